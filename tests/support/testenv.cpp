@@ -1,0 +1,67 @@
+#include "testenv.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+QString g_root;
+}
+
+namespace TestEnv {
+
+void prepare(int argc, char** argv)
+{
+    Q_UNUSED(argc);
+    QByteArray base = qgetenv("TESMOND_TEST_ROOT");
+    if (base.isEmpty()) {
+        // Run by hand: a private folder below the system temp folder.
+        const QString name = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
+        base = QDir::temp().filePath(QStringLiteral("tesmond-test-%1-%2").arg(name).arg(getpid())).toLocal8Bit();
+    }
+    g_root = QString::fromLocal8Bit(base);
+    QDir(g_root).removeRecursively();
+    QDir().mkpath(g_root + "/config");
+    QDir().mkpath(g_root + "/runtime");
+    QDir().mkpath(g_root + "/home");
+    QFile::setPermissions(g_root + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(g_root + "/config"));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(g_root + "/runtime"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(g_root + "/home/.local/share"));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(g_root + "/home/.cache"));
+    qputenv("HOME", QFile::encodeName(g_root + "/home"));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, g_root + "/config");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, g_root + "/config");
+}
+
+QString root() { return g_root; }
+
+QString settingsDir() { return g_root + "/config"; }
+
+void clearSettings()
+{
+    QFile::remove(settingsDir() + "/PA/Tesmond.ini");
+    QFile::remove(settingsDir() + "/PA/PowerAnalyzer.ini");
+}
+
+QString sourceDir()
+{
+    const QString dir = qEnvironmentVariable("TESMOND_SOURCE_DIR");
+    return dir.isEmpty() ? QStringLiteral(TESMOND_SOURCE_DIR_FALLBACK) : dir;
+}
+
+QString binaryDir()
+{
+    const QString dir = qEnvironmentVariable("TESMOND_BINARY_DIR");
+    return dir.isEmpty() ? QStringLiteral(TESMOND_BINARY_DIR_FALLBACK) : dir;
+}
+
+} // namespace TestEnv

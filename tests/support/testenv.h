@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <QtTest>
+
+// Every test process runs inside its own sandbox: the program settings file,
+// the instrument settings mirror, the log and the runtime folder all live in
+// a fresh folder below the build tree, so a test never touches the user's
+// real settings.
+namespace TestEnv {
+
+// Prepares the sandbox; called by TESMOND_TEST_MAIN before the application
+// object exists.
+void prepare(int argc, char** argv);
+
+// The sandbox folder of this test process.
+QString root();
+
+// Folder that holds the user-scope INI files ("PA/Tesmond.ini" and
+// "PA/PowerAnalyzer.ini" below it).
+QString settingsDir();
+
+// Removes both INI files so the next test starts from nothing.
+void clearSettings();
+
+// Root of the source tree (for fixtures) and of the build tree.
+QString sourceDir();
+QString binaryDir();
+
+} // namespace TestEnv
+
+#define TESMOND_TEST_MAIN(TestObject)                                                              \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        TestEnv::prepare(argc, argv);                                                              \
+        QApplication app(argc, argv);                                                              \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        QCoreApplication::setOrganizationName(QStringLiteral("PA"));                               \
+        QCoreApplication::setApplicationName(QStringLiteral("Tesmond"));                           \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
