@@ -1,0 +1,114 @@
+#include "controls/abstractmessagebox.h"
+
+#include "controls/dialogcloser.h"
+#include "controls/dpiscale.h"
+#include "ui_messagebox.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+AbstractMessageBox::Responder g_responder;
+QList<AbstractMessageBox::Shown> g_shown;
+} // namespace
+
+AbstractMessageBox::AbstractMessageBox(const QString& title, const QString& text, QWidget* parent)
+    : QDialog(parent), m_ui(new Ui::MessageBox)
+{
+    m_ui->setupUi(this);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowIcon(QIcon(QStringLiteral(":/logo/logo_ketrel.ico")));
+    m_ui->titleLbl->setText(title);
+    m_ui->msgLbl->setText(text);
+    adjustWidgetSize(this, ScaleBoth);
+    adjustWidgetSize(m_ui->confirmButton, ScaleBoth);
+    adjustWidgetSize(m_ui->cancelButton, ScaleBoth);
+    // A box, whether run modally or shown directly, goes away when the
+    // instrument link is lost; a modal run then answers 0.
+    connect(DialogCloser::instance(), &DialogCloser::closeDialog, this, &QWidget::close);
+}
+
+AbstractMessageBox::~AbstractMessageBox()
+{
+    delete m_ui;
+}
+
+QString AbstractMessageBox::title() const
+{
+    return m_ui->titleLbl->text();
+}
+
+QString AbstractMessageBox::text() const
+{
+    return m_ui->msgLbl->text();
+}
+
+QPushButton* AbstractMessageBox::confirmButton() const
+{
+    return m_ui->confirmButton;
+}
+
+QPushButton* AbstractMessageBox::cancelButton() const
+{
+    return m_ui->cancelButton;
+}
+
+void AbstractMessageBox::setResponder(Responder responder)
+{
+    g_responder = std::move(responder);
+}
+
+void AbstractMessageBox::answerAll(int answer)
+{
+    setResponder([answer](AbstractMessageBox* box) {
+        if (answer == 1)
+            box->confirmButton()->click();
+        else
+            box->reject();
+    });
+}
+
+void AbstractMessageBox::clearResponder()
+{
+    g_responder = nullptr;
+}
+
+QList<AbstractMessageBox::Shown> AbstractMessageBox::shownBoxes()
+{
+    return g_shown;
+}
+
+void AbstractMessageBox::clearShownBoxes()
+{
+    g_shown.clear();
+}
+
+void AbstractMessageBox::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter painter(this);
+        painter.drawPixmap(rect(), QPixmap(QStringLiteral(":/background/MsgBg.png")));
+    }
+    QDialog::paintEvent(event);
+}
+
+int AbstractMessageBox::run(AbstractMessageBox* box, bool question)
+{
+    std::unique_ptr<AbstractMessageBox> owner(box);
+    if (g_responder) {
+        g_shown.append(Shown{box->title(), box->text(), question});
+        const Responder responder = g_responder;
+        QPointer<AbstractMessageBox> guard(box);
+        // Runs inside the modal loop, once the box is on screen.
+        QTimer::singleShot(0, box, [guard, responder]() {
+            if (guard)
+                responder(guard.data());
+        });
+    }
+    return box->exec() == QDialog::Accepted ? 1 : 0;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QPushButton;
+namespace Ui {
+class MessageBox;
+}
+
+// Base of the program's own frameless message boxes: a title, a text and Ok
+// (and Cancel) drawn over the box's background picture. Every box closes
+// (and so answers 0) when DialogCloser relays the main window's closeDialog.
+class AbstractMessageBox : public QDialog
+{
+public:
+    AbstractMessageBox(const QString& title, const QString& text, QWidget* parent = nullptr);
+    ~AbstractMessageBox() override;
+
+    QString title() const;
+    QString text() const;
+    QPushButton* confirmButton() const;
+    QPushButton* cancelButton() const;
+
+    // Answering boxes without a user (tests and other headless runs).
+    // While a responder is set, every box run by information() or
+    // question() is recorded and handed to the responder from inside its
+    // modal run, right after it is shown; the responder answers it (for
+    // example with confirmButton()->click(), reject() or
+    // DialogCloser::closeAll()). A responder must close the box, or the
+    // modal run waits for a user.
+    using Responder = std::function<void(AbstractMessageBox* box)>;
+    static void setResponder(Responder responder);
+    // Installs a responder that answers every box with `answer`: 1 presses
+    // Ok, anything else rejects the box (as Cancel or Escape would).
+    static void answerAll(int answer);
+    // Removes the responder: boxes wait for a user again.
+    static void clearResponder();
+
+    struct Shown
+    {
+        QString title;
+        QString text;
+        bool question;
+    };
+    // The boxes run while a responder was set, oldest first.
+    static QList<Shown> shownBoxes();
+    static void clearShownBoxes();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+    // Runs the box modally and returns 1 for Ok, 0 for anything else.
+    static int run(AbstractMessageBox* box, bool question);
+
+private:
+    Ui::MessageBox* m_ui;
+};
