@@ -1,8 +1,8 @@
 #include "testenv.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -22,7 +22,8 @@ void prepare(int argc, char** argv)
     if (base.isEmpty()) {
         // Run by hand: a private folder below the system temp folder.
         const QString name = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
-        base = QDir::temp().filePath(QStringLiteral("tesmond-test-%1-%2").arg(name).arg(getpid())).toLocal8Bit();
+        base =
+            QDir::temp().filePath(QStringLiteral("tesmond-test-%1-%2").arg(name).arg(getpid())).toLocal8Bit();
     }
     g_root = QString::fromLocal8Bit(base);
     QDir(g_root).removeRecursively();
@@ -42,14 +43,29 @@ void prepare(int argc, char** argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, g_root + "/config");
 }
 
-QString root() { return g_root; }
+QString root()
+{
+    return g_root;
+}
 
-QString settingsDir() { return g_root + "/config"; }
+QString settingsDir()
+{
+    return g_root + "/config";
+}
 
 void clearSettings()
 {
-    QFile::remove(settingsDir() + "/PA/Tesmond.ini");
-    QFile::remove(settingsDir() + "/PA/PowerAnalyzer.ini");
+    // QSettings objects of one process share an in-memory copy of each file:
+    // empty that copy too, or a long-lived store keeps serving old keys.
+    for (const QString& name : {QStringLiteral("Tesmond.ini"), QStringLiteral("PowerAnalyzer.ini")}) {
+        const QString path = settingsDir() + QStringLiteral("/PA/") + name;
+        {
+            QSettings file(path, QSettings::IniFormat);
+            file.clear();
+            file.sync();
+        }
+        QFile::remove(path);
+    }
 }
 
 QString sourceDir()

@@ -1,0 +1,46 @@
+#include "core/module.h"
+
+#include "core/propertybinding.h"
+
+#include <QWidget>
+
+Module::Module(QObject* parent) : QObject(parent) {}
+
+Module::~Module()
+{
+    // The bindings guard their objects, so ending them with their module is
+    // safe whichever side has gone first.
+    qDeleteAll(m_bindings);
+    m_bindings.clear();
+}
+
+void Module::setMainWidget(QWidget* widget)
+{
+    m_mainWidget = widget;
+    if (widget)
+        connect(widget, SIGNAL(showSettingsWidget()), this, SLOT(showSettingsWidget()));
+}
+
+void Module::showSettingsWidget()
+{
+    if (m_settingsWidget)
+        emit showSettingsWidget(m_settingsWidget);
+}
+
+void Module::bind(QObject* src, const char* srcProp, QObject* dst, const char* dstProp, bool twoWay)
+{
+    if (!src || !dst)
+        return;
+    const QMetaObject* srcMeta = src->metaObject();
+    const QMetaObject* dstMeta = dst->metaObject();
+    const int srcIndex = srcMeta->indexOfProperty(srcProp);
+    const int dstIndex = dstMeta->indexOfProperty(dstProp);
+    if (srcIndex < 0 || dstIndex < 0)
+        return;
+    const QMetaProperty srcProperty = srcMeta->property(srcIndex);
+    const QMetaProperty dstProperty = dstMeta->property(dstIndex);
+    m_bindings.append(new PropertyBinding(src, srcProperty, dst, dstProperty, true));
+    // The way back makes no first copy: both sides already hold the source's value.
+    if (twoWay)
+        m_bindings.append(new PropertyBinding(dst, dstProperty, src, srcProperty, false));
+}
