@@ -1,0 +1,126 @@
+#include "controls/mycombobox.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QWheelEvent>
+
+namespace {
+const char* const kBoxStyle = R"(
+QComboBox {
+    color: #ffffff;
+    border-image: url(:/LineEdit/LineEdit_170.png);
+}
+QComboBox:disabled {
+    color: gray;
+    border-image: url(:/LineEdit/LineEdit_disabled_170.png);
+}
+QComboBox::drop-down {
+    border: none;
+}
+QComboBox::down-arrow {
+    image: url(:/ComBoBox/Down.png);
+}
+QComboBox::down-arrow:disabled {
+    image: url(:/ComBoBox/Down_Disabled.png);
+}
+)";
+
+const char* const kListStyle = R"(
+QListWidget {
+    border: 1px solid #158fc0;
+    border-radius: 3px;
+    color: #ffffff;
+    background: #363636;
+    padding: 8px 5px 8px 5px;
+    outline: none;
+}
+QListWidget::item {
+    border-radius: 5px;
+    margin-right: 2px;
+    margin-top: 2px;
+    margin-bottom: 2px;
+}
+QListWidget::item:selected {
+    background: #F38653;
+}
+QScrollBar:vertical {
+    width: 5px;
+    border-image: url(:/Others/scrollbar_v.png) 5 0 5 0;
+    border-width: 5px 0px 5px 0px;
+}
+QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical,
+QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical {
+    background: none;
+}
+QScrollBar::handle:vertical {
+    width: 4px;
+    margin-left: 1px;
+    margin-right: 1px;
+    border-image: url(:/Others/scrollbar_handle_v.png) 5 0 5 0;
+}
+)";
+} // namespace
+
+MyComboBox::MyComboBox(QWidget* parent) : QComboBox(parent), m_listWidget(new QListWidget)
+{
+    setEditable(true);
+    setMaxVisibleItems(11);
+    setStyleSheet(QString::fromLatin1(kBoxStyle));
+    lineEdit()->setReadOnly(true);
+    lineEdit()->setAlignment(Qt::AlignCenter);
+    m_listWidget->setStyleSheet(QString::fromLatin1(kListStyle));
+    setModel(m_listWidget->model());
+    setView(m_listWidget); // the box takes the list over
+    setFocusPolicy(Qt::NoFocus);
+    connect(this, &QComboBox::currentTextChanged, this, &MyComboBox::selectItemByText);
+}
+
+void MyComboBox::setItems(const QStringList& items)
+{
+    if (items.isEmpty())
+        return;
+    const bool wasBlocked = blockSignals(true);
+    if (count() > 0)
+        clear();
+    m_listWidget->insertItems(0, items);
+    centreItems();
+    setCurrentIndex(0);
+    blockSignals(wasBlocked);
+}
+
+int MyComboBox::replaceItems(int index, const QStringList& items)
+{
+    if (count() > 0)
+        clear();
+    m_listWidget->insertItems(index, items);
+    centreItems();
+    return count();
+}
+
+void MyComboBox::setItemHidden(bool hidden, const QString& text)
+{
+    const int index = findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (hidden && index >= 0)
+        removeItem(index);
+    else if (!hidden && index < 0)
+        addItem(text);
+}
+
+void MyComboBox::selectItemByText(const QString& text)
+{
+    const int index = findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0)
+        setCurrentIndex(index);
+}
+
+void MyComboBox::wheelEvent(QWheelEvent* event)
+{
+    // Neither changes the choice nor scrolls the page behind the box.
+    event->accept();
+}
+
+void MyComboBox::centreItems()
+{
+    for (int i = 0; i < m_listWidget->count(); ++i)
+        m_listWidget->item(i)->setTextAlignment(Qt::AlignCenter);
+}

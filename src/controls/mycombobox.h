@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QComboBox>
+#include <QStringList>
+
+class QListWidget;
+
+// The drop-down list of every settings page: centred text that cannot be
+// typed, a styled popup list, and no reaction to the mouse wheel. Lists the
+// program fills (setItems) reach the page without a change signal.
+class MyComboBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit MyComboBox(QWidget* parent = nullptr);
+
+    // Replaces the items with signals blocked and makes index 0 current; an
+    // empty list leaves the box untouched.
+    void setItems(const QStringList& items);
+    // Replaces the items at `index` (signals not blocked); returns the new
+    // item count.
+    int replaceItems(int index, const QStringList& items);
+    // Removes (hidden) or appends (not hidden) the item with exactly this
+    // text; nothing when it is already so.
+    void setItemHidden(bool hidden, const QString& text);
+    // Makes the item with exactly this text current; an unknown text
+    // changes nothing.
+    void selectItemByText(const QString& text);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void centreItems();
+
+    QListWidget* m_listWidget;
+};

@@ -1,0 +1,165 @@
+#include "controls/mylineedit.h"
+
+#include "controls/doublevalidator.h"
+#include "controls/intvalidator.h"
+
+#include <QDebug>
+#include <QHelpEvent>
+#include <QRegExpValidator>
+#include <QTimer>
+#include <QToolTip>
+
+#include <cmath>
+
+namespace {
+const double kEpsilon = 1e-16;
+}
+
+MyLineEdit::MyLineEdit(QWidget* parent) : MyLineEdit(QString(), parent) {}
+
+MyLineEdit::MyLineEdit(const QString& text, QWidget* parent)
+    : QLineEdit(text, parent), m_validator(nullptr), m_top(0.0), m_bottom(0.0), m_digits(0), m_decimals(0),
+      m_type(NoValidator)
+{
+    connect(this, &QLineEdit::editingFinished, this, &MyLineEdit::slotEditTextFinished);
+    installEventFilter(this);
+}
+
+MyLineEdit::~MyLineEdit()
+{
+    delete m_validator;
+}
+
+void MyLineEdit::setValidatorType(int type)
+{
+    if (m_validator) {
+        qDebug() << "m_validator is not null!";
+        return;
+    }
+    switch (type) {
+    case IntType:
+        m_type = IntType;
+        m_validator = new IntValidator(m_bottom.toInt(), m_top.toInt(), nullptr);
+        break;
+    case DoubleType:
+        m_type = DoubleType;
+        m_validator = new DoubleValidator(m_bottom.toDouble(), m_top.toDouble(), m_decimals, nullptr);
+        break;
+    case RegExpType:
+        m_type = RegExpType;
+        m_validator = new QRegExpValidator(nullptr);
+        break;
+    default:
+        m_type = NoValidator;
+        break;
+    }
+}
+
+void MyLineEdit::setRange(const QVariant& bottom, const QVariant& top)
+{
+    bool empty = false;
+    if (m_type == IntType) {
+        auto* validator = static_cast<IntValidator*>(m_validator);
+        validator->setTop(top.toInt());
+        validator->setBottom(bottom.toInt());
+        empty = validator->top() == validator->bottom();
+    } else if (m_type == DoubleType) {
+        auto* validator = static_cast<DoubleValidator*>(m_validator);
+        validator->setTop(top.toDouble());
+        validator->setBottom(bottom.toDouble());
+        empty = std::fabs(validator->top() - validator->bottom()) <= kEpsilon;
+    } else {
+        return;
+    }
+    if (!empty) {
+        setValidator(m_validator);
+        return;
+    }
+    // An empty range leaves the field without a check; a new kind may be
+    // chosen afterwards.
+    delete m_validator;
+    m_validator = nullptr;
+    m_type = NoValidator;
+}
+
+void MyLineEdit::setDigits(int digits, int decimals)
+{
+    if (m_type != DoubleType)
+        return;
+    m_digits = digits;
+    m_decimals = decimals;
+    auto* validator = static_cast<DoubleValidator*>(m_validator);
+    validator->setTotalDigits(digits);
+    validator->setDecimals(decimals);
+}
+
+void MyLineEdit::setRegExp(const QString& pattern)
+{
+    if (m_validator) {
+        qDebug() << "m_validator is not null!";
+    } else {
+        m_type = RegExpType;
+        m_validator = new QRegExpValidator(nullptr);
+    }
+    auto* validator = qobject_cast<QRegExpValidator*>(m_validator);
+    if (!pattern.isEmpty() && validator) {
+        validator->setRegExp(QRegExp(pattern, Qt::CaseSensitive, QRegExp::RegExp));
+        setValidator(validator);
+    }
+}
+
+void MyLineEdit::slotEditTextFinished()
+{
+    const QString current = text();
+    if (current == m_text)
+        return;
+
+    if (m_type == DoubleType) {
+        const auto* validator = static_cast<const DoubleValidator*>(m_validator);
+        bool ok = false;
+        double value = current.toDouble(&ok);
+        const double fallback = m_text.toDouble();
+        // The bounds themselves are accepted, as they are while typing: a
+        // tolerance of 1e-16 is below a double's resolution at these
+        // magnitudes, so a strict test would turn the bounds away.
+        if (!ok || !(value >= validator->bottom() - kEpsilon && value <= validator->top() + kEpsilon))
+            value = fallback;
+        m_text = m_digits < 15 ? QString::number(value, 'f', m_decimals) : QString::number(value, 'e', 4);
+        setText(m_text);
+    } else if (m_type == IntType) {
+        const auto* validator = static_cast<const IntValidator*>(m_validator);
+        bool ok = false;
+        int value = current.toInt(&ok, 10);
+        if (!ok || value < validator->bottom() || value > validator->top())
+            value = m_text.toInt(nullptr, 10);
+        m_text = QString::number(value);
+        setText(m_text);
+    }
+
+    clearFocus();
+    emit editingFinished();
+}
+
+bool MyLineEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == this && event->type() == QEvent::ToolTip) {
+        // The whole text, which a narrow field may cut off; a tooltip set
+        // with setToolTip still takes its place in the normal handling.
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
+    }
+    return QLineEdit::eventFilter(watched, event);
+}
+
+void MyLineEdit::focusInEvent(QFocusEvent* event)
+{
+    // Select once the click that brought the focus has been handled.
+    QTimer::singleShot(1, this, &QLineEdit::selectAll);
+    m_text = text();
+    QLineEdit::focusInEvent(event);
+}
+
+void MyLineEdit::focusOutEvent(QFocusEvent* event)
+{
+    emit editingFinished();
+    QLineEdit::focusOutEvent(event);
+}

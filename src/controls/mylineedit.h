@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QVariant>
+
+class QValidator;
+
+// The program's single-line entry field for numbers and patterned text.
+// Configured in code in one order: setValidatorType(kind), setRange(bottom,
+// top), and for decimals setDigits(total, decimals). Input is checked while
+// typing; when editing ends, an unparsable or out-of-range value falls back
+// to the last accepted one, and decimals are rewritten in a fixed format.
+class MyLineEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    // Validator kinds.
+    enum ValidatorType
+    {
+        NoValidator = 0,
+        IntType = 1,
+        DoubleType = 2,
+        RegExpType = 3
+    };
+
+    explicit MyLineEdit(QWidget* parent = nullptr);
+    MyLineEdit(const QString& text, QWidget* parent = nullptr);
+    ~MyLineEdit() override;
+
+    void setValidatorType(int type);
+    void setRange(const QVariant& bottom, const QVariant& top);
+    void setDigits(int digits, int decimals);
+    void setRegExp(const QString& pattern);
+
+    int validatorType() const { return m_type; }
+    const QValidator* ownValidator() const { return m_validator; }
+
+signals:
+    // Emitted when the field loses the focus and at the end of the
+    // end-of-edit check; it hides QLineEdit's signal of the same name.
+    void editingFinished();
+
+public slots:
+    void slotEditTextFinished();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    QValidator* m_validator;
+    // Range given to a validator when it is created (0 to 0 until setRange).
+    QVariant m_top;
+    QVariant m_bottom;
+    int m_digits;
+    int m_decimals;
+    // The last accepted text: the fallback of the end-of-edit check.
+    QString m_text;
+    int m_type;
+};
