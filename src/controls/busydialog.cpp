@@ -1,0 +1,85 @@
+#include "controls/busydialog.h"
+
+#include "controls/dialogcloser.h"
+#include "ui_busydialog.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QTimer>
+
+namespace {
+const int kFrames = 10;
+const int kFrameMs = 100;
+} // namespace
+
+BusyDialog::BusyDialog(QWidget* parent) : QDialog(parent), ui(new Ui::BusyDialog), m_timer(new QTimer(this))
+{
+    ui->setupUi(this);
+    setWindowIcon(QIcon(QStringLiteral(":/logo/logo_ketrel.ico")));
+    setWindowFlags(Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    showFrame();
+
+    // Closing is refused to the user, so the lost link must hide it instead.
+    connect(DialogCloser::instance(), &DialogCloser::closeDialog, this, &QWidget::hide);
+    connect(m_timer, &QTimer::timeout, this, &BusyDialog::step);
+}
+
+BusyDialog::~BusyDialog()
+{
+    delete ui;
+}
+
+void BusyDialog::setText(const QString& text)
+{
+    ui->loadContext->setText(text);
+}
+
+QString BusyDialog::text() const
+{
+    return ui->loadContext->text();
+}
+
+QString BusyDialog::framePicture() const
+{
+    return QStringLiteral(":/connectPopup/icon %1.png").arg(m_frame + 1);
+}
+
+void BusyDialog::step()
+{
+    m_frame = m_frame == kFrames - 1 ? 0 : m_frame + 1;
+    showFrame();
+}
+
+void BusyDialog::showFrame()
+{
+    ui->progressLabel->setPixmap(QPixmap(framePicture()));
+}
+
+void BusyDialog::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter painter(this);
+        painter.drawPixmap(rect(), QPixmap(QStringLiteral(":/FileManager/explorer_BG.png")));
+    }
+    QDialog::paintEvent(event);
+}
+
+void BusyDialog::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+}
+
+void BusyDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_timer->start(kFrameMs);
+}
+
+void BusyDialog::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    m_timer->stop();
+}

@@ -1,0 +1,131 @@
+#include "support/testenv.h"
+
+#include "controls/busydialog.h"
+#include "controls/dialogcloser.h"
+#include "controls/dpiscale.h"
+#include "controls/progresswidget.h"
+
+#include <QFrame>
+#include <QProgressBar>
+#include <QTimer>
+
+// The busy dialog the user cannot close, and the conversion progress panel.
+class TestBusyDialog : public QObject
+{
+    Q_OBJECT
+
+private:
+    static void step(BusyDialog& d) { QMetaObject::invokeMethod(d.frameTimer(), "timeout"); }
+
+private slots:
+    void refusesUserClose()
+    {
+        BusyDialog dialog;
+        dialog.show();
+        QVERIFY(!dialog.close());
+        QVERIFY(dialog.isVisible());
+        dialog.hide();
+        QVERIFY(dialog.isHidden());
+    }
+
+    void lostLinkHidesShownDialog()
+    {
+        BusyDialog dialog;
+        dialog.show();
+        DialogCloser::closeAll();
+        QVERIFY(dialog.isHidden());
+        QVERIFY(!dialog.frameTimer()->isActive());
+    }
+
+    void lostLinkEndsModalRun()
+    {
+        BusyDialog dialog;
+        bool stuck = false;
+        QTimer::singleShot(50, [] { DialogCloser::closeAll(); });
+        // Fails the test instead of hanging it if the dialog stays open.
+        QTimer::singleShot(5000, &dialog, [&] {
+            stuck = true;
+            dialog.hide();
+        });
+        QTimer::singleShot(20, &dialog, [&] { QVERIFY(!dialog.close()); }); // the user tries first
+        dialog.exec();
+        QVERIFY(!stuck);
+        QVERIFY(dialog.isHidden());
+    }
+
+    void animationCycles()
+    {
+        BusyDialog dialog;
+        QCOMPARE(dialog.framePicture(), QString(":/connectPopup/icon 1.png"));
+        QCOMPARE(dialog.text(), QString("Copying..."));
+        step(dialog);
+        QCOMPARE(dialog.framePicture(), QString(":/connectPopup/icon 2.png"));
+        QStringList seen;
+        for (int i = 0; i < 10; ++i) {
+            step(dialog);
+            seen << dialog.framePicture();
+        }
+        QCOMPARE(dialog.framePicture(), QString(":/connectPopup/icon 2.png"));
+        seen.sort();
+        seen.removeDuplicates();
+        QCOMPARE(seen.size(), 10);
+        QVERIFY(seen.contains(":/connectPopup/icon 10.png"));
+        QVERIFY(!seen.contains(":/connectPopup/icon 11.png"));
+    }
+
+    void timerRunsOnlyWhileShown()
+    {
+        BusyDialog dialog;
+        QVERIFY(!dialog.frameTimer()->isActive());
+        dialog.show();
+        QVERIFY(dialog.frameTimer()->isActive());
+        QCOMPARE(dialog.frameTimer()->interval(), 100);
+        step(dialog);
+        step(dialog);
+        dialog.hide();
+        QVERIFY(!dialog.frameTimer()->isActive());
+        dialog.show();
+        QCOMPARE(dialog.frame(), 2); // goes on where it stopped
+        dialog.hide();
+    }
+
+    void progressFrameScales_data()
+    {
+        QTest::addColumn<float>("rate");
+        QTest::addColumn<QSize>("frame");
+        QTest::newRow("96 dpi") << 1.0f << QSize(527, 202);
+        QTest::newRow("144 dpi") << 1.5f << QSize(790, 303);
+    }
+
+    void progressFrameScales()
+    {
+        QFETCH(float, rate);
+        QFETCH(QSize, frame);
+        overrideScaleRate(rate);
+        ProgressWidget panel;
+        overrideScaleRate(-1.0f);
+        QCOMPARE(panel.frame()->minimumSize(), frame);
+        QCOMPARE(panel.frame()->maximumSize(), frame);
+    }
+
+    void progressValue()
+    {
+        ProgressWidget panel;
+        panel.resize(1000, 700);
+        panel.show();
+        QCOMPARE(panel.progressBar()->minimum(), 0);
+        QCOMPARE(panel.progressBar()->maximum(), 100);
+        panel.setValue(100);
+        QCOMPARE(panel.value(), 100);
+        QCOMPARE(panel.progressBar()->text(), QString("100%"));
+        panel.setText("file.kvt");
+        QCOMPARE(panel.text(), QString("file.kvt"));
+        // The panel stays centred in whatever it covers.
+        QCoreApplication::processEvents();
+        const QRect f = panel.frame()->geometry();
+        QVERIFY(qAbs(f.center().x() - panel.rect().center().x()) <= 1);
+    }
+};
+
+TESMOND_TEST_MAIN(TestBusyDialog)
+#include "tst_busydialog.moc"
