@@ -1,0 +1,232 @@
+#include "support/testenv.h"
+
+#include "controls/combinedwidget.h"
+#include "controls/dpiscale.h"
+#include "controls/iconradiobutton.h"
+#include "controls/mycheckbox.h"
+#include "controls/mycombobox.h"
+#include "controls/myradiobutton.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+QStringList itemsOf(const QComboBox* box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+} // namespace
+
+class TestChoiceControls : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { overrideScaleRate(-1.0f); }
+
+    void comboBoxSetup()
+    {
+        MyComboBox box;
+        QVERIFY(box.isEditable());
+        QVERIFY(box.lineEdit()->isReadOnly());
+        QCOMPARE(box.lineEdit()->alignment(), Qt::AlignCenter);
+        QCOMPARE(box.focusPolicy(), Qt::NoFocus);
+        QCOMPARE(box.maxVisibleItems(), 11);
+    }
+
+    void setItemsFillsSilently()
+    {
+        MyComboBox box;
+        box.setItems({"a", "b", "c"});
+        box.setCurrentIndex(2);
+        QSignalSpy index(&box, QOverload<int>::of(&QComboBox::currentIndexChanged));
+        QSignalSpy text(&box, &QComboBox::currentTextChanged);
+        box.setItems({"x", "y"});
+        QCOMPARE(itemsOf(&box), QStringList({"x", "y"}));
+        QCOMPARE(box.currentIndex(), 0);
+        QCOMPARE(box.currentText(), QStringLiteral("x"));
+        QCOMPARE(index.count(), 0);
+        QCOMPARE(text.count(), 0);
+        QVERIFY(!box.signalsBlocked());
+        // Items are centred in the popup.
+        QCOMPARE(box.itemData(1, Qt::TextAlignmentRole).toInt() & Qt::AlignHCenter, int(Qt::AlignHCenter));
+    }
+
+    void setItemsWithEmptyListKeepsEverything()
+    {
+        MyComboBox box;
+        box.setItems({"a", "b", "c"});
+        box.setCurrentIndex(1);
+        box.setItems({});
+        QCOMPARE(itemsOf(&box), QStringList({"a", "b", "c"}));
+        QCOMPARE(box.currentIndex(), 1);
+    }
+
+    void replaceItemsCountsAndSignals()
+    {
+        MyComboBox box;
+        box.setItems({"a", "b", "c"});
+        QSignalSpy index(&box, QOverload<int>::of(&QComboBox::currentIndexChanged));
+        QCOMPARE(box.replaceItems(0, {"p", "q", "r", "s"}), 4);
+        QCOMPARE(itemsOf(&box), QStringList({"p", "q", "r", "s"}));
+        QVERIFY(index.count() > 0); // not silent, unlike setItems
+    }
+
+    void setItemHidden_data()
+    {
+        QTest::addColumn<QStringList>("calls"); // "+text" shows, "-text" hides
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("show twice appends once")
+            << QStringList{"+d", "+d"} << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("hide absent does nothing") << QStringList{"-z"} << QStringList{"a", "b", "c"};
+        QTest::newRow("hide present removes") << QStringList{"-b"} << QStringList{"a", "c"};
+        QTest::newRow("show present does nothing") << QStringList{"+a"} << QStringList{"a", "b", "c"};
+        QTest::newRow("case counts") << QStringList{"-B", "+B"} << QStringList{"a", "b", "c", "B"};
+        QTest::newRow("hide then show goes to the end")
+            << QStringList{"-a", "+a"} << QStringList{"b", "c", "a"};
+    }
+    void setItemHidden()
+    {
+        QFETCH(QStringList, calls);
+        QFETCH(QStringList, expected);
+        MyComboBox box;
+        box.setItems({"a", "b", "c"});
+        for (const QString& call : calls)
+            box.setItemHidden(call.startsWith('-'), call.mid(1));
+        QCOMPARE(itemsOf(&box), expected);
+    }
+
+    void editTextSelectsTheMatchingItem_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("index");
+        QTest::newRow("known") << "500HZ" << 2;
+        QTest::newRow("unknown") << "42HZ" << 1;
+        QTest::newRow("wrong case") << "500hz" << 1;
+    }
+    void editTextSelectsTheMatchingItem()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, index);
+        MyComboBox box;
+        box.setItems({"OFF", "100HZ", "500HZ"});
+        box.setCurrentIndex(1);
+        box.setEditText(text);
+        QCOMPARE(box.currentIndex(), index);
+    }
+
+    void wheelChangesNothingAndStaysInTheBox()
+    {
+        QScrollArea area;
+        auto* content = new QWidget;
+        content->setMinimumSize(200, 2000);
+        auto* box = new MyComboBox(content);
+        box->setItems({"a", "b", "c"});
+        box->setCurrentIndex(1);
+        box->move(10, 500);
+        area.setWidget(content);
+        area.resize(200, 300);
+        area.show();
+        area.verticalScrollBar()->setValue(400);
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+
+        const QPoint pos(5, 5);
+        for (int delta : {-120, 120}) {
+            QWheelEvent wheel(pos, box->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(box, &wheel);
+            QVERIFY(wheel.isAccepted());
+        }
+        QCOMPARE(box->currentIndex(), 1);
+        QCOMPARE(area.verticalScrollBar()->value(), 400);
+    }
+
+    void indicatorSizes_data()
+    {
+        QTest::addColumn<float>("rate");
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<QString>("radio");
+        QTest::addColumn<int>("iconWidth");
+        QTest::newRow("96 dpi") << 1.0f << "width: 20; height: 22;"
+                                << "width: 24; height: 24;" << 24 + 18;
+        QTest::newRow("144 dpi") << 1.5f << "width: 30; height: 33;"
+                                 << "width: 36; height: 36;" << 36 + 27;
+    }
+    void indicatorSizes()
+    {
+        QFETCH(float, rate);
+        QFETCH(QString, check);
+        QFETCH(QString, radio);
+        QFETCH(int, iconWidth);
+        overrideScaleRate(rate);
+        MyCheckBox checkBox;
+        MyRadioButton radioButton;
+        IconRadioButton iconButton;
+        QCOMPARE(checkBox.styleSheet(), "QCheckBox::indicator {" + check + "}");
+        QCOMPARE(radioButton.styleSheet(), "QRadioButton::indicator {" + radio + "}");
+        QCOMPARE(iconButton.styleSheet(), "QRadioButton::indicator {" + radio + "}");
+        QCOMPARE(iconButton.minimumWidth(), iconWidth);
+        QCOMPARE(iconButton.maximumWidth(), iconWidth);
+    }
+
+    void iconPathProperty()
+    {
+        IconRadioButton button;
+        QVERIFY(button.setProperty("iconPathRadio", ":/RadioButton/IconRadio/up.png"));
+        QCOMPARE(button.iconLabel()->styleSheet(),
+                 QStringLiteral("border-image:url(:/RadioButton/IconRadio/up.png);"));
+        QCOMPARE(button.property("iconPathRadio").toString(), button.iconLabel()->styleSheet());
+        QCOMPARE(button.iconLabel()->size(), QSize(18, 9));
+    }
+
+    void combinedWidgetStartsAsASwitch()
+    {
+        CombinedWidget widget;
+        QSignalSpy onOff(&widget, QOverload<bool>::of(&CombinedWidget::lineFilterChanged));
+        QSignalSpy picked(&widget, QOverload<int>::of(&CombinedWidget::lineFilterChanged));
+        QVERIFY(widget.switchButton()->isVisibleTo(&widget));
+        QVERIFY(!widget.switchButton()->isChecked());
+        QVERIFY(!widget.comboBox()->isVisibleTo(&widget));
+        QCOMPARE(widget.comboBox()->currentText(), QStringLiteral("OFF"));
+        QCOMPARE(itemsOf(widget.comboBox()), QStringList({"OFF", "100HZ", "500HZ", "1000HZ"}));
+        QCOMPARE(widget.size(), QSize(122, 22));
+        QCOMPARE(widget.switchButton()->objectName(), QStringLiteral("combineSwitch"));
+
+        widget.setComboVisible(true);
+        QVERIFY(!widget.switchButton()->isVisibleTo(&widget));
+        QVERIFY(widget.comboBox()->isVisibleTo(&widget));
+        widget.setComboVisible(false);
+        QVERIFY(widget.switchButton()->isVisibleTo(&widget));
+        QCOMPARE(onOff.count() + picked.count(), 0);
+    }
+
+    void combinedWidgetSignals()
+    {
+        CombinedWidget widget;
+        QSignalSpy onOff(&widget, QOverload<bool>::of(&CombinedWidget::lineFilterChanged));
+        QSignalSpy picked(&widget, QOverload<int>::of(&CombinedWidget::lineFilterChanged));
+        widget.switchButton()->click();
+        widget.switchButton()->setChecked(false); // in code, signals unblocked
+        QCOMPARE(onOff.count(), 2);
+        QCOMPARE(onOff.at(0).at(0).toBool(), true);
+        QCOMPARE(onOff.at(1).at(0).toBool(), false);
+
+        // A change in code never reports a pick...
+        widget.comboBox()->setCurrentIndex(2);
+        QCOMPARE(picked.count(), 0);
+        // ...a pick by the user does, even of the current entry.
+        emit widget.comboBox()->activated(2);
+        emit widget.comboBox()->activated(2);
+        QCOMPARE(picked.count(), 2);
+        QCOMPARE(picked.at(0).at(0).toInt(), 2);
+    }
+};
+
+TESMOND_TEST_MAIN(TestChoiceControls)
+#include "tst_choicecontrols.moc"
