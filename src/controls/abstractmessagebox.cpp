@@ -4,6 +4,7 @@
 #include "controls/dpiscale.h"
 #include "ui_messagebox.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -100,9 +101,15 @@ void AbstractMessageBox::paintEvent(QPaintEvent* event)
 int AbstractMessageBox::run(AbstractMessageBox* box, bool question)
 {
     std::unique_ptr<AbstractMessageBox> owner(box);
-    if (g_responder) {
+    Responder responder = g_responder;
+    if (!responder && QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        // Nobody can ever answer on the offscreen platform: rather than
+        // wait for ever, the box is answered as if it were cancelled.
+        qWarning("Message box \"%s\" answered 0: no user on this platform", qUtf8Printable(box->text()));
+        responder = [](AbstractMessageBox* shown) { shown->reject(); };
+    }
+    if (responder) {
         g_shown.append(Shown{box->title(), box->text(), question});
-        const Responder responder = g_responder;
         QPointer<AbstractMessageBox> guard(box);
         // Runs inside the modal loop, once the box is on screen.
         QTimer::singleShot(0, box, [guard, responder]() {

@@ -37,7 +37,9 @@ public:
     // Installs a responder that answers every box with `answer`: 1 presses
     // Ok, anything else rejects the box (as Cancel or Escape would).
     static void answerAll(int answer);
-    // Removes the responder: boxes wait for a user again.
+    // Removes the responder: boxes wait for a user again. On the offscreen
+    // platform, where no user can answer, a box without a responder is
+    // answered 0 at once (with a warning) so that no headless run hangs.
     static void clearResponder();
 
     struct Shown
@@ -46,7 +48,8 @@ public:
         QString text;
         bool question;
     };
-    // The boxes run while a responder was set, oldest first.
+    // The boxes answered by a responder (or by the offscreen default),
+    // oldest first.
     static QList<Shown> shownBoxes();
     static void clearShownBoxes();
 

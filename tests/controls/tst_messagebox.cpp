@@ -93,6 +93,14 @@ private slots:
         QCOMPARE(AbstractMessageBox::shownBoxes().size(), 3);
     }
 
+    void headlessWithoutResponderNeverWaits()
+    {
+        QTest::ignoreMessage(QtWarningMsg, "Message box \"Lost?\" answered 0: no user on this platform");
+        QCOMPARE(CustomMessageBox::question("Warning", "Lost?"), 0);
+        QCOMPARE(AbstractMessageBox::shownBoxes().size(), 1);
+        QCOMPARE(AbstractMessageBox::shownBoxes().first().title, QStringLiteral("Warning"));
+    }
+
     void directlyShownBoxClosesOnCloseDialog()
     {
         auto* box = new CustomInformationBox("Prompt", "text");
