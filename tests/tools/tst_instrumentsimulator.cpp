@@ -605,6 +605,69 @@ private slots:
         QTRY_COMPARE(sim->connectionCount(), 2);
     }
 
+    void commandsChangeTheInstrumentState_data()
+    {
+        QTest::addColumn<QByteArray>("commands");
+        QTest::addColumn<int>("word");      // status word offset checked
+        QTest::addColumn<quint32>("value"); // its expected value
+        QTest::newRow("hold on") << QByteArray("HOLD ON\n") << 0 << 1u;
+        QTest::newRow("hold off") << QByteArray("HOLD ON\nHOLD OFF\n") << 0 << 0u;
+        QTest::newRow("integration start") << QByteArray("INTEG:STAR\n") << 4 << 0u;
+        QTest::newRow("integration stop") << QByteArray("INTEG:STAR\nINTEG:STOP\n") << 4 << 1u;
+        QTest::newRow("integration reset") << QByteArray("INTEG:STAR\nINTEG:RESET\n") << 4 << 2u;
+        QTest::newRow("store start") << QByteArray("STOR:OPER START\n") << 8 << 0u;
+        QTest::newRow("store stop") << QByteArray("STOR:OPER START\nSTOR:OPER STOP\n") << 8 << 1u;
+        QTest::newRow("store reset clears the count") << QByteArray("STOR:OPER RESET\n") << 12 << 0u;
+    }
+    void commandsChangeTheInstrumentState()
+    {
+        QFETCH(QByteArray, commands);
+        QFETCH(int, word);
+        QFETCH(quint32, value);
+        sim->setStoreCount(9);
+        startStream();
+        client->query("SYNC:ALL?\n"); // configuration
+        client->query("SYNC:ALL?\n"); // status before
+        client->send(commands);
+        const Packet p = client->query("SYNC:ALL?\n");
+        QCOMPARE(p.type, 3);
+        QCOMPARE(u32(p.payload, word), value);
+    }
+
+    void integrationSettingsFollowCommands()
+    {
+        client->send("INTEG:MODE Continuous\nINTEG:TIM 1,2,5\n");
+        const Packet p = client->query("SYNC:SETTINGS?\n");
+        QTemporaryFile file;
+        std::unique_ptr<QSettings> ini(parseIni(p.payload, file));
+        QCOMPARE(ini->value("SYS/IntegMode").toString(), QString("Continuous"));
+        QCOMPARE(ini->value("SYS/IntegTimerH").toInt() * 3600 + ini->value("SYS/IntegTimerM").toInt() * 60 +
+                     ini->value("SYS/IntegTimerS").toInt(),
+                 3725);
+    }
+
+    void runningIntegrationAccumulates()
+    {
+        sim->setIntegrationStatus(0);
+        startStream();
+        QByteArray first, last;
+        for (int k = 0; k < 6; ++k) {
+            const Packet p = client->query("SYNC:ALL?\n");
+            if (p.type != 0)
+                continue;
+            if (first.isEmpty())
+                first = p.payload;
+            last = p.payload;
+            QTest::qWait(30);
+        }
+        QVERIFY(!first.isEmpty() && first != last);
+        // Integration time (64-bit ms at 216) and energy WP (224) grow.
+        const qint64 t0 = qFromLittleEndian<qint64>(first.constData() + 24064 + 216);
+        const qint64 t1 = qFromLittleEndian<qint64>(last.constData() + 24064 + 216);
+        QVERIFY(t1 > t0);
+        QVERIFY(f32(last, 24064 + 224) > f32(first, 24064 + 224));
+    }
+
     void holdFreezesTheFrame()
     {
         startStream();

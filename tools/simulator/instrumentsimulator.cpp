@@ -736,6 +736,35 @@ void SimServer::handle(QTcpSocket* socket, const QByteArray& command)
         } else if (c == "HOLD ON" || c == "HOLD OFF") {
             st->status.hold = c == "HOLD ON" ? 1 : 0;
             st->statusDirty = true;
+        } else if (c == "INTEG:STAR" || c == "INTEG:STOP" || c == "INTEG:RESET") {
+            st->status.integration = c == "INTEG:STAR" ? 0 : c == "INTEG:STOP" ? 1 : 2;
+            st->statusDirty = true;
+        } else if (c.startsWith("INTEG:MODE ")) {
+            st->overrides.insert(QStringLiteral("SYS/IntegMode"), QString::fromLatin1(c.mid(11).trimmed()));
+        } else if (c.startsWith("INTEG:TIM ")) {
+            const QList<QByteArray> hms = c.mid(10).split(',');
+            if (hms.size() == 3) {
+                st->overrides.insert(QStringLiteral("SYS/IntegTimerH"),
+                                     QString::fromLatin1(hms[0].trimmed()));
+                st->overrides.insert(QStringLiteral("SYS/IntegTimerM"),
+                                     QString::fromLatin1(hms[1].trimmed()));
+                st->overrides.insert(QStringLiteral("SYS/IntegTimerS"),
+                                     QString::fromLatin1(hms[2].trimmed()));
+            }
+        } else if (c == "STOR:OPER START" || c == "STOR:OPER STOP" || c == "STOR:OPER RESET") {
+            st->status.storeStatus = c == "STOR:OPER START" ? 0 : c == "STOR:OPER STOP" ? 1 : 2;
+            if (st->status.storeStatus == 2)
+                st->status.storeCount = 0;
+            st->statusDirty = true;
+        } else if (c == "*RST") {
+            st->mode = QStringLiteral("RMS");
+            st->status.hold = 0;
+            st->status.integration = 2;
+            st->status.storeStatus = 2;
+            st->status.storeCount = 0;
+            st->overrides.clear();
+            st->statusDirty = true;
+            st->configDirty = true;
         } else if (c == "STOR:CONV:PROG?") {
             reply = st->progressReply.isEmpty() ? QByteArray::number(st->progress) + '\n' : st->progressReply;
         }
@@ -765,7 +794,11 @@ QByteArray SimServer::frame()
     SimScene scene;
     {
         QMutexLocker lock(&m_owner->m_mutex);
-        scene = m_owner->m_state->scene();
+        InstrumentSimulator::State* st = m_owner->m_state;
+        scene = st->scene();
+        // While storing, every measurement is one stored record.
+        if (st->status.storeStatus == 0 && !scene.hold)
+            ++st->status.storeCount;
     }
     const double dt = m_clock.isValid() ? std::min(2.0, m_clock.restart() / 1000.0) : 0.3;
     return m_frames.next(scene, dt);

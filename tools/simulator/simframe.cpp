@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace SimLayout;
 
@@ -79,19 +80,24 @@ struct Element
     double uPhase(int h) const { return h * theta + voltageHarmPhase(h); }
     double iPhase(int h) const { return uPhase(h) - currentLag(h, e); }
 
-    double u(double t) const
+    // count samples from t0 in steps of step, by rotating each order's
+    // phasor instead of calling sin() per sample.
+    void sample(bool current, double t0, double step, int count, std::vector<double>& out) const
     {
-        double v = udc;
-        for (int h = 1; h <= std::min(orders, kWaveOrders); ++h)
-            v += M_SQRT2 * uh(h) * std::sin(2 * M_PI * h * f * t + uPhase(h) / kDeg);
-        return v;
-    }
-    double i(double t) const
-    {
-        double v = idc;
-        for (int h = 1; h <= std::min(orders, kWaveOrders); ++h)
-            v += M_SQRT2 * ih(h) * std::sin(2 * M_PI * h * f * t + iPhase(h) / kDeg);
-        return v;
+        out.assign(size_t(count), current ? idc : udc);
+        for (int h = 1; h <= std::min(orders, kWaveOrders); ++h) {
+            const double amp = M_SQRT2 * (current ? ih(h) : uh(h));
+            const double phase0 = 2 * M_PI * h * f * t0 + (current ? iPhase(h) : uPhase(h)) / kDeg;
+            const double d = 2 * M_PI * h * f * step;
+            const double cd = std::cos(d), sd = std::sin(d);
+            double c = std::cos(phase0), s = std::sin(phase0);
+            for (int k = 0; k < count; ++k) {
+                out[size_t(k)] += amp * s;
+                const double nc = c * cd - s * sd;
+                s = s * cd + c * sd;
+                c = nc;
+            }
+        }
     }
 };
 
@@ -138,6 +144,7 @@ QByteArray SimFrameBuilder::next(const SimScene& scene, double dtSeconds)
 
     Element el[3];
     Totals tot;
+    std::vector<double> uWave, iWave;
     double sumU[Harm::RowCount] = {}, sumI[Harm::RowCount] = {}, sumP[Harm::RowCount] = {},
            sumQ[Harm::RowCount] = {};
 
@@ -161,20 +168,22 @@ QByteArray SimFrameBuilder::next(const SimScene& scene, double dtSeconds)
         putI32(f, block + Block::ValidPoints, kScreenPoints);
         const double dt = kScreenSpan / (kScreenPoints - 1);
         const double t0 = m_time;
+        x.sample(false, t0, dt / 2, 2 * kScreenPoints, uWave);
+        x.sample(true, t0, dt / 2, 2 * kScreenPoints, iWave);
         for (int k = 0; k < kScreenPoints; ++k) {
-            const double t = t0 + k * dt;
-            writeStroke(f, block + Block::VoltagePoints + k * Block::PointSize, float(x.u(t)),
-                        float(x.u(t + dt / 2)));
-            writeStroke(f, block + Block::CurrentPoints + k * Block::PointSize, float(x.i(t)),
-                        float(x.i(t + dt / 2)));
+            writeStroke(f, block + Block::VoltagePoints + k * Block::PointSize, float(uWave[size_t(2 * k)]),
+                        float(uWave[size_t(2 * k + 1)]));
+            writeStroke(f, block + Block::CurrentPoints + k * Block::PointSize, float(iWave[size_t(2 * k)]),
+                        float(iWave[size_t(2 * k + 1)]));
         }
 
         // One period sampled for peaks and means.
         double uMax = -1e9, uMin = 1e9, iMax = -1e9, iMin = 1e9, pMax = -1e9, pMin = 1e9;
         double uAbs = 0, iAbs = 0;
+        x.sample(false, t0, 1.0 / (freq * kPeriodSamples), kPeriodSamples, uWave);
+        x.sample(true, t0, 1.0 / (freq * kPeriodSamples), kPeriodSamples, iWave);
         for (int k = 0; k < kPeriodSamples; ++k) {
-            const double t = t0 + k / (freq * kPeriodSamples);
-            const double u = x.u(t), i = x.i(t);
+            const double u = uWave[size_t(k)], i = iWave[size_t(k)];
             uMax = std::max(uMax, u);
             uMin = std::min(uMin, u);
             iMax = std::max(iMax, i);
