@@ -1,7 +1,22 @@
-#include <QApplication>
+#include "shell/application.h"
+#include "shell/singleinstance.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    // Held until the process ends: a second copy finds it taken and leaves
+    // without a window or a log line.
+    SingleInstance instance(QStringLiteral("Malvorn"));
+    if (!instance.acquire())
+        return -1;
+
+    int result = 0;
+    {
+        Application app(argc, argv);
+        QCoreApplication::setOrganizationName(QStringLiteral("PA"));
+        QCoreApplication::setApplicationName(QStringLiteral("Tesmond"));
+        app.init();
+        result = app.exec();
+        Application::closeLog();
+    }
+    return result;
 }

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
@@ -648,7 +649,10 @@ void wordmark(const QString& rel, int w, int h, const QColor& c)
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setPixelSize(h - 3);
     f.setBold(true);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
+    // shrink until the word fits the width with a pixel to spare
+    while (f.pixelSize() > 6 && QFontMetricsF(f).horizontalAdvance(QStringLiteral("VANTREL")) > w - 2)
+        f.setPixelSize(f.pixelSize() - 1);
     p.setFont(f);
     p.setPen(c);
     p.drawText(QRectF(0, 0, w, h), Qt::AlignCenter, QStringLiteral("VANTREL"));
@@ -1126,7 +1130,7 @@ void drawAll()
         modelLogo(QString::fromLatin1(m));
 
     // connection dialog and connect button
-    dialogBackground(QStringLiteral("Connect/BG 1.png"), 527, 246, 32);
+    dialogBackground(QStringLiteral("Connect/BG 1.png"), 527, 246, 38);
     smallGlyph(QStringLiteral("Connect/Add.png"), 46, 46, gPlus, Pal::cyan);
     smallGlyph(QStringLiteral("Connect/delete.png"), 21, 22, gClose, Pal::glyph);
     {

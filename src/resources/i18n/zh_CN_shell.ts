@@ -176,6 +176,10 @@
         <translation>警告</translation>
     </message>
     <message>
+        <source>Prompt</source>
+        <translation>提示</translation>
+    </message>
+    <message>
         <source>Are you sure you want to exit Vantrel?</source>
         <translation>确定要退出 Vantrel 吗？</translation>
     </message>

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QApplication>
+#include <QPointer>
+#include <QSplashScreen>
+#include <QString>
+
+class MainWindow;
+class QTranslator;
+
+// The program's application object: start-up (log, resource bundle,
+// translation, splash screen, font, style sheets, main window), the log's
+// message handler, the open pop-up menu and the Chinese translation switch.
+class Application : public QApplication
+{
+    Q_OBJECT
+
+public:
+    Application(int& argc, char** argv);
+    ~Application() override;
+
+    static Application* instance();
+
+    // The start-up sequence; always true.
+    bool init();
+
+    // Installs or removes the Simplified Chinese translation.
+    void setTranslatorInstalled(bool install);
+    bool isTranslatorInstalled() const { return translatorInstalled; }
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Qt's message handler: one line per message in the log file, from any
+    // thread; rotates the log past 10,000,000 bytes.
+    static void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
+    // Flushes, closes and forgets the log file; later messages are dropped.
+    static void closeLog();
+
+    // Reads the three style sheets and applies them to the whole program.
+    void loadStyleSheets();
+
+    static QString windowIconPath();
+    static QString splashImagePath();
+
+    // --- parts of the start-up, usable on their own ---
+
+    // The program's settings file ("PA/Tesmond.ini" in the user's settings
+    // folder) and the log beside it ("Tesmond.log").
+    static QString settingsFilePath();
+    static QString logFilePath();
+    // Creates the settings file when missing and makes it readable and
+    // writable by its owner only.
+    static void protectSettingsFile();
+    // Opens the log for appending (owner-only permissions) and makes it the
+    // handler's file; false when it cannot be opened.
+    static bool openLog(const QString& path);
+    // The log line of one message, built in one pass: text inside the
+    // message is never read as a place marker.
+    static QString formatLogLine(QtMsgType type, const QMessageLogContext& context, const QString& message,
+                                 const QDateTime& time);
+    // Size past which the log is moved aside to ".bak".
+    static constexpr qint64 logSizeLimit = 10000000;
+    // A text that must never reach the log file (the FTP password): the
+    // handler writes "******" in its place.
+    static void addLogSecret(const QString& secret);
+    // Registers "qrc/remote.rcc" from the program's folder, else from the
+    // working folder; returns the file that was registered, or an empty
+    // string.
+    static QString registerBundle(const QString& programDir);
+    // The three style sheets, concatenated as Latin-1 up to a NUL byte.
+    static QString styleSheetText();
+    // The start banner with the build stamp and the launch time.
+    static QString startBanner(const QDateTime& launch);
+    // Hides the pop-up and clears the pointer when the event is a press or
+    // double-click outside it, or the program losing the focus. Never
+    // consumes the event.
+    static void handlePopupEvent(QPointer<QWidget>& popup, QEvent* event);
+
+    QSplashScreen splash;
+    QTranslator* translator = nullptr;
+    bool translatorInstalled = false;
+    // The pop-up menu open now, or null; written by the pop-up when it shows.
+    QPointer<QWidget> popupWidget;
+    MainWindow* mainWindow = nullptr;
+};

@@ -1,0 +1,430 @@
+#include "shell/mainwindow.h"
+
+#include "controls/custominformationbox.h"
+#include "controls/custommessagebox.h"
+#include "controls/dialogcloser.h"
+#include "controls/dpiscale.h"
+#include "controls/loaddialog.h"
+#include "controls/splitterwidget.h"
+#include "shell/connectionwidget.h"
+#include "ui_mainwindow.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDesktopWidget>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStyle>
+
+namespace {
+
+// One drag at a time in the whole program.
+bool g_dragging = false;
+QPoint g_lastPos;
+QPoint g_curPos;
+
+constexpr Qt::WindowFlags kFramelessFlags = Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
+                                            Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWindow)
+{
+    ui->setupUi(this);
+
+    for (int element = 0; element < 3; ++element) {
+        freqFilters.insert(element, 0);
+        lineFilters.insert(element, 0);
+    }
+
+    setWindowIcon(QIcon(QStringLiteral(":/logo/logo_ketrel.ico")));
+    ui->label->setText(QStringLiteral("Vantrel"));
+    ui->logoBtn->setStyleSheet(
+        QStringLiteral("border-image: url(%1);").arg(QStringLiteral(":/logo/logo_ketrel.ico")));
+    ui->logo->setStyleSheet(
+        QStringLiteral("border-image: url(%1);").arg(QStringLiteral(":/MainWindow/logo_ketrel.png")));
+    setWindowFlags(kFramelessFlags);
+
+    connectionWidget = new ConnectionWidget(this);
+    connectionWidget->hide();
+
+    splitter = new SplitterWidget(this);
+    ui->stackedWidget->addWidget(splitter);
+
+    viewGroup = new QButtonGroup(this);
+    viewGroup->addButton(ui->numericBtn, 0);
+    viewGroup->addButton(ui->waveBtn, 1);
+    viewGroup->addButton(ui->trendBtn, 2);
+    viewGroup->addButton(ui->vectorBtn, 3);
+    viewGroup->addButton(ui->barBtn, 4);
+    viewIds = {0, 1, 2};
+
+    settingsGroup = new QButtonGroup(this);
+    settingsGroup->addButton(ui->integSettingsBtn, 0);
+    settingsGroup->addButton(ui->storeSettingsBtn, 1);
+    settingsGroup->addButton(ui->measureBtn, 2);
+    settingsGroup->addButton(ui->settingsBtn, 3);
+    settingsGroup->addButton(ui->helpBtn, 4);
+
+    resetStatus();
+
+    setMaximizeProperty("restore");
+
+    connectSignals();
+    bindOprations();
+    adjustSizes();
+
+    clockTimer = startTimer(1000, Qt::CoarseTimer);
+}
+
+MainWindow::~MainWindow()
+{
+    delete ui;
+}
+
+void MainWindow::connectSignals()
+{
+    connect(ui->btnMax, &QPushButton::clicked, this, &MainWindow::maximizeWindow);
+    connect(ui->btnMin, &QPushButton::clicked, this, &MainWindow::minimizeWindow);
+    connect(ui->btnExit, &QPushButton::clicked, this, &MainWindow::onExitButtonClicked);
+    connect(ui->connectBtn, &QPushButton::clicked, this, &MainWindow::connectDevice);
+    // Every message box, directory chooser and busy dialog closes with the
+    // window's closeDialog.
+    connect(this, &MainWindow::closeDialog, DialogCloser::instance(), &DialogCloser::closeDialog);
+}
+
+void MainWindow::bindOprations() {}
+
+void MainWindow::adjustSizes()
+{
+    adjustWidgetSize(this, ScaleBoth);
+    const QList<QWidget*> first = {ui->scalingIndicator,
+                                   ui->lineFilterIndicator,
+                                   ui->maxholdIndicator,
+                                   ui->avgIndicator,
+                                   ui->freqFilterIndicator,
+                                   ui->u3OverIndicator,
+                                   ui->u2OverIndicator,
+                                   ui->u1OverIndicator,
+                                   ui->i1OverIndicator,
+                                   ui->i2OverIndicator,
+                                   ui->i3OverIndicator,
+                                   ui->logoBtn,
+                                   ui->btnExit,
+                                   ui->btnMax,
+                                   ui->btnMin,
+                                   ui->connectBtn,
+                                   ui->fileBtn,
+                                   ui->measureBtn,
+                                   ui->settingsBtn,
+                                   ui->printScreenBtn,
+                                   ui->helpBtn,
+                                   ui->dateTimeLbl,
+                                   ui->numericBtn,
+                                   ui->waveBtn,
+                                   ui->trendBtn,
+                                   ui->vectorBtn,
+                                   ui->barBtn};
+    for (QWidget* w : first)
+        adjustWidgetSize(w, ScaleBoth);
+    ui->combineBtn->setText(tr("Combine"));
+    adjustWidgetSize(ui->combineBtn, ScaleBoth);
+    for (QWidget* w : {ui->startBtn, ui->singleBtn, ui->integStartBtn, ui->integResetBtn,
+                       ui->integSettingsBtn, ui->storeStartBtn, ui->storeResetBtn, ui->storeSettingsBtn})
+        adjustWidgetSize(w, ScaleBoth);
+}
+
+void MainWindow::resetStatus()
+{
+    for (QPushButton* lamp : {ui->i1OverIndicator, ui->i2OverIndicator, ui->i3OverIndicator,
+                              ui->u1OverIndicator, ui->u2OverIndicator, ui->u3OverIndicator})
+        lamp->setChecked(false);
+    for (QPushButton* lamp : {ui->i1OverIndicator, ui->i2OverIndicator, ui->i3OverIndicator,
+                              ui->u1OverIndicator, ui->u2OverIndicator, ui->u3OverIndicator})
+        lamp->hide();
+    for (QPushButton* lamp : {ui->maxholdIndicator, ui->lineFilterIndicator, ui->freqFilterIndicator,
+                              ui->avgIndicator, ui->scalingIndicator})
+        lamp->setChecked(false);
+
+    integStatus = QStringLiteral("Reset");
+    storeStatus = QStringLiteral("Reset");
+    integTime = 0;
+
+    ui->integTimeLbl->clear();
+    ui->integStatusLbl->setText(tr("Ready"));
+    ui->integStatusLbl->hide();
+    ui->storeStatusLbl->setText(tr("Ready"));
+    ui->storeStatusLbl->hide();
+    ui->storeCountLbl->setText(QStringLiteral("0"));
+    ui->storeCountLbl->hide();
+    ui->updateCountLbl->setText(QStringLiteral("0"));
+    ui->updateRateLbl->clear();
+    ui->updateVol->clear();
+    ui->updateCur->clear();
+
+    ui->startBtn->setChecked(false);
+    ui->startLbl->setText(tr("Hold"));
+    ui->singleBtn->setEnabled(false);
+
+    ui->integStartBtn->setChecked(false);
+    ui->integStartLbl->setText(tr("Start"));
+    ui->storeStartBtn->setChecked(false);
+    ui->storeStartLbl->setText(tr("Start"));
+
+    // An exclusive group keeps one button checked: lift it to uncheck all.
+    viewGroup->setExclusive(false);
+    for (QPushButton* b :
+         {ui->numericBtn, ui->waveBtn, ui->trendBtn, ui->vectorBtn, ui->barBtn, ui->combineBtn})
+        b->setChecked(false);
+    viewGroup->setExclusive(true);
+
+    ui->horToolBar->setEnabled(false);
+
+    ui->connectBtn->setConnected(false);
+    ui->connectBtn->setStyleSheet(
+        QStringLiteral("QPushButton:enabled{border-image: url(:/Connect/Add.png);}"));
+
+    for (QPushButton* b : {ui->fileBtn, ui->measureBtn, ui->settingsBtn, ui->printScreenBtn})
+        b->setEnabled(false);
+
+    ui->mainViewFrame->setStyleSheet(QStringLiteral("QFrame#mainViewFrame{border-image: url(%1);}")
+                                         .arg(QStringLiteral(":/boot/BG_ketrel.png")));
+    ui->label_update_2->hide();
+    ui->frame_range->hide();
+    ui->stackedWidget->hide();
+    ui->stackedWidget->setCurrentIndex(0);
+}
+
+void MainWindow::showInformation(QString info)
+{
+    CustomInformationBox::information(tr("Prompt"), info);
+}
+
+void MainWindow::connectDevice()
+{
+    if (connectionWidget->isVisible())
+        return;
+    connectionWidget->setWindowFlags(Qt::Dialog);
+    connectionWidget->setWindowModality(Qt::ApplicationModal);
+    connectionWidget->setWindowFlags(kFramelessFlags);
+    connectionWidget->setConnectEnabled(true);
+    connectionWidget->show();
+}
+
+QString MainWindow::clockText(const QDateTime& time)
+{
+    return time.toString(QStringLiteral(" yyyy-MM-dd \r\n hh:mm:ss "));
+}
+
+void MainWindow::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == clockTimer)
+        ui->dateTimeLbl->setText(clockText(QDateTime::currentDateTime()));
+    QMainWindow::timerEvent(event);
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        QLabel* const kept[] = {ui->modeLbl,       ui->integTimeLbl, ui->storeCountLbl, ui->updateCountLbl,
+                                ui->updateRateLbl, ui->updateVol,    ui->updateCur};
+        QStringList texts;
+        for (QLabel* label : kept)
+            texts << label->text();
+        ui->retranslateUi(this);
+        for (int i = 0; i < texts.size(); ++i)
+            kept[i]->setText(texts.at(i));
+
+        if (integStatus == QLatin1String("Running"))
+            ui->integStatusLbl->setText(tr("Start"));
+        else if (integStatus == QLatin1String("Stoped") || integStatus == QLatin1String("Held"))
+            ui->integStatusLbl->setText(tr("Pause"));
+        else if (integStatus == QLatin1String("TimeUp"))
+            ui->integStatusLbl->setText(tr("Time up"));
+        else
+            ui->integStatusLbl->setText(tr("Ready"));
+
+        if (storeStatus == QLatin1String("Running"))
+            ui->storeStatusLbl->setText(tr("Start"));
+        else if (storeStatus == QLatin1String("Stoped"))
+            ui->storeStatusLbl->setText(tr("Pause"));
+        else
+            ui->storeStatusLbl->setText(tr("Ready"));
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    const int w = event->size().width();
+    const int h = event->size().height();
+    connectionWidget->move((w - connectionWidget->width()) / 2, (h - connectionWidget->height()) / 2);
+    if (loadDialog)
+        loadDialog->setGeometry(0, 0, w, h);
+}
+
+void MainWindow::onExitButtonClicked()
+{
+    exitAsked = true;
+    close();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!exitAsked) {
+        event->accept();
+        return;
+    }
+    if (!CustomMessageBox::question(tr("Warning"), tr("Are you sure you want to exit Vantrel?"))) {
+        exitAsked = false;
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+// ----- the frameless window: dragging, maximising, minimising -----
+
+void MainWindow::setMaximizeProperty(const char* value)
+{
+    ui->btnMax->setProperty("maximizeProperty", QString::fromLatin1(value));
+    ui->btnMax->style()->unpolish(ui->btnMax);
+    ui->btnMax->style()->polish(ui->btnMax);
+}
+
+void MainWindow::maximizeWindow()
+{
+    if (maximizeNext) {
+        showMaximized();
+        setMaximizeProperty("maximize");
+    } else {
+        showNormal();
+        setMaximizeProperty("restore");
+    }
+    QCoreApplication::processEvents();
+    maximizeNext = !maximizeNext;
+}
+
+void MainWindow::minimizeWindow()
+{
+    if (windowState() != Qt::WindowMinimized)
+        setWindowState(Qt::WindowMinimized);
+}
+
+bool MainWindow::onTitleFrame(const QPoint& globalPos) const
+{
+    return ui->titleFrame->frameGeometry().contains(globalPos - frameGeometry().topLeft());
+}
+
+void MainWindow::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (onTitleFrame(event->globalPos()))
+        maximizeWindow();
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && onTitleFrame(event->globalPos())) {
+        g_lastPos = event->globalPos();
+        g_dragging = true;
+    }
+    event->ignore();
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        g_dragging = false;
+    event->ignore();
+}
+
+QPoint MainWindow::clampToTaskbar(const QPoint& pos, const Taskbar& taskbar, const QSize& desktop)
+{
+    QPoint p = pos;
+    const int th = taskbar.rect.bottom() - taskbar.rect.top();
+    const int tw = taskbar.rect.right() - taskbar.rect.left();
+    switch (taskbar.edge) {
+    case 3:
+        p.setY(qMin(p.y(), desktop.height() - th - 10));
+        break;
+    case 1:
+        p.setY(qMax(p.y(), th + 10));
+        break;
+    case 0:
+        p.setX(qMax(p.x(), tw));
+        break;
+    case 2:
+        p.setX(qMin(p.x(), desktop.width() - tw));
+        break;
+    default:
+        break;
+    }
+    return p;
+}
+
+MainWindow::Taskbar MainWindow::queryTaskbar(const QPoint& pos)
+{
+    // Without the Windows shell, the panel is the strip of the screen that
+    // is not available to windows (a desktop panel or dock), if any.
+    Taskbar bar;
+    QScreen* screen = QGuiApplication::screenAt(pos);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return bar;
+    const QRect all = screen->geometry();
+    const QRect avail = screen->availableGeometry();
+    // Edges are given as the Windows shell gives them: right and bottom one
+    // past the last pixel.
+    if (avail.bottom() < all.bottom()) {
+        bar.edge = 3;
+        bar.rect = QRect(QPoint(all.left(), avail.bottom() + 1), QPoint(all.right() + 1, all.bottom() + 1));
+    } else if (avail.top() > all.top()) {
+        bar.edge = 1;
+        bar.rect = QRect(QPoint(all.left(), all.top()), QPoint(all.right() + 1, avail.top()));
+    } else if (avail.left() > all.left()) {
+        bar.edge = 0;
+        bar.rect = QRect(QPoint(all.left(), all.top()), QPoint(avail.left(), all.bottom() + 1));
+    } else if (avail.right() < all.right()) {
+        bar.edge = 2;
+        bar.rect = QRect(QPoint(avail.right() + 1, all.top()), QPoint(all.right() + 1, all.bottom() + 1));
+    }
+    return bar;
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!g_dragging) {
+        event->ignore();
+        return;
+    }
+    const QRect desktop = QApplication::desktop()->geometry();
+    const int W = desktop.width();
+    const int H = desktop.height();
+    if (!maximizeNext) {
+        // The first move of a drag out of the maximised state: restore, and
+        // put the title bar under the pointer at the same share of its width.
+        showNormal();
+        setMaximizeProperty("restore");
+        QCoreApplication::processEvents();
+        maximizeNext = true;
+        g_curPos = event->globalPos();
+        const int x = W > 0 ? qMax(0, int(qint64(W - 1304) * g_curPos.x() / W)) : 0;
+        const int y = qMin(g_curPos.y() - 14, H - 15);
+        move(x, y);
+        return;
+    }
+    const Taskbar bar = queryTaskbar(event->globalPos());
+    g_curPos = clampToTaskbar(event->globalPos(), bar, QSize(W, H));
+    QPoint target = pos() + (g_curPos - g_lastPos);
+    if (bar.edge == 0) {
+        const int tw = bar.rect.right() - bar.rect.left();
+        target.setX(qMax(target.x(), tw + 100 - width()));
+    }
+    move(target);
+    g_lastPos = g_curPos;
+    event->ignore();
+}
