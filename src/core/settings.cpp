@@ -175,3 +175,8 @@ QVariant Settings::value(const QString& key, const QVariant& defaultValue)
 {
     return sharedStore()->value(key, defaultValue);
 }
+
+void Settings::sync()
+{
+    sharedStore()->sync();
+}

@@ -32,6 +32,8 @@ public:
     static void resetAll();
     static void setValue(const QString& key, const QVariant& value);
     static QVariant value(const QString& key, const QVariant& defaultValue = QVariant());
+    // Writes pending changes of the shared store to disk now.
+    static void sync();
 
 protected slots:
     void onNotify();

@@ -41,4 +41,11 @@
         <translation>信息</translation>
     </message>
 </context>
+<context>
+    <name>CommonMenuWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>窗体</translation>
+    </message>
+</context>
 </TS>

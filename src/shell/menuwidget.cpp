@@ -1,0 +1,91 @@
+#include "shell/menuwidget.h"
+
+#include "controls/dpiscale.h"
+#include "shell/frametitlebar.h"
+#include "ui_menuwidget.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QTabWidget>
+#include <qdrawutil.h>
+
+MenuWidget::MenuWidget(QWidget* parent) : QDialog(parent), ui(new Ui::CommonMenuWidget)
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("menuwidget"));
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    m_titleBar = new FrameTitleBar(this);
+    m_contentLayout = new QHBoxLayout;
+    m_outerLayout = new QHBoxLayout;
+    m_contentFrame = new QFrame;
+    m_contentFrame->setLayout(m_contentLayout);
+    m_outerLayout->addWidget(m_contentFrame);
+
+    ui->verticalLayout->addWidget(m_titleBar);
+    ui->verticalLayout->addSpacing(10);
+    ui->verticalLayout->addLayout(m_outerLayout);
+
+    const float rate = scaleRate();
+    const int top = rate > 1.0f ? 4 : (rate == 1.0f ? 10 : 20);
+    setContentsMargins(0, top, 0, 0);
+    adjustSize();
+}
+
+MenuWidget::~MenuWidget()
+{
+    delete ui;
+}
+
+void MenuWidget::setWidget(QWidget* widget)
+{
+    if (!widget)
+        return;
+
+    setTitleText(widget->windowTitle());
+    // The page retitles itself on a language change; the dialog follows.
+    connect(widget, &QWidget::windowTitleChanged, this, &MenuWidget::setTitleText);
+
+    if (qobject_cast<QTabWidget*>(widget)) {
+        m_contentFrame->setStyleSheet(
+            QStringLiteral("QFrame{background-color: rgba(0,0,0,0); border-radius: 0px;}"));
+        m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    } else {
+        m_contentFrame->setStyleSheet(
+            QStringLiteral("QFrame{background-color: rgb(185, 212, 223); border-radius: 4px;}"));
+        m_contentLayout->setContentsMargins(15, 15, 15, 15);
+    }
+    m_outerLayout->setContentsMargins(10, 0, 10, 10);
+
+    adjustWidgetSize(widget, ScaleBoth);
+    adjustWidgetSize(m_titleBar, ScaleBoth);
+
+    m_contentLayout->addWidget(widget);
+    adjustSize();
+}
+
+void MenuWidget::setTitleText(const QString& text)
+{
+    setWindowTitle(text);
+    m_titleBar->titleLabel->setText(text);
+}
+
+void MenuWidget::removeWidget(QWidget* widget)
+{
+    ui->verticalLayout->removeWidget(widget);
+}
+
+void MenuWidget::paintEvent(QPaintEvent* event)
+{
+    const QPixmap picture(QStringLiteral(":/background/BG.png"));
+    if (!picture.isNull()) {
+        QPainter painter(this);
+        const QMargins margins(12, int(38 * scaleRate()), 12, 12);
+        qDrawBorderPixmap(&painter, rect(), margins, picture, picture.rect(), margins,
+                          QTileRules(Qt::StretchTile));
+    }
+    QDialog::paintEvent(event);
+}
