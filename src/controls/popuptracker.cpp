@@ -1,26 +1,21 @@
 #include "controls/popuptracker.h"
 
-#include <QPointer>
-#include <QWidget>
+namespace PopupTracker {
 
-namespace {
-QPointer<QWidget>& current()
+QPointer<QWidget>& record()
 {
     static QPointer<QWidget> popup;
     return popup;
 }
-} // namespace
-
-namespace PopupTracker {
 
 void setPopup(QWidget* popup)
 {
-    current() = popup;
+    record() = popup;
 }
 
 QWidget* popup()
 {
-    return current().data();
+    return record().data();
 }
 
 } // namespace PopupTracker

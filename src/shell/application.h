@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/popuptracker.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QSplashScreen>
@@ -79,7 +81,8 @@ public:
     QSplashScreen splash;
     QTranslator* translator = nullptr;
     bool translatorInstalled = false;
-    // The pop-up menu open now, or null; written by the pop-up when it shows.
-    QPointer<QWidget> popupWidget;
+    // The pop-up menu open now, or null; written by the pop-up when it shows
+    // (through the controls' tracker, whose record this is).
+    QPointer<QWidget>& popupWidget = PopupTracker::record();
     MainWindow* mainWindow = nullptr;
 };
