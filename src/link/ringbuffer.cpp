@@ -57,6 +57,18 @@ int RingBuffer::read(char* dst, int len)
     return skip(peek(dst, len));
 }
 
+int RingBuffer::indexOf(char c)
+{
+    QMutexLocker lock(&m_mutex);
+    const int n = countLocked();
+    const int first = std::min(n, m_size - m_head);
+    if (const void* hit = std::memchr(m_data + m_head, c, size_t(first)))
+        return int(static_cast<const char*>(hit) - (m_data + m_head));
+    if (const void* hit = std::memchr(m_data, c, size_t(n - first)))
+        return first + int(static_cast<const char*>(hit) - m_data);
+    return -1;
+}
+
 void RingBuffer::clear()
 {
     QMutexLocker lock(&m_mutex);

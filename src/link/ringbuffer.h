@@ -25,6 +25,9 @@ public:
     // Takes up to len bytes from the front; -1 when empty or len <= 0.
     int read(char* dst, int len);
 
+    // Position of the first byte c from the front; -1 when there is none.
+    int indexOf(char c);
+
     void clear();
     int count();
     int free();

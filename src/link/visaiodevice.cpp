@@ -148,6 +148,12 @@ qint64 VisaIODevice::bytesAvailable() const
     return m_readRing.count() + QIODevice::bytesAvailable();
 }
 
+bool VisaIODevice::canReadLine() const
+{
+    // The replies sit in the read ring, not in QIODevice's own buffer.
+    return isOpen() && (m_readRing.indexOf('\n') >= 0 || QIODevice::canReadLine());
+}
+
 qint64 VisaIODevice::readData(char* data, qint64 maxSize)
 {
     return m_readRing.read(data, int(qMin<qint64>(maxSize, INT_MAX)));

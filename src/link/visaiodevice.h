@@ -60,6 +60,7 @@ public:
     bool open(OpenMode mode) override;
     void close() override;
     qint64 bytesAvailable() const override;
+    bool canReadLine() const override;
     bool waitForReadyRead(int msecs) override;
     bool waitForBytesWritten(int msecs) override;
 

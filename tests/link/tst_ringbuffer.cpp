@@ -13,7 +13,7 @@ private slots:
     void sequence_data();
     void sequence();
     void refusedWriteKeepsQueuedBytes();
-    void peekDoesNotConsume();
+    void peekAndSearchDoNotConsume();
     void concurrentProducerAndConsumer();
 };
 
@@ -102,12 +102,15 @@ void TestRingBuffer::refusedWriteKeepsQueuedBytes()
     QCOMPARE(QByteArray(out, 11), QByteArray("COMM:REM 1\n"));
 }
 
-void TestRingBuffer::peekDoesNotConsume()
+void TestRingBuffer::peekAndSearchDoNotConsume()
 {
     RingBuffer ring(5);
     ring.write("abc", 3);
     ring.skip(2);
     ring.write("def", 3); // wraps
+    QCOMPARE(ring.indexOf('c'), 0);
+    QCOMPARE(ring.indexOf('e'), 2);  // behind the wrap
+    QCOMPARE(ring.indexOf('a'), -1); // consumed bytes are not found
     char out[8] = {};
     QCOMPARE(ring.peek(out, 8), 4);
     QCOMPARE(QByteArray(out, 4), QByteArray("cdef"));
