@@ -646,6 +646,76 @@ private slots:
                  3725);
     }
 
+    void inputCommandsShowInSettingsAndConfiguration_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("voltage range, one element")
+            << "ZUB Forlin" << QByteArray(":VOLTage:RANGe:ELEMent2 600V\n") << "Element1/U/RangeValue"
+            << "600";
+        QTest::newRow("voltage range index")
+            << "ZUB Forlin" << QByteArray(":VOLTage:RANGe:ELEMent2 600V\n") << "Element1/U/RangeIndex"
+            << "6";
+        QTest::newRow("other elements keep theirs")
+            << "ZUB Forlin" << QByteArray(":VOLTage:RANGe:ELEMent2 600V\n") << "Element0/U/RangeValue"
+            << "300";
+        QTest::newRow("current range, all elements")
+            << "ZUB Corvane" << QByteArray(":CURRENT:RANGE 500mA\n") << "Element2/I/RangeValue"
+            << "0.5";
+        QTest::newRow("automatic current range")
+            << "ZUB Forlin" << QByteArray(":CURRent:AUTO:ELEMent3 ON\n") << "Element2/I/IsAutoRange"
+            << "true";
+        QTest::newRow("wiring with a blank before the line feed")
+            << "ZUB Forlin" << QByteArray(":INPUT:WIRING V3A3 \n") << "LEDKEY/WiringMethod"
+            << "3";
+        QTest::newRow("single-phase two-wire counts as 0")
+            << "ZUB Arvex" << QByteArray("*TRG\n") << "LEDKEY/WiringMethod"
+            << "0";
+        QTest::newRow("VT") << "ZUB Forlin" << QByteArray(":SCALING:VT:ElEMENT1 2.5\n") << "Element0/POWER/VT"
+                            << "2.500";
+        QTest::newRow("max hold, two blanks")
+            << "ZUB Forlin" << QByteArray(":MEAS:MHOL  1\n") << "LEDKEY/SetupMAXHOLD"
+            << "ON";
+        QTest::newRow("scaling switch of an element")
+            << "ZUB Essavar" << QByteArray(":SCALing:STATe:ELEMent3 1\n") << "Element2/POWER/SCalingSwitch"
+            << "true";
+        QTest::newRow("scaling switch of the others")
+            << "ZUB Bristan" << QByteArray(":SCALing:STATe 1\n") << "LEDKEY/SetupScales"
+            << "ON";
+    }
+    void inputCommandsShowInSettingsAndConfiguration()
+    {
+        QFETCH(QString, model);
+        QFETCH(QByteArray, command);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        sim->setModel(model);
+        client->send(command);
+        const Packet p = client->query("SYNC:SETTINGS?\n");
+        QTemporaryFile file;
+        std::unique_ptr<QSettings> ini(parseIni(p.payload, file));
+        QCOMPARE(ini->value(key).toString(), value);
+    }
+
+    void configurationFollowsWiringAndScaling()
+    {
+        client->send(":INPUT:WIRING P1W3 \n:SCALING:CT:ElEMENT2 4\n:VOLTage:RANGe:ELEMent1 150V\n");
+        startStream();
+        const Packet c = client->query("SYNC:CONF?\n");
+        QCOMPARE(i32(c.payload, 28 + 888), 1);
+        QCOMPARE(f32(c.payload, 28 + 1024 + 544), 4.f);
+        QCOMPARE(f32(c.payload, 28 + 544), 1.f);
+        Packet f;
+        for (int k = 0; k < 4 && f.type != 0; ++k)
+            f = client->query("SYNC:ALL?\n");
+        QCOMPARE(f.type, 0);
+        QCOMPARE(f.payload, sim->lastDataFrame());
+        QCOMPARE(u32(f.payload, 128472) & 0xFF, 4u); // 150 V is the fourth fixed range
+        QCOMPARE(u32(f.payload, 128476) & 0xFF, 5u);
+    }
+
     void runningIntegrationAccumulates()
     {
         sim->setIntegrationStatus(0);

@@ -46,6 +46,15 @@ struct InstrumentSimulator::State
     quint32 statusBits = 0;
     qint32 mathStatus = 0;
     double currentScale = 1.0;
+    // Ranges chosen by command (list index, 0: picked to fit the signal),
+    // automatic range flags and scaling factors per element.
+    std::array<int, 3> voltRangeSel{{0, 0, 0}};
+    std::array<int, 3> curRangeSel{{0, 0, 0}};
+    std::array<bool, 3> voltAuto{{false, false, false}};
+    std::array<bool, 3> curAuto{{false, false, false}};
+    std::array<float, 3> vt{{1, 1, 1}};
+    std::array<float, 3> ct{{1, 1, 1}};
+    std::array<float, 3> sf{{1, 1, 1}};
 
     QList<Pending> faults;
     bool silent = false;
@@ -58,6 +67,8 @@ struct InstrumentSimulator::State
     bool remote = false;
     bool streaming = false;
     int packets = 0;
+
+    QByteArray lastFrame;
 
     bool configDirty = true;
     bool statusDirty = true;
@@ -130,10 +141,118 @@ struct InstrumentSimulator::State
                 std::array<int, 3>& ci) const
     {
         const double amps[3] = {2.4, 2.7, 3.1};
+        const std::vector<float> vl = voltRanges(), cl = curRanges();
         for (int e = 0; e < 3; ++e) {
-            pickRange(voltRanges(), 230.0, &vr[e], &vi[e]);
-            pickRange(curRanges(), amps[e] * currentScale, &cr[e], &ci[e]);
+            pickRange(vl, 230.0, &vr[e], &vi[e]);
+            pickRange(cl, amps[e] * currentScale, &cr[e], &ci[e]);
+            if (!voltAuto[e] && voltRangeSel[e] > 0 && voltRangeSel[e] <= int(vl.size())) {
+                vi[e] = voltRangeSel[e];
+                vr[e] = vl[size_t(vi[e] - 1)];
+            }
+            if (!curAuto[e] && curRangeSel[e] > 0 && curRangeSel[e] <= int(cl.size())) {
+                ci[e] = curRangeSel[e];
+                cr[e] = cl[size_t(ci[e] - 1)];
+            }
         }
+    }
+    // Index (1-based, after the automatic entry) of a range text such as
+    // "300V" or "500mA" in the list; 0 when it names no range.
+    static int rangeIndex(const std::vector<float>& list, QByteArray text)
+    {
+        text = text.trimmed().toUpper();
+        double scale = 1.0;
+        if (text.endsWith('V') || text.endsWith('A'))
+            text.chop(1);
+        if (text.endsWith('M')) {
+            scale = 0.001;
+            text.chop(1);
+        } else if (text.endsWith('K')) {
+            scale = 1000.0;
+            text.chop(1);
+        }
+        bool ok = false;
+        const double value = text.toDouble(&ok) * scale;
+        if (!ok)
+            return 0;
+        for (size_t k = 0; k < list.size(); ++k)
+            if (std::abs(list[k] - value) <= 1e-6 * std::max(1.0, value))
+                return int(k) + 1;
+        return 0;
+    }
+    // Elements a command reaches: the one it names, or all of them.
+    static QList<int> targets(const QByteArray& head, const QByteArray& command)
+    {
+        const QByteArray rest = command.mid(head.size());
+        if (!rest.isEmpty() && rest.at(0) >= '1' && rest.at(0) <= '3')
+            return {rest.at(0) - '1'};
+        return {0, 1, 2};
+    }
+    // The argument after the command head (and its element number).
+    static QByteArray argument(const QByteArray& command)
+    {
+        const int blank = command.indexOf(' ');
+        return blank < 0 ? QByteArray() : command.mid(blank + 1).trimmed();
+    }
+    // Input settings commands the instrument takes over into its state.
+    bool applyInputCommand(const QByteArray& c)
+    {
+        const QByteArray u = c.toUpper();
+        const QByteArray arg = argument(c);
+        auto head = [&](const char* h) { return u.startsWith(h); };
+        if (head(":VOLTAGE:AUTO")) {
+            for (int e : targets(":VOLTAGE:AUTO:ELEMENT", u))
+                voltAuto[size_t(e)] = arg.toUpper() == "ON";
+        } else if (head(":CURRENT:AUTO")) {
+            for (int e : targets(":CURRENT:AUTO:ELEMENT", u))
+                curAuto[size_t(e)] = arg.toUpper() == "ON";
+        } else if (head(":VOLTAGE:RANGE")) {
+            const int k = rangeIndex(voltRanges(), arg);
+            for (int e : targets(":VOLTAGE:RANGE:ELEMENT", u))
+                if (k > 0)
+                    voltRangeSel[size_t(e)] = k;
+        } else if (head(":CURRENT:RANGE") && !u.contains("EXTERNAL")) {
+            const int k = rangeIndex(curRanges(), arg);
+            for (int e : targets(":CURRENT:RANGE:ELEMENT", u))
+                if (k > 0)
+                    curRangeSel[size_t(e)] = k;
+        } else if (head(":INPUT:WIRING")) {
+            static const QList<QByteArray> names{"P1W3", "P3W3", "V3A3", "P3W4", "P1W2"};
+            const int k = names.indexOf(arg.toUpper());
+            if (k < 0)
+                return false;
+            wiring = k + 1;
+            configDirty = true;
+        } else if (head(":SCALING:VT:ELEMENT") || head(":SCALING:CT:ELEMENT") ||
+                   head(":SCALING:SFACTOR:ELEMENT")) {
+            bool ok = false;
+            const float value = arg.toFloat(&ok);
+            if (!ok)
+                return false;
+            std::array<float, 3>& field = head(":SCALING:VT") ? vt : head(":SCALING:CT") ? ct : sf;
+            const QByteArray h = u.left(u.indexOf("ELEMENT") + 7);
+            for (int e : targets(h, u))
+                field[size_t(e)] = value;
+            configDirty = true;
+        } else if (head(":MEAS:MHOL")) {
+            const bool on = arg == "1";
+            overrides.insert(QStringLiteral("LEDKEY/SetupMAXHOLD"),
+                             on ? QStringLiteral("ON") : QStringLiteral("OFF"));
+            overrides.insert(QStringLiteral("Setup/MAXHOLD"),
+                             on ? QStringLiteral("true") : QStringLiteral("false"));
+        } else if (head(":SCALING:STATE")) {
+            const bool on = arg == "1";
+            if (u.startsWith(":SCALING:STATE:ELEMENT")) {
+                for (int e : targets(":SCALING:STATE:ELEMENT", u))
+                    overrides.insert(QStringLiteral("Element%1/POWER/SCalingSwitch").arg(e),
+                                     on ? QStringLiteral("true") : QStringLiteral("false"));
+            } else {
+                overrides.insert(QStringLiteral("LEDKEY/SetupScales"),
+                                 on ? QStringLiteral("ON") : QStringLiteral("OFF"));
+            }
+        } else {
+            return false;
+        }
+        return true;
     }
     SimScene scene() const
     {
@@ -157,6 +276,9 @@ struct InstrumentSimulator::State
         c.wiring = wiringCode();
         const float top = curRanges().back();
         c.inputType = top > 20 ? 0 : 1;
+        c.vt = vt;
+        c.ct = ct;
+        c.sf = sf;
         return c;
     }
     QByteArray settings() const
@@ -171,6 +293,11 @@ struct InstrumentSimulator::State
         in.wiring = wiringCode();
         in.updateRate = updateRate;
         ranges(in.voltRange, in.voltRangeIndex, in.curRange, in.curRangeIndex);
+        in.voltAuto = voltAuto;
+        in.curAuto = curAuto;
+        in.vt = vt;
+        in.ct = ct;
+        in.sf = sf;
         in.maxHarmOrder = threeCard() ? 50 : 100;
         in.overrides = overrides;
         return SimSettings::text(in);
@@ -521,6 +648,11 @@ QByteArray InstrumentSimulator::dataFrame() const
     SimFrameBuilder builder;
     return builder.next(scene, 0.3);
 }
+QByteArray InstrumentSimulator::lastDataFrame() const
+{
+    SIM_LOCK;
+    return m_state->lastFrame;
+}
 QByteArray InstrumentSimulator::configBlock() const
 {
     SIM_LOCK;
@@ -756,6 +888,8 @@ void SimServer::handle(QTcpSocket* socket, const QByteArray& command)
             if (st->status.storeStatus == 2)
                 st->status.storeCount = 0;
             st->statusDirty = true;
+        } else if (st->applyInputCommand(c)) {
+            // taken over into the settings and configuration
         } else if (c == "*RST") {
             st->mode = QStringLiteral("RMS");
             st->status.hold = 0;
@@ -763,6 +897,9 @@ void SimServer::handle(QTcpSocket* socket, const QByteArray& command)
             st->status.storeStatus = 2;
             st->status.storeCount = 0;
             st->overrides.clear();
+            st->voltRangeSel = st->curRangeSel = {{0, 0, 0}};
+            st->voltAuto = st->curAuto = {{false, false, false}};
+            st->vt = st->ct = st->sf = {{1, 1, 1}};
             st->statusDirty = true;
             st->configDirty = true;
         } else if (c == "STOR:CONV:PROG?") {
@@ -801,7 +938,10 @@ QByteArray SimServer::frame()
             ++st->status.storeCount;
     }
     const double dt = m_clock.isValid() ? std::min(2.0, m_clock.restart() / 1000.0) : 0.3;
-    return m_frames.next(scene, dt);
+    const QByteArray f = m_frames.next(scene, dt);
+    QMutexLocker lock(&m_owner->m_mutex);
+    m_owner->m_state->lastFrame = f;
+    return f;
 }
 
 QByteArray SimServer::pollReply(int* type)

@@ -135,8 +135,11 @@ public:
     bool isStreaming() const;    // "START:SYNC:DATA" received
     int packetsSent() const;
 
-    // Payloads as the instrument would send them now.
+    // Payloads as the instrument would send them now (a fresh frame each
+    // call), and the data frame it sent last (empty before the first), so a
+    // test can compare what the program shows with what went out.
     QByteArray dataFrame() const;
+    QByteArray lastDataFrame() const;
     QByteArray configBlock() const;
     QByteArray statusRecord() const;
 

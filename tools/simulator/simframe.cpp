@@ -454,9 +454,9 @@ QByteArray SimFrameBuilder::config(const SimConfig& c)
         putU32(b, el + Config::InputType, quint32(c.inputType));
         putU32(b, el + Config::ExtOption, quint32(c.extOption));
         putF32(b, el + Config::ExtRatio, c.extRatio);
-        putF32(b, el + Config::VT, c.vt);
-        putF32(b, el + Config::CT, c.ct);
-        putF32(b, el + Config::SF, c.sf);
+        putF32(b, el + Config::VT, c.vt[size_t(e)]);
+        putF32(b, el + Config::CT, c.ct[size_t(e)]);
+        putF32(b, el + Config::SF, c.sf[size_t(e)]);
         putI32(b, el + Config::Wiring, c.wiring);
     }
     return b;

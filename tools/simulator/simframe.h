@@ -43,9 +43,9 @@ struct SimConfig
     int inputType = 1;      // 1 or 2: 20 A card, other: 50 A card
     int extOption = 10;     // 10: EX1
     float extRatio = 10.0f; // mV/A of the external sensor
-    float vt = 1.0f;
-    float ct = 1.0f;
-    float sf = 1.0f;
+    std::array<float, 3> vt{{1, 1, 1}};
+    std::array<float, 3> ct{{1, 1, 1}};
+    std::array<float, 3> sf{{1, 1, 1}};
 };
 
 class SimFrameBuilder

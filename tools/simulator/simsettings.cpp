@@ -143,20 +143,20 @@ QByteArray SimSettings::text(const SimSettingsInput& in)
         const QString g = QStringLiteral("Element%1/").arg(e);
         ini.set(g + "U/RangeIndex", n(in.voltRangeIndex[e]));
         ini.set(g + "U/RangeValue", n(double(in.voltRange[e])));
-        ini.set(g + "U/IsAutoRange", b(false));
+        ini.set(g + "U/IsAutoRange", b(in.voltAuto[e]));
         ini.set(g + "U/LineFilterIndex", "0");
         ini.set(g + "U/LineFilterValue", "100");
         ini.set(g + "I/RangeIndex", n(in.curRangeIndex[e]));
         ini.set(g + "I/RangeValue", n(double(in.curRange[e])));
         ini.set(g + "I/RangeIndexEXT", "1");
         ini.set(g + "I/RangeValueExt", "0.05");
-        ini.set(g + "I/IsAutoRange", b(false));
+        ini.set(g + "I/IsAutoRange", b(in.curAuto[e]));
         ini.set(g + "I/IsExtSensorOn", b(false));
         ini.set(g + "I/ExtSensorRatio", "1000");
         ini.set(g + "I/IsSwLineFilterOn", b(false));
-        ini.set(g + "POWER/VT", "1.000");
-        ini.set(g + "POWER/CT", "1.000");
-        ini.set(g + "POWER/SF", "1.000");
+        ini.set(g + "POWER/VT", QString::number(double(in.vt[e]), 'f', 3));
+        ini.set(g + "POWER/CT", QString::number(double(in.ct[e]), 'f', 3));
+        ini.set(g + "POWER/SF", QString::number(double(in.sf[e]), 'f', 3));
         ini.set(g + "POWER/SCalingSwitch", b(false));
         ini.set(g + "SYNC/SyncIndex", "0");
         if (e == 0) {
@@ -175,7 +175,9 @@ QByteArray SimSettings::text(const SimSettingsInput& in)
     ini.set("LEDKEY/SetupMAXHOLD", "OFF");
     ini.set("LEDKEY/SetupMath", "EFFI");
     ini.set("LEDKEY/SetupScales", "OFF");
-    ini.set("LEDKEY/WiringMethod", n(in.wiring));
+    // The settings count the single-phase two-wire method as 0; the
+    // configuration block calls it 5.
+    ini.set("LEDKEY/WiringMethod", n(in.wiring == 5 ? 0 : in.wiring));
     const char* normal[4] = {"V", "A", "W", "PF"};
     const char* harm[4] = {"ORDER", "A", "A", "THD_A%"};
     for (int k = 0; k < 4; ++k) {

@@ -23,6 +23,11 @@ struct SimSettingsInput
     std::array<float, 3> curRange{{5, 5, 5}};
     std::array<int, 3> voltRangeIndex{{5, 5, 5}};
     std::array<int, 3> curRangeIndex{{4, 4, 4}};
+    std::array<bool, 3> voltAuto{{false, false, false}};
+    std::array<bool, 3> curAuto{{false, false, false}};
+    std::array<float, 3> vt{{1, 1, 1}};
+    std::array<float, 3> ct{{1, 1, 1}};
+    std::array<float, 3> sf{{1, 1, 1}};
     int maxHarmOrder = 50;
     // Keys set or replaced by hand ("Section/Key/Sub" paths); a null value
     // removes the key.
