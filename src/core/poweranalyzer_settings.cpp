@@ -1,0 +1,51 @@
+// The mirror of the instrument's settings: the settings object on the INI
+// file that the stream engine rewrites with every settings packet, the
+// generic read and write, and the key forms shared by the typed accessors.
+
+#include "core/poweranalyzer.h"
+
+#include <QSettings>
+
+void PowerAnalyzer::reloadSettings()
+{
+    delete m_settings;
+    m_settings = new QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("PA"),
+                               QStringLiteral("PowerAnalyzer"));
+}
+
+QVariant PowerAnalyzer::value(const QString& key, const QVariant& defaultValue) const
+{
+    if (!m_settings || key.isEmpty())
+        return defaultValue;
+    return m_settings->value(key, defaultValue);
+}
+
+void PowerAnalyzer::setValue(const QString& key, const QVariant& value)
+{
+    if (!m_settings || key.isEmpty())
+        return;
+    m_settings->setValue(key, value);
+    // Written through at once: the next settings packet rewrites the file
+    // and must find nothing pending that would be merged back over it.
+    m_settings->sync();
+}
+
+QString PowerAnalyzer::elementKey(const char* pattern, int element)
+{
+    return QString::fromLatin1(pattern).arg(element);
+}
+
+QString PowerAnalyzer::letterKey(const char* pattern, int letter)
+{
+    // Only 0 to 3 name a display area. Any other index gives no key, so the
+    // getter answers its default and the setter writes nothing.
+    static const QString letters = QStringLiteral("ABCD");
+    if (letter < 0 || letter >= letters.size())
+        return QString();
+    return QString::fromLatin1(pattern).arg(letters.at(letter));
+}
+
+QString PowerAnalyzer::channelKey(const char* pattern, int channel)
+{
+    return QString::fromLatin1(pattern).arg(channel + 1);
+}
