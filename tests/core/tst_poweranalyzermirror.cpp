@@ -568,7 +568,10 @@ void TestPowerAnalyzerMirror::scaling()
     pa.setModel("Corvane");
     deliverPacket(pa, "[LEDKEY]\nSetupScales=on\n");
     QVERIFY(!pa.scalingStatus(0));
-    deliverPacket(pa, "[LEDKEY]\nSetupScales=ON\n");
+    // (A packet of another length: the settings cache notices a rewrite by
+    // size and time stamp, and two packets within the same millisecond
+    // would otherwise look alike.)
+    deliverPacket(pa, "[LEDKEY]\nSetupScales=ON\nWiringMethod=0\n");
     for (int e = 0; e < 3; ++e)
         QVERIFY(pa.scalingStatus(e));
     pa.setScalingStatus(2, false);
