@@ -1,9 +1,12 @@
 #include "support/testenv.h"
 
 #include "simulator/instrumentsimulator.h"
+#include "simulator/simcorpus.h"
 
+#include <QDir>
 #include <QSettings>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtEndian>
 
@@ -736,6 +739,36 @@ private slots:
         const qint64 t1 = qFromLittleEndian<qint64>(last.constData() + 24064 + 216);
         QVERIFY(t1 > t0);
         QVERIFY(f32(last, 24064 + 224) > f32(first, 24064 + 224));
+    }
+
+    void seedCorpusHoldsWellFormedPackets()
+    {
+        QTemporaryDir dir;
+        const QStringList files = SimCorpus::write(dir.filePath("packets"), dir.filePath("settings"));
+        QVERIFY(!files.isEmpty());
+        QSet<int> types;
+        for (const QString& name : QDir(dir.filePath("packets")).entryList(QDir::Files)) {
+            QFile f(dir.filePath("packets/" + name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray all = f.readAll();
+            int off = 0;
+            // Whole packets back to back; only the progress answer may trail.
+            while (all.size() - off >= 24 && u32(all, off) == 0x4B4F574Cu) {
+                const int type = i32(all, off + 8);
+                const int len = (type == -1 || type == 4 || type == 5) ? 0 : int(u32(all, off + 20));
+                QVERIFY2(off + 24 + len <= all.size(), qPrintable(name));
+                types.insert(type);
+                off += 24 + len;
+            }
+            if (off != all.size())
+                QCOMPARE(all.mid(off), QByteArray(" 42\r\n"));
+        }
+        QCOMPARE(types, (QSet<int>{-1, 0, 1, 2, 3, 4, 5, 7, 10}));
+        for (const QString& name : QDir(dir.filePath("settings")).entryList(QDir::Files)) {
+            QSettings ini(dir.filePath("settings/" + name), QSettings::IniFormat);
+            QCOMPARE(ini.status(), QSettings::NoError);
+            QVERIFY(ini.contains("Setup/Mode"));
+        }
     }
 
     void holdFreezesTheFrame()

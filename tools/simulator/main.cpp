@@ -1,6 +1,7 @@
 // tesmond-sim: a simulated power analyzer to connect the program to by hand.
 
 #include "instrumentsimulator.h"
+#include "simcorpus.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -90,9 +91,27 @@ int main(int argc, char** argv)
     const QCommandLineOption verboseOpt(
         QStringLiteral("verbose"),
         QStringLiteral("Print every poll and packet, not only the other commands."));
-    parser.addOptions(
-        {portOpt, addressOpt, modelOpt, noHarmOpt, compressOpt, bundleOpt, elementsOpt, verboseOpt});
+    const QCommandLineOption corpusOpt(
+        QStringLiteral("write-corpus"),
+        QStringLiteral("Write seed inputs for the fuzz targets (packet streams into <folder>/packets,\n"
+                       "settings texts into <folder>/settings) and exit."),
+        QStringLiteral("folder"));
+    parser.addOptions({portOpt, addressOpt, modelOpt, noHarmOpt, compressOpt, bundleOpt, elementsOpt,
+                       verboseOpt, corpusOpt});
     parser.process(app);
+
+    if (parser.isSet(corpusOpt)) {
+        const QString dir = parser.value(corpusOpt);
+        const QStringList files =
+            SimCorpus::write(dir + QStringLiteral("/packets"), dir + QStringLiteral("/settings"));
+        if (files.isEmpty()) {
+            QTextStream(stderr) << "Cannot write the seed inputs into " << dir << '\n';
+            return 1;
+        }
+        for (const QString& f : files)
+            out() << "wrote " << f << '\n';
+        return 0;
+    }
 
     bool ok = false;
     const uint port = parser.value(portOpt).toUInt(&ok);
