@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+
+namespace Ui {
+class Form;
+}
+
+// The help page: the program's version, the user manual, and the switch
+// between English and Simplified Chinese. Its construction is also where the
+// saved language takes effect.
+class HelpWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit HelpWidget(QWidget* parent = nullptr);
+    ~HelpWidget() override;
+
+    // The version shown on the page.
+    static QString versionText();
+    // Where the user manual is looked for: the program's own folder.
+    static QString manualPath();
+
+public slots:
+    void on_seeHelpBtn_clicked();
+    void on_label_6_linkActivated(const QString& url);
+
+public:
+    // A language button was clicked (0 English, 1 Simplified Chinese), also
+    // the one already selected.
+    void onLanguageClicked(int id);
+
+private:
+    Ui::Form* ui;
+};
