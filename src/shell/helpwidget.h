@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+// The page's Designer form is named "Form", which is also the context of its
+// translated texts; no other form of the program may take that class name.
 namespace Ui {
 class Form;
 }
