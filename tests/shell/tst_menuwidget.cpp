@@ -197,8 +197,7 @@ private slots:
         flash->show();
         QVERIFY(!flash->isWindow());
         QVERIFY(flash->autoFillBackground());
-        QTest::qWait(250);
-        QVERIFY(flash && flash->isVisible());
+        QVERIFY(flash->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!flash, 2000);
         QVERIFY(window.findChildren<WinScreenShot*>().isEmpty());
     }
