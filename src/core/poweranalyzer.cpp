@@ -1,5 +1,7 @@
 #include "core/poweranalyzer.h"
 
+#include "core/dataprocessor.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QSettings>
@@ -112,6 +114,7 @@ PowerAnalyzer::PowerAnalyzer(QObject* parent) : QObject(parent)
 {
     qRegisterMetaType<PaSourceIn>("PowerAnalyzer::PaSourceIn");
     PABasicItem::registerMetaTypes();
+    m_dataProcessor = new DataProcessor(this);
 
     // The buffers start zeroed: the update counter reads 0 before the first
     // frame, and nothing read before the first frame is left to chance.
@@ -125,6 +128,7 @@ PowerAnalyzer::PowerAnalyzer(QObject* parent) : QObject(parent)
         m_elementConfig[e] = &m_config->elements[e];
     }
     m_elementData[3] = reinterpret_cast<const char*>(&m_data->sigma);
+    m_dataProcessor->setPowerAnalyzer(this);
 }
 
 PowerAnalyzer::~PowerAnalyzer()

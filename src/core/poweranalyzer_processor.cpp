@@ -1,27 +1,77 @@
-// The analyzer's side of the value formatter: max-hold bookkeeping that
-// settings changes and new configuration blocks trigger.
+// The analyzer's side of the value formatter: value lookup and formatting go
+// through it, and the max-hold bookkeeping that settings changes and new
+// configuration blocks trigger.
 
+#include "core/dataprocessor.h"
 #include "core/poweranalyzer.h"
 
-void PowerAnalyzer::clearHeldByAverage() {}
+namespace {
+
+constexpr DataProcessor::ItemType kVoltage = DataProcessor::VoltageItems;
+constexpr DataProcessor::ItemType kCurrent = DataProcessor::CurrentItems;
+constexpr DataProcessor::ItemType kPower = DataProcessor::PowerItems;
+
+} // namespace
+
+bool PowerAnalyzer::getValue(const PABasicItem::BasicItemInfo& item, float* value, qint64* time) const
+{
+    return m_dataProcessor->getValue(item, value, time);
+}
+
+QString PowerAnalyzer::getValueText(const PABasicItem::BasicItemInfo& item, bool isAdjustByPrecision) const
+{
+    return m_dataProcessor->getValueText(item, isAdjustByPrecision);
+}
+
+QString PowerAnalyzer::transNumberFormat(const PABasicItem::BasicItemInfo& item, float value,
+                                         bool isAdjustByPrecision) const
+{
+    return m_dataProcessor->transNumberFormat(item, value, isAdjustByPrecision);
+}
+
+void PowerAnalyzer::clearHeldByAverage()
+{
+    m_dataProcessor->clearMaxHoldByAverage();
+}
 
 void PowerAnalyzer::enableHeld(bool on)
 {
-    Q_UNUSED(on);
+    m_dataProcessor->onMaxHoldEnabled(on);
 }
 
 void PowerAnalyzer::clearHeld(int element, int itemType)
 {
-    Q_UNUSED(element);
-    Q_UNUSED(itemType);
+    m_dataProcessor->clearMaxHold(element, DataProcessor::ItemType(itemType));
 }
 
 void PowerAnalyzer::clearHeldAll(int itemType)
 {
-    Q_UNUSED(itemType);
+    m_dataProcessor->clearMaxHoldAll(DataProcessor::ItemType(itemType));
 }
 
+// A new configuration block may carry new ratios; values held under the old
+// ones mean nothing any more.
 void PowerAnalyzer::clearHeldOnConfig(int element)
 {
-    Q_UNUSED(element);
+    const ElementConfig& config = m_config->elements[element];
+    m_dataProcessor->onCtChanged(element, double(config.ct));
+    m_dataProcessor->onSfChanged(element, double(config.sf));
+    m_dataProcessor->onVtChanged(element, double(config.vt));
+    m_dataProcessor->onExtRatioChanged(element, double(config.extSensorRatio));
+
+    const bool member = isSigmaMember(element);
+    auto clear = [&](DataProcessor::ItemType type) {
+        m_dataProcessor->clearMaxHold(element, type);
+        if (member)
+            m_dataProcessor->clearMaxHold(PABasicItem::SigmaElement, type);
+    };
+    if (scalingStatus(isDisplayMirroring() ? element : 0)) {
+        clear(kVoltage);
+        clear(kCurrent);
+        clear(kPower);
+    }
+    if (isExtSensorOn(element)) {
+        clear(kCurrent);
+        clear(kPower);
+    }
 }

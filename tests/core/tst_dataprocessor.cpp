@@ -122,8 +122,10 @@ private slots:
 void TestDataProcessor::initTestCase()
 {
     pa = PowerAnalyzer::instance();
-    dp = new DataProcessor(this);
-    dp->setPowerAnalyzer(pa);
+    dp = pa->dataProcessor();
+    QVERIFY(dp);
+    QCOMPARE(dp->parent(), pa);
+    QCOMPARE(dp->powerAnalyzer(), pa);
     TestEnv::clearSettings();
     pa->setModel(QString());
     pa->reloadSettings();
@@ -348,7 +350,7 @@ void TestDataProcessor::valueText()
     QVERIFY(pa->setData(frame));
     setIntegStatus(quint32(integStatus));
 
-    const QString text = dp->getValueText(item(element, id, order, flag), precision);
+    const QString text = pa->getValueText(item(element, id, order, flag), precision);
     QCOMPARE(text, expected);
     QVERIFY2(!text.contains(QLatin1String("inf")) &&
                  !text.contains(QLatin1String("nan"), Qt::CaseInsensitive),
@@ -406,6 +408,15 @@ void TestDataProcessor::maxHoldClearing_data()
     QTest::newRow("max hold off") << "onMaxHoldEnabled" << 0
                                   << QStringList{"0:1", "0:18", "0:2", "0:11", "1:1", "3:1"};
     QTest::newRow("max hold on") << "onMaxHoldEnabled" << 1 << QStringList{};
+    // The settings setters and new configuration blocks that clear.
+    const QStringList all{"0:1", "0:18", "0:2", "0:11", "1:1", "3:1"};
+    QTest::newRow("setter: averaging")
+        << "setAvgStatus" << 1 << QStringList{"0:1", "0:2", "0:11", "1:1", "3:1"};
+    QTest::newRow("setter: max hold off") << "setMaxHold" << 0 << all;
+    QTest::newRow("setter: scaling off") << "setScalingStatus" << 0 << all;
+    QTest::newRow("setter: external sensor off") << "setExtSensorOn" << 0 << QStringList{"0:2"};
+    QTest::newRow("configuration while scaling") << "setConfig" << 1 << all;
+    QTest::newRow("configuration without scaling") << "setConfig" << 0 << QStringList{};
 }
 
 void TestDataProcessor::maxHoldClearing()
@@ -449,6 +460,19 @@ void TestDataProcessor::maxHoldClearing()
         dp->clearMaxHoldByAverage();
     else if (operation == QLatin1String("onMaxHoldEnabled"))
         dp->onMaxHoldEnabled(argument != 0);
+    else if (operation == QLatin1String("setAvgStatus"))
+        pa->setAvgStatus(argument != 0);
+    else if (operation == QLatin1String("setMaxHold"))
+        pa->setMaxHold(argument != 0);
+    else if (operation == QLatin1String("setScalingStatus"))
+        pa->setScalingStatus(0, argument != 0);
+    else if (operation == QLatin1String("setExtSensorOn"))
+        pa->setExtSensorOn(0, argument != 0);
+    else if (operation == QLatin1String("setConfig")) {
+        set(QStringLiteral("LEDKEY/SetupScales"), argument ? QStringLiteral("ON") : QStringLiteral("OFF"));
+        QVERIFY(pa->setConfig(QByteArray(int(sizeof(ConfigBlock)), '\0')));
+    }
+    set(QStringLiteral("LEDKEY/SetupMAXHOLD"), QStringLiteral("ON"));
 
     for (int n = 0; n < int(std::size(probes)); ++n) {
         const Probe& p = probes[n];
