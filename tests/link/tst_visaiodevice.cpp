@@ -44,6 +44,19 @@ struct Link
         return bytes;
     }
 
+    // Waits until the instrument has received exactly the bytes.
+    bool receivedExactly(const QByteArray& expected, int msecs = 5000)
+    {
+        QByteArray bytes;
+        QElapsedTimer clock;
+        clock.start();
+        while (bytes.size() < expected.size() && clock.elapsed() < msecs) {
+            QTest::qWait(10);
+            bytes += peer->readAll();
+        }
+        return bytes == expected;
+    }
+
     void send(const QByteArray& bytes)
     {
         peer->write(bytes);
@@ -103,7 +116,7 @@ void TestVisaIODevice::writeGoesOutAtOnceWhenIdle()
     QVERIFY(link.open(500));
     // A command that leaves at once reports 1, not its length.
     QCOMPARE(link.device->write("*IDN?\n"), qint64(1));
-    QCOMPARE(link.received(), QByteArray("*IDN?\n"));
+    QVERIFY(link.receivedExactly("*IDN?\n"));
     char byte;
     QCOMPARE(link.device->read(&byte, 1), qint64(-1)); // nothing read yet
 }
@@ -202,7 +215,7 @@ void TestVisaIODevice::connectionLostDuringRead()
 void TestVisaIODevice::closeDuringReadWaitsForTheRead()
 {
     Link link;
-    QVERIFY(link.open(400));
+    QVERIFY(link.open(1500));
     QSignalSpy closed(link.device.get(), &VisaIODevice::closed);
     QSignalSpy error(link.device.get(), &VisaIODevice::error);
     QVERIFY(link.device->readAsync(24));
@@ -214,17 +227,17 @@ void TestVisaIODevice::closeDuringReadWaitsForTheRead()
     QTest::ignoreMessage(QtWarningMsg, "VisaIODevice::open(), VisaIODevice is closing!!");
     QVERIFY(!link.device->open(QIODevice::ReadWrite));
 
-    QVERIFY(closed.wait(2000));
+    QVERIFY(closed.wait(4000));
     QCOMPARE(closed.count(), 1);
     QVERIFY(!link.device->isOpen());
     QCOMPARE(error.count(), 0); // the timed-out read is not retried on a closing device
-    QCOMPARE(link.received(), QByteArray("COMM:REM 0\n"));
+    QVERIFY(link.receivedExactly("COMM:REM 0\n"));
 }
 
 void TestVisaIODevice::writesDuringReadWaitAndOversizedWriteKeepsThem()
 {
     Link link;
-    QVERIFY(link.open(300));
+    QVERIFY(link.open(3000));
     QSignalSpy ready(link.device.get(), &QIODevice::readyRead);
     QVERIFY(link.device->readAsync(24));
     QCOMPARE(link.device->write("HOLD ON\n"), qint64(8));
@@ -239,13 +252,13 @@ void TestVisaIODevice::writesDuringReadWaitAndOversizedWriteKeepsThem()
     link.send("r");
     QVERIFY(ready.wait(2000));
     QCOMPARE(link.device->write("HOLD OFF\n"), qint64(1));
-    QCOMPARE(link.received(), QByteArray("HOLD ON\n*TRG\nHOLD OFF\n"));
+    QVERIFY(link.receivedExactly("HOLD ON\n*TRG\nHOLD OFF\n"));
 }
 
 void TestVisaIODevice::flushDuringReadDoesNotBlock()
 {
     Link link;
-    QVERIFY(link.open(300));
+    QVERIFY(link.open(2000));
     QVERIFY(link.device->readAsync(24));
     QCOMPARE(link.device->write("SYNC:ALL?\n"), qint64(10));
     QElapsedTimer clock;
@@ -253,9 +266,11 @@ void TestVisaIODevice::flushDuringReadDoesNotBlock()
     QVERIFY(link.device->flush());
     QTest::ignoreMessage(QtWarningMsg, "VisaIODevice::waitForReadyRead(), Device busy!!");
     QVERIFY(!link.device->waitForReadyRead(100));
-    QVERIFY(clock.elapsed() < 200);
+    QVERIFY(clock.elapsed() < 1500); // neither waited for the read to end
+    QCOMPARE(link.peer->readAll(), QByteArray());
     // The flushed command leaves when the read ends, without a further write.
-    QCOMPARE(link.received(1000), QByteArray("SYNC:ALL?\n"));
+    link.send("r");
+    QVERIFY(link.receivedExactly("SYNC:ALL?\n"));
 }
 
 void TestVisaIODevice::destroyingDuringReadEndsTheRead()

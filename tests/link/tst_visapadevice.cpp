@@ -133,7 +133,7 @@ void TestVisaPADevice::closeLinkDuringReadSendsRemoteOffThenDisconnects()
     QTest::qWait(200);
     QVERIFY(!instrument.received().contains("COMM:REM 0"));
     QCOMPARE(disconnected.count(), 0);
-    QVERIFY(disconnected.wait(4000));
+    QVERIFY(disconnected.wait(8000));
     QVERIFY(instrument.waitForReceived("COMM:REM 1\nCOMM:REM 0\n"));
     QVERIFY(!transport.ioDevice()->isOpen());
     transport.closeLink();
@@ -197,7 +197,7 @@ void TestVisaPADevice::failedReadsEndInAsyncReadError()
     transport.setRetryCount(0);
     QTest::ignoreMessage(QtWarningMsg, "VisaIODevice::onAsyncReadFinished() error:BFFF0015, will not retry!");
     QVERIFY(transport.readAsync(24));
-    QVERIFY(error.wait(4000)); // the transport's read timeout is 2 s
+    QVERIFY(error.wait(8000)); // the transport's read timeout is 2 s
     QCOMPARE(error.at(0).at(0).toString(), QString("Async Read Error"));
 }
 

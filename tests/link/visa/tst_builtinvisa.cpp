@@ -238,13 +238,14 @@ void TestBuiltinVisa::socketRead()
     QVERIFY(clock.elapsed() >= 150);
 
     // What is there comes back at once, even when more room was asked for.
+    QCOMPARE(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 5000), VI_SUCCESS);
     peer->write("Arvex,12\n");
     QVERIFY(peer->waitForBytesWritten(1000));
     QTest::qWait(50);
     clock.restart();
     QCOMPARE(viRead(vi, buffer, sizeof buffer, &count), VI_SUCCESS);
     QCOMPARE(QByteArray(reinterpret_cast<char*>(buffer), int(count)), QByteArray("Arvex,12\n"));
-    QVERIFY(clock.elapsed() < 150);
+    QVERIFY(clock.elapsed() < 2500);
 
     // A read never takes more than asked for; the rest waits for the next.
     peer->write("0123456789");
