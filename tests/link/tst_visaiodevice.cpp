@@ -1,6 +1,7 @@
 #include "support/testenv.h"
 
 #include "link/visaiodevice.h"
+#include "logcapture.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -190,12 +191,17 @@ void TestVisaIODevice::connectionLostDuringRead()
     QVERIFY(link.device->readAsync(24));
     QTest::qWait(50);
 
-    QTest::ignoreMessage(QtWarningMsg, "VisaIODevice::onAsyncReadFinished() VisaIODevice not exist!");
-    QTest::ignoreMessage(QtWarningMsg, "EXCEPTION Operation:viRead, status:BFFF00A6");
-    QTest::ignoreMessage(QtWarningMsg, "VISA device connection lost!!");
-    link.peer->abort();
-    QVERIFY(error.wait(2000));
-    QTest::qWait(100); // no retry and no second signal follows
+    {
+        LogCapture log;
+        link.peer->abort();
+        QVERIFY(error.wait(2000));
+        QTest::qWait(100); // no retry and no second signal follows
+        // The read finds the session gone and is not repeated; the exception
+        // handler, in the layer's event thread, reports the loss.
+        QCOMPARE(log.count("VisaIODevice::onAsyncReadFinished() VisaIODevice not exist!"), 1);
+        QCOMPARE(log.count("EXCEPTION Operation:viRead, status:BFFF00A6"), 1);
+        QCOMPARE(log.count("VISA device connection lost!!"), 1);
+    }
     QCOMPARE(error.count(), 1);
     QCOMPARE(error.at(0).at(0).toUInt(), 2u);
     QCOMPARE(link.device->errorCode(), 2u);

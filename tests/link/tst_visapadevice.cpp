@@ -3,6 +3,7 @@
 #include "fakeinstrument.h"
 #include "link/visaiodevice.h"
 #include "link/visapadevice.h"
+#include "logcapture.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -174,12 +175,13 @@ void TestVisaPADevice::lostConnectionIsReported()
     transport.setRetryCount(5);
     QVERIFY(instrument.waitForReceived("COMM:REM 1\n"));
     QVERIFY(transport.readAsync(24));
-    QTest::ignoreMessage(QtWarningMsg, "VisaIODevice::onAsyncReadFinished() VisaIODevice not exist!");
-    QTest::ignoreMessage(QtWarningMsg, "EXCEPTION Operation:viRead, status:BFFF00A6");
-    QTest::ignoreMessage(QtWarningMsg, "VISA device connection lost!!");
-    instrument.dropConnection();
-    QVERIFY(error.wait(3000));
-    QTest::qWait(100);
+    {
+        LogCapture log;
+        instrument.dropConnection();
+        QVERIFY(error.wait(3000));
+        QTest::qWait(100);
+        QCOMPARE(log.count("VISA device connection lost!!"), 1);
+    }
     QCOMPARE(error.count(), 1);
     QCOMPARE(error.at(0).at(0).toString(), QString("Connection Error"));
     // The owner answers by closing the link; nothing is written any more.
