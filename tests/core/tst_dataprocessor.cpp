@@ -282,6 +282,10 @@ void TestDataProcessor::valueText_data()
         "12.3", 51, true);
     row("U(*) beyond the record's count", 0, 36, {{"Element0/HARM/TotalMax", 100u}},
         {{at(harm(0, 40, kHU)), 12.34}, {at(rec(0) + kHarmCount), 30}}, "------", 40);
+    // A garbage count must not wrap around into "every order is valid".
+    row("harmonic count at the lowest integer", 0, 36, none,
+        {{at(harm(0, 1, kHU)), 12.34}, {at(rec(0) + kHarmCount), std::numeric_limits<int>::min()}}, "------",
+        1, true);
     row("no harmonic rows", 0, 36, none, {{at(harm(0, 1, kHU)), 12.34}, {at(rec(0) + kHarmCount), 2}},
         "------");
     row("phase U(*) order 1", 0, 43, none, {{at(harm(0, 1, kHUPhase)), 10.0}, {at(rec(0) + kHarmCount), 60}},
