@@ -67,24 +67,22 @@ void BM_FloorCopy(benchmark::State& state)
 }
 BENCHMARK(BM_FloorCopy)->Unit(benchmark::kMicrosecond);
 
-// Lookup of every item of one element in the frame held by PowerAnalyzer,
-// as a numeric page does on each repaint.
-void BM_LookupAllItemsOfOneElement(benchmark::State& state)
+// Lookup and formatting of every item of one element in the frame held by
+// PowerAnalyzer, as the numeric view does for its cells on each repaint.
+void BM_ValueTextAllItemsOfOneElement(benchmark::State& state)
 {
     PowerAnalyzer* pa = PowerAnalyzer::instance();
     pa->setModel(QStringLiteral("Forlin"));
     pa->setData(payloads().frame, 1);
     for (auto _ : state) {
         for (int item = 1; item < PABasicItem::ItemCount; ++item) {
-            float value = 0;
-            qint64 time = 0;
-            benchmark::DoNotOptimize(pa->getFrameValue(0, item, 1, false, &value, &time));
-            benchmark::DoNotOptimize(value);
+            const QString text = pa->getValueText(PABasicItem::BasicItemInfo(0, item, 1, false), false);
+            benchmark::DoNotOptimize(text.constData());
         }
     }
     state.SetItemsProcessed(state.iterations() * (PABasicItem::ItemCount - 1));
 }
-BENCHMARK(BM_LookupAllItemsOfOneElement)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ValueTextAllItemsOfOneElement)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

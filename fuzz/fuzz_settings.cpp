@@ -1,6 +1,6 @@
 // Fuzz target: the instrument's settings text, written over the settings
-// mirror and read back through every accessor and through the value lookups
-// whose result depends on it (power calculation mode, harmonic order limit,
+// mirror and read back through every accessor and through the value lookup
+// and formatting whose result depends on it (power calculation mode, harmonic order limit,
 // wiring, delta mode, ranges, crest factor...).
 
 #include "fuzzenv.h"
@@ -106,10 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int item = 0; item < PABasicItem::ItemCount; ++item) {
             const bool harmonic = item >= 36 && item <= 52;
             for (int order : {1, 0, 50, 101}) {
-                float value = 0;
-                qint64 time = 0;
-                if (pa->getFrameValue(element, item, order, false, &value, &time))
-                    sink += value + time;
+                sink += pa->getValueText(PABasicItem::BasicItemInfo(element, item, order, false), order == 1)
+                            .size();
                 if (!harmonic)
                     break;
             }
