@@ -29,6 +29,20 @@ QString PowerAnalyzer::transNumberFormat(const PABasicItem::BasicItemInfo& item,
     return m_dataProcessor->transNumberFormat(item, value, isAdjustByPrecision);
 }
 
+QPair<QString, QString> PowerAnalyzer::pllSourceInfo() const
+{
+    static const char* const names[6] = {"U1", "I1", "U2", "I2", "U3", "I3"};
+    const uint source = pllSource();
+    if (source < 6) {
+        const int item = source % 2 == 0 ? PABasicItem::ItemFreqU : PABasicItem::ItemFreqI;
+        const PABasicItem::BasicItemInfo info(int(source / 2), item, 1, false);
+        return qMakePair(QString::fromLatin1(names[source]), getValueText(info, false));
+    }
+    if (source == 7)
+        return qMakePair(QString(), QStringLiteral("------"));
+    return qMakePair(QString(), QString());
+}
+
 void PowerAnalyzer::clearHeldByAverage()
 {
     m_dataProcessor->clearMaxHoldByAverage();
