@@ -37,6 +37,9 @@ void prepare(int argc, char** argv)
     qputenv("XDG_DATA_HOME", QFile::encodeName(g_root + "/home/.local/share"));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(g_root + "/home/.cache"));
     qputenv("HOME", QFile::encodeName(g_root + "/home"));
+    // The offscreen platform reports 100 dpi; every test measures at 96.
+    if (qEnvironmentVariableIsEmpty("QT_FONT_DPI"))
+        qputenv("QT_FONT_DPI", "96");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, g_root + "/config");

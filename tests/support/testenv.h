@@ -35,7 +35,6 @@ QString binaryDir();
     {                                                                                              \
         TestEnv::prepare(argc, argv);                                                              \
         QApplication app(argc, argv);                                                              \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
         QCoreApplication::setOrganizationName(QStringLiteral("PA"));                               \
         QCoreApplication::setApplicationName(QStringLiteral("Tesmond"));                           \
         TestObject tc;                                                                             \
