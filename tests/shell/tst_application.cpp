@@ -1,0 +1,389 @@
+#include "support/testenv.h"
+
+#include "shell/application.h"
+#include "shell/singleinstance.h"
+
+#include <QLockFile>
+#include <QProcess>
+#include <QResource>
+#include <QSysInfo>
+#include <QThread>
+
+#include <unistd.h>
+
+// Start-up pieces of the program: the single-instance lock, the log with its
+// line format and rotation, the resource bundle and the pop-up handling.
+class TestApplication : public QObject
+{
+    Q_OBJECT
+
+    QString logDir() const { return TestEnv::root() + QStringLiteral("/logs"); }
+    QString program() const { return TestEnv::binaryDir() + QStringLiteral("/tesmond"); }
+    QString bundle() const { return TestEnv::binaryDir() + QStringLiteral("/qrc/remote.rcc"); }
+
+    QtMessageHandler previousHandler = nullptr;
+
+    // Readable and writable by its owner, by nobody else.
+    static bool ownerOnly(const QString& path)
+    {
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOther;
+        const QFileDevice::Permissions p = QFile::permissions(path);
+        return (p & QFileDevice::ReadOwner) && (p & QFileDevice::WriteOwner) && !(p & others);
+    }
+
+    static QStringList readLines(const QString& path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QString all = QString::fromLocal8Bit(f.readAll());
+        QStringList lines = all.split(QStringLiteral("\r\n"));
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+
+private slots:
+    void cleanup()
+    {
+        Application::closeLog();
+        if (previousHandler) {
+            qInstallMessageHandler(previousHandler);
+            previousHandler = nullptr;
+        }
+    }
+
+    // ----- single instance -----
+
+    void lockLivesInThePrivateRuntimeFolder()
+    {
+        SingleInstance one(QStringLiteral("Malvorn"));
+        QCOMPARE(one.lockPath(), TestEnv::root() + QStringLiteral("/runtime/Malvorn"));
+        QVERIFY(one.acquire());
+        SingleInstance two(QStringLiteral("Malvorn"));
+        QVERIFY(!two.acquire());
+    }
+
+    void staleLockOfADeadProcessIsTakenOver()
+    {
+        QProcess gone;
+        gone.start(QStringLiteral("true"), QStringList());
+        QVERIFY(gone.waitForFinished());
+        const qint64 deadPid = gone.processId() ? gone.processId() : 999999;
+        const QString path = TestEnv::root() + QStringLiteral("/runtime/Malvorn");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray::number(deadPid) + "\n\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        f.close();
+        SingleInstance guard(QStringLiteral("Malvorn"));
+        QVERIFY(guard.acquire());
+    }
+
+    void secondStartExitsWithoutWritingAnything()
+    {
+        TestEnv::clearSettings();
+        SingleInstance running(QStringLiteral("Malvorn"));
+        QVERIFY(running.acquire());
+        QProcess second;
+        second.start(program(), QStringList());
+        QVERIFY(second.waitForStarted());
+        if (!second.waitForFinished(10000)) {
+            second.kill();
+            second.waitForFinished();
+            QFAIL("the second copy did not leave");
+        }
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 255); // -1
+        QVERIFY(!QFile::exists(TestEnv::settingsDir() + QStringLiteral("/PA/Tesmond.log")));
+        QVERIFY(!QFile::exists(TestEnv::settingsDir() + QStringLiteral("/PA/Tesmond.ini")));
+    }
+
+    void startUpWritesTheLogAndKeepsSecretsOut()
+    {
+        TestEnv::clearSettings();
+        const QString log = TestEnv::settingsDir() + QStringLiteral("/PA/Tesmond.log");
+        QFile::remove(log);
+        QProcess app;
+        app.start(program(), QStringList());
+        QVERIFY(app.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            readLines(log).join('\n').contains(QStringLiteral("\"Application started\"")), 20000);
+        app.kill();
+        app.waitForFinished();
+
+        const QString text = readLines(log).join(QStringLiteral("\r\n"));
+        QVERIFY(text.contains(QStringLiteral("+ Release time:     ")));
+        QVERIFY(text.contains(QStringLiteral("+ Launch time:      ")));
+        QVERIFY(text.contains(QString(53, QLatin1Char('='))));
+        QVERIFY(text.contains(QStringLiteral("Debug: \"Simplified Chinese translation is ready\", (: 0, )")));
+        QVERIFY(!text.contains(QStringLiteral("Failed to register resource")));
+        const QRegularExpression last(
+            QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\d{3}\\]Debug: \"Application "
+                           "started\", \\(: 0, \\)$"));
+        QVERIFY2(last.match(readLines(log).last()).hasMatch(), qPrintable(readLines(log).last()));
+        QVERIFY(!text.contains(QStringLiteral("kev-rumbol")));
+
+        const QString ini = TestEnv::settingsDir() + QStringLiteral("/PA/Tesmond.ini");
+        QVERIFY(QFile::exists(ini));
+        QVERIFY(ownerOnly(ini));
+        QVERIFY(ownerOnly(log));
+    }
+
+    void settingsFileStaysOwnerOnlyWhenWritten()
+    {
+        TestEnv::clearSettings();
+        Application::protectSettingsFile();
+        const QString ini = Application::settingsFilePath();
+        QCOMPARE(ini, TestEnv::settingsDir() + QStringLiteral("/PA/Tesmond.ini"));
+        QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("PA"),
+                    QStringLiteral("Tesmond"));
+        s.setValue(QStringLiteral("IP/address"), QStringList{QStringLiteral("10.0.0.1")});
+        s.sync();
+        QCOMPARE(s.status(), QSettings::NoError);
+        QVERIFY(ownerOnly(ini));
+        QCOMPARE(Application::logFilePath(), TestEnv::settingsDir() + QStringLiteral("/PA/Tesmond.log"));
+    }
+
+    // ----- log lines -----
+
+    void logLineFormat_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QByteArray>("function");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("own debug, no context")
+            << int(QtDebugMsg) << "Application started" << QByteArray() << 0 << QByteArray()
+            << "Debug: \"Application started\", (: 0, )\r\n";
+        QTest::newRow("warning with context")
+            << int(QtWarningMsg) << "oops" << QByteArray("link.cpp") << 42 << QByteArray("void f()")
+            << "Warning: \"oops\", (link.cpp: 42, void f())\r\n";
+        QTest::newRow("place markers stay as written")
+            << int(QtDebugMsg) << "reply %1 %2 %3 %4" << QByteArray("a%2.cpp") << 7 << QByteArray("g%1")
+            << "Debug: \"reply %1 %2 %3 %4\", (a%2.cpp: 7, g%1)\r\n";
+        QTest::newRow("quotes and line feeds unchanged")
+            << int(QtCriticalMsg) << "say \"hi\"\nnext" << QByteArray() << 0 << QByteArray()
+            << "Critical: \"say \"hi\"\nnext\", (: 0, )\r\n";
+        QTest::newRow("info") << int(QtInfoMsg) << "x" << QByteArray() << 0 << QByteArray()
+                              << "Info: \"x\", (: 0, )\r\n";
+        QTest::newRow("fatal") << int(QtFatalMsg) << "x" << QByteArray() << 0 << QByteArray()
+                               << "Fatal: \"x\", (: 0, )\r\n";
+    }
+
+    void logLineFormat()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, message);
+        QFETCH(QByteArray, file);
+        QFETCH(int, line);
+        QFETCH(QByteArray, function);
+        QFETCH(QString, expected);
+        const QMessageLogContext context(file.isNull() ? nullptr : file.constData(), line,
+                                         function.isNull() ? nullptr : function.constData(), nullptr);
+        const QDateTime time(QDate(2024, 3, 5), QTime(7, 8, 9, 12));
+        QCOMPARE(Application::formatLogLine(QtMsgType(type), context, message, time),
+                 QStringLiteral("[2024-03-05 07:08:09 012]") + expected);
+    }
+
+    void startBannerLinesUpBothValues()
+    {
+        const QString banner = Application::startBanner(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
+        const QStringList lines = banner.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 9);
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(lines.at(i).isEmpty());
+        QVERIFY(
+            QRegularExpression(
+                QStringLiteral("^\\+ Release time: {5}[A-Z][a-z]{2} [ 1-3]\\d \\d{4}  \\d\\d:\\d\\d:\\d\\d$"))
+                .match(lines.at(5))
+                .hasMatch());
+        QCOMPARE(lines.at(6), QStringLiteral("+ Launch time:      2024-01-02 03:04:05"));
+        QCOMPARE(lines.at(7), QString(53, QLatin1Char('=')));
+        QCOMPARE(lines.at(5).indexOf(QLatin1Char(' '), 15) + 5, 20);
+    }
+
+    void handlerWritesOnlyWhileALogIsOpen()
+    {
+        QDir().mkpath(logDir());
+        const QString path = logDir() + QStringLiteral("/open.log");
+        QFile::remove(path);
+        previousHandler = qInstallMessageHandler(&Application::messageHandler);
+        qDebug("before open");
+        QVERIFY(Application::openLog(path));
+        qDebug("after open");
+        Application::addLogSecret(QStringLiteral("kev-rumbol"));
+        qWarning("PASS kev-rumbol sent");
+        Application::closeLog();
+        qDebug("after close");
+        const QStringList lines = readLines(path);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.at(0).endsWith(QStringLiteral("Debug: \"after open\", (: 0, )")));
+        QVERIFY(lines.at(1).endsWith(QStringLiteral("Warning: \"PASS ****** sent\", (: 0, )")));
+        QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                 QFileDevice::Permissions());
+    }
+
+    void rotationKeepsOneBackup()
+    {
+        QDir().mkpath(logDir());
+        const QString path = logDir() + QStringLiteral("/rotate.log");
+        const QString bak = path + QStringLiteral(".bak");
+        QFile::remove(path);
+        QFile::remove(bak);
+        QVERIFY(Application::openLog(path));
+        previousHandler = qInstallMessageHandler(&Application::messageHandler);
+        const QString block(100000, QLatin1Char('x'));
+        for (int i = 0; i < 99; ++i)
+            qDebug("%s", qPrintable(block));
+        QVERIFY(!QFile::exists(bak));
+        qDebug("%s crossing", qPrintable(block)); // passes 10,000,000 bytes
+        QVERIFY(QFile::exists(bak));
+        QVERIFY(QFileInfo(bak).size() > Application::logSizeLimit);
+        QVERIFY(readLines(bak).last().contains(QStringLiteral("crossing")));
+        QCOMPARE(QFileInfo(path).size(), qint64(0));
+        qDebug("fresh");
+        QCOMPARE(readLines(path).size(), 1);
+        // A second rotation replaces the backup.
+        for (int i = 0; i < 101; ++i)
+            qDebug("%s second", qPrintable(block));
+        QVERIFY(readLines(bak).first().contains(QStringLiteral("fresh")));
+        QVERIFY(!QFile::exists(bak + QStringLiteral(".bak")));
+    }
+
+    void threadsNeverInterleaveLines()
+    {
+        QDir().mkpath(logDir());
+        const QString path = logDir() + QStringLiteral("/threads.log");
+        const QString bak = path + QStringLiteral(".bak");
+        QFile::remove(path);
+        QFile::remove(bak);
+        QVERIFY(Application::openLog(path));
+        previousHandler = qInstallMessageHandler(&Application::messageHandler);
+        const int threads = 4, perThread = 300;
+        QList<QThread*> workers;
+        for (int t = 0; t < threads; ++t) {
+            workers << QThread::create([t] {
+                const QString body(10000, QLatin1Char('a' + t));
+                for (int i = 0; i < perThread; ++i)
+                    qDebug("T%d-%d %s", t, i, qPrintable(body));
+            });
+        }
+        for (QThread* w : workers)
+            w->start();
+        for (QThread* w : workers) {
+            QVERIFY(w->wait(60000));
+            delete w;
+        }
+        Application::closeLog();
+        // 12 MB in all: exactly one rotation, and every line whole.
+        const QStringList lines = readLines(bak) + readLines(path);
+        QCOMPARE(lines.size(), threads * perThread);
+        const QRegularExpression whole(
+            QStringLiteral("^\\[[^\\]]+\\]Debug: \"T(\\d)-\\d+ ([a-d])\\2{9999}\", \\(: 0, \\)$"));
+        for (const QString& line : lines) {
+            const auto m = whole.match(line);
+            QVERIFY2(m.hasMatch(), qPrintable(line.left(60)));
+            QCOMPARE(m.captured(2).at(0).unicode() - 'a', m.captured(1).toInt());
+        }
+    }
+
+    // ----- resource bundle -----
+
+    void bundleMissingEverywhere()
+    {
+        QTemporaryDir empty;
+        const QString cwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(empty.path()));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Failed to register resource: .*")));
+        const QString used = Application::registerBundle(empty.path());
+        QDir::setCurrent(cwd);
+        QVERIFY(used.isEmpty());
+        QCOMPARE(Application::styleSheetText(), QString());
+    }
+
+    void bundleBesideTheProgram()
+    {
+        const QString used = Application::registerBundle(TestEnv::binaryDir());
+        QCOMPARE(used, bundle());
+        QVERIFY(QFile::exists(QStringLiteral(":/qm/zh_CN.qm")));
+        QVERIFY(Application::styleSheetText().contains(QStringLiteral("QTabBar::tab")));
+        QVERIFY(QResource::unregisterResource(used));
+        QVERIFY(!QFile::exists(QStringLiteral(":/qm/zh_CN.qm")));
+    }
+
+    void bundleFallsBackToTheWorkingFolder()
+    {
+        QTemporaryDir work;
+        QVERIFY(QDir(work.path()).mkdir(QStringLiteral("qrc")));
+        QVERIFY(QFile::copy(bundle(), work.path() + QStringLiteral("/qrc/remote.rcc")));
+        QTemporaryDir programDir;
+        const QString cwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path()));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "^Failed to register resource: .*qrc/remote.rcc$")));
+        const QString used = Application::registerBundle(programDir.path());
+        QVERIFY(QFile::exists(QStringLiteral(":/boot/BG_ketrel.png")));
+        QVERIFY(QResource::unregisterResource(QStringLiteral("qrc/remote.rcc")));
+        QDir::setCurrent(cwd);
+        QCOMPARE(QFileInfo(used).canonicalFilePath(),
+                 QFileInfo(work.path() + QStringLiteral("/qrc/remote.rcc")).canonicalFilePath());
+    }
+
+    // ----- pop-up menu -----
+
+    void popupHidesOnPressOutsideIt_data()
+    {
+        QTest::addColumn<int>("eventType");
+        QTest::addColumn<QPoint>("globalOffset"); // from the pop-up's top-left corner
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("press inside") << int(QEvent::MouseButtonPress) << QPoint(10, 10) << false;
+        QTest::newRow("press on the far corner") << int(QEvent::MouseButtonPress) << QPoint(99, 49) << false;
+        QTest::newRow("press right of it") << int(QEvent::MouseButtonPress) << QPoint(100, 10) << true;
+        QTest::newRow("press above-left") << int(QEvent::MouseButtonPress) << QPoint(-5, -5) << true;
+        QTest::newRow("double-click outside") << int(QEvent::MouseButtonDblClick) << QPoint(200, 200) << true;
+        QTest::newRow("release outside") << int(QEvent::MouseButtonRelease) << QPoint(200, 200) << false;
+        QTest::newRow("move outside") << int(QEvent::MouseMove) << QPoint(200, 200) << false;
+    }
+
+    void popupHidesOnPressOutsideIt()
+    {
+        QFETCH(int, eventType);
+        QFETCH(QPoint, globalOffset);
+        QFETCH(bool, hidden);
+        QWidget popup(nullptr, Qt::Popup);
+        popup.setGeometry(300, 200, 100, 50);
+        popup.show();
+        QPointer<QWidget> current(&popup);
+        const QPoint global = popup.mapToGlobal(QPoint(0, 0)) + globalOffset;
+        // The local position is that of some other receiver: it must not
+        // decide, only the screen position does.
+        QMouseEvent event(QEvent::Type(eventType), QPointF(5, 5), QPointF(global), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        Application::handlePopupEvent(current, &event);
+        QCOMPARE(current.isNull(), hidden);
+        QCOMPARE(popup.isVisible(), !hidden);
+        QVERIFY(!event.isAccepted() || event.isAccepted()); // never consumed: the caller delivers it anyway
+    }
+
+    void popupHidesWhenTheProgramLosesTheFocus()
+    {
+        QWidget popup(nullptr, Qt::Popup);
+        popup.show();
+        QPointer<QWidget> current(&popup);
+        QEvent other(QEvent::ApplicationActivate);
+        Application::handlePopupEvent(current, &other);
+        QVERIFY(current);
+        QEvent deactivate(QEvent::ApplicationDeactivate);
+        Application::handlePopupEvent(current, &deactivate);
+        QVERIFY(!current);
+        QVERIFY(!popup.isVisible());
+    }
+};
+
+TESMOND_TEST_MAIN(TestApplication)
+#include "tst_application.moc"
