@@ -78,11 +78,13 @@ public:
     // consumes the event.
     static void handlePopupEvent(QPointer<QWidget>& popup, QEvent* event);
 
+    // The pop-up menu open now, or null; written by the pop-up when it shows
+    // (through the controls' tracker, whose record this is). Declared before
+    // the splash screen: notify() reads it for the events that building the
+    // splash screen already sends.
+    QPointer<QWidget>& popupWidget = PopupTracker::record();
     QSplashScreen splash;
     QTranslator* translator = nullptr;
     bool translatorInstalled = false;
-    // The pop-up menu open now, or null; written by the pop-up when it shows
-    // (through the controls' tracker, whose record this is).
-    QPointer<QWidget>& popupWidget = PopupTracker::record();
     MainWindow* mainWindow = nullptr;
 };
