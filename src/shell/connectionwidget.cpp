@@ -2,6 +2,7 @@
 
 #include "controls/dpiscale.h"
 #include "core/settings.h"
+#include "link/visapadevice.h"
 #include "shell/logincomboboxitem.h"
 #include "ui_connectionwidget.h"
 
@@ -42,7 +43,7 @@ QStringList ConnectionWidget::search(const QString& expression) const
 {
     if (searchOverride())
         return searchOverride()(expression);
-    return {};
+    return VisaPADevice::findResources(expression);
 }
 
 ConnectionWidget::ConnectionWidget(QWidget* parent) : QWidget(parent), ui(new Ui::ConnectionWidget)

@@ -6,7 +6,9 @@
 #include "controls/dpiscale.h"
 #include "controls/loaddialog.h"
 #include "controls/splitterwidget.h"
+#include "core/poweranalyzer.h"
 #include "shell/connectionwidget.h"
+#include "shell/menuwidget.h"
 #include "ui_mainwindow.h"
 
 #include <QApplication>
@@ -52,6 +54,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     splitter = new SplitterWidget(this);
     ui->stackedWidget->addWidget(splitter);
+
+    // The settings pop-up has no parent: it is a window of its own.
+    menuWidget = new MenuWidget(nullptr);
 
     viewGroup = new QButtonGroup(this);
     viewGroup->addButton(ui->numericBtn, 0);
@@ -144,6 +149,7 @@ void MainWindow::resetStatus()
     for (QPushButton* lamp : {ui->i1OverIndicator, ui->i2OverIndicator, ui->i3OverIndicator,
                               ui->u1OverIndicator, ui->u2OverIndicator, ui->u3OverIndicator})
         lamp->hide();
+    ui->modeLbl->setText(PowerAnalyzer::instance()->mode());
     for (QPushButton* lamp : {ui->maxholdIndicator, ui->lineFilterIndicator, ui->freqFilterIndicator,
                               ui->avgIndicator, ui->scalingIndicator})
         lamp->setChecked(false);
@@ -261,6 +267,8 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     QMainWindow::resizeEvent(event);
     const int w = event->size().width();
     const int h = event->size().height();
+    if (menuWidget)
+        menuWidget->move((w - menuWidget->width()) / 2, (h - menuWidget->height()) / 2);
     connectionWidget->move((w - connectionWidget->width()) / 2, (h - connectionWidget->height()) / 2);
     if (loadDialog)
         loadDialog->setGeometry(0, 0, w, h);

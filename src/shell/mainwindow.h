@@ -10,6 +10,7 @@
 
 class ConnectionWidget;
 class LoadDialog;
+class MenuWidget;
 class QButtonGroup;
 class SplitterWidget;
 
@@ -84,6 +85,7 @@ private:
     QButtonGroup* viewGroup = nullptr;
     QButtonGroup* settingsGroup = nullptr;
     SplitterWidget* splitter = nullptr;
+    MenuWidget* menuWidget = nullptr;
     ConnectionWidget* connectionWidget = nullptr;
     LoadDialog* loadDialog = nullptr;
     bool maximizeNext = true;

@@ -1,0 +1,282 @@
+#include "support/testenv.h"
+
+#include "core/settings.h"
+#include "shell/connectionwidget.h"
+#include "shell/logincomboboxitem.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+
+// The connection dialog: address history, resource lists from the VISA
+// search, the connect requests and the tabs shown for installed interfaces.
+class TestConnectionWidget : public QObject
+{
+    Q_OBJECT
+
+    QString workDir;
+    QString previousDir;
+
+    static QStringList storedHistory()
+    {
+        return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("PA"),
+                         QStringLiteral("Tesmond"))
+            .value(QStringLiteral("IP/address"))
+            .toStringList();
+    }
+
+    static void storeHistory(const QStringList& list)
+    {
+        Settings::setValue(QStringLiteral("IP/address"), list);
+    }
+
+    static QComboBox* ipField(ConnectionWidget& w)
+    {
+        return w.findChild<QComboBox*>(QStringLiteral("IP_comboBox"));
+    }
+    static QListWidget* historyView(ConnectionWidget& w)
+    {
+        return qobject_cast<QListWidget*>(ipField(w)->view());
+    }
+
+    static QStringList shownRows(ConnectionWidget& w)
+    {
+        QStringList rows;
+        QListWidget* view = historyView(w);
+        for (int i = 0; i < view->count(); ++i)
+            rows << qobject_cast<LoginComboBoxItem*>(view->itemWidget(view->item(i)))->itemContent();
+        return rows;
+    }
+
+    static QStringList tabNames(ConnectionWidget& w)
+    {
+        auto* tabs = w.findChild<QTabWidget*>(QStringLiteral("connectdevWidget"));
+        QStringList names;
+        for (int i = 0; i < tabs->count(); ++i)
+            names << tabs->widget(i)->objectName();
+        return names;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        previousDir = QDir::currentPath();
+        workDir = TestEnv::root() + QStringLiteral("/work");
+        QDir().mkpath(workDir);
+        QVERIFY(QDir::setCurrent(workDir));
+    }
+
+    void cleanupTestCase() { QDir::setCurrent(previousDir); }
+
+    void init()
+    {
+        Settings::setValue(QStringLiteral("IP/address"), QVariant());
+        ConnectionWidget::setResourceSearch([](const QString&) { return QStringList(); });
+        QDir(workDir + QStringLiteral("/plugins")).removeRecursively();
+    }
+
+    void cleanup() { ConnectionWidget::setResourceSearch({}); }
+
+    void storedHistoryLosesRepeats_data()
+    {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("A B A") << QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.1"}
+                               << QStringList{"10.0.0.1", "10.0.0.2"};
+        QTest::newRow("in order") << QStringList{"1.1.1.1", "2.2.2.2", "3.3.3.3"}
+                                  << QStringList{"1.1.1.1", "2.2.2.2", "3.3.3.3"};
+        QTest::newRow("one") << QStringList{"192.168.0.9"} << QStringList{"192.168.0.9"};
+        QTest::newRow("none") << QStringList{} << QStringList{};
+    }
+
+    void storedHistoryLosesRepeats()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, shown);
+        storeHistory(stored);
+        ConnectionWidget w;
+        QCOMPARE(w.historyList(), shown);
+        QCOMPARE(shownRows(w), shown);
+        QCOMPARE(storedHistory(), shown);
+        QCOMPARE(ipField(w)->currentText(), shown.value(0));
+    }
+
+    void connectingMovesTheAddressToTheTop()
+    {
+        storeHistory({"10.0.0.1", "10.0.0.2", "10.0.0.3"});
+        ConnectionWidget w;
+        w.show();
+        w.onConnectSuceeded(QStringLiteral("10.0.0.3"));
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.historyList(), (QStringList{"10.0.0.3", "10.0.0.1", "10.0.0.2"}));
+        QCOMPARE(shownRows(w), w.historyList());
+        QCOMPARE(storedHistory(), w.historyList());
+        w.onConnectSuceeded(QStringLiteral("10.0.0.9"));
+        QCOMPARE(storedHistory(), (QStringList{"10.0.0.9", "10.0.0.3", "10.0.0.1", "10.0.0.2"}));
+    }
+
+    void deletingFromTheDropDown()
+    {
+        storeHistory({"10.0.0.1", "10.0.0.2"});
+        ConnectionWidget w;
+        QListWidget* view = historyView(w);
+        auto* second = qobject_cast<LoginComboBoxItem*>(view->itemWidget(view->item(1)));
+        second->findChild<QPushButton*>(QStringLiteral("closeBtn"))->click();
+        QCOMPARE(shownRows(w), QStringList{"10.0.0.1"});
+        QCOMPARE(storedHistory(), QStringList{"10.0.0.1"});
+        w.removeItem(QStringLiteral("10.9.9.9")); // not in the list: nothing changes
+        QCOMPARE(storedHistory(), QStringList{"10.0.0.1"});
+        auto* first = qobject_cast<LoginComboBoxItem*>(view->itemWidget(view->item(0)));
+        first->findChild<QPushButton*>(QStringLiteral("closeBtn"))->click();
+        QCOMPARE(storedHistory(), QStringList());
+        w.restoreLastAddress();
+        QCOMPARE(ipField(w)->currentText(), QString());
+    }
+
+    void clickingARowFillsTheField()
+    {
+        storeHistory({"10.0.0.1", "10.0.0.2"});
+        ConnectionWidget w;
+        ipField(w)->setEditText(QStringLiteral("typed"));
+        QListWidget* view = historyView(w);
+        QWidget* row = view->itemWidget(view->item(1));
+        QTest::mouseRelease(row, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QCOMPARE(ipField(w)->currentText(), QStringLiteral("10.0.0.2"));
+        QCOMPARE(ipField(w)->currentIndex(), 1);
+    }
+
+    void showingResetsTheFieldToTheNewestAddress()
+    {
+        storeHistory({"10.0.0.1"});
+        ConnectionWidget w;
+        ipField(w)->setEditText(QStringLiteral("10.0.0."));
+        w.show();
+        QCOMPARE(ipField(w)->currentText(), QStringLiteral("10.0.0.1"));
+    }
+
+    void networkConnectSendsTheFieldAsTyped()
+    {
+        ConnectionWidget w;
+        QSignalSpy spy(&w, &ConnectionWidget::connectTo);
+        auto* button = w.findChild<QPushButton*>(QStringLiteral("btnNetConnect"));
+        ipField(w)->setEditText(QStringLiteral("10.0."));
+        button->click();
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("10.0."));
+        QVERIFY(!button->isEnabled());
+        w.setConnectEnabled(true);
+        QVERIFY(button->isEnabled());
+        // Enter acts as the network connect button; other keys do nothing.
+        QTest::keyClick(&w, Qt::Key_A);
+        QCOMPARE(spy.count(), 1);
+        QTest::keyClick(&w, Qt::Key_Return);
+        QCOMPARE(spy.count(), 2);
+    }
+
+    void resourceNamesAreShownShort_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QStringList>("found");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("usb five parts")
+            << "/USB?*" << QStringList{"USB0::0x1234::0x5678::SN0000042::INSTR"} << QStringList{"SN0000042"}
+            << QStringList{"USB0::0x1234::0x5678::SN0000042::INSTR"};
+        QTest::newRow("usb other form shown whole")
+            << "/USB?*" << QStringList{"USB0::0x1234::0x5678::SN1::0::INSTR", "USB0::RAW"}
+            << QStringList{"USB0::0x1234::0x5678::SN1::0::INSTR"}
+            << QStringList{"USB0::0x1234::0x5678::SN1::0::INSTR"};
+        QTest::newRow("gpib primary address")
+            << "/GPIB?*" << QStringList{"GPIB0::5::INSTR", "GPIB0::INTFC", "GPIB1::12::0::INSTR"}
+            << QStringList{"5", "12"} << QStringList{"GPIB0::5::INSTR", "GPIB1::12::0::INSTR"};
+        QTest::newRow("gpib short name whole")
+            << "/GPIB?*" << QStringList{"INSTR"} << QStringList{"INSTR"} << QStringList{"INSTR"};
+    }
+
+    void resourceNamesAreShownShort()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QStringList, found);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, kept);
+        QStringList asked;
+        ConnectionWidget::setResourceSearch([&](const QString& e) {
+            asked << e;
+            return e == expression ? found : QStringList();
+        });
+        ConnectionWidget w;
+        QCOMPARE(asked, (QStringList{"/GPIB?*", "/USB?*"}));
+        const bool gpib = expression.startsWith(QLatin1String("/GPIB"));
+        auto* box =
+            w.findChild<QComboBox*>(gpib ? QStringLiteral("gpib_comboBox") : QStringLiteral("usb_comboBox"));
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        QCOMPARE(items, shown);
+        QCOMPARE(gpib ? w.gpibResourceList() : w.usbResourceList(), kept);
+        // The connect request carries the whole resource name.
+        QSignalSpy spy(&w, &ConnectionWidget::connectTo);
+        w.findChild<QPushButton*>(gpib ? QStringLiteral("btnGpibConnect") : QStringLiteral("btnUsbConnect"))
+            ->click();
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), kept.first());
+    }
+
+    void refreshRunsTheSearchAgain()
+    {
+        int searches = 0;
+        ConnectionWidget::setResourceSearch([&](const QString&) {
+            ++searches;
+            return searches > 2 ? QStringList{"USB0::1::2::SERIAL999::INSTR"} : QStringList();
+        });
+        ConnectionWidget w;
+        QCOMPARE(searches, 2);
+        QSignalSpy spy(&w, &ConnectionWidget::connectTo);
+        w.findChild<QPushButton*>(QStringLiteral("btnUsbConnect"))->click();
+        QCOMPARE(spy.at(0).at(0).toString(), QString()); // nothing found: an empty address
+        w.findChild<QPushButton*>(QStringLiteral("usbUpdate"))->click();
+        QCOMPARE(searches, 3);
+        QCOMPARE(w.usbResourceList(), QStringList{"USB0::1::2::SERIAL999::INSTR"});
+    }
+
+    void tabsFollowThePluginFiles_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("tabs");
+        QTest::newRow("no plugins folder") << QStringList{} << QStringList{"Network"};
+        QTest::newRow("usb") << QStringList{"USBDevice.dll"} << QStringList{"Network", "ubs"};
+        QTest::newRow("gpib") << QStringList{"GPIBDevice.dll"} << QStringList{"Network", "gpib"};
+        QTest::newRow("both") << QStringList{"GPIBDevice.dll", "USBDevice.dll"}
+                              << QStringList{"Network", "ubs", "gpib"};
+        QTest::newRow("names must match exactly")
+            << QStringList{"usbdevice.dll", "GPIBDevice.dll.old", "USBDevice.so"} << QStringList{"Network"};
+    }
+
+    void tabsFollowThePluginFiles()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, tabs);
+        if (!files.isEmpty())
+            QVERIFY(QDir(workDir).mkpath(QStringLiteral("plugins")));
+        for (const QString& name : files) {
+            QFile f(workDir + QStringLiteral("/plugins/") + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        ConnectionWidget w;
+        QCOMPARE(tabNames(w), tabs);
+        // Enter on any tab still sends the IP field.
+        storeHistory({});
+        QSignalSpy spy(&w, &ConnectionWidget::connectTo);
+        auto* tabWidget = w.findChild<QTabWidget*>(QStringLiteral("connectdevWidget"));
+        tabWidget->setCurrentIndex(tabWidget->count() - 1);
+        ipField(w)->setEditText(QStringLiteral("1.2.3.4"));
+        QTest::keyClick(&w, Qt::Key_Enter);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("1.2.3.4"));
+    }
+};
+
+TESMOND_TEST_MAIN(TestConnectionWidget)
+#include "tst_connectionwidget.moc"
