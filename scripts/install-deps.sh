@@ -8,6 +8,7 @@ PACKAGES=(
   qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools
   zlib1g-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth vsftpd
+  fonts-dejavu-core fonts-wqy-microhei
 )
 
 missing=()
