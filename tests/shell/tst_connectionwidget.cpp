@@ -1,6 +1,7 @@
 #include "support/testenv.h"
 
 #include "core/settings.h"
+#include "shell/connectdevicebutton.h"
 #include "shell/connectionwidget.h"
 #include "shell/logincomboboxitem.h"
 
@@ -275,6 +276,25 @@ private slots:
         QTest::keyClick(&w, Qt::Key_Enter);
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("1.2.3.4"));
+    }
+    void connectButtonShowsItsCloseIconWhileConnected()
+    {
+        ConnectDeviceButton button;
+        button.resize(46, 46);
+        button.show();
+        QVERIFY(button.closeButton->isHidden());
+        QCOMPARE(button.closeButton->geometry(), QRect(23, 0, 23, 23));
+        button.resize(61, 45);
+        QCOMPARE(button.closeButton->geometry(), QRect(30, 0, 30, 22));
+        QSignalSpy asked(&button, &ConnectDeviceButton::disconnectDevice);
+        QSignalSpy clicked(&button, &QPushButton::clicked);
+        button.setConnected(true);
+        QVERIFY(button.closeButton->isVisible());
+        button.closeButton->click();
+        QCOMPARE(asked.count(), 1);
+        QCOMPARE(clicked.count(), 0);
+        button.setConnected(false);
+        QVERIFY(button.closeButton->isHidden());
     }
 };
 
