@@ -1,0 +1,149 @@
+#include "link/networkpadevice.h"
+
+#include "controls/custominformationbox.h"
+#include "link/abstractdevice.h"
+
+#include <QDebug>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+const int kConnectTimeoutMs = 15000;
+const int kConnectStepMs = 200;
+} // namespace
+
+NetworkPADevice::NetworkPADevice(QObject* parent) : PADevice(parent), m_socket(new QTcpSocket(this))
+{
+    connect(m_socket, &QAbstractSocket::errorOccurred, this, &NetworkPADevice::onSocketError,
+            Qt::DirectConnection);
+    connect(m_socket, &QAbstractSocket::disconnected, this, &NetworkPADevice::onSocketDisconnected,
+            Qt::DirectConnection);
+}
+
+NetworkPADevice::~NetworkPADevice()
+{
+    // Leave the instrument in local mode when the program goes away with the
+    // link still open.
+    if (m_connected) {
+        m_socket->write("COMM:REM 0\n");
+        m_socket->flush();
+    }
+}
+
+bool NetworkPADevice::isValidAddress(const QString& address)
+{
+    const QStringList parts = address.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    for (const QString& part : parts) {
+        bool ok = false;
+        part.toInt(&ok, 10);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool NetworkPADevice::connectTo(const QString& address)
+{
+    m_socket->abort();
+    m_socket->connectToHost(address, m_port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+
+    // Wait with the event loop running (the window stays responsive), waking
+    // as soon as the socket connects or fails. A refused or unreachable
+    // address ends the wait at once.
+    m_elapsed.start();
+    while (m_socket->state() != QAbstractSocket::ConnectedState) {
+        if (m_socket->state() == QAbstractSocket::UnconnectedState) {
+            qDebug() << "connect failed" << m_socket->errorString();
+            return false;
+        }
+        if (m_elapsed.elapsed() >= kConnectTimeoutMs) {
+            qDebug() << "timeout" << m_socket->errorString();
+            emit error(m_socket->errorString());
+            return false;
+        }
+        QEventLoop loop;
+        QTimer::singleShot(kConnectStepMs, &loop, &QEventLoop::quit);
+        connect(m_socket, &QAbstractSocket::connected, &loop, &QEventLoop::quit);
+        connect(m_socket, &QAbstractSocket::stateChanged, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    m_identity = queryIdentity(m_socket);
+    if (!m_identity.contains(QLatin1Char(','))) {
+        qWarning("Connect To NetworkPADevice(%s):Invalid IDN(%s)", qUtf8Printable(address),
+                 qUtf8Printable(m_identity));
+        m_socket->disconnectFromHost();
+        m_socket->close();
+        return false;
+    }
+
+    QString name = model().trimmed();
+    name.remove(QStringLiteral("ZUB"), Qt::CaseSensitive);
+    const QString dulmeth = QStringLiteral("Dulmeth");
+    if (name.startsWith(dulmeth, Qt::CaseSensitive))
+        name = dulmeth;
+    if (!AbstractDevice::isModelSupported(name)) {
+        qWarning().noquote() << QStringLiteral("The model name is not supported: ") + name;
+        m_socket->disconnectFromHost();
+        m_socket->close();
+        return false;
+    }
+
+    m_socket->write("COMM:REM 1\n");
+    m_socket->flush();
+    emit connected();
+    m_connected = true;
+    return true;
+}
+
+void NetworkPADevice::closeLink()
+{
+    if (!m_connected)
+        return;
+    m_socket->write("COMM:REM 0\n");
+    m_socket->flush();
+    m_socket->disconnectFromHost();
+    m_socket->abort();
+    m_socket->close();
+}
+
+void NetworkPADevice::clearReadBuffer()
+{
+    m_socket->readAll();
+}
+
+QIODevice* NetworkPADevice::scpiDevice()
+{
+    return m_socket;
+}
+
+QIODevice* NetworkPADevice::ioDevice()
+{
+    return m_socket;
+}
+
+void NetworkPADevice::onSocketDisconnected()
+{
+    if (!m_connected)
+        return;
+    emit disconnected();
+    m_connected = false;
+}
+
+void NetworkPADevice::onSocketError(QAbstractSocket::SocketError code)
+{
+    qDebug() << "NetworkPADevice QTcpSocket::error:" << code << ", m_connected: " << m_connected;
+    emit error(m_socket->errorString());
+    if (code == QAbstractSocket::RemoteHostClosedError && m_connected) {
+        // Shown from the event loop once this handler (and the socket's
+        // teardown around it) has returned, never inside it.
+        const QString title = tr("Prompt");
+        const QString text = tr("Connection disconnected");
+        QMetaObject::invokeMethod(
+            this, [title, text]() { CustomInformationBox::information(title, text); }, Qt::QueuedConnection);
+    }
+}

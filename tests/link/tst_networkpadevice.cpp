@@ -1,0 +1,227 @@
+#include "support/testenv.h"
+
+#include "controls/abstractmessagebox.h"
+#include "link/networkpadevice.h"
+#include "simulator/instrumentsimulator.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <atomic>
+#include <thread>
+
+class TestNetworkPADevice : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void isValidAddress_data();
+    void isValidAddress();
+    void identification_data();
+    void identification();
+    void identificationWaitsForWholeLine();
+    void refusedAddressFailsAtOnce();
+    void closeLinkReleasesRemoteMode();
+    void remoteCloseShowsOneQueuedBox();
+
+private:
+    bool open(NetworkPADevice& device);
+    InstrumentSimulator* m_sim = nullptr;
+};
+
+void TestNetworkPADevice::init()
+{
+    m_sim = new InstrumentSimulator;
+    QVERIFY(m_sim->listen());
+    m_sim->setModel(QStringLiteral("ZUBForlin"));
+    AbstractMessageBox::clearShownBoxes();
+    AbstractMessageBox::answerAll(1);
+}
+
+void TestNetworkPADevice::cleanup()
+{
+    AbstractMessageBox::clearResponder();
+    delete m_sim;
+    m_sim = nullptr;
+}
+
+bool TestNetworkPADevice::open(NetworkPADevice& device)
+{
+    device.setPort(m_sim->port());
+    return device.connectTo(QStringLiteral("127.0.0.1"));
+}
+
+void TestNetworkPADevice::isValidAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("four numbers") << "10.0.0.5" << true;
+    QTest::newRow("large first part") << "999.0.0.1" << true;
+    QTest::newRow("three numbers") << "10.0.0" << false;
+    QTest::newRow("five numbers") << "10.0.0.5.1" << false;
+    QTest::newRow("two dots in a row") << "10..0.5" << false;
+    QTest::newRow("trailing dot") << "10.0.0." << false;
+    QTest::newRow("letters") << "10.0.a.5" << false;
+    QTest::newRow("VISA resource") << "USB0::0x1234::0x5678::SN::INSTR" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestNetworkPADevice::isValidAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, valid);
+    NetworkPADevice device;
+    QCOMPARE(device.isValidAddress(address), valid);
+}
+
+void TestNetworkPADevice::identification_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("model");
+    QTest::newRow("plain model") << QByteArray("ZUB,Forlin,SN1,1.00\n") << true << "Forlin";
+    QTest::newRow("prefix and blank") << QByteArray("ZUB, ZUBEssavar,SN1,1.00\n") << true << " ZUBEssavar";
+    QTest::newRow("Dulmeth with suffix")
+        << QByteArray("ZUB, ZUBDulmeth-HV,SN1,1.00\n") << true << " ZUBDulmeth-HV";
+    QTest::newRow("lower-case prefix")
+        << QByteArray("ZUB, zubDulmeth-HV,SN1,1.00\n") << false << " zubDulmeth-HV";
+    QTest::newRow("Count is no model") << QByteArray("ZUB,Count,SN1,1.00\n") << false << "Count";
+    QTest::newRow("unknown model") << QByteArray("ZUB,Zephyr,SN1,1.00\n") << false << "Zephyr";
+    QTest::newRow("model in lower case") << QByteArray("ZUB,forlin,SN1\n") << false << "forlin";
+    QTest::newRow("no comma") << QByteArray("Forlin\n") << false << "";
+    QTest::newRow("empty second field") << QByteArray("ZUB,,SN1\n") << false << "";
+}
+
+void TestNetworkPADevice::identification()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, accepted);
+    QFETCH(QString, model);
+    m_sim->setIdentityReply(reply);
+    NetworkPADevice device;
+    QSignalSpy connectedSpy(&device, &PADevice::connected);
+    if (!accepted)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Invalid IDN|not supported")));
+    QCOMPARE(open(device), accepted);
+    QCOMPARE(device.identity(), QString::fromUtf8(reply));
+    QCOMPARE(device.model(), model);
+    QCOMPARE(connectedSpy.count(), accepted ? 1 : 0);
+    QCOMPARE(device.isConnected(), accepted);
+    if (accepted) {
+        QTRY_COMPARE(m_sim->commands(), (QList<QByteArray>{"*IDN?\n", "COMM:REM 1\n"}));
+        QVERIFY(m_sim->isRemote());
+    } else {
+        QTest::qWait(100);
+        QCOMPARE(m_sim->commands(), QList<QByteArray>{"*IDN?\n"});
+        QTRY_VERIFY(!m_sim->isClientConnected());
+    }
+}
+
+// A peer that answers the identification in two pieces, 300 ms apart.
+void TestNetworkPADevice::identificationWaitsForWholeLine()
+{
+    std::atomic<int> port{0};
+    std::thread peer([&port]() {
+        QTcpServer server;
+        if (!server.listen(QHostAddress::LocalHost)) {
+            port = -1;
+            return;
+        }
+        port = server.serverPort();
+        if (!server.waitForNewConnection(5000))
+            return;
+        QTcpSocket* socket = server.nextPendingConnection();
+        socket->waitForReadyRead(2000);
+        socket->readAll();
+        socket->write("ZUB,For");
+        socket->waitForBytesWritten(1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        socket->write("lin,SN9,2.0\n");
+        socket->waitForBytesWritten(1000);
+        socket->waitForReadyRead(1000);
+    });
+    while (port == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    NetworkPADevice device;
+    device.setPort(quint16(port.load()));
+    const bool ok = device.connectTo(QStringLiteral("127.0.0.1"));
+    if (peer.joinable())
+        peer.join();
+    QVERIFY(ok);
+    QCOMPARE(device.identity(), QStringLiteral("ZUB,Forlin,SN9,2.0\n"));
+}
+
+void TestNetworkPADevice::refusedAddressFailsAtOnce()
+{
+    // A port nobody listens on: the wait ends with the refusal, not after 15 s.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    NetworkPADevice device;
+    device.setPort(port);
+    QSignalSpy errorSpy(&device, &PADevice::error);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!device.connectTo(QStringLiteral("127.0.0.1")));
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(!device.isConnected());
+    QCOMPARE(errorSpy.count(), 1);
+}
+
+void TestNetworkPADevice::closeLinkReleasesRemoteMode()
+{
+    NetworkPADevice device;
+    QSignalSpy disconnectedSpy(&device, &PADevice::disconnected);
+    device.closeLink(); // not connected: nothing at all
+    QCOMPARE(disconnectedSpy.count(), 0);
+
+    QVERIFY(open(device));
+    QTRY_COMPARE(m_sim->commands().size(), 2);
+    device.closeLink();
+    QCOMPARE(disconnectedSpy.count(), 1);
+    QVERIFY(!device.isConnected());
+    QTRY_COMPARE(m_sim->commands(), (QList<QByteArray>{"*IDN?\n", "COMM:REM 1\n", "COMM:REM 0\n"}));
+    QTRY_VERIFY(!m_sim->isRemote());
+    device.closeLink(); // closed again: sends nothing more
+    QTest::qWait(50);
+    QCOMPARE(m_sim->commands().size(), 3);
+    QCOMPARE(disconnectedSpy.count(), 1);
+    QCOMPARE(AbstractMessageBox::shownBoxes().size(), 0);
+
+    // The same transport opens again from a fresh connection.
+    QVERIFY(open(device));
+    QTRY_COMPARE(m_sim->connectionCount(), 2);
+}
+
+void TestNetworkPADevice::remoteCloseShowsOneQueuedBox()
+{
+    NetworkPADevice device;
+    QVERIFY(open(device));
+    QSignalSpy errorSpy(&device, &PADevice::error);
+    int boxesAtDisconnect = -1;
+    int disconnects = 0;
+    connect(&device, &PADevice::disconnected, [&]() {
+        ++disconnects;
+        boxesAtDisconnect = AbstractMessageBox::shownBoxes().size();
+    });
+    m_sim->closeConnection();
+    QTRY_COMPARE(disconnects, 1);
+    // The box is not raised inside the socket's error handling and teardown...
+    QCOMPARE(boxesAtDisconnect, 0);
+    // ...but from the event loop right after it.
+    QTRY_COMPARE(AbstractMessageBox::shownBoxes().size(), 1);
+    QCOMPARE(AbstractMessageBox::shownBoxes().first().title, QStringLiteral("Prompt"));
+    QCOMPARE(AbstractMessageBox::shownBoxes().first().text, QStringLiteral("Connection disconnected"));
+    QCOMPARE(errorSpy.count(), 1);
+    QTest::qWait(100);
+    QCOMPARE(disconnects, 1);
+    QCOMPARE(AbstractMessageBox::shownBoxes().size(), 1);
+    QVERIFY(!device.isConnected());
+}
+
+TESMOND_TEST_MAIN(TestNetworkPADevice)
+#include "tst_networkpadevice.moc"
