@@ -751,7 +751,7 @@ private slots:
             QFile f(dir.filePath("packets/" + name));
             QVERIFY(f.open(QIODevice::ReadOnly));
             const QByteArray all = f.readAll();
-            int off = 0;
+            int off = 1; // the reading-pattern byte
             // Whole packets back to back; only the progress answer may trail.
             while (all.size() - off >= 24 && u32(all, off) == 0x4B4F574Cu) {
                 const int type = i32(all, off + 8);

@@ -19,6 +19,12 @@ bool save(const QString& dir, const QString& name, const QByteArray& bytes, QStr
     return true;
 }
 
+// A packet stream behind its reading-pattern byte.
+QByteArray stream(char pattern, const QByteArray& bytes)
+{
+    return QByteArray(1, pattern) + bytes;
+}
+
 } // namespace
 
 QStringList SimCorpus::write(const QString& packetDir, const QString& settingsDir)
@@ -47,23 +53,32 @@ QStringList SimCorpus::write(const QString& packetDir, const QString& settingsDi
                                              {7, QByteArray(12, '\x5A')},
                                              {PacketType::Status, status}});
 
-        ok = ok && save(packetDir, "settings.bin", P::packet(PacketType::Settings, settings), &written);
-        ok = ok &&
-             save(packetDir, "settings-zlib.bin", P::packet(PacketType::Settings, settings, true), &written);
-        ok = ok && save(packetDir, "config.bin", P::packet(PacketType::Config, config), &written);
-        ok = ok && save(packetDir, "status.bin", P::packet(PacketType::Status, status), &written);
-        ok = ok && save(packetDir, "frame-zlib.bin", P::packet(PacketType::DataFrame, frame, true), &written);
-        ok = ok && save(packetDir, "bundle-zlib.bin", P::packet(PacketType::Bundle, bundle, true), &written);
-        ok = ok && save(packetDir, "header-only.bin",
-                        P::packet(PacketType::None, {}) + P::packet(PacketType::Idle, {}) +
-                            P::packet(PacketType::Timeout, {}),
+        ok = ok && save(packetDir, "settings.bin", stream(0x00, P::packet(PacketType::Settings, settings)),
                         &written);
-        ok = ok && save(packetDir, "unknown-type.bin", P::packet(7, QByteArray(16, '\x33')), &written);
+        ok = ok && save(packetDir, "settings-zlib.bin",
+                        stream(0x01, P::packet(PacketType::Settings, settings, true)), &written);
+        ok = ok &&
+             save(packetDir, "config.bin", stream(0x05, P::packet(PacketType::Config, config)), &written);
+        ok = ok &&
+             save(packetDir, "status.bin", stream(0x03, P::packet(PacketType::Status, status)), &written);
+        ok = ok && save(packetDir, "frame-zlib.bin",
+                        stream(0x06, P::packet(PacketType::DataFrame, frame, true)), &written);
+        ok = ok && save(packetDir, "bundle-zlib.bin",
+                        stream(0x00, P::packet(PacketType::Bundle, bundle, true)), &written);
+        ok = ok && save(packetDir, "header-only.bin",
+                        stream(0x04, P::packet(PacketType::None, {}) + P::packet(PacketType::Idle, {}) +
+                                         P::packet(PacketType::Timeout, {})),
+                        &written);
+        ok = ok && save(packetDir, "unknown-type.bin", stream(0x02, P::packet(7, QByteArray(16, '\x33'))),
+                        &written);
         // Two status records that report a store conversion, then the
         // answer to the progress query.
         ok = ok && save(packetDir, "converting-progress.bin",
-                        P::packet(PacketType::Status, converting) +
-                            P::packet(PacketType::Status, converting) + QByteArray(" 42\r\n"),
+                        stream(0x00, P::packet(PacketType::Status, converting) +
+                                         P::packet(PacketType::Status, converting) + QByteArray(" 42\r\n")),
+                        &written);
+        // A settings packet that answers a waiting mode change.
+        ok = ok && save(packetDir, "mode-change.bin", stream(0x08, P::packet(PacketType::Settings, settings)),
                         &written);
     }
     if (ok && !settingsDir.isEmpty()) {
