@@ -24,6 +24,7 @@ private slots:
     void identification();
     void identificationWaitsForWholeLine();
     void refusedAddressFailsAtOnce();
+    void defaultSimulatorIsAccepted();
     void closeLinkReleasesRemoteMode();
     void remoteCloseShowsOneQueuedBox();
 
@@ -170,6 +171,16 @@ void TestNetworkPADevice::refusedAddressFailsAtOnce()
     QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(!device.isConnected());
     QCOMPARE(errorSpy.count(), 1);
+}
+
+// A person starts the simulator without options and connects the program.
+void TestNetworkPADevice::defaultSimulatorIsAccepted()
+{
+    InstrumentSimulator plain;
+    QVERIFY(plain.listen());
+    NetworkPADevice device;
+    device.setPort(plain.port());
+    QVERIFY(device.connectTo(QStringLiteral("127.0.0.1")));
 }
 
 void TestNetworkPADevice::closeLinkReleasesRemoteMode()

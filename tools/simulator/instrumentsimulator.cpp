@@ -27,7 +27,7 @@ struct InstrumentSimulator::State
         QByteArray bytes;
     };
 
-    QString model = QStringLiteral("ZUB Forlin");
+    QString model = QStringLiteral("ZUBForlin");
     QByteArray identity;
     QStringList options{QStringLiteral("HA")};
     int elementCount = 0;

@@ -56,7 +56,8 @@ public:
     void close();
 
     // Identity: the second field of the identification reply, such as
-    // "ZUB Forlin". The family (one or three elements) follows from it.
+    // "ZUBForlin" (the maker prefix joined to the name, as the program
+    // expects it). The family (one or three elements) follows from it.
     void setModel(const QString& modelField);
     QString model() const;
     // Replaces the whole identification reply (line end included); an empty

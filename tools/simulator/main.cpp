@@ -76,9 +76,9 @@ int main(int argc, char** argv)
                                         QStringLiteral("address"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption modelOpt(
         QStringLiteral("model"),
-        QStringLiteral("Model field of the identification reply (default \"ZUB Forlin\"); one of the models\n"
+        QStringLiteral("Model field of the identification reply (default \"ZUBForlin\"); one of the models\n"
                        "Arvex, Bristan, Corvane, Dulmeth, Essavar, Forlin, with or without the prefix ZUB."),
-        QStringLiteral("model"), QStringLiteral("ZUB Forlin"));
+        QStringLiteral("model"), QStringLiteral("ZUBForlin"));
     const QCommandLineOption noHarmOpt(QStringLiteral("no-harmonics"),
                                        QStringLiteral("Leave out the harmonics option (HA)."));
     const QCommandLineOption compressOpt(QStringLiteral("compress"),
@@ -131,7 +131,7 @@ int main(int argc, char** argv)
     }
     QString model = parser.value(modelOpt).trimmed();
     if (!model.startsWith(QStringLiteral("ZUB")))
-        model.prepend(QStringLiteral("ZUB "));
+        model.prepend(QStringLiteral("ZUB"));
     const bool verbose = parser.isSet(verboseOpt);
 
     InstrumentSimulator sim;
