@@ -35,6 +35,9 @@ signals:
     void entered();
     void exited();
 
+    // The module factory builds the plain help module and fills it itself.
+    friend class Tesmond;
+
 protected:
     void setWorker(Worker* worker) { m_worker = worker; }
     void setSettingsWidget(QWidget* widget) { m_settingsWidget = widget; }
