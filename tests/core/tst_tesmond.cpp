@@ -126,7 +126,7 @@ void TestTesmond::init()
     AbstractMessageBox::answerAll(1);
     AbstractMessageBox::clearShownBoxes();
     m_sim = new InstrumentSimulator;
-    m_sim->setModel(QStringLiteral("ZUB Forlin"));
+    m_sim->setModel(QStringLiteral("ZUBForlin"));
     QVERIFY(m_sim->listen());
 }
 
@@ -284,7 +284,8 @@ void TestTesmond::connectionTimerClosesQuietly()
 {
     Tesmond* t = makeTesmond();
     t->setConnectionTimeout(300);
-    m_sim->setSilent(true);
+    // Identification and remote mode work, but no packet ever comes back.
+    m_sim->injectFault(InstrumentSimulator::Fault::DropReply, 1000);
     QSignalSpy down(t, &Tesmond::disconnected);
     QSignalSpy info(t, &Worker::information);
     QVERIFY(connectToSim(t));
