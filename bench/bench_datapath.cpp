@@ -5,12 +5,23 @@
 
 #include "core/pabasicitem.h"
 #include "core/poweranalyzer.h"
+#include "link/dataupdater.h"
+#include "link/padevice.h"
 #include "simulator/instrumentsimulator.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
 
 namespace {
 
@@ -21,12 +32,20 @@ constexpr int kMaxPayload = 512000;
 struct Payloads
 {
     QByteArray frame;
-    QByteArray frameZlib; // packet with header
+    QByteArray frameZlib; // packets, header included
+    QByteArray framePlain;
+    QByteArray bundleZlib; // configuration, frame and status
+    QByteArray settings;
     Payloads()
     {
         InstrumentSimulator sim;
         frame = sim.dataFrame();
         frameZlib = InstrumentSimulator::packet(0, frame, true);
+        framePlain = InstrumentSimulator::packet(0, frame, false);
+        bundleZlib = InstrumentSimulator::packet(
+            10, InstrumentSimulator::bundle({{1, sim.configBlock()}, {0, frame}, {3, sim.statusRecord()}}),
+            true);
+        settings = InstrumentSimulator::packet(2, sim.settingsText(), false);
     }
 };
 
@@ -83,6 +102,108 @@ void BM_ValueTextAllItemsOfOneElement(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * (PABasicItem::ItemCount - 1));
 }
 BENCHMARK(BM_ValueTextAllItemsOfOneElement)->Unit(benchmark::kMicrosecond);
+
+// A link over a real loopback socket, without identification.
+class LoopLink : public PADevice
+{
+public:
+    bool isValidAddress(const QString&) override { return false; }
+    bool connectTo(const QString&) override { return false; }
+    void closeLink() override {}
+    void clearReadBuffer() override { socket.readAll(); }
+    QIODevice* scpiDevice() override { return &socket; }
+    QIODevice* ioDevice() override { return &socket; }
+    QTcpSocket socket;
+};
+
+// From the packet's bytes written into a socket to dataUpdated handled:
+// the engine reads, inflates and walks it and PowerAnalyzer takes the copy.
+void packetPath(benchmark::State& state, const QByteArray& packet)
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    LoopLink link;
+    link.socket.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    link.socket.waitForConnected(3000);
+    server.waitForNewConnection(3000);
+    QTcpSocket* peer = server.nextPendingConnection();
+    PowerAnalyzer::instance()->setModel(QStringLiteral("Forlin"));
+    DataUpdater engine;
+    engine.setPowerAnalyzer(PowerAnalyzer::instance());
+    engine.setPollInterval(1000000); // the benchmark sends the packets
+    uint updates = 0;
+    QObject::connect(&engine, &DataUpdater::dataUpdated, [&](uint) { ++updates; });
+    engine.start(&link);
+    for (auto _ : state) {
+        const uint before = updates;
+        peer->write(packet);
+        peer->flush();
+        while (updates == before)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        peer->readAll();
+    }
+    engine.stop();
+    state.SetBytesProcessed(state.iterations() * packet.size());
+}
+
+void BM_PacketPlainFrame(benchmark::State& state)
+{
+    packetPath(state, payloads().framePlain);
+}
+void BM_PacketZlibFrame(benchmark::State& state)
+{
+    packetPath(state, payloads().frameZlib);
+}
+void BM_PacketZlibBundle(benchmark::State& state)
+{
+    packetPath(state, payloads().bundleZlib);
+}
+BENCHMARK(BM_PacketPlainFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PacketZlibFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PacketZlibBundle)->Unit(benchmark::kMicrosecond);
+
+double processCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// An open link on which nothing arrives: the engine has sent its settings
+// query and keeps polling every 300 ms. Reports the process's CPU use in
+// percent of one core over TESMOND_IDLE_SECONDS (default 2; 30 for the
+// figure in the README).
+void BM_IdleLinkCpu(benchmark::State& state)
+{
+    const double seconds = qEnvironmentVariableIsSet("TESMOND_IDLE_SECONDS")
+                               ? qEnvironmentVariable("TESMOND_IDLE_SECONDS").toDouble()
+                               : 2.0;
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    LoopLink link;
+    link.socket.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    link.socket.waitForConnected(3000);
+    server.waitForNewConnection(3000);
+    QTcpSocket* peer = server.nextPendingConnection();
+    DataUpdater engine;
+    engine.setPowerAnalyzer(PowerAnalyzer::instance());
+    engine.setWatchdogInterval(int(seconds * 1000) + 60000);
+    double percent = 0;
+    for (auto _ : state) {
+        engine.start(&link);
+        const double before = processCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        QEventLoop loop;
+        QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+        loop.exec();
+        percent = 100.0 * (processCpuSeconds() - before) / (wall.elapsed() / 1000.0);
+        engine.stop();
+    }
+    peer->readAll();
+    state.counters["cpu_percent"] = percent;
+}
+BENCHMARK(BM_IdleLinkCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
