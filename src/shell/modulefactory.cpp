@@ -5,6 +5,7 @@
 #include "core/module.h"
 #include "core/tesmond.h"
 #include "shell/helpwidget.h"
+#include "views/numeric/numericmodule.h"
 
 #include <QVariant>
 
@@ -13,6 +14,12 @@ Module* Tesmond::createModule(const QByteArray& name)
     // Names are compared in a fixed order: the five views (each marked with
     // its place on screen, "mainViewIndex" 0 to 4), the help page, then the
     // setup areas. Each area adds its entry here.
+    if (name == ModuleName::Numeric) {
+        auto* module = new NumericModule(nullptr);
+        module->setObjectName(QString::fromLatin1(name));
+        module->setProperty("mainViewIndex", 0);
+        return module;
+    }
     if (name == ModuleName::Help) {
         auto* module = new Module(nullptr);
         module->setObjectName(QString::fromLatin1(name));
