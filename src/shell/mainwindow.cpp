@@ -7,6 +7,7 @@
 #include "controls/loaddialog.h"
 #include "controls/splitterwidget.h"
 #include "core/poweranalyzer.h"
+#include "core/tesmond.h"
 #include "shell/connectionwidget.h"
 #include "shell/menuwidget.h"
 #include "ui_mainwindow.h"
@@ -48,6 +49,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     ui->logo->setStyleSheet(
         QStringLiteral("border-image: url(%1);").arg(QStringLiteral(":/MainWindow/logo_ketrel.png")));
     setWindowFlags(kFramelessFlags);
+
+    // Builds the link objects and every module.
+    tesmond = new Tesmond(this);
+    tesmond->setObjectName(QStringLiteral("tesmond"));
 
     connectionWidget = new ConnectionWidget(this);
     connectionWidget->hide();
@@ -95,6 +100,15 @@ void MainWindow::connectSignals()
     connect(ui->btnMin, &QPushButton::clicked, this, &MainWindow::minimizeWindow);
     connect(ui->btnExit, &QPushButton::clicked, this, &MainWindow::onExitButtonClicked);
     connect(ui->connectBtn, &QPushButton::clicked, this, &MainWindow::connectDevice);
+    connect(tesmond, &Worker::information, this, &MainWindow::showInformation);
+    connect(ui->startBtn, &QPushButton::clicked, tesmond, &Tesmond::setHold);
+    connect(ui->singleBtn, &QPushButton::clicked, tesmond, &Tesmond::trigger);
+    // The start and reset buttons of storage and integration reach their
+    // workers only through the application worker's signals.
+    connect(ui->storeStartBtn, &QPushButton::clicked, tesmond, &Tesmond::setStoreRunning);
+    connect(ui->storeResetBtn, &QPushButton::clicked, tesmond, &Tesmond::resetStore);
+    connect(ui->integStartBtn, &QPushButton::clicked, tesmond, &Tesmond::setIntegRunning);
+    connect(ui->integResetBtn, &QPushButton::clicked, tesmond, &Tesmond::resetInteg);
     // Every message box, directory chooser and busy dialog closes with the
     // window's closeDialog.
     connect(this, &MainWindow::closeDialog, DialogCloser::instance(), &DialogCloser::closeDialog);
@@ -282,7 +296,14 @@ void MainWindow::onExitButtonClicked()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // The link is always closed first, so the instrument leaves remote
+    // mode; the program ends once the worker reports it closed.
+    const auto exitWhenClosed = [this] {
+        connect(tesmond, &Tesmond::disconnected, this, &MainWindow::exitApplication, Qt::UniqueConnection);
+    };
     if (!exitAsked) {
+        exitWhenClosed();
+        tesmond->closeDevice();
         event->accept();
         return;
     }
@@ -291,7 +312,18 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    event->accept();
+    if (!tesmond->isLinked()) {
+        event->accept();
+        return;
+    }
+    exitWhenClosed();
+    tesmond->closeDevice();
+    event->ignore();
+}
+
+void MainWindow::exitApplication()
+{
+    QCoreApplication::exit(0);
 }
 
 // ----- the frameless window: dragging, maximising, minimising -----

@@ -13,6 +13,7 @@ class LoadDialog;
 class MenuWidget;
 class QButtonGroup;
 class SplitterWidget;
+class Tesmond;
 
 namespace Ui {
 class MainWindow;
@@ -50,6 +51,7 @@ public:
 
     ConnectionWidget* connectionDialog() const { return connectionWidget; }
     bool isMaximizeNext() const { return maximizeNext; }
+    Tesmond* worker() const { return tesmond; }
 
 signals:
     void closeDialog();
@@ -62,6 +64,7 @@ private slots:
     void maximizeWindow();
     void minimizeWindow();
     void onExitButtonClicked();
+    void exitApplication();
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -91,6 +94,7 @@ private:
     bool maximizeNext = true;
     bool multiMode = false;
     QList<int> viewIds;
+    Tesmond* tesmond = nullptr;
     bool exitAsked = false;
     QString integStatus = QStringLiteral("Reset");
     QString storeStatus = QStringLiteral("Reset");
