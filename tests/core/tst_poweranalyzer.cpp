@@ -75,6 +75,10 @@ void writeMirror(const QByteArray& text)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(text);
+    // Settings files are cached by size and time stamp; back-to-back rewrites
+    // within one time-stamp tick must differ in size to be read again.
+    static int rewrites = 0;
+    file.write(QByteArray("\n;").append(QByteArray(++rewrites % 64 + 1, '#')).append('\n'));
 }
 
 // Reads one value the way the views do: elements 0 to 2 from their records,
