@@ -135,6 +135,39 @@ struct MeasurementRecord
     qint64 integTime() const { return qint64((quint64(integTimeHigh) << 32) | quint64(integTimeLow)); }
 };
 
+// One phasor of the vector diagram, in units of one grid circle, y up.
+struct VectorRecord
+{
+    float x1;
+    float y1;
+    float x2;
+    float y2;
+    qint32 lineStyle; // 1 dotted, otherwise solid
+};
+
+// Phasor data of one element, or of the sum. It is not a field of its own:
+// an element's area overlays the last 232 bytes of its measurement record,
+// the sum's area lies across the end of the sigma record and the start of
+// the frame trailer. Read it with PowerAnalyzer::vectorArea.
+struct VectorArea
+{
+    static constexpr int ElementRecordOffset = 13824; // in an element's measurement record
+    static constexpr int SigmaRecordOffset = 13872;   // in the sigma record
+
+    quint8 reserved0[48];
+    float unbalanceNegative; // Unb(-) in %, sum area; may be NaN
+    float unbalanceZero;     // Unb(0) in %, sum area; may be NaN
+    quint8 reserved1[32];
+    float phiU1;
+    float phiU1U2;
+    float phiU1U3;
+    float phiU1I1; // in an element's area: its voltage-to-current angle
+    float phiU1I2;
+    float phiU1I3;
+    // Sum area: U1, U2, U3, I1, I2, I3. Element area: 0 voltage, 1 current.
+    VectorRecord records[6];
+};
+
 // One input element: waveform header, voltage and current waveforms and the
 // element's measured values.
 struct ElementBlock
@@ -311,4 +344,16 @@ static_assert(sizeof(ConfigBlock) == 8220, "ConfigBlock");
 static_assert(offsetof(ConfigBlock, elements) == 28, "ConfigBlock");
 
 static_assert(sizeof(StatusRecord) == 24, "StatusRecord");
+
+static_assert(sizeof(VectorRecord) == 20, "VectorRecord");
+static_assert(sizeof(VectorArea) == 232, "VectorArea");
+static_assert(offsetof(VectorArea, unbalanceNegative) == 48 && offsetof(VectorArea, phiU1) == 88,
+              "VectorArea");
+static_assert(offsetof(VectorArea, records) == 112, "VectorArea");
+static_assert(offsetof(ElementBlock, record) + VectorArea::ElementRecordOffset == 37888, "VectorArea");
+static_assert(VectorArea::ElementRecordOffset + sizeof(VectorArea) == sizeof(MeasurementRecord),
+              "VectorArea");
+static_assert(offsetof(DataFrame, sigma) + VectorArea::SigmaRecordOffset + sizeof(VectorArea) <=
+                  sizeof(DataFrame),
+              "VectorArea");
 static_assert(offsetof(StatusRecord, operationFlag) == 20, "StatusRecord");

@@ -242,6 +242,22 @@ const ElementBlock* PowerAnalyzer::elementBlock(int element) const
     return nullptr;
 }
 
+bool PowerAnalyzer::vectorArea(int element, VectorArea* area) const
+{
+    if (!area)
+        return false;
+    const char* start = nullptr;
+    if (element >= 0 && element < DataFrame::ElementCount)
+        start = reinterpret_cast<const char*>(&m_data->elements[element].record) +
+                VectorArea::ElementRecordOffset;
+    else if (element == PABasicItem::SigmaElement)
+        start = reinterpret_cast<const char*>(&m_data->sigma) + VectorArea::SigmaRecordOffset;
+    else
+        return false;
+    std::memcpy(area, start, sizeof(VectorArea));
+    return true;
+}
+
 const ElementConfig* PowerAnalyzer::elementConfig(int element) const
 {
     if (element >= 0 && element < DataFrame::ElementCount)

@@ -79,6 +79,9 @@ public:
     const MeasurementRecord* record(int element) const;
     // The element block of element 0 to 2 (waveforms); null otherwise.
     const ElementBlock* elementBlock(int element) const;
+    // Copies the phasor area of element 0 to 2, or of the sum for 3; false
+    // (and nothing copied) for any other index.
+    bool vectorArea(int element, VectorArea* area) const;
     // The configuration of element 0 to 2; null otherwise.
     const ElementConfig* elementConfig(int element) const;
 

@@ -35,6 +35,8 @@ private slots:
     void deltaValues_data();
     void deltaValues();
     void overPeak();
+    void vectorAreas_data();
+    void vectorAreas();
     void reportedRanges();
     void wiring_data();
     void wiring();
@@ -484,6 +486,47 @@ void TestPowerAnalyzer::deltaValues()
     QVERIFY(!pa.getDeltaValue(PABasicItem::BasicItemInfo(3, 63), &untouched));
     QVERIFY(!pa.getDeltaValue(PABasicItem::BasicItemInfo(3, 73), &untouched));
     QCOMPARE(untouched, -3.0f);
+}
+
+void TestPowerAnalyzer::vectorAreas_data()
+{
+    QTest::addColumn<int>("element");
+    QTest::addColumn<int>("areaOffset"); // frame offset of the area
+
+    QTest::newRow("e0") << 0 << 37888;
+    QTest::newRow("e1") << 1 << 38120 + 37888;
+    QTest::newRow("e2") << 2 << 76240 + 37888;
+    QTest::newRow("sum") << 3 << 114360 + 13872;
+}
+
+void TestPowerAnalyzer::vectorAreas()
+{
+    QFETCH(int, element);
+    QFETCH(int, areaOffset);
+    QByteArray frame = zeroFrame();
+    put<float>(frame, areaOffset + 48, 1.5f);
+    put<float>(frame, areaOffset + 52, 2.5f);
+    put<float>(frame, areaOffset + 88, 30.0f);
+    put<float>(frame, areaOffset + 100, -45.0f);
+    put<float>(frame, areaOffset + 108, 120.0f);
+    put<float>(frame, areaOffset + 112 + 20 + 8, 0.75f);   // record 1, x2
+    put<qint32>(frame, areaOffset + 112 + 5 * 20 + 16, 1); // record 5, line style
+    PowerAnalyzer pa;
+    QVERIFY(pa.setData(frame));
+
+    VectorArea area;
+    QVERIFY(pa.vectorArea(element, &area));
+    QCOMPARE(area.unbalanceNegative, 1.5f);
+    QCOMPARE(area.unbalanceZero, 2.5f);
+    QCOMPARE(area.phiU1, 30.0f);
+    QCOMPARE(area.phiU1I1, -45.0f);
+    QCOMPARE(area.phiU1I3, 120.0f);
+    QCOMPARE(area.records[1].x2, 0.75f);
+    QCOMPARE(area.records[5].lineStyle, 1);
+
+    QVERIFY(!pa.vectorArea(4, &area));
+    QVERIFY(!pa.vectorArea(-1, &area));
+    QVERIFY(!pa.vectorArea(0, nullptr));
 }
 
 void TestPowerAnalyzer::overPeak()
