@@ -1,9 +1,11 @@
 #include "core/poweranalyzer.h"
 
 #include "core/dataprocessor.h"
+#include "link/abstractdevice.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QMetaEnum>
 #include <QSettings>
 #include <QtMath>
 
@@ -149,12 +151,32 @@ void PowerAnalyzer::setModel(const QString& text)
     m_model.remove(QStringLiteral("ZUB"));
     if (m_model.startsWith(QLatin1String("Dulmeth")))
         m_model = QStringLiteral("Dulmeth");
+    // The device object of the model whose name the text is, exactly; none
+    // for any other text.
     m_device.reset();
+    const QMetaEnum models = QMetaEnum::fromType<AbstractDevice::Model>();
+    const QByteArray name = m_model.toLatin1();
+    for (int i = 0; i < models.keyCount(); ++i) {
+        if (name == models.key(i)) {
+            m_device = AbstractDevice::create(static_cast<AbstractDevice::Model>(models.value(i)));
+            break;
+        }
+    }
 }
 
 QSharedPointer<AbstractDevice> PowerAnalyzer::device() const
 {
     return m_device;
+}
+
+bool PowerAnalyzer::isSingleCardDevice() const
+{
+    return m_device && m_device->inherits("SingleCardDevice");
+}
+
+bool PowerAnalyzer::isThreeCardDevice() const
+{
+    return m_device && m_device->inherits("ThreeCardDevice");
 }
 
 bool PowerAnalyzer::isDisplayMirroring() const

@@ -1,6 +1,7 @@
 #include "support/testenv.h"
 
 #include "core/poweranalyzer.h"
+#include "link/abstractdevice.h"
 
 #include <QDir>
 #include <QFile>
@@ -127,26 +128,26 @@ void TestPowerAnalyzer::setModel_data()
     QTest::addColumn<QString>("raw");
     QTest::addColumn<QString>("model");
     QTest::addColumn<bool>("mirroring");
-    QTest::addColumn<int>("maxVoltage");
+    QTest::addColumn<int>("device");     // model enumeration value, -1 none
+    QTest::addColumn<QString>("family"); // "single", "three" or ""
 
-    QTest::newRow("prefix and blanks") << " ZUBCorvane "
-                                       << "ZUBCorvane"
-                                       << "Corvane" << false << 1000;
-    QTest::newRow("longer Dulmeth name") << "ZUBDulmethXT"
-                                         << "ZUBDulmethXT"
-                                         << "Dulmeth" << true << 1500;
-    QTest::newRow("Essavar") << "Essavar"
-                             << "Essavar"
-                             << "Essavar" << true << 1500;
-    QTest::newRow("Forlin") << "ZUBForlin"
-                            << "ZUBForlin"
-                            << "Forlin" << true << 1500;
-    QTest::newRow("empty") << ""
-                           << ""
-                           << "" << false << 1000;
-    QTest::newRow("lower case is no model") << "forlin"
-                                            << "forlin"
-                                            << "forlin" << false << 1000;
+    auto row = [](const char* name, const char* text, const char* raw, const char* model, bool mirroring,
+                  int device, const char* family) {
+        QTest::newRow(name) << QString(text) << QString(raw) << QString(model) << mirroring << device
+                            << QString(family);
+    };
+    row("prefix and blanks", " ZUBCorvane ", "ZUBCorvane", "Corvane", false, 2, "three");
+    row("longer Dulmeth name", "ZUBDulmethXT", "ZUBDulmethXT", "Dulmeth", true, 3, "three");
+    row("Essavar", "Essavar", "Essavar", "Essavar", true, 4, "three");
+    row("Forlin", "ZUBForlin", "ZUBForlin", "Forlin", true, 5, "three");
+    row("Arvex", "ZUBArvex", "ZUBArvex", "Arvex", false, 0, "single");
+    row("Bristan", "Bristan\r\n", "Bristan", "Bristan", false, 1, "single");
+    row("empty", "", "", "", false, -1, "");
+    row("lower case is no model", "forlin", "forlin", "forlin", false, -1, "");
+    row("Count is no model", "Count", "Count", "Count", false, -1, "");
+    row("qualified name is no model", "AbstractDevice::Arvex", "AbstractDevice::Arvex",
+        "AbstractDevice::Arvex", false, -1, "");
+    row("longer Forlin name", "ForlinX", "ForlinX", "ForlinX", true, -1, "");
 }
 
 void TestPowerAnalyzer::setModel()
@@ -155,13 +156,21 @@ void TestPowerAnalyzer::setModel()
     QFETCH(QString, raw);
     QFETCH(QString, model);
     QFETCH(bool, mirroring);
-    QFETCH(int, maxVoltage);
+    QFETCH(int, device);
+    QFETCH(QString, family);
     PowerAnalyzer pa;
+    pa.setModel(QStringLiteral("Arvex"));
     pa.setModel(text);
     QCOMPARE(pa.rawModel(), raw);
     QCOMPARE(pa.model(), model);
     QCOMPARE(pa.isDisplayMirroring(), mirroring);
-    QCOMPARE(pa.maxVoltage(), maxVoltage);
+    QCOMPARE(pa.maxVoltage(), mirroring ? 1500 : 1000);
+    if (device < 0)
+        QVERIFY(pa.device().isNull());
+    else
+        QCOMPARE(int(pa.device()->model()), device);
+    QCOMPARE(pa.isSingleCardDevice(), family == "single");
+    QCOMPARE(pa.isThreeCardDevice(), family == "three");
 }
 
 void TestPowerAnalyzer::shortPayloadsAreRefused()
