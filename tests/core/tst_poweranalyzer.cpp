@@ -365,8 +365,11 @@ void TestPowerAnalyzer::acModeReadsAcValues()
     put<float>(frame, recordBase(0) + 64, 4.0f);
     put<float>(frame, recordBase(3) + 16, 400.0f);
 
+    int packet = 0;
     for (const char* mode : {"RMS", "MEAN", "DC", "AC"}) {
-        writeMirror(QByteArray("[Setup]\nMode=") + mode + "\n");
+        ++packet;
+        // Each packet of its own length, so the settings cache sees each rewrite.
+        writeMirror(QByteArray("[Setup]\nMode=") + mode + "\nPad=" + QByteArray(10 * packet, 'x') + "\n");
         PowerAnalyzer pa;
         pa.reloadSettings();
         QVERIFY(pa.setData(frame));
