@@ -13,9 +13,7 @@ namespace Numeric {
 bool mirrorsDisplay(const PowerAnalyzer* analyzer)
 {
     const PowerAnalyzer* pa = analyzer ? analyzer : PowerAnalyzer::instance();
-    const QString model = pa->model();
-    return model.contains(QLatin1String("Dulmeth")) || model.contains(QLatin1String("Essavar")) ||
-           model.contains(QLatin1String("Forlin"));
+    return pa->isDisplayMirroring();
 }
 
 QString sigmaText()
@@ -45,19 +43,12 @@ QString textFromElement(int element)
 
 bool isThreeCardFamily(const PowerAnalyzer* analyzer)
 {
-    if (!analyzer)
-        return false;
-    const QString model = analyzer->model();
-    return model.contains(QLatin1String("Corvane")) || model.contains(QLatin1String("Dulmeth")) ||
-           model.contains(QLatin1String("Essavar")) || model.contains(QLatin1String("Forlin"));
+    return analyzer && analyzer->isThreeCardDevice();
 }
 
 bool isSingleCardFamily(const PowerAnalyzer* analyzer)
 {
-    if (!analyzer)
-        return false;
-    const QString model = analyzer->model();
-    return model.contains(QLatin1String("Arvex")) || model.contains(QLatin1String("Bristan"));
+    return analyzer && analyzer->isSingleCardDevice();
 }
 
 int maxHarmonicOrder(const PowerAnalyzer* analyzer)

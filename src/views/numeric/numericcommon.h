@@ -28,9 +28,8 @@ QString textFromElement(int element);
 // The Σ entry text.
 QString sigmaText();
 
-// The instrument families: the three-card models Corvane, Dulmeth, Essavar
-// and Forlin, the single-card models Arvex and Bristan. Both false while no
-// model is connected.
+// The instrument families, told apart by the analyzer's device object. Both
+// false while no model is connected (or no analyzer is given).
 bool isThreeCardFamily(const PowerAnalyzer* analyzer);
 bool isSingleCardFamily(const PowerAnalyzer* analyzer);
 
