@@ -1,8 +1,9 @@
 #include "support/testenv.h"
 
+#include "support/instrumentdata.h"
+
 #include "core/dataframe.h"
 
-#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -24,22 +25,19 @@ private slots:
 
 namespace {
 
+using namespace InstrumentData;
+
 using FrameReader = std::function<double(const DataFrame&)>;
 using ConfigReader = std::function<double(const ConfigBlock&)>;
-
-template <typename T> void putAt(QByteArray& buffer, int offset, T value)
-{
-    std::memcpy(buffer.data() + offset, &value, sizeof(T));
-}
 
 // Element block of element e, its record, the sigma record.
 constexpr int block(int e)
 {
-    return 38120 * e;
+    return elementBase(e);
 }
 constexpr int rec(int e)
 {
-    return e == 3 ? 114360 : block(e) + 24064;
+    return recordBase(e);
 }
 
 } // namespace
@@ -117,9 +115,9 @@ void TestDataFrame::frameFields()
 
     QByteArray raw(int(sizeof(DataFrame)), '\0');
     if (isInt)
-        putAt<qint32>(raw, offset, 4711);
+        put<qint32>(raw, offset, 4711);
     else
-        putAt<float>(raw, offset, 47.25f);
+        put<float>(raw, offset, 47.25f);
     auto frame = std::make_unique<DataFrame>();
     std::memcpy(frame.get(), raw.constData(), sizeof(DataFrame));
     QCOMPARE(read(*frame), isInt ? 4711.0 : 47.25);
@@ -154,9 +152,9 @@ void TestDataFrame::configFields()
     QFETCH(ConfigReader, read);
     QByteArray raw(int(sizeof(ConfigBlock)), '\0');
     if (isInt)
-        putAt<qint32>(raw, offset, 4711);
+        put<qint32>(raw, offset, 4711);
     else
-        putAt<float>(raw, offset, 47.25f);
+        put<float>(raw, offset, 47.25f);
     ConfigBlock config;
     std::memcpy(&config, raw.constData(), sizeof(ConfigBlock));
     QCOMPARE(read(config), isInt ? 4711.0 : 47.25);
@@ -166,7 +164,7 @@ void TestDataFrame::integrationTimeIs64Bit()
 {
     QByteArray raw(int(sizeof(DataFrame)), '\0');
     const qint64 ms = (qint64(3) << 32) + 123456;
-    putAt<qint64>(raw, rec(2) + 216, ms);
+    put<qint64>(raw, rec(2) + 216, ms);
     auto frame = std::make_unique<DataFrame>();
     std::memcpy(frame.get(), raw.constData(), sizeof(DataFrame));
     QCOMPARE(frame->elements[2].record.integTime(), ms);

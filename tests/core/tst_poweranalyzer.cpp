@@ -1,14 +1,10 @@
 #include "support/testenv.h"
 
+#include "support/instrumentdata.h"
+
 #include "core/poweranalyzer.h"
 #include "link/abstractdevice.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSettings>
-
-#include <cstring>
 
 // Frame, configuration and status handling and the value lookup. Offsets in
 // the tables are the instrument's byte offsets written out by hand.
@@ -53,36 +49,7 @@ private slots:
 
 namespace {
 
-int recordBase(int element)
-{
-    return element == 3 ? 114360 : 38120 * element + 24064;
-}
-
-QByteArray zeroFrame()
-{
-    return QByteArray(128548, '\0');
-}
-
-template <typename T> void put(QByteArray& buffer, int offset, T value)
-{
-    QVERIFY(offset >= 0 && offset + int(sizeof(T)) <= buffer.size());
-    std::memcpy(buffer.data() + offset, &value, sizeof(T));
-}
-
-void writeMirror(const QByteArray& text)
-{
-    const QString path = QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("PA"),
-                                   QStringLiteral("PowerAnalyzer"))
-                             .fileName();
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text);
-    // Settings files are cached by size and time stamp; back-to-back rewrites
-    // within one time-stamp tick must differ in size to be read again.
-    static int rewrites = 0;
-    file.write(QByteArray("\n;").append(QByteArray(++rewrites % 64 + 1, '#')).append('\n'));
-}
+using namespace InstrumentData;
 
 // Reads one value the way the views do: elements 0 to 2 from their records,
 // the sum element from the sigma record.
@@ -330,7 +297,7 @@ void TestPowerAnalyzer::powerGroupFollowsCalcMode()
     QFETCH(int, mode);
     QFETCH(int, element);
     QFETCH(bool, ok);
-    writeMirror(QStringLiteral("[Power]\nPOWER\\PCalcMode=%1\n").arg(mode).toLatin1());
+    QVERIFY(writeMirror(QStringLiteral("[Power]\nPOWER\\PCalcMode=%1\n").arg(mode).toLatin1()));
     PowerAnalyzer pa;
     pa.reloadSettings();
     QCOMPARE(pa.powerCalcMode(), uint(mode));
@@ -369,7 +336,7 @@ void TestPowerAnalyzer::acModeReadsAcValues()
     for (const char* mode : {"RMS", "MEAN", "DC", "AC"}) {
         ++packet;
         // Each packet of its own length, so the settings cache sees each rewrite.
-        writeMirror(QByteArray("[Setup]\nMode=") + mode + "\nPad=" + QByteArray(10 * packet, 'x') + "\n");
+        QVERIFY(writeMirror(QByteArray("[Setup]\nMode=") + mode + "\nPad=" + QByteArray(10 * packet, 'x') + "\n"));
         PowerAnalyzer pa;
         pa.reloadSettings();
         QVERIFY(pa.setData(frame));
@@ -607,7 +574,7 @@ void TestPowerAnalyzer::wiring()
     QFETCH(QString, members);
     QFETCH(QList<int>, group0);
     QFETCH(QList<int>, group2);
-    writeMirror(QStringLiteral("[LEDKEY]\nWiringMethod=%1\n").arg(wiring).toLatin1());
+    QVERIFY(writeMirror(QStringLiteral("[LEDKEY]\nWiringMethod=%1\n").arg(wiring).toLatin1()));
     PowerAnalyzer pa;
     pa.reloadSettings();
     QCOMPARE(pa.wiringType(), wiring);
@@ -628,10 +595,10 @@ void TestPowerAnalyzer::wiring()
 
 void TestPowerAnalyzer::sigmaRange()
 {
-    writeMirror("[Element0]\nU\\RangeValue=150\nI\\RangeValue=5\n"
+    QVERIFY(writeMirror("[Element0]\nU\\RangeValue=150\nI\\RangeValue=5\n"
                 "[Element1]\nU\\RangeValue=300\nI\\RangeValue=1\n"
                 "[Element2]\nU\\RangeValue=600\nI\\RangeValue=20\nI\\IsExtSensorOn=true\nI\\RangeValueExt=2\n"
-                "[LEDKEY]\nWiringMethod=1\n");
+                "[LEDKEY]\nWiringMethod=1\n"));
     PowerAnalyzer pa;
     pa.reloadSettings();
     double u = 0;
@@ -695,7 +662,7 @@ void TestPowerAnalyzer::rangeTexts()
     QFETCH(QByteArray, mirror);
     QFETCH(QString, voltage);
     QFETCH(QString, current);
-    writeMirror(mirror);
+    QVERIFY(writeMirror(mirror));
     PowerAnalyzer pa;
     pa.reloadSettings();
     QCOMPARE(pa.voltageRangeText(0), voltage);

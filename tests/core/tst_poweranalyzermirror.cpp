@@ -1,10 +1,10 @@
 #include "support/testenv.h"
 
+#include "support/instrumentdata.h"
+
 #include "core/poweranalyzer.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 
@@ -52,26 +52,10 @@ private slots:
 
 namespace {
 
+using namespace InstrumentData;
+
 using Getter = std::function<QVariant(const PowerAnalyzer&)>;
 using Setter = std::function<void(PowerAnalyzer&, const QVariant&)>;
-
-QString mirrorPath()
-{
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("PA"),
-                     QStringLiteral("PowerAnalyzer"))
-        .fileName();
-}
-
-// What the stream engine does with a settings packet.
-void deliverPacket(PowerAnalyzer& pa, const QByteArray& text)
-{
-    QDir().mkpath(QFileInfo(mirrorPath()).path());
-    QFile file(mirrorPath());
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text);
-    file.close();
-    pa.reloadSettings();
-}
 
 // The text stored in the file under a key, read by a separate reader.
 QString storedText(const QString& key)
@@ -312,7 +296,7 @@ void TestPowerAnalyzerMirror::accessors()
 
     // After the first (empty) packet: still the default for an absent key,
     // then the written value, in the file under the key.
-    deliverPacket(pa, "[SYS]\nSN=1\n");
+    deliverSettings(pa, "[SYS]\nSN=1\n");
     QVERIFY2(sameValue(get(pa), defaultValue), qPrintable(get(pa).toString()));
     set(pa, written);
     checkSignal(spy.data(), signalArgs);
@@ -322,7 +306,7 @@ void TestPowerAnalyzerMirror::accessors()
     // The getter reads the key the instrument writes.
     pa.setValue(key, QVariant());
     QSettings(mirrorPath(), QSettings::IniFormat).remove(key);
-    deliverPacket(pa, QByteArray());
+    deliverSettings(pa, QByteArray());
     QVERIFY2(sameValue(get(pa), defaultValue), qPrintable(get(pa).toString()));
     {
         QSettings file(mirrorPath(), QSettings::IniFormat);
@@ -334,12 +318,7 @@ void TestPowerAnalyzerMirror::accessors()
 
 void TestPowerAnalyzerMirror::staleFileIsNotReadAtStart()
 {
-    {
-        QDir().mkpath(QFileInfo(mirrorPath()).path());
-        QFile file(mirrorPath());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[SYS]\nUPDATERATE=2000\n[Setup]\nMode=DC\n");
-    }
+    QVERIFY(writeMirror("[SYS]\nUPDATERATE=2000\n[Setup]\nMode=DC\n"));
     PowerAnalyzer pa;
     QCOMPARE(pa.updateRate(), 500u);
     QCOMPARE(pa.mode(), QStringLiteral("RMS"));
@@ -351,11 +330,11 @@ void TestPowerAnalyzerMirror::staleFileIsNotReadAtStart()
 void TestPowerAnalyzerMirror::packetReplacesWrittenValues()
 {
     PowerAnalyzer pa;
-    deliverPacket(pa, "[SYS]\nUPDATERATE=200\n");
+    deliverSettings(pa, "[SYS]\nUPDATERATE=200\n");
     QCOMPARE(pa.updateRate(), 200u);
     pa.setUpdateRate(1000);
     QCOMPARE(pa.updateRate(), 1000u);
-    deliverPacket(pa, "[SYS]\nUPDATERATE=5000\nPRESOLUTION=5\n");
+    deliverSettings(pa, "[SYS]\nUPDATERATE=5000\nPRESOLUTION=5\n");
     QCOMPARE(pa.updateRate(), 5000u);
     QCOMPARE(pa.resolution(), 5u);
     QVERIFY(pa.settingsMirror() != nullptr);
@@ -367,7 +346,7 @@ void TestPowerAnalyzerMirror::genericValue()
     QCOMPARE(pa.value("GUI/Trend/TimePerDiv", 3).toInt(), 3);
     pa.setValue("GUI/Trend/TimePerDiv", 9);
     QCOMPARE(pa.value("GUI/Trend/TimePerDiv", 3).toInt(), 3);
-    deliverPacket(pa, "[GUI]\nTrend\\TimePerDiv=5\n");
+    deliverSettings(pa, "[GUI]\nTrend\\TimePerDiv=5\n");
     QCOMPARE(pa.value("GUI/Trend/TimePerDiv", 3).toInt(), 5);
     pa.setValue("GUI/Trend/TimePerDiv", 9);
     QCOMPARE(pa.value("GUI/Trend/TimePerDiv", 3).toInt(), 9);
@@ -378,7 +357,7 @@ void TestPowerAnalyzerMirror::genericValue()
 void TestPowerAnalyzerMirror::updateRateAndTimeout()
 {
     PowerAnalyzer pa;
-    deliverPacket(pa, "[SYS]\nUPDATERATE=200\nAUTOUPDATE=true\n");
+    deliverSettings(pa, "[SYS]\nUPDATERATE=200\nAUTOUPDATE=true\n");
     QStringList order;
     connect(&pa, &PowerAnalyzer::updateRateChanged, this,
             [&](uint ms) { order << QStringLiteral("rate %1").arg(ms); });
@@ -421,7 +400,7 @@ void TestPowerAnalyzerMirror::crestFactor()
     QFETCH(QByteArray, stored);
     QFETCH(double, expected);
     PowerAnalyzer pa;
-    deliverPacket(pa, "[GUI]\nWave\\CrestFactor=" + stored + "\n");
+    deliverSettings(pa, "[GUI]\nWave\\CrestFactor=" + stored + "\n");
     QCOMPARE(pa.crestFactor(), expected);
 
     QSignalSpy spy(&pa, &PowerAnalyzer::crestFactorChanged);
@@ -435,7 +414,7 @@ void TestPowerAnalyzerMirror::crestFactor()
 void TestPowerAnalyzerMirror::averaging()
 {
     PowerAnalyzer pa;
-    deliverPacket(pa, "[SYS]\nAVEG\\LINE_Depth=16\nAVEG\\EXP_Depth=32\n");
+    deliverSettings(pa, "[SYS]\nAVEG\\LINE_Depth=16\nAVEG\\EXP_Depth=32\n");
     QCOMPARE(pa.avgDepth(1), 16.0);
     QCOMPARE(pa.avgDepth(2), 32.0);
     QCOMPARE(pa.avgDepth(0), 8.0);
@@ -461,7 +440,7 @@ void TestPowerAnalyzerMirror::appVersion()
     QFETCH(QString, version);
     PowerAnalyzer pa;
     QCOMPARE(pa.appVersion(), QStringLiteral("Unknown"));
-    deliverPacket(pa, packet);
+    deliverSettings(pa, packet);
     QCOMPARE(pa.appVersion(), version);
 }
 
@@ -469,7 +448,7 @@ void TestPowerAnalyzerMirror::options()
 {
     PowerAnalyzer pa;
     QVERIFY(!pa.hasHa());
-    deliverPacket(pa, "[SYS]\nDA4=1\nEX=true\nGP-IB=0\nHA=1\nSN=A123\nMAC=00:11\n");
+    deliverSettings(pa, "[SYS]\nDA4=1\nEX=true\nGP-IB=0\nHA=1\nSN=A123\nMAC=00:11\n");
     QVERIFY(pa.hasDa4());
     QVERIFY(pa.hasEx());
     QVERIFY(!pa.hasGpib());
@@ -496,7 +475,7 @@ void TestPowerAnalyzerMirror::currentRangeIndexFollowsSensor()
     QFETCH(bool, autoRange);
     QFETCH(int, index);
     PowerAnalyzer pa;
-    deliverPacket(pa, QStringLiteral("[Element1]\nI\\RangeIndex=4\nI\\RangeIndexEXT=7\nI\\IsExtSensorOn=%1\n"
+    deliverSettings(pa, QStringLiteral("[Element1]\nI\\RangeIndex=4\nI\\RangeIndexEXT=7\nI\\IsExtSensorOn=%1\n"
                                      "I\\IsAutoRange=%2\n")
                           .arg(ext)
                           .arg(autoRange)
@@ -508,7 +487,7 @@ void TestPowerAnalyzerMirror::currentRangeIndexFollowsSensor()
 void TestPowerAnalyzerMirror::setRange()
 {
     PowerAnalyzer pa;
-    deliverPacket(pa, "[Element1]\nI\\IsExtSensorOn=true\n");
+    deliverSettings(pa, "[Element1]\nI\\IsExtSensorOn=true\n");
     QSignalSpy u(&pa, &PowerAnalyzer::uRangeValueChanged);
     QSignalSpy i(&pa, &PowerAnalyzer::iRangeValueChanged);
     pa.setRange(1, 600, 5);
@@ -543,7 +522,7 @@ void TestPowerAnalyzerMirror::rangeTextPair()
 void TestPowerAnalyzerMirror::currentRangeValueText()
 {
     PowerAnalyzer pa;
-    deliverPacket(pa, "[Element2]\nI\\IsExtSensorOn=1\n");
+    deliverSettings(pa, "[Element2]\nI\\IsExtSensorOn=1\n");
     QCOMPARE(pa.currentRangeValueText(0.5, 0), QStringLiteral("500mA"));
     QCOMPARE(pa.currentRangeValueText(0.5, 2), QStringLiteral("500mV"));
     QCOMPARE(pa.currentRangeValueText(5, 0), QStringLiteral("5A"));
@@ -555,7 +534,7 @@ void TestPowerAnalyzerMirror::scaling()
     // Display-mirroring: one switch per element, the signal tells whether any is on.
     PowerAnalyzer pa;
     pa.setModel("Forlin");
-    deliverPacket(pa, "[Element0]\nPOWER\\SCalingSwitch=1\n");
+    deliverSettings(pa, "[Element0]\nPOWER\\SCalingSwitch=1\n");
     QSignalSpy spy(&pa, &PowerAnalyzer::scalingStatusChanged);
     pa.setScalingStatus(1, false);
     QCOMPARE(spy.takeFirst().at(0).toBool(), true);
@@ -566,12 +545,12 @@ void TestPowerAnalyzerMirror::scaling()
 
     // Other models: one switch for all elements, only "ON" counts.
     pa.setModel("Corvane");
-    deliverPacket(pa, "[LEDKEY]\nSetupScales=on\n");
+    deliverSettings(pa, "[LEDKEY]\nSetupScales=on\n");
     QVERIFY(!pa.scalingStatus(0));
     // (A packet of another length: the settings cache notices a rewrite by
     // size and time stamp, and two packets within the same millisecond
     // would otherwise look alike.)
-    deliverPacket(pa, "[LEDKEY]\nSetupScales=ON\nWiringMethod=0\n");
+    deliverSettings(pa, "[LEDKEY]\nSetupScales=ON\nWiringMethod=0\n");
     for (int e = 0; e < 3; ++e)
         QVERIFY(pa.scalingStatus(e));
     pa.setScalingStatus(2, false);
@@ -636,7 +615,7 @@ void TestPowerAnalyzerMirror::lineFilterIndex()
                                QStringLiteral("index %1 1").arg(index)};
     QCOMPARE(order, expected);
 
-    deliverPacket(pa, "[Element1]\nU\\LineFilterValue=250\n");
+    deliverSettings(pa, "[Element1]\nU\\LineFilterValue=250\n");
     order.clear();
     pa.setLineFilterIndex(index, 1);
     QCOMPARE(order, expected);
@@ -652,7 +631,7 @@ void TestPowerAnalyzerMirror::freqFilter()
 {
     PowerAnalyzer pa;
     pa.setModel("Essavar");
-    deliverPacket(pa, "[Elements]\nUI\\FreqFilter=true\nUI\\LineFilter=true\n");
+    deliverSettings(pa, "[Elements]\nUI\\FreqFilter=true\nUI\\LineFilter=true\n");
     QVERIFY(!pa.isFreqFilterOn());
     QVERIFY(!pa.isLineFilterOn());
     pa.setFreqFilter(true, 2);
@@ -689,14 +668,14 @@ void TestPowerAnalyzerMirror::mode()
     QFETCH(QString, mode);
     PowerAnalyzer pa;
     QCOMPARE(pa.mode(), QStringLiteral("RMS"));
-    deliverPacket(pa, packet);
+    deliverSettings(pa, packet);
     QCOMPARE(pa.mode(), mode);
 }
 
 void TestPowerAnalyzerMirror::setMode()
 {
     PowerAnalyzer pa;
-    deliverPacket(pa, "[Setup]\nMode=RMS\n");
+    deliverSettings(pa, "[Setup]\nMode=RMS\n");
     QSignalSpy spy(&pa, &PowerAnalyzer::modeChanged);
     pa.setMode("peak");
     QCOMPARE(spy.count(), 0);
@@ -712,7 +691,7 @@ void TestPowerAnalyzerMirror::setMode()
 void TestPowerAnalyzerMirror::maxHold()
 {
     PowerAnalyzer pa;
-    deliverPacket(pa, "[LEDKEY]\nSetupMAXHOLD=on\n[Setup]\nMAXHOLD=1\nScales=true\n");
+    deliverSettings(pa, "[LEDKEY]\nSetupMAXHOLD=on\n[Setup]\nMAXHOLD=1\nScales=true\n");
     QVERIFY(!pa.maxHold());
     QVERIFY(pa.setupMaxHold());
     QVERIFY(pa.setupScales());
@@ -724,7 +703,7 @@ void TestPowerAnalyzerMirror::modelDependentKeysAfterDisconnect()
 {
     PowerAnalyzer pa;
     pa.setModel("Forlin");
-    deliverPacket(pa, "[Elements]\nUI\\FreqFilter0=true\nUI\\FreqFilter=false\n"
+    deliverSettings(pa, "[Elements]\nUI\\FreqFilter0=true\nUI\\FreqFilter=false\n"
                       "[GUI]\nFile\\StoreTimeGap=30\n[SYS]\nStoreTimeM=2\n");
     QVERIFY(pa.freqFilter(0));
     QCOMPARE(pa.storeInterval(), 30u);
@@ -743,7 +722,7 @@ void TestPowerAnalyzerMirror::displayItems()
         QCOMPARE(pa.ledFunction(letter, 1), defaults[1][letter]);
         QCOMPARE(pa.ledFunction(letter, 5), defaults[0][letter]);
     }
-    deliverPacket(pa, "[LEDKEY]\nFunctionA=W\n");
+    deliverSettings(pa, "[LEDKEY]\nFunctionA=W\n");
     // A letter index outside A to D names no display area: default, no write.
     QCOMPARE(pa.ledFunction(4, 0), QString());
     QCOMPARE(pa.ledElement(-1), 1);
@@ -755,7 +734,7 @@ void TestPowerAnalyzerMirror::displayItems()
 void TestPowerAnalyzerMirror::daLimits()
 {
     PowerAnalyzer pa;
-    deliverPacket(pa, "[LEDKEY]\nUtilityDAGONOGOUP3=70\n");
+    deliverSettings(pa, "[LEDKEY]\nUtilityDAGONOGOUP3=70\n");
     QCOMPARE(pa.daUpperLimit(2, 0), 70.0);
     QCOMPARE(pa.daUpperLimit(2, 2), 70.0);
     QCOMPARE(pa.daUpperLimit(2, 1), 100.0);
@@ -774,7 +753,7 @@ void TestPowerAnalyzerMirror::storeInterval()
 {
     PowerAnalyzer pa;
     QCOMPARE(pa.storeInterval(), 0u);
-    deliverPacket(pa, "[SYS]\nStoreTimeH=1\nStoreTimeM=90\nStoreTimeS=0\n");
+    deliverSettings(pa, "[SYS]\nStoreTimeH=1\nStoreTimeM=90\nStoreTimeS=0\n");
     QCOMPARE(pa.storeInterval(), 9000u);
     pa.setStoreInterval(3725);
     QCOMPARE(storedText("SYS/StoreTimeH"), QStringLiteral("1"));
@@ -794,7 +773,7 @@ void TestPowerAnalyzerMirror::integrationTimers()
     PowerAnalyzer pa;
     QCOMPARE(pa.integTimer(), 36000000);
     QCOMPARE(pa.integDaTime(), 36000000);
-    deliverPacket(pa,
+    deliverSettings(pa,
                   "[SYS]\nIntegTimerH=1\nIntegTimerM=2\nIntegTimerS=3\nIntegDATimeH=0\nIntegDATimeS=10\n");
     QCOMPARE(pa.integTimer(), 3723);
     QCOMPARE(pa.integDaTime(), 10);

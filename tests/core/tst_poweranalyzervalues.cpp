@@ -1,13 +1,9 @@
 #include "support/testenv.h"
 
+#include "support/instrumentdata.h"
+
 #include "core/poweranalyzer.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSettings>
-
-#include <cstring>
 #include <functional>
 
 // The analyzer's value texts and the max-hold bookkeeping it triggers in the
@@ -28,46 +24,14 @@ private slots:
 
 namespace {
 
+using namespace InstrumentData;
+
 using Action = std::function<void(PowerAnalyzer&)>;
 
-QString mirrorPath()
+// Wiring 1 on all three elements, every ratio 1.
+QByteArray wiredConfig()
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("PA"),
-                     QStringLiteral("PowerAnalyzer"))
-        .fileName();
-}
-
-void deliverPacket(PowerAnalyzer& pa, const QByteArray& text)
-{
-    QDir().mkpath(QFileInfo(mirrorPath()).path());
-    QFile file(mirrorPath());
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text);
-    file.close();
-    pa.reloadSettings();
-}
-
-template <typename T> void put(QByteArray& buffer, int offset, T value)
-{
-    std::memcpy(buffer.data() + offset, &value, sizeof(T));
-}
-
-int recordBase(int element)
-{
-    return element == 3 ? 114360 : 38120 * element + 24064;
-}
-
-QByteArray configBlock(int wiring, quint32 mask = 0x7)
-{
-    QByteArray config(8220, '\0');
-    put<quint32>(config, 0, mask);
-    for (int e = 0; e < 3; ++e) {
-        put<float>(config, 28 + 1024 * e + 540, 1.0f);
-        put<float>(config, 28 + 1024 * e + 544, 1.0f);
-        put<float>(config, 28 + 1024 * e + 548, 1.0f);
-        put<qint32>(config, 28 + 1024 * e + 888, wiring);
-    }
-    return config;
+    return configBlock(0x7, 1, 1.0f);
 }
 
 } // namespace
@@ -104,7 +68,7 @@ void TestPowerAnalyzerValues::valueTextsNeverReadOutside()
     QFETCH(bool, flag);
 
     PowerAnalyzer pa;
-    deliverPacket(pa, "[LEDKEY]\nWiringMethod=4\n");
+    deliverSettings(pa, "[LEDKEY]\nWiringMethod=4\n");
     QByteArray frame(128548, '\0');
     for (int e = 0; e < 4; ++e)
         put<qint32>(frame, recordBase(e) + 284, 1000); // claims far more rows than there are
@@ -142,7 +106,7 @@ void TestPowerAnalyzerValues::pllSourceInfo()
     QFETCH(int, item);
 
     PowerAnalyzer pa;
-    deliverPacket(pa, QStringLiteral("[Element0]\nPLL\\PLLIndex=%1\n").arg(source).toLatin1());
+    deliverSettings(pa, QStringLiteral("[Element0]\nPLL\\PLLIndex=%1\n").arg(source).toLatin1());
     QByteArray frame(128548, '\0');
     put<float>(frame, recordBase(1) + 80, 50.0f); // FreqI of element 1
     put<float>(frame, recordBase(0) + 32, 60.0f); // FreqU of element 0
@@ -211,28 +175,28 @@ void TestPowerAnalyzerValues::heldValuesCleared_data()
         true);
     row(
         "config without scaling or sensor", plain, 0, 1,
-        [](PowerAnalyzer& pa) { QVERIFY(pa.setConfig(configBlock(1))); }, false);
+        [](PowerAnalyzer& pa) { QVERIFY(pa.setConfig(wiredConfig())); }, false);
     row(
         "config under scaling clears voltage", scaled, 0, 1,
-        [](PowerAnalyzer& pa) { QVERIFY(pa.setConfig(configBlock(1))); }, true);
+        [](PowerAnalyzer& pa) { QVERIFY(pa.setConfig(wiredConfig())); }, true);
     row(
         "config under scaling clears sum power", scaled, 3, 11,
-        [](PowerAnalyzer& pa) { QVERIFY(pa.setConfig(configBlock(1))); }, true);
+        [](PowerAnalyzer& pa) { QVERIFY(pa.setConfig(wiredConfig())); }, true);
     row(
         "config with sensor on e1 clears its current", sensor1, 1, 2,
-        [](PowerAnalyzer& pa) { QVERIFY(pa.setConfig(configBlock(1))); }, true);
+        [](PowerAnalyzer& pa) { QVERIFY(pa.setConfig(wiredConfig())); }, true);
     row(
         "config with sensor on e1 keeps its voltage", sensor1, 1, 1,
-        [](PowerAnalyzer& pa) { QVERIFY(pa.setConfig(configBlock(1))); }, false);
+        [](PowerAnalyzer& pa) { QVERIFY(pa.setConfig(wiredConfig())); }, false);
     row(
         "config with sensor on e1 clears the sum's power", sensor1, 3, 11,
-        [](PowerAnalyzer& pa) { QVERIFY(pa.setConfig(configBlock(1))); }, true);
+        [](PowerAnalyzer& pa) { QVERIFY(pa.setConfig(wiredConfig())); }, true);
     row(
         "config with sensor on e1 keeps e0's current", sensor1, 0, 2,
-        [](PowerAnalyzer& pa) { QVERIFY(pa.setConfig(configBlock(1))); }, false);
+        [](PowerAnalyzer& pa) { QVERIFY(pa.setConfig(wiredConfig())); }, false);
     row(
         "short config clears nothing", scaled, 0, 1,
-        [](PowerAnalyzer& pa) { QVERIFY(!pa.setConfig(configBlock(1).left(100))); }, false);
+        [](PowerAnalyzer& pa) { QVERIFY(!pa.setConfig(wiredConfig().left(100))); }, false);
 }
 
 void TestPowerAnalyzerValues::heldValuesCleared()
@@ -244,7 +208,7 @@ void TestPowerAnalyzerValues::heldValuesCleared()
     QFETCH(bool, cleared);
 
     PowerAnalyzer pa;
-    deliverPacket(pa, packet);
+    deliverSettings(pa, packet);
     QVERIFY(pa.maxHold());
     const PABasicItem::BasicItemInfo info(element, item, 1, false);
     const QString high = pa.transNumberFormat(info, 5.0f, false);

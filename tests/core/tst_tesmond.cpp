@@ -1,5 +1,7 @@
 #include "support/testenv.h"
 
+#include "support/instrumentdata.h"
+
 #include "controls/abstractmessagebox.h"
 #include "core/module.h"
 #include "core/poweranalyzer.h"
@@ -10,13 +12,12 @@
 
 #include "simulator/instrumentsimulator.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
 
 namespace {
+
+using namespace InstrumentData;
 
 // Every notification a worker receives, as one line each, in arrival order
 // across all recording workers.
@@ -56,21 +57,6 @@ public:
     }
     RecordingWorker* recorder = nullptr;
 };
-
-QString mirrorPath()
-{
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, "PA", "PowerAnalyzer").fileName();
-}
-
-void writeMirror(const QByteArray& ini)
-{
-    QDir().mkpath(QFileInfo(mirrorPath()).path());
-    QFile file(mirrorPath());
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(ini);
-    file.close();
-    PowerAnalyzer::instance()->reloadSettings();
-}
 
 // Waits until the simulator has received the command, or fails.
 bool waitForCommand(InstrumentSimulator& sim, const QByteArray& command, int count = 1, int ms = 5000)
@@ -451,7 +437,7 @@ void TestTesmond::updateCountRule()
     QFETCH(QByteArray, mirror);
     QFETCH(bool, hold);
     QFETCH(QList<int>, shown);
-    writeMirror(mirror);
+    deliverSettings(*PowerAnalyzer::instance(), mirror);
     Tesmond* t = makeTesmond();
     if (hold)
         t->setHold(true);
@@ -459,7 +445,7 @@ void TestTesmond::updateCountRule()
     PowerAnalyzer* pa = PowerAnalyzer::instance();
     QByteArray frame(int(sizeof(DataFrame)), '\0');
     for (int counter : {10, 11, 12}) {
-        memcpy(frame.data() + 128540, &counter, 4); // the frame's update counter
+        put<qint32>(frame, 128540, counter); // the frame's update counter
         QVERIFY(pa->setData(frame));
         t->onDataUpdated(2);
     }
@@ -483,7 +469,7 @@ void TestTesmond::updateRateText()
 {
     QFETCH(QByteArray, mirror);
     QFETCH(QString, text);
-    writeMirror(mirror);
+    deliverSettings(*PowerAnalyzer::instance(), mirror);
     Tesmond* t = makeTesmond();
     QSignalSpy rate(t, &Tesmond::upRateChanged);
     t->onConfigUpdated();

@@ -1,5 +1,7 @@
 #include "support/testenv.h"
 
+#include "support/instrumentdata.h"
+
 #include "core/poweranalyzer.h"
 #include "link/dataupdater.h"
 #include "link/networkpadevice.h"
@@ -10,16 +12,9 @@
 
 namespace {
 
-QString mirrorPath()
-{
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("PA"),
-                     QStringLiteral("PowerAnalyzer"))
-        .fileName();
-}
-
 QByteArray mirrorText()
 {
-    QFile file(mirrorPath());
+    QFile file(InstrumentData::mirrorPath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

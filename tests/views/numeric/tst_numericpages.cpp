@@ -419,7 +419,7 @@ void TestNumericPages::allItemsOptionArrivesOnLastPage()
     widget.onHAAvaliable(false);
     widget.setCurrentPage(5);
     QCOMPARE(widget.model()->currentPage(), 5);
-    setMirror(pa, "[SYS]\nHA=1\n");
+    deliverSettings(pa, "[SYS]\nHA=1\n");
     widget.onHAAvaliable(true);
     QCOMPARE(widget.tabBar()->pageCount(), 7);
     QCOMPARE(widget.model()->currentPage(), 1);

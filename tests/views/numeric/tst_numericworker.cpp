@@ -366,7 +366,7 @@ void TestNumericWorker::factoryReset()
     QFETCH(QString, singleFunc);
 
     PowerAnalyzer::instance()->setModel(model);
-    setMirror(*PowerAnalyzer::instance(), "[GUI]\nNumeric\\SigleFunc=40\nNumeric\\SigleChannel=4\n");
+    deliverSettings(*PowerAnalyzer::instance(), "[GUI]\nNumeric\\SigleFunc=40\nNumeric\\SigleChannel=4\n");
     NumericWorker worker;
     worker.setPowerAnalyzer(PowerAnalyzer::instance());
     worker.setAllHarmonicCount(9);
