@@ -8,6 +8,7 @@
 #include "controls/splitterwidget.h"
 #include "core/poweranalyzer.h"
 #include "core/tesmond.h"
+#include "shell/connectdevicebutton.h"
 #include "shell/connectionwidget.h"
 #include "shell/menuwidget.h"
 #include "ui_mainwindow.h"
@@ -100,21 +101,55 @@ void MainWindow::connectSignals()
     connect(ui->btnMin, &QPushButton::clicked, this, &MainWindow::minimizeWindow);
     connect(ui->btnExit, &QPushButton::clicked, this, &MainWindow::onExitButtonClicked);
     connect(ui->connectBtn, &QPushButton::clicked, this, &MainWindow::connectDevice);
+    connect(ui->connectBtn, &ConnectDeviceButton::disconnectDevice, this, &MainWindow::disconnectDevice);
+    connect(tesmond, &Tesmond::connected, this, &MainWindow::onDeviceConnected);
+    connect(tesmond, &Tesmond::disconnected, this, &MainWindow::onDeviceDisconnected);
+    connect(tesmond, &Tesmond::showSettingsWidget, this, &MainWindow::showSettingsWidget);
     connect(tesmond, &Worker::information, this, &MainWindow::showInformation);
+    connect(ui->printScreenBtn, &QPushButton::clicked, this, &MainWindow::printScreen);
+    connect(ui->combineBtn, &QPushButton::clicked, this, &MainWindow::setMultiMode);
+    connect(tesmond, &Tesmond::elementChanged, this, &MainWindow::updateElement);
+    connect(tesmond, &Tesmond::overPeakChanged, this, &MainWindow::updateOverPeak);
     connect(ui->startBtn, &QPushButton::clicked, tesmond, &Tesmond::setHold);
     connect(ui->singleBtn, &QPushButton::clicked, tesmond, &Tesmond::trigger);
+    connect(tesmond, &Tesmond::held, this, &MainWindow::updateHold);
     // The start and reset buttons of storage and integration reach their
     // workers only through the application worker's signals.
     connect(ui->storeStartBtn, &QPushButton::clicked, tesmond, &Tesmond::setStoreRunning);
     connect(ui->storeResetBtn, &QPushButton::clicked, tesmond, &Tesmond::resetStore);
+    connect(tesmond, &Tesmond::storeCountChanged, this, &MainWindow::updateStoreCount);
+    connect(tesmond, &Tesmond::storeStatusChanged, this, &MainWindow::updateStoreStatus);
     connect(ui->integStartBtn, &QPushButton::clicked, tesmond, &Tesmond::setIntegRunning);
     connect(ui->integResetBtn, &QPushButton::clicked, tesmond, &Tesmond::resetInteg);
+    connect(tesmond, &Tesmond::integStatusChanged, this, &MainWindow::updateIntegStatus);
+    connect(tesmond, &Tesmond::integTimeChanged, this, &MainWindow::updateIntegTime);
+    connect(tesmond, &Tesmond::integElapsedTimeChanged, this, &MainWindow::updateIntegElapsedTime);
+    connect(tesmond, &Tesmond::upCountChanged, this, &MainWindow::updateUpCount);
+    connect(tesmond, &Tesmond::upRateChanged, this, &MainWindow::updateUpRate);
+    connect(tesmond, &Tesmond::modeChanged, this, &MainWindow::updateMode);
+    connect(tesmond, &Tesmond::maxHoldChanged, this, &MainWindow::updateMaxHold);
+    connect(tesmond, &Tesmond::lineFilterChanged, this, &MainWindow::updateLineFilter);
+    connect(tesmond, &Tesmond::freqFilterChanged, this, &MainWindow::updateFreqFilter);
+    connect(tesmond, &Tesmond::avgStatusChanged, this, &MainWindow::updateAvg);
+    connect(tesmond, &Tesmond::scalingChanged, this, &MainWindow::updateScaling);
+    connect(tesmond, &Tesmond::dataUpdated, this, &MainWindow::updateMainView);
+    connect(tesmond, &Tesmond::curRangeChanged, this, &MainWindow::updateCurrent);
+    connect(tesmond, &Tesmond::volRangeChanged, this, &MainWindow::updateVoltage);
+    connect(tesmond, &Tesmond::initialized, this, &MainWindow::onInitialized);
+    connect(tesmond, &Tesmond::statusOperated, this, &MainWindow::onShowPromtMessage);
     // Every message box, directory chooser and busy dialog closes with the
     // window's closeDialog.
     connect(this, &MainWindow::closeDialog, DialogCloser::instance(), &DialogCloser::closeDialog);
 }
 
-void MainWindow::bindOprations() {}
+void MainWindow::bindOprations()
+{
+    connect(connectionWidget, &ConnectionWidget::connectTo, this, &MainWindow::onConnectRequest);
+    connect(viewGroup, QOverload<int>::of(&QButtonGroup::buttonClicked), this,
+            &MainWindow::onViewButtonClicked);
+    connect(settingsGroup, QOverload<int>::of(&QButtonGroup::buttonClicked), this,
+            &MainWindow::onSettingsButtonClicked);
+}
 
 void MainWindow::adjustSizes()
 {
@@ -171,6 +206,9 @@ void MainWindow::resetStatus()
     integStatus = QStringLiteral("Reset");
     storeStatus = QStringLiteral("Reset");
     integTime = 0;
+    // The worker gives back every nested disable when the link goes down.
+    integSettingsHeld = false;
+    storeSettingsHeld = false;
 
     ui->integTimeLbl->clear();
     ui->integStatusLbl->setText(tr("Ready"));
@@ -217,20 +255,9 @@ void MainWindow::resetStatus()
     ui->stackedWidget->setCurrentIndex(0);
 }
 
-void MainWindow::showInformation(QString info)
+Qt::WindowFlags MainWindow::framelessFlags()
 {
-    CustomInformationBox::information(tr("Prompt"), info);
-}
-
-void MainWindow::connectDevice()
-{
-    if (connectionWidget->isVisible())
-        return;
-    connectionWidget->setWindowFlags(Qt::Dialog);
-    connectionWidget->setWindowModality(Qt::ApplicationModal);
-    connectionWidget->setWindowFlags(kFramelessFlags);
-    connectionWidget->setConnectEnabled(true);
-    connectionWidget->show();
+    return kFramelessFlags;
 }
 
 QString MainWindow::clockText(const QDateTime& time)

@@ -7,10 +7,12 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 class ConnectionWidget;
 class LoadDialog;
 class MenuWidget;
+class Module;
 class QButtonGroup;
 class SplitterWidget;
 class Tesmond;
@@ -21,8 +23,10 @@ class MainWindow;
 
 // The program's one top-level window: frameless, built from its form, with
 // the tool bars, the status bar, the clock, the connection dialog and the
-// view area. It moves, maximises and minimises itself, and asks before the
-// exit button ends the program.
+// view area. It connects through the connection dialog, shows the views in
+// its grid and the setup pages in a pop-up, mirrors the instrument's state
+// in its lamps and bars, saves screenshots, moves, maximises and minimises
+// itself, and asks before the exit button ends the program.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -48,10 +52,22 @@ public:
     // The clock text for a moment: " yyyy-MM-dd " and " hh:mm:ss " on two
     // lines separated by CR LF.
     static QString clockText(const QDateTime& time);
+    // The window flags of the frameless main window, shared by the dialogs
+    // it keeps as children.
+    static Qt::WindowFlags framelessFlags();
 
     ConnectionWidget* connectionDialog() const { return connectionWidget; }
     bool isMaximizeNext() const { return maximizeNext; }
     Tesmond* worker() const { return tesmond; }
+    bool isMultiMode() const { return multiMode; }
+    // The views remembered for multi mode, by view id.
+    QList<int> rememberedViews() const { return viewIds; }
+    // Object names of the modules shown in the view grid, in showing order.
+    QStringList shownModuleNames() const;
+    // The pop-up of the settings page shown last (null before the first).
+    MenuWidget* settingsPopup() const { return menuWidget; }
+    // The full path of the next screenshot with the given suffix.
+    QString imageFilePath(const QString& suffix) const;
 
 signals:
     void closeDialog();
@@ -61,8 +77,34 @@ public slots:
 
 private slots:
     void connectDevice();
+    void disconnectDevice();
+    void onDeviceConnected(QString model, QString options, uint statu, QString url);
+    void onDeviceDisconnected();
     void maximizeWindow();
     void minimizeWindow();
+    void setMultiMode(bool mutiMode);
+    void printScreen();
+    void updateElement(uint elementMask);
+    void updateOverPeak(int element, bool isIOverPeak, bool isUOverPeak);
+    void updateMode(QString mode);
+    void updateScaling(bool scaleOn);
+    void updateAvg(bool avgOn);
+    void updateLineFilter(bool lineFilterOn, int elementId);
+    void updateFreqFilter(bool freqFilterOn, int elementId);
+    void updateMaxHold(bool maxHold);
+    void updateUpRate(QString rate);
+    void updateUpCount(int count);
+    void updateHold(bool hold);
+    void updateIntegStatus(QString status);
+    void updateIntegTime(uint integTime);
+    void updateIntegElapsedTime(uint elapsedTime);
+    void updateStoreStatus(QString status);
+    void updateStoreCount(uint count);
+    void updateMainView(int count);
+    void updateVoltage(QString vol);
+    void updateCurrent(QString cur);
+    void onInitialized();
+    void onShowPromtMessage();
     void onExitButtonClicked();
     void exitApplication();
 
@@ -81,6 +123,16 @@ private:
     void bindOprations();
     void adjustSizes();
     void resetStatus();
+    void enableConnectedControls();
+    void onConnectRequest(QString url);
+    void onViewButtonClicked(int id);
+    void onSettingsButtonClicked(int id);
+    bool showModule(const QString& name);
+    bool hideModule(const QString& name, bool force);
+    void removeFromGrid(Module* module);
+    bool showSettingsWidget(QWidget* widget);
+    void sendNumericDisplayMode();
+    void showIntegTime(uint seconds);
     bool onTitleFrame(const QPoint& globalPos) const;
     void setMaximizeProperty(const char* value);
 
@@ -95,11 +147,16 @@ private:
     bool multiMode = false;
     QList<int> viewIds;
     Tesmond* tesmond = nullptr;
+    QList<Module*> shownModules;
     bool exitAsked = false;
     QString integStatus = QStringLiteral("Reset");
     QString storeStatus = QStringLiteral("Reset");
     uint integTime = 0;
     QMap<int, int> lineFilters;
     QMap<int, int> freqFilters;
+    // Whether a "Starting" of integration or storage holds one of the
+    // worker's nested settings disables, so that exactly one is given back.
+    bool integSettingsHeld = false;
+    bool storeSettingsHeld = false;
     int clockTimer = 0;
 };

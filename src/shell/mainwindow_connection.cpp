@@ -1,0 +1,186 @@
+// The main window's side of the instrument link: the connection dialog, the
+// "Connecting" overlay, the connected and idle states, and the messages.
+
+#include "controls/custominformationbox.h"
+#include "controls/custommessagebox.h"
+#include "controls/loaddialog.h"
+#include "core/module.h"
+#include "core/poweranalyzer.h"
+#include "core/tesmond.h"
+#include "link/abstractdevice.h"
+#include "shell/connectdevicebutton.h"
+#include "shell/connectionwidget.h"
+#include "shell/mainwindow.h"
+#include "shell/menuwidget.h"
+#include "ui_mainwindow.h"
+
+#include <QDebug>
+
+void MainWindow::showInformation(QString info)
+{
+    CustomInformationBox::information(tr("Prompt"), info);
+}
+
+void MainWindow::connectDevice()
+{
+    if (tesmond->isLinked())
+        return;
+    if (connectionWidget->isVisible())
+        return;
+    connectionWidget->setWindowFlags(Qt::Dialog);
+    connectionWidget->setWindowModality(Qt::ApplicationModal);
+    connectionWidget->setWindowFlags(framelessFlags());
+    connectionWidget->setConnectEnabled(true);
+    connectionWidget->show();
+}
+
+void MainWindow::onConnectRequest(QString url)
+{
+    loadDialog = new LoadDialog(width(), height(), this);
+    loadDialog->show();
+
+    // Returns only once the attempt has ended; events are processed meanwhile.
+    const int result = tesmond->connectTo(url);
+
+    const auto finishOverlay = [this] {
+        if (loadDialog) {
+            loadDialog->finish();
+            loadDialog = nullptr;
+        }
+    };
+
+    switch (result) {
+    case Tesmond::AddressInvalid:
+        finishOverlay();
+        CustomInformationBox::information(tr("Prompt"), tr("Address invalid!"));
+        connectionWidget->setConnectEnabled(true);
+        break;
+    case Tesmond::NetworkOpened:
+        // The overlay stays up until the instrument's settings arrive.
+        connectionWidget->onConnectSuceeded(url);
+        break;
+    case Tesmond::VisaOpened:
+        connectionWidget->hide();
+        break;
+    default:
+        qDebug() << "MainWindow::bindOprations connect error";
+        finishOverlay();
+        showInformation(tr("Connection failed!"));
+        connectionWidget->setConnectEnabled(true);
+        break;
+    }
+}
+
+void MainWindow::enableConnectedControls()
+{
+    ui->connectBtn->setConnected(true);
+    for (QWidget* w : {static_cast<QWidget*>(ui->horToolBar), static_cast<QWidget*>(ui->measureBtn),
+                       static_cast<QWidget*>(ui->settingsBtn), static_cast<QWidget*>(ui->printScreenBtn),
+                       static_cast<QWidget*>(ui->fileBtn)})
+        w->setEnabled(true);
+    ui->integStatusLbl->show();
+    ui->storeCountLbl->show();
+    ui->storeStatusLbl->show();
+}
+
+void MainWindow::onDeviceConnected(QString model, QString options, uint statu, QString url)
+{
+    // Runs again after every settings packet: every step is safe to repeat.
+    enableConnectedControls();
+
+    PowerAnalyzer* pa = PowerAnalyzer::instance();
+    if (const QSharedPointer<AbstractDevice> device = pa->device())
+        ui->connectBtn->setStyleSheet(
+            QStringLiteral("QPushButton{border-image: url(%1);}").arg(device->logoPath()));
+
+    QString mode;
+    if (statu == Tesmond::NetworkMode)
+        mode = tr("Network");
+    else
+        mode = url.contains(QLatin1String("GPIB")) ? QStringLiteral("GPIB") : QStringLiteral("USB");
+
+    const bool hasHA = options.contains(QLatin1String("HA"));
+    ui->barBtn->setEnabled(hasHA);
+    ui->vectorBtn->setEnabled(hasHA);
+    if (!hasHA) {
+        viewIds.removeAll(4);
+        viewIds.removeAll(3);
+        if (viewIds.isEmpty())
+            viewIds.append(0);
+        // A later settings packet may take the option away while a vector
+        // or bar view is shown: it goes with its button.
+        for (const char* name : {ModuleName::Vector, ModuleName::Bar}) {
+            if (shownModuleNames().contains(QLatin1String(name))) {
+                hideModule(QLatin1String(name), true);
+                if (shownModules.isEmpty())
+                    showModule(QLatin1String(ModuleName::Numeric));
+            }
+        }
+        ui->vectorBtn->setChecked(false);
+        ui->barBtn->setChecked(false);
+    }
+
+    if (loadDialog) {
+        loadDialog->finish();
+        loadDialog = nullptr;
+    }
+
+    ui->connectBtn->setToolTip(QStringList{tr("Device:") + QLatin1Char(' ') + model,
+                                           tr("Connection mode:") + QLatin1Char(' ') + mode,
+                                           tr("Address:") + QLatin1Char(' ') + url}
+                                   .join(QLatin1Char('\n')));
+
+    const bool mirroring = pa->isDisplayMirroring();
+    ui->label_update_2->setVisible(!mirroring);
+    ui->frame_range->setVisible(!mirroring);
+}
+
+void MainWindow::disconnectDevice()
+{
+    if (CustomMessageBox::question(tr("Disconnect device"),
+                                   tr("Do you want to disconnect from remote Power Meter?")) == 0)
+        return;
+    tesmond->closeDevice();
+    connectionWidget->restoreLastAddress();
+}
+
+void MainWindow::onDeviceDisconnected()
+{
+    resetStatus();
+
+    if (menuWidget && menuWidget->isVisible())
+        menuWidget->close();
+    emit closeDialog();
+
+    if (loadDialog) {
+        // The link went down before the instrument's settings arrived.
+        loadDialog->finish();
+        loadDialog = nullptr;
+        CustomInformationBox::information(tr("Prompt"), tr("Connection failed!"));
+    }
+
+    multiMode = false;
+    ui->connectBtn->setToolTip(QString());
+
+    const QList<Module*> shown = shownModules;
+    shownModules.clear();
+    for (Module* m : shown)
+        emit m->exited();
+}
+
+void MainWindow::onInitialized()
+{
+    if (multiMode) {
+        setMultiMode(false);
+        viewIds = {0, 1, 2};
+    }
+    ui->numericBtn->click();
+}
+
+void MainWindow::onShowPromtMessage()
+{
+    auto* box = new CustomInformationBox(tr("Prompt"), tr("Store or Integer has been reset!"));
+    connect(box, &QDialog::finished, box, &QObject::deleteLater);
+    connect(this, &MainWindow::closeDialog, box, &QWidget::close);
+    box->show();
+}

@@ -1,0 +1,237 @@
+// The main window's lamps and read-outs of the instrument's state, the hold
+// button, and the integration and storage bars.
+
+#include "core/module.h"
+#include "core/tesmond.h"
+#include "shell/mainwindow.h"
+#include "ui_mainwindow.h"
+
+namespace {
+
+bool anyElementOn(const QMap<int, int>& states)
+{
+    for (int element = 0; element < 3; ++element) {
+        if (states.value(element) != 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void MainWindow::updateElement(uint elementMask)
+{
+    QPushButton* const current[] = {ui->i1OverIndicator, ui->i2OverIndicator, ui->i3OverIndicator};
+    QPushButton* const voltage[] = {ui->u1OverIndicator, ui->u2OverIndicator, ui->u3OverIndicator};
+    for (int element = 0; element < 3; ++element) {
+        if (elementMask & (1u << element)) {
+            current[element]->show();
+            voltage[element]->show();
+        }
+    }
+}
+
+void MainWindow::updateOverPeak(int element, bool isIOverPeak, bool isUOverPeak)
+{
+    if (element < 0 || element > 2)
+        return;
+    QPushButton* const current[] = {ui->i1OverIndicator, ui->i2OverIndicator, ui->i3OverIndicator};
+    QPushButton* const voltage[] = {ui->u1OverIndicator, ui->u2OverIndicator, ui->u3OverIndicator};
+    // The worker sends the voltage state second and the current state third.
+    current[element]->setChecked(isUOverPeak);
+    voltage[element]->setChecked(isIOverPeak);
+}
+
+void MainWindow::updateMode(QString mode)
+{
+    ui->modeLbl->setText(mode);
+}
+
+void MainWindow::updateScaling(bool scaleOn)
+{
+    ui->scalingIndicator->setChecked(scaleOn);
+}
+
+void MainWindow::updateAvg(bool avgOn)
+{
+    ui->avgIndicator->setChecked(avgOn);
+}
+
+void MainWindow::updateMaxHold(bool maxHold)
+{
+    ui->maxholdIndicator->setChecked(maxHold);
+}
+
+void MainWindow::updateLineFilter(bool lineFilterOn, int elementId)
+{
+    lineFilters[elementId] = lineFilterOn;
+    ui->lineFilterIndicator->setChecked(anyElementOn(lineFilters));
+}
+
+void MainWindow::updateFreqFilter(bool freqFilterOn, int elementId)
+{
+    freqFilters[elementId] = freqFilterOn;
+    ui->freqFilterIndicator->setChecked(anyElementOn(freqFilters));
+}
+
+void MainWindow::updateUpRate(QString rate)
+{
+    if (ui->updateRateLbl->text() == rate)
+        return;
+    ui->updateRateLbl->setText(rate);
+    // Integration and storage need a fixed update rate.
+    const bool automatic = rate == QLatin1String("Auto");
+    ui->integWidget->setEnabled(!automatic);
+    ui->storeWidget->setEnabled(!automatic);
+}
+
+void MainWindow::updateUpCount(int count)
+{
+    ui->updateCountLbl->setText(QString::number(count));
+}
+
+void MainWindow::updateVoltage(QString vol)
+{
+    ui->updateVol->setText(vol);
+}
+
+void MainWindow::updateCurrent(QString cur)
+{
+    ui->updateCur->setText(cur);
+}
+
+void MainWindow::updateHold(bool hold)
+{
+    ui->startLbl->setText(hold ? tr("Start") : tr("Hold"));
+    ui->startBtn->setChecked(hold);
+    ui->singleBtn->setEnabled(hold);
+}
+
+void MainWindow::showIntegTime(uint seconds)
+{
+    ui->integTimeLbl->setText(
+        QString::asprintf("%02u:%02u:%02u", seconds / 3600, (seconds / 60) % 60, seconds % 60));
+}
+
+void MainWindow::updateIntegTime(uint time)
+{
+    integTime = time;
+    if (integStatus != QLatin1String("Running"))
+        showIntegTime(integTime);
+}
+
+void MainWindow::updateIntegElapsedTime(uint elapsedTime)
+{
+    if (integStatus == QLatin1String("Running"))
+        showIntegTime(elapsedTime);
+}
+
+void MainWindow::updateIntegStatus(QString status)
+{
+    const QString previous = integStatus;
+    integStatus = status;
+    if (status == QLatin1String("Error")) {
+        ui->integStartBtn->setChecked(false);
+        // A start that failed gives back the disable its "Starting" took.
+        if (previous == QLatin1String("Starting") && integSettingsHeld) {
+            integSettingsHeld = false;
+            tesmond->setSettingsEnabled(true);
+        }
+    } else if (status == QLatin1String("Starting")) {
+        if (!integSettingsHeld) {
+            integSettingsHeld = true;
+            tesmond->setSettingsEnabled(false);
+        }
+    } else if (status == QLatin1String("Running")) {
+        ui->integStartBtn->setChecked(true);
+        ui->integResetBtn->setEnabled(false);
+        ui->integStartLbl->setText(tr("Pause"));
+        ui->integStatusLbl->setText(tr("Start"));
+        showIntegTime(0);
+        // Integration values are read on the numeric view: bring it up.
+        if (!multiMode) {
+            const QList<Module*> shown = shownModules;
+            for (Module* m : shown) {
+                if (m->objectName() != QLatin1String(ModuleName::Numeric))
+                    hideModule(m->objectName(), true);
+            }
+        }
+        if (showModule(QLatin1String(ModuleName::Numeric))) {
+            ui->numericBtn->setChecked(true);
+            if (multiMode && !viewIds.contains(0))
+                viewIds.append(0);
+        } else {
+            setMultiMode(false);
+        }
+    } else if (status == QLatin1String("Stoped")) {
+        ui->integStartBtn->setChecked(false);
+        ui->integResetBtn->setEnabled(true);
+        ui->integStartLbl->setText(tr("Start"));
+        ui->integStatusLbl->setText(tr("Pause"));
+    } else if (status == QLatin1String("Held")) {
+        ui->integStartBtn->setChecked(false);
+        ui->integStartBtn->setEnabled(false);
+        ui->integResetBtn->setEnabled(true);
+        ui->integStatusLbl->setText(tr("Pause"));
+    } else if (status == QLatin1String("TimeUp")) {
+        ui->integStartBtn->setChecked(false);
+        ui->integStartBtn->setEnabled(false);
+        ui->integResetBtn->setEnabled(true);
+        ui->integStatusLbl->setText(tr("Time up"));
+        showIntegTime(integTime);
+    } else if (status == QLatin1String("Reset")) {
+        ui->integStartBtn->setEnabled(true);
+        ui->integStartBtn->setChecked(false);
+        ui->integResetBtn->setEnabled(false);
+        ui->integStartLbl->setText(tr("Start"));
+        ui->integStatusLbl->setText(tr("Ready"));
+        showIntegTime(integTime);
+        if (integSettingsHeld) {
+            integSettingsHeld = false;
+            tesmond->setSettingsEnabled(true);
+        }
+    }
+}
+
+void MainWindow::updateStoreStatus(QString status)
+{
+    const QString previous = storeStatus;
+    storeStatus = status;
+    if (status == QLatin1String("Error")) {
+        ui->storeStartBtn->setChecked(false);
+        if (previous == QLatin1String("Starting") && storeSettingsHeld) {
+            storeSettingsHeld = false;
+            tesmond->setSettingsEnabled(true);
+        }
+    } else if (status == QLatin1String("Starting")) {
+        if (!storeSettingsHeld) {
+            storeSettingsHeld = true;
+            tesmond->setSettingsEnabled(false);
+        }
+    } else if (status == QLatin1String("Running")) {
+        ui->storeStartBtn->setChecked(true);
+        ui->storeResetBtn->setEnabled(true);
+        ui->storeStartLbl->setText(tr("Pause"));
+        ui->storeStatusLbl->setText(tr("Start"));
+    } else if (status == QLatin1String("Stoped")) {
+        ui->storeStartBtn->setChecked(false);
+        ui->storeResetBtn->setEnabled(true);
+        ui->storeStartLbl->setText(tr("Start"));
+        ui->storeStatusLbl->setText(tr("Pause"));
+    } else if (status == QLatin1String("Reset")) {
+        ui->storeStartBtn->setChecked(false);
+        ui->storeResetBtn->setEnabled(false);
+        ui->storeStartLbl->setText(tr("Start"));
+        ui->storeStatusLbl->setText(tr("Ready"));
+        ui->storeCountLbl->clear();
+        if (storeSettingsHeld) {
+            storeSettingsHeld = false;
+            tesmond->setSettingsEnabled(true);
+        }
+    }
+}
+
+void MainWindow::updateStoreCount(uint count)
+{
+    ui->storeCountLbl->setText(QStringLiteral("%1").arg(count));
+}

@@ -1,0 +1,258 @@
+// The main window's view grid and settings pop-up: single and multi mode,
+// showing and hiding the view modules, the setup pages, and the display
+// commands that keep a display-mirroring instrument's own screen in step.
+
+#include "controls/splitterwidget.h"
+#include "core/module.h"
+#include "core/poweranalyzer.h"
+#include "core/tesmond.h"
+#include "shell/mainwindow.h"
+#include "shell/menuwidget.h"
+#include "ui_mainwindow.h"
+#include "views/numeric/numericworker.h"
+
+#include <QButtonGroup>
+#include <QDebug>
+#include <QIcon>
+#include <QPointer>
+
+namespace {
+
+const char* viewModuleName(int id)
+{
+    switch (id) {
+    case 0:
+        return ModuleName::Numeric;
+    case 1:
+        return ModuleName::Wave;
+    case 2:
+        return ModuleName::Trend;
+    case 3:
+        return ModuleName::Vector;
+    case 4:
+        return ModuleName::Bar;
+    default:
+        return "";
+    }
+}
+
+const char* settingsModuleName(int id)
+{
+    switch (id) {
+    case 0:
+        return ModuleName::Integ;
+    case 1:
+        return ModuleName::Store;
+    case 2:
+        return ModuleName::Range;
+    case 3:
+        return ModuleName::SysSettings;
+    case 4:
+        return ModuleName::Help;
+    case 5:
+        return "measureModule"; // no button of its own
+    default:
+        return "";
+    }
+}
+
+// The instrument's display-mode word of the numeric view's current page.
+QString numericDisplayWord(const NumericWorker* worker)
+{
+    switch (worker ? worker->numericPage() : NumericWorker::CustomPage) {
+    case NumericWorker::AllItemPage:
+        return QStringLiteral("allItem");
+    case NumericWorker::HarmonicPage:
+        return QStringLiteral("HARMonic");
+    case NumericWorker::CustomPage:
+    default:
+        return QStringLiteral("numeric");
+    }
+}
+
+} // namespace
+
+QStringList MainWindow::shownModuleNames() const
+{
+    QStringList names;
+    for (const Module* m : shownModules)
+        names << m->objectName();
+    return names;
+}
+
+bool MainWindow::showModule(const QString& name)
+{
+    Module* module = tesmond->findModule(name);
+    if (!module) {
+        qWarning() << "No such module:" << name;
+        return false;
+    }
+    QWidget* main = module->mainWidget();
+    if (!main) {
+        if (QWidget* settings = module->settingsWidget())
+            return showSettingsWidget(settings);
+        return false;
+    }
+    if (shownModules.contains(module))
+        return true;
+
+    const QVariant index = module->property("mainViewIndex");
+    const int order = index.isValid() ? index.toInt() : -1;
+    if (!multiMode)
+        splitter->clear();
+    ui->stackedWidget->setCurrentIndex(0);
+    const bool ok = splitter->addWidget(main, order);
+    if (ok) {
+        shownModules.append(module);
+        emit module->entered();
+    }
+    return ok;
+}
+
+void MainWindow::removeFromGrid(Module* module)
+{
+    if (QWidget* main = module->mainWidget()) {
+        splitter->removeWidget(main);
+        shownModules.removeAll(module);
+        emit module->exited();
+    }
+}
+
+bool MainWindow::hideModule(const QString& name, bool force)
+{
+    // The last view is never removed by the user.
+    if (!force && splitter->widgets().size() <= 1)
+        return false;
+    Module* module = tesmond->findModule(name);
+    if (!module) {
+        qWarning() << "No such module:" << name;
+        return true;
+    }
+    removeFromGrid(module);
+    return true;
+}
+
+void MainWindow::sendNumericDisplayMode()
+{
+    NumericWorker* worker = NumericWorker::instance();
+    if (worker)
+        worker->sendScpi(QStringLiteral("DISPlay:MODE %1 \n").arg(numericDisplayWord(worker)));
+}
+
+void MainWindow::onViewButtonClicked(int id)
+{
+    const QString name = QLatin1String(viewModuleName(id));
+    QAbstractButton* button = viewGroup->button(id);
+    ui->stackedWidget->setCurrentIndex(0);
+
+    if (multiMode) {
+        // The group is not exclusive here: the click has toggled the button.
+        if (button->isChecked()) {
+            const bool ok = showModule(name);
+            button->setChecked(ok);
+            if (ok)
+                viewIds.append(id);
+            else
+                showInformation(tr("Can not show more than 4 views!"));
+        } else {
+            const bool ok = hideModule(name, false);
+            if (!ok)
+                button->setChecked(true);
+            else
+                viewIds.removeAll(id);
+        }
+        return;
+    }
+
+    const QList<Module*> shown = shownModules;
+    for (Module* m : shown) {
+        if (m->objectName() != name)
+            hideModule(m->objectName(), true);
+    }
+    showModule(name);
+
+    if (!PowerAnalyzer::instance()->isDisplayMirroring())
+        return;
+    if (id == 0) {
+        // The numeric page's line goes out through the numeric worker and
+        // once more directly: the instrument expects it twice.
+        sendNumericDisplayMode();
+        const QString word = numericDisplayWord(NumericWorker::instance());
+        tesmond->writeScpi((QStringLiteral("DISPlay:MODE ") + word + QStringLiteral(" \n")).toLatin1());
+    } else {
+        QString word = name;
+        word.remove(QStringLiteral("Module"));
+        tesmond->writeScpi((QStringLiteral("DISPlay:MODE ") + word + QStringLiteral(" \n")).toLatin1());
+    }
+}
+
+void MainWindow::setMultiMode(bool mutiMode)
+{
+    if (mutiMode == multiMode)
+        return;
+    multiMode = mutiMode;
+    viewGroup->setExclusive(!mutiMode);
+
+    while (!shownModules.isEmpty())
+        removeFromGrid(shownModules.first());
+
+    // An exclusive group keeps one button checked: lift it to uncheck all.
+    viewGroup->setExclusive(false);
+    for (QAbstractButton* b : viewGroup->buttons())
+        b->setChecked(false);
+    viewGroup->setExclusive(!mutiMode);
+
+    if (mutiMode) {
+        const QList<int> ids = viewIds;
+        for (int id : ids) {
+            const bool ok = showModule(QLatin1String(viewModuleName(id)));
+            if (QAbstractButton* b = viewGroup->button(id))
+                b->setChecked(ok);
+        }
+    } else {
+        showModule(QLatin1String(ModuleName::Numeric));
+        ui->numericBtn->setChecked(true);
+        sendNumericDisplayMode();
+        ui->combineBtn->setChecked(false);
+    }
+}
+
+void MainWindow::onSettingsButtonClicked(int id)
+{
+    showModule(QLatin1String(settingsModuleName(id)));
+}
+
+bool MainWindow::showSettingsWidget(QWidget* widget)
+{
+    if (!widget || (menuWidget && menuWidget->isVisible()))
+        return false;
+
+    delete menuWidget;
+    menuWidget = new MenuWidget(nullptr);
+    menuWidget->setWindowTitle(widget->windowTitle());
+    menuWidget->setWindowIcon(QIcon(QStringLiteral(":/logo/logo_ketrel.ico")));
+    menuWidget->setTitleText(widget->windowTitle());
+    menuWidget->setWidget(widget);
+    menuWidget->setFocusPolicy(Qt::StrongFocus);
+    menuWidget->setFocus(Qt::OtherFocusReason);
+
+    // Data, status and even a link loss are handled while the page is open.
+    QPointer<MenuWidget> popup = menuWidget;
+    popup->exec();
+    if (popup) {
+        popup->removeWidget(widget);
+    }
+    widget->setParent(this);
+    widget->hide();
+    return true;
+}
+
+void MainWindow::updateMainView(int count)
+{
+    if (count == 1) {
+        // The first frame of a link: the numeric view, whatever was pressed.
+        ui->numericBtn->click();
+        ui->stackedWidget->show();
+    }
+    update();
+}
