@@ -183,6 +183,50 @@
         <source>Are you sure you want to exit Vantrel?</source>
         <translation>确定要退出 Vantrel 吗？</translation>
     </message>
+    <message>
+        <source>Address invalid!</source>
+        <translation>地址无效！</translation>
+    </message>
+    <message>
+        <source>Connection failed!</source>
+        <translation>连接失败！</translation>
+    </message>
+    <message>
+        <source>Network</source>
+        <translation>网络</translation>
+    </message>
+    <message>
+        <source>Device:</source>
+        <translation>设备：</translation>
+    </message>
+    <message>
+        <source>Connection mode:</source>
+        <translation>连接方式：</translation>
+    </message>
+    <message>
+        <source>Address:</source>
+        <translation>地址：</translation>
+    </message>
+    <message>
+        <source>Disconnect device</source>
+        <translation>断开设备</translation>
+    </message>
+    <message>
+        <source>Do you want to disconnect from remote Power Meter?</source>
+        <translation>是否断开与远程功率计的连接？</translation>
+    </message>
+    <message>
+        <source>Store or Integer has been reset!</source>
+        <translation>存储或积分已被复位！</translation>
+    </message>
+    <message>
+        <source>Can not show more than 4 views!</source>
+        <translation>最多只能显示 4 个视图！</translation>
+    </message>
+    <message>
+        <source>The screenshot could not be saved to %1</source>
+        <translation>截图无法保存到 %1</translation>
+    </message>
 </context>
 <context>
     <name>ConnectionWidget</name>
