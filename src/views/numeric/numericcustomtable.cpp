@@ -114,7 +114,11 @@ void NumericCustomTable::paintEvent(QPaintEvent* event)
     const int rowHeight = (height() - 25) / 8;
     if (rowHeight > 0 && rows->defaultSectionSize() != rowHeight)
         rows->setDefaultSectionSize(rowHeight);
-    const int quarter = (width() - 50) / 4;
+    // Value columns are 130 pixels wider than name columns. The four share
+    // the table's own width, not the page's: the margins and the page bar
+    // beside the table take more than 50 pixels, and columns sized from the
+    // page would push the last one out of sight.
+    const int quarter = qMin(width() - 50, ui->tableView->viewport()->width()) / 4;
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const int w = c % 2 == 0 ? quarter - 65 : quarter + 65;
         if (w > 0 && ui->tableView->columnWidth(c) != w)

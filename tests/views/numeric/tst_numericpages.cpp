@@ -35,6 +35,7 @@ private slots:
     void customValueCarriesUnit();
     void customPress_data();
     void customPress();
+    void customSectionSizes_data();
     void customSectionSizes();
     void customCellInset_data();
     void customCellInset();
@@ -199,18 +200,41 @@ void TestNumericPages::customPress()
     QCOMPARE(spy.at(0).at(0).toInt(), position);
 }
 
+void TestNumericPages::customSectionSizes_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("rowHeight");
+    QTest::newRow("1050 x 425") << QSize(1050, 425) << 50;
+    QTest::newRow("form size 1017 x 643") << QSize(1017, 643) << 77;
+    QTest::newRow("small 640 x 300") << QSize(640, 300) << 34;
+}
+
 void TestNumericPages::customSectionSizes()
 {
+    QFETCH(QSize, size);
+    QFETCH(int, rowHeight);
     NumericWorker worker;
     NumericCustomTable page;
     page.setWorker(&worker);
-    page.resize(1050, 425);
+    page.resize(size);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
     page.grab();
-    QCOMPARE(page.tableView()->verticalHeader()->defaultSectionSize(), 50);
-    QCOMPARE(page.tableView()->columnWidth(0), 185);
-    QCOMPARE(page.tableView()->columnWidth(1), 315);
-    QCOMPARE(page.tableView()->columnWidth(2), 185);
-    QCOMPARE(page.tableView()->columnWidth(3), 315);
+    AdaptiveTableView* view = page.tableView();
+    QCOMPARE(view->verticalHeader()->defaultSectionSize(), rowHeight);
+    // Value columns are 130 pixels wider than name columns.
+    QCOMPARE(view->columnWidth(1) - view->columnWidth(0), 130);
+    QCOMPARE(view->columnWidth(2), view->columnWidth(0));
+    QCOMPARE(view->columnWidth(3), view->columnWidth(1));
+    // Every column is whole inside the table, and together they fill it.
+    const int viewport = view->viewport()->width();
+    for (int c = 0; c < 4; ++c) {
+        const int right = view->columnViewportPosition(c) + view->columnWidth(c);
+        QVERIFY2(right <= viewport,
+                 qPrintable(QStringLiteral("column %1 ends at %2 of %3").arg(c).arg(right).arg(viewport)));
+    }
+    const int total = view->columnViewportPosition(3) + view->columnWidth(3);
+    QVERIFY2(total > viewport - 4, qPrintable(QStringLiteral("%1 of %2").arg(total).arg(viewport)));
 }
 
 void TestNumericPages::customCellInset_data()

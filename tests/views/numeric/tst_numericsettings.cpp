@@ -47,6 +47,8 @@ private slots:
     void itemEditorElementAndOrder();
     void itemEditorWaitsForFirstFrame();
     void functionButtonLayout();
+    void pageFitsItsHeight_data();
+    void pageFitsItsHeight();
     void languageChangeKeepsChoices();
 };
 
@@ -487,6 +489,51 @@ void TestNumericSettings::functionButtonLayout()
         // Delta buttons only on the display-mirroring models.
         QVERIFY(!f.page.functionButton(64)->isVisibleTo(&f.page));
     }
+}
+
+void TestNumericSettings::pageFitsItsHeight_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QByteArray>("ini");
+    QTest::newRow("mirroring, harmonics: every button") << "Forlin" << QByteArray("[SYS]\nHA=1\n");
+    QTest::newRow("three-card, harmonics") << "Corvane" << QByteArray("[SYS]\nHA=1\n");
+    QTest::newRow("single-card, no harmonics") << "Arvex" << QByteArray("[SYS]\nHA=0\n");
+}
+
+// The pop-up gives the page 680 x 460 pixels: the editor with its function
+// buttons and the order row below them must fit whole.
+void TestNumericSettings::pageFitsItsHeight()
+{
+    QFETCH(QString, model);
+    QFETCH(QByteArray, ini);
+    Fixture f(model, 0x7, ini);
+    f.firstFrame();
+    QVERIFY2(f.page.sizeHint().height() <= 460, qPrintable(QString::number(f.page.sizeHint().height())));
+    QVERIFY2(f.page.sizeHint().width() <= 680, qPrintable(QString::number(f.page.sizeHint().width())));
+    f.page.resize(680, 460);
+    f.page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.page));
+    QCOMPARE(f.page.height(), 460);
+    QVERIFY(f.ui->page_Custom->sizeHint().height() <= f.ui->stackedWidget->height());
+
+    const QRect pageRect = f.page.rect();
+    for (QWidget* w : {static_cast<QWidget*>(f.ui->customChannel), static_cast<QWidget*>(f.ui->custom_Order),
+                       static_cast<QWidget*>(f.ui->custom_HarLabel)}) {
+        const QRect r(w->mapTo(&f.page, QPoint(0, 0)), w->size());
+        QVERIFY2(pageRect.contains(r), qPrintable(w->objectName()));
+        QCOMPARE(w->height(), 19);
+    }
+    QWidget* viewport = f.ui->scrollArea->viewport();
+    int shown = 0;
+    for (int item = 1; item <= 72; ++item) {
+        QAbstractButton* button = f.page.functionButton(item);
+        if (!button->isVisibleTo(&f.page))
+            continue;
+        ++shown;
+        const QRect r(button->mapTo(viewport, QPoint(0, 0)), button->size());
+        QVERIFY2(viewport->rect().contains(r), qPrintable(button->text()));
+    }
+    QVERIFY(shown >= 46);
 }
 
 void TestNumericSettings::languageChangeKeepsChoices()
