@@ -1393,6 +1393,36 @@ void drawAll()
     smallGlyph(QStringLiteral("FileManager/rightButton_normal.png"), 24, 24, rightArrow, Pal::glyph);
     smallGlyph(QStringLiteral("FileManager/rightButton_selected.png"), 24, 24, rightArrow, Pal::orange);
     smallGlyph(QStringLiteral("FileManager/rightButton_disabled.png"), 24, 24, rightArrow, Pal::glyphDim);
+
+    // The page bar beside the paged tables: a chevron up (previous page),
+    // a chevron down (next page) and the numbered page buttons.
+    const auto pageTile = [](const QString& rel, State s, int chevron) {
+        QImage img = canvas(26, 30);
+        QPainter p;
+        begin(p, img);
+        const QRectF r(1, 1, 24, 28);
+        tile(p, r, s, 4);
+        if (chevron != 0) {
+            const qreal cx = r.center().x();
+            const qreal cy = r.center().y();
+            QPolygonF a;
+            if (chevron < 0)
+                a << QPointF(cx - 6, cy + 3) << QPointF(cx, cy - 3) << QPointF(cx + 6, cy + 3);
+            else
+                a << QPointF(cx - 6, cy - 3) << QPointF(cx, cy + 3) << QPointF(cx + 6, cy - 3);
+            p.setPen(linePen(glyphColor(s), 2.2));
+            p.setBrush(Qt::NoBrush);
+            p.drawPolyline(a);
+        }
+        p.end();
+        save(rel, img);
+    };
+    pageTile(QStringLiteral("TabBar/prev_normal.png"), Normal, -1);
+    pageTile(QStringLiteral("TabBar/prev_pressed.png"), Pressed, -1);
+    pageTile(QStringLiteral("TabBar/next_normal.png"), Normal, 1);
+    pageTile(QStringLiteral("TabBar/next_pressed.png"), Pressed, 1);
+    pageTile(QStringLiteral("TabBar/page_normal.png"), Normal, 0);
+    pageTile(QStringLiteral("TabBar/page_checked.png"), Pressed, 0);
     smallGlyph(QStringLiteral("FileManager/refrush_normal.png"), 22, 20, gReset, Pal::glyph);
     smallGlyph(QStringLiteral("FileManager/refrush_selected.png"), 22, 20, gReset, Pal::orange);
     auto filter = [](QPainter& p, const QRectF& r, const QColor& c) {
