@@ -14,6 +14,7 @@
 #include "shell/menuwidget.h"
 #include "ui_mainwindow.h"
 
+#include <QButtonGroup>
 #include <QDebug>
 
 void MainWindow::showInformation(QString info)
@@ -109,15 +110,22 @@ void MainWindow::onDeviceConnected(QString model, QString options, uint statu, Q
             viewIds.append(0);
         // A later settings packet may take the option away while a vector
         // or bar view is shown: it goes with its button.
+        bool removed = false;
         for (const char* name : {ModuleName::Vector, ModuleName::Bar}) {
             if (shownModuleNames().contains(QLatin1String(name))) {
                 hideModule(QLatin1String(name), true);
-                if (shownModules.isEmpty())
-                    showModule(QLatin1String(ModuleName::Numeric));
+                removed = true;
             }
         }
+        if (removed && shownModules.isEmpty()) {
+            showModule(QLatin1String(ModuleName::Numeric));
+            ui->numericBtn->setChecked(true);
+        }
+        const bool exclusive = viewGroup->exclusive();
+        viewGroup->setExclusive(false);
         ui->vectorBtn->setChecked(false);
         ui->barBtn->setChecked(false);
+        viewGroup->setExclusive(exclusive);
     }
 
     if (loadDialog) {

@@ -160,6 +160,35 @@ private slots:
         QCOMPARE(m_sim->connectionCount(), 1);
     }
 
+    void harmonicsTakenAwayRemovesVectorAndBar()
+    {
+        QVERIFY(makeWindow());
+        // A vector view of our own: the real one comes with its own module.
+        auto* vector = new Module;
+        vector->setObjectName(QStringLiteral("vectorModule"));
+        vector->setProperty("mainViewIndex", 3);
+        auto* view = new QWidget;
+        vector->setMainWidget(view);
+        m_window->worker()->addModule(vector);
+        QVERIFY(connectAndWaitForView());
+        QVERIFY(button("vectorBtn")->isEnabled());
+        button("vectorBtn")->click();
+        QCOMPARE(m_window->shownModuleNames(), QStringList{"vectorModule"});
+
+        // A later settings packet without the option.
+        QMetaObject::invokeMethod(m_window, "onDeviceConnected",
+                                  Q_ARG(QString, PowerAnalyzer::instance()->model()),
+                                  Q_ARG(QString, QString()), Q_ARG(uint, 0u), Q_ARG(QString, "127.0.0.1"));
+        QCOMPARE(m_window->shownModuleNames(), QStringList{"numericModule"});
+        QVERIFY(button("numericBtn")->isChecked());
+        QVERIFY(!button("vectorBtn")->isChecked());
+        QVERIFY(!button("vectorBtn")->isEnabled());
+        QVERIFY(!button("barBtn")->isEnabled());
+        QVERIFY(!m_window->rememberedViews().contains(3));
+        QVERIFY(!m_window->rememberedViews().contains(4));
+        delete view;
+    }
+
     void visaResourceConnectsWithoutHistory()
     {
         QVERIFY(makeWindow());
