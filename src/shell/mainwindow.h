@@ -133,6 +133,7 @@ private:
     bool showSettingsWidget(QWidget* widget);
     void sendNumericDisplayMode();
     void showIntegTime(uint seconds);
+    void holdSettingsDisable(bool& held, bool hold);
     bool onTitleFrame(const QPoint& globalPos) const;
     void setMaximizeProperty(const char* value);
 

@@ -126,6 +126,16 @@ void MainWindow::updateIntegElapsedTime(uint elapsedTime)
         showIntegTime(elapsedTime);
 }
 
+void MainWindow::holdSettingsDisable(bool& held, bool hold)
+{
+    // One nested disable per bar at most: a repeated "Starting" takes no
+    // second one, and a failed start gives its one back.
+    if (held == hold)
+        return;
+    held = hold;
+    tesmond->setSettingsEnabled(!hold);
+}
+
 void MainWindow::updateIntegStatus(QString status)
 {
     const QString previous = integStatus;
@@ -133,15 +143,10 @@ void MainWindow::updateIntegStatus(QString status)
     if (status == QLatin1String("Error")) {
         ui->integStartBtn->setChecked(false);
         // A start that failed gives back the disable its "Starting" took.
-        if (previous == QLatin1String("Starting") && integSettingsHeld) {
-            integSettingsHeld = false;
-            tesmond->setSettingsEnabled(true);
-        }
+        if (previous == QLatin1String("Starting"))
+            holdSettingsDisable(integSettingsHeld, false);
     } else if (status == QLatin1String("Starting")) {
-        if (!integSettingsHeld) {
-            integSettingsHeld = true;
-            tesmond->setSettingsEnabled(false);
-        }
+        holdSettingsDisable(integSettingsHeld, true);
     } else if (status == QLatin1String("Running")) {
         ui->integStartBtn->setChecked(true);
         ui->integResetBtn->setEnabled(false);
@@ -186,10 +191,7 @@ void MainWindow::updateIntegStatus(QString status)
         ui->integStartLbl->setText(tr("Start"));
         ui->integStatusLbl->setText(tr("Ready"));
         showIntegTime(integTime);
-        if (integSettingsHeld) {
-            integSettingsHeld = false;
-            tesmond->setSettingsEnabled(true);
-        }
+        holdSettingsDisable(integSettingsHeld, false);
     }
 }
 
@@ -199,15 +201,10 @@ void MainWindow::updateStoreStatus(QString status)
     storeStatus = status;
     if (status == QLatin1String("Error")) {
         ui->storeStartBtn->setChecked(false);
-        if (previous == QLatin1String("Starting") && storeSettingsHeld) {
-            storeSettingsHeld = false;
-            tesmond->setSettingsEnabled(true);
-        }
+        if (previous == QLatin1String("Starting"))
+            holdSettingsDisable(storeSettingsHeld, false);
     } else if (status == QLatin1String("Starting")) {
-        if (!storeSettingsHeld) {
-            storeSettingsHeld = true;
-            tesmond->setSettingsEnabled(false);
-        }
+        holdSettingsDisable(storeSettingsHeld, true);
     } else if (status == QLatin1String("Running")) {
         ui->storeStartBtn->setChecked(true);
         ui->storeResetBtn->setEnabled(true);
@@ -224,10 +221,7 @@ void MainWindow::updateStoreStatus(QString status)
         ui->storeStartLbl->setText(tr("Start"));
         ui->storeStatusLbl->setText(tr("Ready"));
         ui->storeCountLbl->clear();
-        if (storeSettingsHeld) {
-            storeSettingsHeld = false;
-            tesmond->setSettingsEnabled(true);
-        }
+        holdSettingsDisable(storeSettingsHeld, false);
     }
 }
 
