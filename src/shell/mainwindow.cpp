@@ -223,13 +223,13 @@ void MainWindow::resetStatus()
     ui->updateCur->clear();
 
     ui->startBtn->setChecked(false);
-    ui->startLbl->setText(tr("Hold"));
+    setCaption(ui->startLbl, QT_TR_NOOP("Hold"));
     ui->singleBtn->setEnabled(false);
 
     ui->integStartBtn->setChecked(false);
-    ui->integStartLbl->setText(tr("Start"));
+    setCaption(ui->integStartLbl, QT_TR_NOOP("Start"));
     ui->storeStartBtn->setChecked(false);
-    ui->storeStartLbl->setText(tr("Start"));
+    setCaption(ui->storeStartLbl, QT_TR_NOOP("Start"));
 
     // An exclusive group keeps one button checked: lift it to uncheck all.
     viewGroup->setExclusive(false);
@@ -283,6 +283,9 @@ void MainWindow::changeEvent(QEvent* event)
         ui->retranslateUi(this);
         for (int i = 0; i < texts.size(); ++i)
             kept[i]->setText(texts.at(i));
+        // The button captions follow the instrument's state, not the form.
+        for (auto it = captionSources.cbegin(); it != captionSources.cend(); ++it)
+            it.key()->setText(tr(it.value()));
 
         if (integStatus == QLatin1String("Running"))
             ui->integStatusLbl->setText(tr("Start"));

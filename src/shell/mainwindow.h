@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
@@ -12,6 +13,7 @@
 class ConnectionWidget;
 class LoadDialog;
 class MenuWidget;
+class QLabel;
 class Module;
 class QButtonGroup;
 class SplitterWidget;
@@ -134,6 +136,10 @@ private:
     void sendNumericDisplayMode();
     void showIntegTime(uint seconds);
     void holdSettingsDisable(bool& held, bool hold);
+    // Shows the translation of `source` and remembers the source, so that a
+    // language change translates the caption again instead of restoring the
+    // form's text.
+    void setCaption(QLabel* label, const char* source);
     bool onTitleFrame(const QPoint& globalPos) const;
     void setMaximizeProperty(const char* value);
 
@@ -160,4 +166,5 @@ private:
     bool integSettingsHeld = false;
     bool storeSettingsHeld = false;
     int clockTimer = 0;
+    QHash<QLabel*, const char*> captionSources;
 };

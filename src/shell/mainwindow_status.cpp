@@ -100,9 +100,15 @@ void MainWindow::updateCurrent(QString cur)
     ui->updateCur->setText(cur);
 }
 
+void MainWindow::setCaption(QLabel* label, const char* source)
+{
+    captionSources.insert(label, source);
+    label->setText(tr(source));
+}
+
 void MainWindow::updateHold(bool hold)
 {
-    ui->startLbl->setText(hold ? tr("Start") : tr("Hold"));
+    setCaption(ui->startLbl, hold ? QT_TR_NOOP("Start") : QT_TR_NOOP("Hold"));
     ui->startBtn->setChecked(hold);
     ui->singleBtn->setEnabled(hold);
 }
@@ -150,7 +156,7 @@ void MainWindow::updateIntegStatus(QString status)
     } else if (status == QLatin1String("Running")) {
         ui->integStartBtn->setChecked(true);
         ui->integResetBtn->setEnabled(false);
-        ui->integStartLbl->setText(tr("Pause"));
+        setCaption(ui->integStartLbl, QT_TR_NOOP("Pause"));
         ui->integStatusLbl->setText(tr("Start"));
         showIntegTime(0);
         // Integration values are read on the numeric view: bring it up.
@@ -171,7 +177,7 @@ void MainWindow::updateIntegStatus(QString status)
     } else if (status == QLatin1String("Stoped")) {
         ui->integStartBtn->setChecked(false);
         ui->integResetBtn->setEnabled(true);
-        ui->integStartLbl->setText(tr("Start"));
+        setCaption(ui->integStartLbl, QT_TR_NOOP("Start"));
         ui->integStatusLbl->setText(tr("Pause"));
     } else if (status == QLatin1String("Held")) {
         ui->integStartBtn->setChecked(false);
@@ -188,7 +194,7 @@ void MainWindow::updateIntegStatus(QString status)
         ui->integStartBtn->setEnabled(true);
         ui->integStartBtn->setChecked(false);
         ui->integResetBtn->setEnabled(false);
-        ui->integStartLbl->setText(tr("Start"));
+        setCaption(ui->integStartLbl, QT_TR_NOOP("Start"));
         ui->integStatusLbl->setText(tr("Ready"));
         showIntegTime(integTime);
         holdSettingsDisable(integSettingsHeld, false);
@@ -208,17 +214,17 @@ void MainWindow::updateStoreStatus(QString status)
     } else if (status == QLatin1String("Running")) {
         ui->storeStartBtn->setChecked(true);
         ui->storeResetBtn->setEnabled(true);
-        ui->storeStartLbl->setText(tr("Pause"));
+        setCaption(ui->storeStartLbl, QT_TR_NOOP("Pause"));
         ui->storeStatusLbl->setText(tr("Start"));
     } else if (status == QLatin1String("Stoped")) {
         ui->storeStartBtn->setChecked(false);
         ui->storeResetBtn->setEnabled(true);
-        ui->storeStartLbl->setText(tr("Start"));
+        setCaption(ui->storeStartLbl, QT_TR_NOOP("Start"));
         ui->storeStatusLbl->setText(tr("Pause"));
     } else if (status == QLatin1String("Reset")) {
         ui->storeStartBtn->setChecked(false);
         ui->storeResetBtn->setEnabled(false);
-        ui->storeStartLbl->setText(tr("Start"));
+        setCaption(ui->storeStartLbl, QT_TR_NOOP("Start"));
         ui->storeStatusLbl->setText(tr("Ready"));
         ui->storeCountLbl->clear();
         holdSettingsDisable(storeSettingsHeld, false);
