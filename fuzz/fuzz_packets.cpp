@@ -1,10 +1,14 @@
 // Fuzz target: the stream engine's packet reader fed an arbitrary byte
 // stream, as the instrument link would deliver it: headers, lengths, the
 // compression flag, bundle walks, settings texts (stored, or read for a
-// measurement-mode change) and the conversion-progress line.
+// mode change) and the conversion-progress line.
 //
 // Input: byte 0 chooses how the stream is cut into reads and whether a mode
 // change is waiting; the rest is the stream.
+//
+// Everything that lives across inputs (application, analyzer, engine, fake
+// link) is made once; an input only starts the engine on the link, feeds it
+// and stops it again, so one run costs what the engine itself costs.
 
 #include "fuzzenv.h"
 
@@ -13,42 +17,50 @@
 #include "link/packetheader.h"
 #include "link/padevice.h"
 
-#include <QCoreApplication>
 #include <QIODevice>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 namespace {
 
-// The reply side of a link: bytes fed by the harness, commands swallowed.
+// The reply side of a link: a window over the input's bytes, widened by each
+// feed, so that nothing is copied on the way in; commands are swallowed.
 class FeedDevice : public QIODevice
 {
 public:
     FeedDevice() { open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
     bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_in.size() + QIODevice::bytesAvailable(); }
-    void feed(const QByteArray& bytes)
+    qint64 bytesAvailable() const override { return (m_end - m_pos) + QIODevice::bytesAvailable(); }
+    void reset(const char* data)
     {
-        m_in += bytes;
+        m_data = data;
+        m_pos = m_end = 0;
+    }
+    void feed(qint64 n)
+    {
+        m_end += n;
         emit readyRead();
     }
-    void clear() { m_in.clear(); }
+    // Throws away what was fed and not read.
+    void clear() { m_pos = m_end; }
 
 protected:
     qint64 readData(char* data, qint64 max) override
     {
-        const qint64 n = std::min<qint64>(max, m_in.size());
-        std::memcpy(data, m_in.constData(), size_t(n));
-        m_in.remove(0, int(n));
+        const qint64 n = std::min(max, m_end - m_pos);
+        if (n > 0)
+            std::memcpy(data, m_data + m_pos, size_t(n));
+        m_pos += n;
         return n;
     }
     qint64 writeData(const char*, qint64 len) override { return len; }
 
 private:
-    QByteArray m_in;
+    const char* m_data = nullptr;
+    qint64 m_pos = 0;
+    qint64 m_end = 0;
 };
 
 class FeedLink : public PADevice
@@ -63,53 +75,71 @@ public:
     FeedDevice io;
 };
 
+struct Rig
+{
+    PowerAnalyzer* analyzer = nullptr;
+    DataUpdater* engine = nullptr;
+    FeedLink* link = nullptr;
+    qulonglong requestId = 0;
+};
+
+Rig* g_rig = nullptr;
+
+// Read sizes: single bytes, around the header's size, and large blocks.
+const qint64 kCuts[] = {0, 1, 3, 24, 25, 512, 4096, 65536};
+// Past this many reads the rest of the stream comes in one: the splits that
+// matter (inside headers, record headers and short payloads) happen early,
+// and a long stream cut into single bytes would otherwise cost milliseconds.
+constexpr int kMaxReads = 256;
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FuzzEnv::init();
+    g_rig = new Rig;
+    g_rig->analyzer = PowerAnalyzer::instance();
+    g_rig->engine = new DataUpdater;
+    g_rig->engine->setPowerAnalyzer(g_rig->analyzer);
+    g_rig->engine->setPollInterval(1000000); // no polls while an input runs
+    g_rig->link = new FeedLink;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzEnv::init();
-    static PowerAnalyzer* analyzer = PowerAnalyzer::instance();
-    static DataUpdater* engine = [] {
-        auto* e = new DataUpdater;
-        e->setPowerAnalyzer(analyzer);
-        e->setPollInterval(1000000); // no polls while an input runs
-        return e;
-    }();
-    static FeedLink* link = new FeedLink;
-    static qulonglong requestId = 0;
     if (size == 0)
         return 0;
-
+    Rig& rig = *g_rig;
     const uint8_t mode = data[0];
-    static const int cuts[] = {0, 1, 3, 24, 25, 512, 4096, 65536};
-    const int cut = cuts[mode & 7];
-    const QByteArray stream(reinterpret_cast<const char*>(data + 1), int(size - 1));
+    const qint64 cut = kCuts[mode & 7];
+    const char* stream = reinterpret_cast<const char*>(data + 1);
+    const qint64 length = qint64(size - 1);
 
-    engine->start(link);
+    rig.link->io.reset(stream);
+    rig.engine->start(rig.link);
     if (mode & 0x08)
-        engine->requestModeChange(QStringLiteral("DC"), ++requestId);
-    QCoreApplication::processEvents();
-    for (int pos = 0; pos < stream.size();) {
-        const int n = cut ? std::min(cut, stream.size() - pos) : stream.size();
-        link->io.feed(stream.mid(pos, n));
+        rig.engine->requestModeChange(QStringLiteral("DC"), ++rig.requestId);
+    FuzzEnv::deliverPosted();
+    int reads = 0;
+    for (qint64 pos = 0; pos < length; ++reads) {
+        const qint64 n = cut && reads < kMaxReads ? std::min(cut, length - pos) : length - pos;
+        rig.link->io.feed(n);
         pos += n;
-        QCoreApplication::processEvents();
+        FuzzEnv::deliverPosted();
     }
-    engine->stop();
-    link->io.clear();
+    rig.engine->stop();
+    rig.link->io.reset(nullptr);
 
     // The reader's building blocks on their own, on the same bytes.
     int percent = 0;
-    PacketFormat::parseProgressLine(stream.left(32), &percent);
-    PacketFormat::walkBundle(stream.constData(), quint32(stream.size()), [](const TlvRecord& r) {
+    PacketFormat::parseProgressLine(QByteArray::fromRawData(stream, int(std::min<qint64>(length, 32))),
+                                    &percent);
+    PacketFormat::walkBundle(stream, quint32(length), [](const TlvRecord& r) {
         volatile char first = r.length ? r.data[0] : 0;
         volatile char last = r.length ? r.data[r.length - 1] : 0;
         (void)first;
         (void)last;
     });
-    static std::vector<char> inflated(PacketFormat::kMaxPayload);
-    quint32 length = 0;
-    PacketFormat::inflate(stream.constData(), quint32(stream.size()), inflated.data(),
-                          quint32(inflated.size()), &length);
     return 0;
 }

@@ -1,7 +1,13 @@
 // Fuzz target: the instrument's settings text, written over the settings
 // mirror and read back through every accessor and through the value lookup
-// and formatting whose result depends on it (power calculation mode, harmonic order limit,
-// wiring, delta mode, ranges, crest factor...).
+// and formatting whose result depends on it (power calculation mode,
+// harmonic order limit, wiring, delta mode, ranges, crest factor...).
+//
+// Input: the settings text, then one last byte that picks the connected
+// model (bits 0-2), the element whose values are looked up (bits 3-4) and a
+// window of its items (bits 5-7). The pick sits at the end so that a plain
+// settings file, as the instrument sends it, is a valid input as it is (its
+// final line feed becomes the pick).
 
 #include "fuzzenv.h"
 
@@ -15,6 +21,7 @@
 #include <QSettings>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -44,36 +51,51 @@ QByteArray plausibleConfig()
     return c;
 }
 
+// Display-mirroring models and the others, the single-element one, and a
+// name no device answers to.
+const char* const kModels[8] = {"Forlin", "Arvex", "Dulmeth", "Y9", "Bristan", "Corvane", "Essavar", "Y7"};
+constexpr int kItemWindows = 8;
+
+PowerAnalyzer* g_analyzer = nullptr;
+QString g_mirrorPath;
+int g_model = -1;
+qint64 g_stamp = 0;
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FuzzEnv::init();
+    g_mirrorPath = QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("PA"),
+                             QStringLiteral("PowerAnalyzer"))
+                       .fileName();
+    QDir().mkpath(QFileInfo(g_mirrorPath).absolutePath());
+    g_analyzer = PowerAnalyzer::instance();
+    g_analyzer->setData(plausibleFrame(), 1);
+    g_analyzer->setConfig(plausibleConfig());
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzEnv::init();
-    static qint64 stamp = 0;
-    static const QString path = QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("PA"),
-                                          QStringLiteral("PowerAnalyzer"))
-                                    .fileName();
-    PowerAnalyzer* pa = PowerAnalyzer::instance();
-    if (stamp == 0) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        pa->setData(plausibleFrame(), 1);
-        pa->setConfig(plausibleConfig());
-    }
+    PowerAnalyzer* pa = g_analyzer;
+    const uint8_t pick = size ? data[size - 1] : 0;
+    const size_t textSize = size ? size - 1 : 0;
 
-    // The first byte picks the connected model (display-mirroring or not,
-    // single element or not); the rest is the settings text.
-    static const char* const models[] = {"Forlin", "Arvex", "Dulmeth", "Y9"};
-    const uint8_t pick = size ? data[0] : 0;
-    pa->setModel(QString::fromLatin1(models[pick % 4]));
+    // The device object is made again only when the model changes: making
+    // it for the same name gives the same state.
+    if (g_model != (pick & 7)) {
+        g_model = pick & 7;
+        pa->setModel(QString::fromLatin1(kModels[g_model]));
+    }
     {
-        QFile f(path);
+        QFile f(g_mirrorPath);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return 0;
-        if (size > 1)
-            f.write(reinterpret_cast<const char*>(data + 1), qint64(size - 1));
+        f.write(reinterpret_cast<const char*>(data), qint64(textSize));
         // A distinct time for every run, so no cached copy of an earlier
         // text is served.
-        f.setFileTime(QDateTime::fromMSecsSinceEpoch(1600000000000LL + 1000 * ++stamp),
+        f.setFileTime(QDateTime::fromMSecsSinceEpoch(1600000000000LL + 1000 * ++g_stamp),
                       QFileDevice::FileModificationTime);
     }
     pa->reloadSettings();
@@ -100,23 +122,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int ch = 0; ch < 12; ++ch)
         sink += pa->daItem(ch).size();
 
-    // Value lookups of every item of every element; the harmonic items also
-    // at the edges of the order range the settings allow.
-    for (int element = 0; element <= 3; ++element)
-        for (int item = 0; item < PABasicItem::ItemCount; ++item) {
-            const bool harmonic = item >= 36 && item <= 52;
-            for (int order : {1, 0, 50, 101}) {
-                sink += pa->getValueText(PABasicItem::BasicItemInfo(element, item, order, false), order == 1)
-                            .size();
-                if (!harmonic)
-                    break;
-            }
-            if (item >= 64) {
-                float value = 0;
-                if (pa->getDeltaValue(PABasicItem::BasicItemInfo(element, item, 1, false), &value))
-                    sink += value;
-            }
+    // Value lookups of one window of the items of one element; the harmonic
+    // items also at the edges of the order range the settings allow. (All
+    // items of all elements on every input would cost milliseconds; the
+    // pick byte reaches every one of them.)
+    const int element = (pick >> 3) & 3;
+    const int window = pick >> 5;
+    const int per = (PABasicItem::ItemCount + kItemWindows - 1) / kItemWindows;
+    const int first = window * per;
+    const int last = std::min<int>(PABasicItem::ItemCount, first + per);
+    for (int item = first; item < last; ++item) {
+        const bool harmonic = item >= 36 && item <= 52;
+        for (int order : {1, 0, 50, 101}) {
+            sink +=
+                pa->getValueText(PABasicItem::BasicItemInfo(element, item, order, false), order == 1).size();
+            if (!harmonic)
+                break;
         }
+        if (item >= 64) {
+            float value = 0;
+            if (pa->getDeltaValue(PABasicItem::BasicItemInfo(element, item, 1, false), &value))
+                sink += value;
+        }
+    }
     (void)sink;
     return 0;
 }

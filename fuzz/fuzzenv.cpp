@@ -1,29 +1,86 @@
 #include "fuzzenv.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <cstdlib>
-
 namespace FuzzEnv {
+
+namespace {
+
+QString memoryBackedTemp()
+{
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    if (shm.isDir() && shm.isWritable())
+        return shm.absoluteFilePath();
+    return QDir::tempPath();
+}
+
+// The main thread's event dispatcher: posted events (queued signal calls)
+// are delivered, but nothing is asked of the operating system. Timers are
+// accepted and never fire (an input lasts microseconds, every timer of the
+// code under test is far longer), and waking up is a no-op, where the usual
+// dispatcher writes to an event file descriptor on every posted event.
+class PostedOnlyDispatcher : public QAbstractEventDispatcher
+{
+public:
+    bool processEvents(QEventLoop::ProcessEventsFlags) override
+    {
+        emit awake();
+        QCoreApplication::sendPostedEvents();
+        return false;
+    }
+    bool hasPendingEvents() override { return false; }
+    void registerSocketNotifier(QSocketNotifier*) override {}
+    void unregisterSocketNotifier(QSocketNotifier*) override {}
+    void registerTimer(int, int, Qt::TimerType, QObject*) override {}
+    bool unregisterTimer(int) override { return true; }
+    bool unregisterTimers(QObject*) override { return true; }
+    QList<TimerInfo> registeredTimers(QObject*) const override { return {}; }
+    int remainingTime(int) override { return -1; }
+    void wakeUp() override {}
+    void interrupt() override {}
+    void flush() override {}
+};
+
+// Removed when the process ends normally; a finding ends it abruptly and
+// leaves the folder for inspection.
+QTemporaryDir& rootDir()
+{
+    static QTemporaryDir dir(memoryBackedTemp() + QStringLiteral("/tesmond-fuzz-XXXXXX"));
+    return dir;
+}
+
+} // namespace
+
+QString root()
+{
+    return rootDir().path();
+}
 
 void init()
 {
     static QApplication* app = nullptr;
     if (app)
         return;
-    static QTemporaryDir root(QDir::temp().filePath(QStringLiteral("tesmond-fuzz-XXXXXX")));
-    const QByteArray dir = root.path().toLocal8Bit();
+    const QString path = rootDir().path();
+    const QByteArray dir = path.toLocal8Bit();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("XDG_CONFIG_HOME", dir + "/config");
     qputenv("XDG_RUNTIME_DIR", dir);
     qputenv("HOME", dir);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, root.path() + QStringLiteral("/config"));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       root.path() + QStringLiteral("/config"));
+    // Temporary files of the code under test (the mode-change reply) too.
+    qputenv("TMPDIR", dir);
+    // A fixed zone: file times are turned into local times on every settings
+    // read, and without TZ the C library looks at the zone file each time.
+    qputenv("TZ", "UTC");
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path + QStringLiteral("/config"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path + QStringLiteral("/config"));
+    QCoreApplication::setEventDispatcher(new PostedOnlyDispatcher);
     static int argc = 1;
     static char name[] = "tesmond-fuzz";
     static char* argv[] = {name, nullptr};
@@ -32,6 +89,11 @@ void init()
     QCoreApplication::setApplicationName(QStringLiteral("Tesmond"));
     // Diagnostics of the code under test are expected on bad input.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+}
+
+void deliverPosted()
+{
+    QCoreApplication::sendPostedEvents();
 }
 
 } // namespace FuzzEnv

@@ -1,42 +1,81 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of fuzz/ with clang and runs each one for a
-# bounded time on a scratch copy of its seed corpus (fuzz/corpus/<name>, the
-# target's name without "fuzz_"). Fails when a target finds anything; the
-# input that did it is left in the build folder.
+# Builds the libFuzzer targets of fuzz/ with clang and runs each one on a
+# scratch copy of its seed corpus (fuzz/corpus/<name>, the target's name
+# without "fuzz_"). Fails when a target finds anything; the input that did it
+# is left in the build folder.
 #
-#   FUZZ_SECONDS   seconds per target (default 30)
+#   FUZZ_SECONDS   seconds per target (default 30: CI's bounded run)
+#   FUZZ_RUNS      executions per target in all, instead of a time limit
+#   FUZZ_WORKERS   parallel fuzzing processes per target (default 1)
+#   FUZZ_TARGETS   targets to run (default: all of them)
 #   FUZZ_BUILD_DIR build folder (default build-fuzz)
 #
-# A long run by hand, for example ten minutes on all cores:
-#   build-fuzz/fuzz_packets -max_total_time=600 -jobs=$(nproc) -workers=$(nproc) fuzz/corpus/packets
+# The long run by hand, ten million executions per target on four cores:
+#   FUZZ_RUNS=10000000 FUZZ_WORKERS=4 scripts/fuzz.sh
+#
+# Leaks: the per-input leak check of libFuzzer is off (-detect_leaks=0). The
+# code under test keeps caches that grow on some inputs (parsed settings
+# files), and each such input would set off a full leak scan costing tens of
+# milliseconds. LeakSanitizer still checks the whole process when a run ends;
+# a leak found there fails the run like any other finding (rerun the saved
+# corpus with -detect_leaks=1 to find the input).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 FUZZ_BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
 FUZZ_SECONDS=${FUZZ_SECONDS:-30}
+FUZZ_RUNS=${FUZZ_RUNS:-}
+FUZZ_WORKERS=${FUZZ_WORKERS:-1}
+FUZZ_TARGETS=${FUZZ_TARGETS:-}
 JOBS=${JOBS:-$(nproc)}
 
 cmake -S fuzz -B "$FUZZ_BUILD_DIR" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$FUZZ_BUILD_DIR" -j "$JOBS"
+build=$(cd "$FUZZ_BUILD_DIR" && pwd)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# Quarantine kept small: the targets free and allocate a lot per input.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 status=0
-for target in "$FUZZ_BUILD_DIR"/fuzz_*; do
+for target in "$build"/fuzz_*; do
   [ -f "$target" ] && [ -x "$target" ] || continue
   name=$(basename "$target")
+  if [ -n "$FUZZ_TARGETS" ] && [[ " $FUZZ_TARGETS " != *" $name "* ]]; then continue; fi
   seeds="fuzz/corpus/${name#fuzz_}"
-  mkdir -p "$work/$name"
-  if [ -d "$seeds" ]; then cp "$seeds"/* "$work/$name/"; fi
-  echo "== $name: ${FUZZ_SECONDS}s"
-  if "$target" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-       -artifact_prefix="$FUZZ_BUILD_DIR/$name-" "$work/$name" >"$work/$name.log" 2>&1; then
-    grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$work/$name.log" || true
+  mkdir -p "$work/$name/corpus" "$work/$name/logs"
+  if [ -d "$seeds" ]; then cp "$seeds"/* "$work/$name/corpus/"; fi
+  limit=(-max_total_time="$FUZZ_SECONDS")
+  if [ -n "$FUZZ_RUNS" ]; then
+    limit=(-runs=$(((FUZZ_RUNS + FUZZ_WORKERS - 1) / FUZZ_WORKERS)))
+    echo "== $name: $FUZZ_RUNS executions on $FUZZ_WORKERS worker(s)"
+  else
+    echo "== $name: ${FUZZ_SECONDS}s on $FUZZ_WORKERS worker(s)"
+  fi
+  flags=("${limit[@]}" -detect_leaks=0 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+         -artifact_prefix="$build/$name-")
+  start=$(date +%s)
+  ok=1
+  if [ "$FUZZ_WORKERS" -gt 1 ]; then
+    # One job per worker, all on the same corpus folder; each writes its own
+    # log (fuzz-N.log) in the folder it is started from.
+    (cd "$work/$name/logs" &&
+       "$target" "${flags[@]}" -jobs="$FUZZ_WORKERS" -workers="$FUZZ_WORKERS" "$work/$name/corpus" \
+         >"$work/$name/run.log" 2>&1) || ok=0
+    grep -q -E '^(==[0-9]+==ERROR|SUMMARY: )|deadly signal|Test unit written' "$work/$name"/logs/*.log && ok=0
+  else
+    "$target" "${flags[@]}" "$work/$name/corpus" >"$work/$name/logs/fuzz-0.log" 2>&1 || ok=0
+  fi
+  seconds=$(($(date +%s) - start))
+  if [ $ok = 1 ]; then
+    awk -v s="$seconds" '
+      /^stat::number_of_executed_units:/ { runs += $2 }
+      /^stat::average_exec_per_sec:/ { rate += $2; n++ }
+      /^stat::peak_rss_mb:/ { if ($2 > rss) rss = $2 }
+      END { printf "   %d executions in %d s, %d exec/s per worker (%d workers), peak RSS %d MB, no finding\n",
+                   runs, s, n ? rate / n : 0, n, rss }' "$work/$name"/logs/*.log
   else
     echo "!! $name found a problem:"
-    tail -n 60 "$work/$name.log"
+    for log in "$work/$name"/logs/*.log; do tail -n 60 "$log"; done
     status=1
   fi
 done
