@@ -92,6 +92,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
 
 MainWindow::~MainWindow()
 {
+    // The pop-up is a window of its own, not our child.
+    delete menuWidget;
     delete ui;
 }
 

@@ -4,6 +4,7 @@
 #include "controls/custominformationbox.h"
 #include "controls/custommessagebox.h"
 #include "controls/loaddialog.h"
+#include "controls/splitterwidget.h"
 #include "core/module.h"
 #include "core/poweranalyzer.h"
 #include "core/tesmond.h"
@@ -172,6 +173,9 @@ void MainWindow::onDeviceDisconnected()
 
     const QList<Module*> shown = shownModules;
     shownModules.clear();
+    // The views leave the grid with their modules: left behind, they would
+    // fill the cells that the next link's views need.
+    splitter->clear();
     for (Module* m : shown)
         emit m->exited();
 }

@@ -581,6 +581,53 @@ private slots:
         QCOMPARE(page->parentWidget(), static_cast<QWidget*>(&w));
     }
 
+    // ----- link loss -----
+
+    void linkLossEmptiesTheGrid_data()
+    {
+        QTest::addColumn<bool>("multi");
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::newRow("single, wave") << false << QList<int>{1};
+        QTest::newRow("multi, four views") << true << QList<int>{3};
+    }
+
+    void linkLossEmptiesTheGrid()
+    {
+        QFETCH(bool, multi);
+        QFETCH(QList<int>, clicks);
+        MainWindow w;
+        prepare(w);
+        if (multi)
+            enterMultiMode(w);
+        clickAll(w, clicks);
+        emit w.worker()->disconnected();
+        QVERIFY(!w.isMultiMode());
+        QCOMPARE(w.shownModuleNames(), QStringList());
+        // No view stays behind in the grid once its module has left.
+        verifyGrid(w);
+        verifyAlternation(w);
+        // The next link starts from the numeric view; multi mode shows the
+        // remembered views and nothing else.
+        child(w, QStringLiteral("horToolBar"))->setEnabled(true);
+        enterMultiMode(w);
+        QCOMPARE(w.shownModuleNames(), names(w.rememberedViews()));
+        verifyGrid(w);
+        verifyAlternation(w);
+    }
+
+    void popupEndsWithTheWindow()
+    {
+        QPointer<MenuWidget> popup;
+        {
+            MainWindow w;
+            QTimer::singleShot(0, this, [&w] { w.settingsPopup()->reject(); });
+            child<QPushButton>(w, QStringLiteral("helpBtn"))->click();
+            popup = w.settingsPopup();
+            QVERIFY(popup);
+        }
+        QVERIFY(popup.isNull());
+    }
+
     void unknownSettingsModule()
     {
         MainWindow w;
