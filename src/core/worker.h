@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class PowerAnalyzer;
-class QIODevice;
 
 // Base of the logic of every function area: holds the instrument state and
 // the command device of the open link, receives the application worker's
@@ -40,7 +41,9 @@ signals:
 
 protected:
     PowerAnalyzer* m_analyzer = nullptr;
-    QIODevice* m_scpiDevice = nullptr;
+    // Guarded: a link's device goes when the link closes, while a worker may
+    // live on and be asked to write later.
+    QPointer<QIODevice> m_scpiDevice;
 
 private:
     void onObjectNameChanged();

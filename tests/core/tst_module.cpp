@@ -265,6 +265,16 @@ void TestModule::writeScpiWithAndWithoutDevice()
     QTest::ignoreMessage(QtWarningMsg, "SCPI device is NULL, can not write scpi command!!");
     worker.writeScpi(QStringLiteral("X\n"));
     QCOMPARE(link.data(), QByteArray("*\nHOLD ON\n"));
+
+    // A device destroyed with its link (the worker outlives it) is never
+    // written to again.
+    auto* closed = new QBuffer;
+    closed->open(QIODevice::ReadWrite);
+    worker.setScpiDevice(closed);
+    delete closed;
+    QCOMPARE(worker.scpiDevice(), static_cast<QIODevice*>(nullptr));
+    QTest::ignoreMessage(QtWarningMsg, "SCPI device is NULL, can not write scpi command!!");
+    QCOMPARE(worker.writeScpi(QByteArray("*\n")), qint64(0));
 }
 
 void TestModule::setPowerAnalyzerCallsOnPASet()
