@@ -213,9 +213,9 @@ void MainWindow::resetStatus()
     storeSettingsHeld = false;
 
     ui->integTimeLbl->clear();
-    ui->integStatusLbl->setText(tr("Ready"));
+    setCaption(ui->integStatusLbl, QT_TR_NOOP("Ready"));
     ui->integStatusLbl->hide();
-    ui->storeStatusLbl->setText(tr("Ready"));
+    setCaption(ui->storeStatusLbl, QT_TR_NOOP("Ready"));
     ui->storeStatusLbl->hide();
     ui->storeCountLbl->setText(QStringLiteral("0"));
     ui->storeCountLbl->hide();
@@ -285,25 +285,10 @@ void MainWindow::changeEvent(QEvent* event)
         ui->retranslateUi(this);
         for (int i = 0; i < texts.size(); ++i)
             kept[i]->setText(texts.at(i));
-        // The button captions follow the instrument's state, not the form.
+        // The captions and status texts follow the instrument's state, not
+        // the form.
         for (auto it = captionSources.cbegin(); it != captionSources.cend(); ++it)
             it.key()->setText(tr(it.value()));
-
-        if (integStatus == QLatin1String("Running"))
-            ui->integStatusLbl->setText(tr("Start"));
-        else if (integStatus == QLatin1String("Stoped") || integStatus == QLatin1String("Held"))
-            ui->integStatusLbl->setText(tr("Pause"));
-        else if (integStatus == QLatin1String("TimeUp"))
-            ui->integStatusLbl->setText(tr("Time up"));
-        else
-            ui->integStatusLbl->setText(tr("Ready"));
-
-        if (storeStatus == QLatin1String("Running"))
-            ui->storeStatusLbl->setText(tr("Start"));
-        else if (storeStatus == QLatin1String("Stoped"))
-            ui->storeStatusLbl->setText(tr("Pause"));
-        else
-            ui->storeStatusLbl->setText(tr("Ready"));
     }
     QMainWindow::changeEvent(event);
 }

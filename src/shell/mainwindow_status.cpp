@@ -157,7 +157,7 @@ void MainWindow::updateIntegStatus(QString status)
         ui->integStartBtn->setChecked(true);
         ui->integResetBtn->setEnabled(false);
         setCaption(ui->integStartLbl, QT_TR_NOOP("Pause"));
-        ui->integStatusLbl->setText(tr("Start"));
+        setCaption(ui->integStatusLbl, QT_TR_NOOP("Start"));
         showIntegTime(0);
         // Integration values are read on the numeric view: bring it up.
         if (!multiMode) {
@@ -178,24 +178,24 @@ void MainWindow::updateIntegStatus(QString status)
         ui->integStartBtn->setChecked(false);
         ui->integResetBtn->setEnabled(true);
         setCaption(ui->integStartLbl, QT_TR_NOOP("Start"));
-        ui->integStatusLbl->setText(tr("Pause"));
+        setCaption(ui->integStatusLbl, QT_TR_NOOP("Pause"));
     } else if (status == QLatin1String("Held")) {
         ui->integStartBtn->setChecked(false);
         ui->integStartBtn->setEnabled(false);
         ui->integResetBtn->setEnabled(true);
-        ui->integStatusLbl->setText(tr("Pause"));
+        setCaption(ui->integStatusLbl, QT_TR_NOOP("Pause"));
     } else if (status == QLatin1String("TimeUp")) {
         ui->integStartBtn->setChecked(false);
         ui->integStartBtn->setEnabled(false);
         ui->integResetBtn->setEnabled(true);
-        ui->integStatusLbl->setText(tr("Time up"));
+        setCaption(ui->integStatusLbl, QT_TR_NOOP("Time up"));
         showIntegTime(integTime);
     } else if (status == QLatin1String("Reset")) {
         ui->integStartBtn->setEnabled(true);
         ui->integStartBtn->setChecked(false);
         ui->integResetBtn->setEnabled(false);
         setCaption(ui->integStartLbl, QT_TR_NOOP("Start"));
-        ui->integStatusLbl->setText(tr("Ready"));
+        setCaption(ui->integStatusLbl, QT_TR_NOOP("Ready"));
         showIntegTime(integTime);
         holdSettingsDisable(integSettingsHeld, false);
     }
@@ -215,17 +215,17 @@ void MainWindow::updateStoreStatus(QString status)
         ui->storeStartBtn->setChecked(true);
         ui->storeResetBtn->setEnabled(true);
         setCaption(ui->storeStartLbl, QT_TR_NOOP("Pause"));
-        ui->storeStatusLbl->setText(tr("Start"));
+        setCaption(ui->storeStatusLbl, QT_TR_NOOP("Start"));
     } else if (status == QLatin1String("Stoped")) {
         ui->storeStartBtn->setChecked(false);
         ui->storeResetBtn->setEnabled(true);
         setCaption(ui->storeStartLbl, QT_TR_NOOP("Start"));
-        ui->storeStatusLbl->setText(tr("Pause"));
+        setCaption(ui->storeStatusLbl, QT_TR_NOOP("Pause"));
     } else if (status == QLatin1String("Reset")) {
         ui->storeStartBtn->setChecked(false);
         ui->storeResetBtn->setEnabled(false);
         setCaption(ui->storeStartLbl, QT_TR_NOOP("Start"));
-        ui->storeStatusLbl->setText(tr("Ready"));
+        setCaption(ui->storeStatusLbl, QT_TR_NOOP("Ready"));
         ui->storeCountLbl->clear();
         holdSettingsDisable(storeSettingsHeld, false);
     }

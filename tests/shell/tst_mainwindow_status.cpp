@@ -518,6 +518,15 @@ private slots:
                                       << QStringList{"Start", "Pause", "Start", "Pause", "Hold"};
         QTest::newRow("both stopped") << QStringList{"Running", "Stoped"} << QStringList{"Running", "Stoped"}
                                       << false << QStringList{"Pause", "Start", "Pause", "Start", "Hold"};
+        QTest::newRow("integration start refused while running")
+            << QStringList{"Running", "Error"} << QStringList() << false
+            << QStringList{"Start", "Pause", "Ready", "Start", "Hold"};
+        QTest::newRow("storage starting after a stop")
+            << QStringList() << QStringList{"Running", "Stoped", "Starting"} << false
+            << QStringList{"Ready", "Start", "Pause", "Start", "Hold"};
+        QTest::newRow("storage start refused while running")
+            << QStringList() << QStringList{"Running", "Error"} << false
+            << QStringList{"Ready", "Start", "Start", "Pause", "Hold"};
         QTest::newRow("display held") << QStringList() << QStringList() << true
                                       << QStringList{"Ready", "Start", "Ready", "Start", "Start"};
     }
