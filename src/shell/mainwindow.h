@@ -129,6 +129,8 @@ private:
     void onConnectRequest(QString url);
     void onViewButtonClicked(int id);
     void onSettingsButtonClicked(int id);
+    // The module of a view button, by its id 0 to 4.
+    static const char* viewModuleName(int id);
     bool showModule(const QString& name);
     bool hideModule(const QString& name, bool force);
     void removeFromGrid(Module* module);

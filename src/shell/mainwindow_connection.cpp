@@ -129,6 +129,13 @@ void MainWindow::onDeviceConnected(QString model, QString options, uint statu, Q
         viewGroup->setExclusive(exclusive);
     }
 
+    // A view this build has no module for stays out of reach: its click
+    // would only empty the grid.
+    for (int id = 0; id < 5; ++id) {
+        if (!tesmond->findModule(QLatin1String(viewModuleName(id))))
+            viewGroup->button(id)->setEnabled(false);
+    }
+
     if (loadDialog) {
         loadDialog->finish();
         loadDialog = nullptr;

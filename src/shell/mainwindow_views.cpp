@@ -18,24 +18,6 @@
 
 namespace {
 
-const char* viewModuleName(int id)
-{
-    switch (id) {
-    case 0:
-        return ModuleName::Numeric;
-    case 1:
-        return ModuleName::Wave;
-    case 2:
-        return ModuleName::Trend;
-    case 3:
-        return ModuleName::Vector;
-    case 4:
-        return ModuleName::Bar;
-    default:
-        return "";
-    }
-}
-
 const char* settingsModuleName(int id)
 {
     switch (id) {
@@ -71,6 +53,24 @@ QString numericDisplayWord(const NumericWorker* worker)
 }
 
 } // namespace
+
+const char* MainWindow::viewModuleName(int id)
+{
+    switch (id) {
+    case 0:
+        return ModuleName::Numeric;
+    case 1:
+        return ModuleName::Wave;
+    case 2:
+        return ModuleName::Trend;
+    case 3:
+        return ModuleName::Vector;
+    case 4:
+        return ModuleName::Bar;
+    default:
+        return "";
+    }
+}
 
 QStringList MainWindow::shownModuleNames() const
 {

@@ -126,6 +126,16 @@ private slots:
         m_sim->setHarmonics(harmonics);
         QVERIFY(makeWindow());
         QVERIFY(!isConnectedState());
+        // Vector and bar views of our own; the wave and trend views stay
+        // missing, so their buttons must stay out of reach.
+        QList<QWidget*> views;
+        for (const char* name : {"vectorModule", "barModule"}) {
+            auto* module = new Module;
+            module->setObjectName(QLatin1String(name));
+            views << new QWidget;
+            module->setMainWidget(views.last());
+            m_window->worker()->addModule(module);
+        }
 
         QVERIFY(connectAndWaitForView());
         QVERIFY(isConnectedState());
@@ -140,6 +150,9 @@ private slots:
                  qPrintable(button("connectBtn")->styleSheet()));
         QCOMPARE(button("vectorBtn")->isEnabled(), harmonics);
         QCOMPARE(button("barBtn")->isEnabled(), harmonics);
+        QVERIFY(button("numericBtn")->isEnabled());
+        QVERIFY(!button("waveBtn")->isEnabled());
+        QVERIFY(!button("trendBtn")->isEnabled());
         QCOMPARE(child<QFrame>("frame_range")->isVisible(), rangeShown);
         for (const char* name : {"measureBtn", "settingsBtn", "printScreenBtn", "fileBtn"})
             QVERIFY2(button(name)->isEnabled(), name);
@@ -158,6 +171,7 @@ private slots:
         button("connectBtn")->click();
         QVERIFY(!m_window->connectionDialog()->isVisible());
         QCOMPARE(m_sim->connectionCount(), 1);
+        qDeleteAll(views);
     }
 
     void harmonicsTakenAwayRemovesVectorAndBar()
@@ -262,6 +276,12 @@ private slots:
         QFETCH(int, waveLines);
         m_sim->setModel(modelField);
         QVERIFY(makeWindow());
+        // A wave view of our own: the real one comes with its own module.
+        auto* wave = new Module;
+        wave->setObjectName(QStringLiteral("waveModule"));
+        auto* waveView = new QWidget;
+        wave->setMainWidget(waveView);
+        m_window->worker()->addModule(wave);
         QVERIFY(connectAndWaitForView());
         // Let the numeric view's own first-frame set-up go out first.
         QTest::qWait(600);
@@ -283,6 +303,7 @@ private slots:
         QCOMPARE(m_sim->commandCount("DISPlay:MODE numeric"), numericLines + 1);
         QCOMPARE(m_window->shownModuleNames(), QStringList{"numericModule"});
         QVERIFY(m_sim->receivedBytes().contains("DISPlay:MODE numeric \n"));
+        delete waveView;
     }
 
     void holdAndTriggerReachTheInstrument()
