@@ -1,7 +1,7 @@
 #include "fuzzenv.h"
 
 #include <QAbstractEventDispatcher>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -64,7 +64,7 @@ QString root()
 
 void init()
 {
-    static QApplication* app = nullptr;
+    static QCoreApplication* app = nullptr;
     if (app)
         return;
     const QString path = rootDir().path();
@@ -84,7 +84,11 @@ void init()
     static int argc = 1;
     static char name[] = "tesmond-fuzz";
     static char* argv[] = {name, nullptr};
-    app = new QApplication(argc, argv);
+    // A core application: the code the targets reach shows no widget, and
+    // every event sent through a widget application's notify() costs more.
+    // Should a target ever reach a widget, Qt stops it at once with a clear
+    // message, and it needs a QApplication here again.
+    app = new QCoreApplication(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("PA"));
     QCoreApplication::setApplicationName(QStringLiteral("Tesmond"));
     // Diagnostics of the code under test are expected on bad input.

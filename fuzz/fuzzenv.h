@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// Shared start-up of the fuzz targets: a headless application object whose
+// Shared start-up of the fuzz targets: an application object whose
 // settings files and temporary files live in a private folder, never the
 // user's. The folder is in memory (/dev/shm) where the system has one, so
 // the settings file that every settings packet rewrites costs no disk I/O.

@@ -9,6 +9,8 @@
 #   FUZZ_WORKERS   parallel fuzzing processes per target (default 1)
 #   FUZZ_TARGETS   targets to run (default: all of them)
 #   FUZZ_BUILD_DIR build folder (default build-fuzz)
+#   FUZZ_WORK_DIR  folder kept for the grown corpora and the logs (default: a
+#                  temporary folder, removed at the end)
 #
 # The long run by hand, ten million executions per target on four cores:
 #   FUZZ_RUNS=10000000 FUZZ_WORKERS=4 scripts/fuzz.sh
@@ -32,8 +34,13 @@ cmake -S fuzz -B "$FUZZ_BUILD_DIR" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$FUZZ_BUILD_DIR" -j "$JOBS"
 build=$(cd "$FUZZ_BUILD_DIR" && pwd)
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+if [ -n "${FUZZ_WORK_DIR:-}" ]; then
+  mkdir -p "$FUZZ_WORK_DIR"
+  work=$(cd "$FUZZ_WORK_DIR" && pwd)
+else
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 status=0
@@ -42,6 +49,7 @@ for target in "$build"/fuzz_*; do
   name=$(basename "$target")
   if [ -n "$FUZZ_TARGETS" ] && [[ " $FUZZ_TARGETS " != *" $name "* ]]; then continue; fi
   seeds="fuzz/corpus/${name#fuzz_}"
+  rm -rf "$work/$name"
   mkdir -p "$work/$name/corpus" "$work/$name/logs"
   if [ -d "$seeds" ]; then cp "$seeds"/* "$work/$name/corpus/"; fi
   limit=(-max_total_time="$FUZZ_SECONDS")
