@@ -69,7 +69,10 @@ for target in "$build"/fuzz_*; do
     (cd "$work/$name/logs" &&
        "$target" "${flags[@]}" -jobs="$FUZZ_WORKERS" -workers="$FUZZ_WORKERS" "$work/$name/corpus" \
          >"$work/$name/run.log" 2>&1) || ok=0
-    grep -q -E '^(==[0-9]+==ERROR|SUMMARY: )|deadly signal|Test unit written' "$work/$name"/logs/*.log && ok=0
+    # A slow unit (an input that took over 10 s, usually a stalled machine:
+    # real hangs end as timeouts) is written too, but is no finding.
+    grep -E '^(==[0-9]+==ERROR|SUMMARY: )|deadly signal|Test unit written' "$work/$name"/logs/*.log |
+      grep -q -v -- '-slow-unit-' && ok=0
   else
     "$target" "${flags[@]}" "$work/$name/corpus" >"$work/$name/logs/fuzz-0.log" 2>&1 || ok=0
   fi
