@@ -113,7 +113,8 @@ void TestNetworkPADevice::identification()
     QCOMPARE(device.isConnected(), accepted);
     if (accepted) {
         QTRY_COMPARE(m_sim->commands(), (QList<QByteArray>{"*IDN?\n", "COMM:REM 1\n"}));
-        QVERIFY(m_sim->isRemote());
+        // The simulator records a command before it has acted on it.
+        QTRY_VERIFY(m_sim->isRemote());
     } else {
         QTest::qWait(100);
         QCOMPARE(m_sim->commands(), QList<QByteArray>{"*IDN?\n"});
