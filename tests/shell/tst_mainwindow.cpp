@@ -1,4 +1,5 @@
 #include "support/testenv.h"
+#include "support/windowtest.h"
 
 #include "controls/abstractmessagebox.h"
 #include "controls/splitterwidget.h"
@@ -23,18 +24,9 @@ class TestMainWindow : public QObject
     }
 
 private slots:
-    void init()
-    {
-        TestEnv::clearSettings();
-        ConnectionWidget::setResourceSearch([](const QString&) { return QStringList(); });
-        AbstractMessageBox::clearShownBoxes();
-    }
+    void init() { WindowTest::begin(-1); }
 
-    void cleanup()
-    {
-        AbstractMessageBox::clearResponder();
-        ConnectionWidget::setResourceSearch({});
-    }
+    void cleanup() { WindowTest::end(); }
 
     void namedChildrenExist_data()
     {

@@ -1,4 +1,5 @@
 #include "support/testenv.h"
+#include "support/windowtest.h"
 
 #include "controls/abstractmessagebox.h"
 #include "controls/loaddialog.h"
@@ -79,10 +80,7 @@ class TestMainWindowLink : public QObject
 private slots:
     void init()
     {
-        TestEnv::clearSettings();
-        ConnectionWidget::setResourceSearch([](const QString&) { return QStringList(); });
-        AbstractMessageBox::answerAll(1);
-        AbstractMessageBox::clearShownBoxes();
+        WindowTest::begin();
         m_sim = new InstrumentSimulator;
         QVERIFY(m_sim->listen());
     }
@@ -97,8 +95,7 @@ private slots:
         }
         delete m_sim;
         m_sim = nullptr;
-        AbstractMessageBox::clearResponder();
-        ConnectionWidget::setResourceSearch({});
+        WindowTest::end();
     }
 
     void connectedStateFollowsModelAndOptions_data()

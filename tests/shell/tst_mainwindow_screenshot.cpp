@@ -1,4 +1,5 @@
 #include "support/testenv.h"
+#include "support/windowtest.h"
 
 #include "controls/abstractmessagebox.h"
 #include "core/settings.h"
@@ -37,10 +38,7 @@ class TestMainWindowScreenshot : public QObject
 private slots:
     void init()
     {
-        TestEnv::clearSettings();
-        ConnectionWidget::setResourceSearch([](const QString&) { return QStringList(); });
-        AbstractMessageBox::clearShownBoxes();
-        AbstractMessageBox::answerAll(1);
+        WindowTest::begin();
         folder = TestEnv::root() + QStringLiteral("/pictures-") +
                  QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('-') +
                  QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
@@ -51,8 +49,7 @@ private slots:
 
     void cleanup()
     {
-        AbstractMessageBox::clearResponder();
-        ConnectionWidget::setResourceSearch({});
+        WindowTest::end();
         QDir(folder).removeRecursively();
     }
 

@@ -1,4 +1,5 @@
 #include "support/testenv.h"
+#include "support/windowtest.h"
 
 #include "controls/abstractmessagebox.h"
 #include "core/tesmond.h"
@@ -42,19 +43,9 @@ class TestMainWindowStatus : public QObject
     static void store(MainWindow& w, const QString& status) { call(w, "updateStoreStatus", {status}); }
 
 private slots:
-    void init()
-    {
-        TestEnv::clearSettings();
-        ConnectionWidget::setResourceSearch([](const QString&) { return QStringList(); });
-        AbstractMessageBox::clearShownBoxes();
-        AbstractMessageBox::answerAll(1);
-    }
+    void init() { WindowTest::begin(); }
 
-    void cleanup()
-    {
-        AbstractMessageBox::clearResponder();
-        ConnectionWidget::setResourceSearch({});
-    }
+    void cleanup() { WindowTest::end(); }
 
     // ----- element and over-range lamps -----
 

@@ -1,4 +1,5 @@
 #include "support/testenv.h"
+#include "support/windowtest.h"
 
 #include "controls/abstractmessagebox.h"
 #include "controls/splitterwidget.h"
@@ -192,18 +193,11 @@ class TestMainWindowViews : public QObject
 private slots:
     void init()
     {
-        TestEnv::clearSettings();
-        ConnectionWidget::setResourceSearch([](const QString&) { return QStringList(); });
-        AbstractMessageBox::clearShownBoxes();
-        AbstractMessageBox::answerAll(1);
+        WindowTest::begin();
         log.clear();
     }
 
-    void cleanup()
-    {
-        AbstractMessageBox::clearResponder();
-        ConnectionWidget::setResourceSearch({});
-    }
+    void cleanup() { WindowTest::end(); }
 
     // ----- single mode -----
 
