@@ -233,12 +233,9 @@ void MainWindow::resetStatus()
     ui->storeStartBtn->setChecked(false);
     setCaption(ui->storeStartLbl, QT_TR_NOOP("Start"));
 
-    // An exclusive group keeps one button checked: lift it to uncheck all.
-    viewGroup->setExclusive(false);
-    for (QPushButton* b :
-         {ui->numericBtn, ui->waveBtn, ui->trendBtn, ui->vectorBtn, ui->barBtn, ui->combineBtn})
-        b->setChecked(false);
+    uncheckViewButtons(viewGroup->buttons());
     viewGroup->setExclusive(true);
+    ui->combineBtn->setChecked(false);
 
     ui->horToolBar->setEnabled(false);
 

@@ -15,6 +15,7 @@ class LoadDialog;
 class MenuWidget;
 class QLabel;
 class Module;
+class QAbstractButton;
 class QButtonGroup;
 class SplitterWidget;
 class Tesmond;
@@ -132,6 +133,8 @@ private:
     // The module of a view button, by its id 0 to 4.
     static const char* viewModuleName(int id);
     bool showModule(const QString& name);
+    // Unchecks the given view buttons whatever the group's exclusivity.
+    void uncheckViewButtons(const QList<QAbstractButton*>& buttons);
     bool hideModule(const QString& name, bool force);
     void removeFromGrid(Module* module);
     bool showSettingsWidget(QWidget* widget);

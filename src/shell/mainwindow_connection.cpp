@@ -122,11 +122,7 @@ void MainWindow::onDeviceConnected(QString model, QString options, uint statu, Q
             showModule(QLatin1String(ModuleName::Numeric));
             ui->numericBtn->setChecked(true);
         }
-        const bool exclusive = viewGroup->exclusive();
-        viewGroup->setExclusive(false);
-        ui->vectorBtn->setChecked(false);
-        ui->barBtn->setChecked(false);
-        viewGroup->setExclusive(exclusive);
+        uncheckViewButtons({ui->vectorBtn, ui->barBtn});
     }
 
     // A view this build has no module for stays out of reach: its click

@@ -38,6 +38,12 @@ const char* settingsModuleName(int id)
     }
 }
 
+// The command that turns the instrument's display to the given view word.
+QString displayModeLine(const QString& word)
+{
+    return QStringLiteral("DISPlay:MODE ") + word + QStringLiteral(" \n");
+}
+
 // The instrument's display-mode word of the numeric view's current page.
 QString numericDisplayWord(const NumericWorker* worker)
 {
@@ -70,6 +76,16 @@ const char* MainWindow::viewModuleName(int id)
     default:
         return "";
     }
+}
+
+void MainWindow::uncheckViewButtons(const QList<QAbstractButton*>& buttons)
+{
+    // An exclusive group keeps one button checked: lift it for the moment.
+    const bool exclusive = viewGroup->exclusive();
+    viewGroup->setExclusive(false);
+    for (QAbstractButton* b : buttons)
+        b->setChecked(false);
+    viewGroup->setExclusive(exclusive);
 }
 
 QStringList MainWindow::shownModuleNames() const
@@ -136,7 +152,7 @@ void MainWindow::sendNumericDisplayMode()
 {
     NumericWorker* worker = NumericWorker::instance();
     if (worker)
-        worker->sendScpi(QStringLiteral("DISPlay:MODE %1 \n").arg(numericDisplayWord(worker)));
+        worker->sendScpi(displayModeLine(numericDisplayWord(worker)));
 }
 
 void MainWindow::onViewButtonClicked(int id)
@@ -173,17 +189,16 @@ void MainWindow::onViewButtonClicked(int id)
 
     if (!PowerAnalyzer::instance()->isDisplayMirroring())
         return;
+    QString line;
     if (id == 0) {
         // The numeric page's line goes out through the numeric worker and
         // once more directly: the instrument expects it twice.
         sendNumericDisplayMode();
-        const QString word = numericDisplayWord(NumericWorker::instance());
-        tesmond->writeScpi((QStringLiteral("DISPlay:MODE ") + word + QStringLiteral(" \n")).toLatin1());
+        line = displayModeLine(numericDisplayWord(NumericWorker::instance()));
     } else {
-        QString word = name;
-        word.remove(QStringLiteral("Module"));
-        tesmond->writeScpi((QStringLiteral("DISPlay:MODE ") + word + QStringLiteral(" \n")).toLatin1());
+        line = displayModeLine(QString(name).remove(QStringLiteral("Module")));
     }
+    tesmond->writeScpi(line.toLatin1());
 }
 
 void MainWindow::setMultiMode(bool mutiMode)
@@ -196,11 +211,7 @@ void MainWindow::setMultiMode(bool mutiMode)
     while (!shownModules.isEmpty())
         removeFromGrid(shownModules.first());
 
-    // An exclusive group keeps one button checked: lift it to uncheck all.
-    viewGroup->setExclusive(false);
-    for (QAbstractButton* b : viewGroup->buttons())
-        b->setChecked(false);
-    viewGroup->setExclusive(!mutiMode);
+    uncheckViewButtons(viewGroup->buttons());
 
     if (mutiMode) {
         const QList<int> ids = viewIds;
