@@ -1,6 +1,7 @@
 #include "core/poweranalyzer.h"
 
 #include "core/dataprocessor.h"
+#include "core/valueformat.h"
 #include "link/abstractdevice.h"
 
 #include <QCoreApplication>
@@ -429,8 +430,7 @@ bool PowerAnalyzer::getPowerBoardDelta(int element, int item, int order, bool fl
 
 bool PowerAnalyzer::isInvalidText(const QString& text)
 {
-    return text == QLatin1String("Error") || text == QLatin1String("INF") ||
-           text == QLatin1String("------") || text == QLatin1String("OF") || text == QLatin1String("OL");
+    return ValueFormat::isInvalidText(text);
 }
 
 float PowerAnalyzer::modeValue(float rms, float ac) const
