@@ -10,10 +10,6 @@
 #include <QMetaMethod>
 
 namespace {
-// Integration status code of the status record for running integration.
-constexpr quint32 kIntegRunning = 0;
-constexpr int kTimeItem = 27;
-
 // Connects by signature text; the partner may be missing (its module does
 // not exist in this build) or may lack the member, which is only logged.
 void connectBySignature(QObject* sender, const char* signal, QObject* receiver, const char* method)
@@ -304,10 +300,10 @@ void Tesmond::onDataUpdated(uint count)
     for (auto e : elements)
         emit overPeakChanged(uint(e), pa->isUOverPeak(int(e)), pa->isIOverPeak(int(e)));
 
-    if (pa->status().integStatus == kIntegRunning && !elements.isEmpty()) {
+    if (pa->status().integStatus == IntegRunning && !elements.isEmpty()) {
         float unused = 0.0f;
         qint64 ms = 0;
-        if (pa->getFrameValue(int(elements.first()), kTimeItem, 1, false, &unused, &ms))
+        if (pa->getFrameValue(int(elements.first()), PABasicItem::ItemTime, 1, false, &unused, &ms))
             emit integElapsedTimeChanged(uint(ms / 1000));
     }
 
