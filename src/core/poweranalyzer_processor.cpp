@@ -4,6 +4,7 @@
 
 #include "core/dataprocessor.h"
 #include "core/poweranalyzer.h"
+#include "core/valueformat.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ QPair<QString, QString> PowerAnalyzer::pllSourceInfo() const
         return qMakePair(QString::fromLatin1(names[source]), getValueText(info, false));
     }
     if (source == 7)
-        return qMakePair(QString(), QStringLiteral("------"));
+        return qMakePair(QString(), ValueFormat::noValueText());
     return qMakePair(QString(), QString());
 }
 
