@@ -27,11 +27,6 @@ bool isDeltaFunction(int f)
     return f >= PABasicItem::ItemDeltaU1 && f <= PABasicItem::ItemDeltaPSIGM;
 }
 
-QString itemKey(int k, const char* field)
-{
-    return QStringLiteral("LEDUI/Item16-num%1-%2").arg(k).arg(QLatin1String(field));
-}
-
 } // namespace
 
 void NumericSettingsWidget::createFunctionButtons()
@@ -87,9 +82,9 @@ void NumericSettingsWidget::writeItemKey(int k, const char* field, int value)
 {
     // The mirror takes the key only while it exists; the other models keep
     // their own copy in the program's file.
-    analyzer()->setValue(itemKey(k, field), value);
+    analyzer()->setValue(NumericWorker::itemKey(k, field), value);
     if (!mirrors())
-        Settings::setValue(itemKey(k, field), value);
+        Settings::setValue(NumericWorker::itemKey(k, field), value);
 }
 
 void NumericSettingsWidget::sendItemCommand(int k)
@@ -158,7 +153,7 @@ void NumericSettingsWidget::setItem16Func(QAbstractButton* button)
             else
                 channel->setCurrentText(Numeric::sigmaText());
             item.element = PABasicItem::SigmaElement;
-            analyzer()->setValue(itemKey(k, "channel"), int(PABasicItem::SigmaElement));
+            analyzer()->setValue(NumericWorker::itemKey(k, "channel"), int(PABasicItem::SigmaElement));
             channel->setEnabled(false);
         } else {
             channel->setEnabled(f != PABasicItem::ItemMath);

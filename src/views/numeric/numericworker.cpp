@@ -19,11 +19,6 @@ const int kFallbackFunctions[NumericWorker::ItemsPerPage] = {1,  2,  3,  4,  5, 
 const int kFirstHarmonicFunction = PABasicItem::ItemUHarm;   // U(*)
 const int kLastHarmonicFunction = PABasicItem::ItemFaiIHarm; // φI(*)
 
-QString itemKey(int k, const char* field)
-{
-    return QStringLiteral("LEDUI/Item16-num%1-%2").arg(k).arg(QLatin1String(field));
-}
-
 // A stored number that picks an element, a function or an order: a missing
 // key gives the default, a text that is no number reads as 0, and anything
 // outside [low, high] keeps the default rather than wrapping around.
@@ -91,6 +86,11 @@ NumericWorker::NumericWorker(QObject* parent) : Worker(parent)
         for (int code : kFallbackFunctions)
             m_defaultFunctions.append(static_cast<PABasicItem::BasicItems>(code));
     }
+}
+
+QString NumericWorker::itemKey(int k, const char* field)
+{
+    return QStringLiteral("LEDUI/Item16-num%1-%2").arg(k).arg(QLatin1String(field));
 }
 
 int NumericWorker::customDefaultFunction(int position)

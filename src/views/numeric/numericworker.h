@@ -56,6 +56,9 @@ public:
     static int customDefaultFunction(int position);
     // The function used for item k when its stored key is missing.
     static int fallbackFunction(int k);
+    // The settings key of field "order", "func" or "channel" of custom item k,
+    // the same in the instrument's mirror and in the program's own file.
+    static QString itemKey(int k, const char* field);
 
     // Whether e names something the connected instrument measures: an
     // installed element, or Σ on a three-card model whose wiring forms it.
