@@ -221,28 +221,21 @@ void NumericWorker::onSettingsUpdated()
 
 void NumericWorker::loadCustomItems()
 {
+    // The display-mirroring models keep the custom items in the instrument's
+    // settings; the other models in the program's own file.
+    const bool fromInstrument = mirrors();
+    auto stored = [this, fromInstrument](int k, const char* field) {
+        const QString key = itemKey(k, field);
+        return fromInstrument ? m_analyzer->value(key) : Settings::value(key);
+    };
     const int maxFunction = PABasicItem::ItemCount - 1;
     for (int k = 0; k < ItemCount; ++k) {
-        const int defaultElement = k / ItemsPerPage;
-        const int defaultFunction = fallbackFunction(k);
         PABasicItem::BasicItemInfo& item = m_item16[k];
-        item.order = checkedNumber(m_analyzer->value(itemKey(k, "order")), 0, 0, MaxOrder);
-        item.item = checkedNumber(m_analyzer->value(itemKey(k, "func")), defaultFunction, 0, maxFunction);
-        item.element = checkedNumber(m_analyzer->value(itemKey(k, "channel")), defaultElement,
-                                     PABasicItem::Element1, PABasicItem::SigmaElement);
+        item.order = checkedNumber(stored(k, "order"), 0, 0, MaxOrder);
+        item.item = checkedNumber(stored(k, "func"), fallbackFunction(k), 0, maxFunction);
+        item.element = checkedNumber(stored(k, "channel"), k / ItemsPerPage, PABasicItem::Element1,
+                                     PABasicItem::SigmaElement);
         item.flag = false;
-    }
-    if (mirrors())
-        return;
-    // The other models keep the custom items in the program's own file.
-    for (int k = 0; k < ItemCount; ++k) {
-        const int defaultElement = k / ItemsPerPage;
-        const int defaultFunction = fallbackFunction(k);
-        PABasicItem::BasicItemInfo& item = m_item16[k];
-        item.order = checkedNumber(Settings::value(itemKey(k, "order")), 0, 0, MaxOrder);
-        item.item = checkedNumber(Settings::value(itemKey(k, "func")), defaultFunction, 0, maxFunction);
-        item.element = checkedNumber(Settings::value(itemKey(k, "channel")), defaultElement,
-                                     PABasicItem::Element1, PABasicItem::SigmaElement);
     }
 }
 
