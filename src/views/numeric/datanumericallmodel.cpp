@@ -47,12 +47,18 @@ bool DataNumericAllModel::hasHarmonics() const
     return m_analyzer ? m_analyzer->hasHa() : m_isHAEnabled;
 }
 
+// The display-mirroring models list the delta items too; without the
+// harmonics option the harmonic block is left out.
+static int listedCount(bool mirror, bool ha)
+{
+    if (mirror)
+        return ha ? DataNumericAllModel::TableSize : DataNumericAllModel::TableSize - kHarmonicBlockSize;
+    return ha ? kDeltaStart : kHarmonicBlockStart;
+}
+
 int DataNumericAllModel::itemCount() const
 {
-    const bool ha = hasHarmonics();
-    if (mirrors())
-        return ha ? TableSize : TableSize - kHarmonicBlockSize;
-    return ha ? kDeltaStart : kHarmonicBlockStart;
+    return listedCount(mirrors(), hasHarmonics());
 }
 
 int DataNumericAllModel::pageCount() const
@@ -67,9 +73,7 @@ int DataNumericAllModel::itemAt(int position) const
         return 0;
     const bool mirror = mirrors();
     const bool ha = hasHarmonics();
-    const int n =
-        mirror ? (ha ? TableSize : TableSize - kHarmonicBlockSize) : (ha ? kDeltaStart : kHarmonicBlockStart);
-    if (position >= n)
+    if (position >= listedCount(mirror, ha))
         return 0;
     int index = position;
     if (mirror && !ha && position >= kHarmonicBlockStart)
