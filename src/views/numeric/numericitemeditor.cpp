@@ -27,6 +27,18 @@ bool isDeltaFunction(int f)
     return f >= PABasicItem::ItemDeltaU1 && f <= PABasicItem::ItemDeltaPSIGM;
 }
 
+// The element lists hold the installed elements only: an element's entry is
+// found by its text, and one the list lacks is shown as text alone.
+void showElement(MyComboBox* box, int element)
+{
+    const QString text = Numeric::textFromElement(element);
+    const int at = box->findText(text);
+    if (at >= 0)
+        box->setCurrentIndex(at);
+    else
+        box->setCurrentText(text);
+}
+
 } // namespace
 
 void NumericSettingsWidget::createFunctionButtons()
@@ -112,21 +124,12 @@ void NumericSettingsWidget::setItem16Index(int index)
     ui->custom_Order->setEnabled(isOrderFunction(f));
 
     MyComboBox* channel = ui->customChannel;
-    // The list holds the installed elements: the entry is found by its text.
-    auto showElement = [channel](int element) {
-        const QString text = Numeric::textFromElement(element);
-        const int at = channel->findText(text);
-        if (at >= 0)
-            channel->setCurrentIndex(at);
-        else
-            channel->setCurrentText(text);
-    };
     if (mirrors()) {
         channel->setEnabled(f != PABasicItem::ItemMath && !isDeltaFunction(f));
-        showElement(item.element);
+        showElement(channel, item.element);
     } else {
         if (channel->isEnabled())
-            showElement(item.element);
+            showElement(channel, item.element);
         if (Numeric::isThreeCardFamily(analyzer()))
             channel->setEnabled(f != PABasicItem::ItemMath);
     }
@@ -147,11 +150,7 @@ void NumericSettingsWidget::setItem16Func(QAbstractButton* button)
     MyComboBox* channel = ui->customChannel;
     if (mirrors()) {
         if (isDeltaFunction(f)) {
-            const int at = channel->findText(Numeric::sigmaText());
-            if (at >= 0)
-                channel->setCurrentIndex(at);
-            else
-                channel->setCurrentText(Numeric::sigmaText());
+            showElement(channel, PABasicItem::SigmaElement);
             item.element = PABasicItem::SigmaElement;
             analyzer()->setValue(NumericWorker::itemKey(k, "channel"), int(PABasicItem::SigmaElement));
             channel->setEnabled(false);
