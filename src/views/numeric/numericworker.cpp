@@ -252,9 +252,8 @@ void NumericWorker::onDataUpdated(uint count)
     }
 
     // The stored elements of the harmonic lists may name an element this
-    // instrument lacks, or Σ where the wiring forms none.
-    for (PABasicItem::BasicItemInfo& item : m_doubleChannel)
-        item.element = availableElement(item.element);
+    // instrument lacks, or Σ where the wiring forms none. The lists take
+    // their elements from the checked channels.
     const int channel1 = availableElement(m_harmonic1Channel);
     if (channel1 != m_harmonic1Channel)
         setHarmonic1Channel(channel1);
