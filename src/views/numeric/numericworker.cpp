@@ -246,9 +246,10 @@ void NumericWorker::onDataUpdated(uint count)
 
     loadCustomItems();
 
-    if (Numeric::isThreeCardFamily(m_analyzer) && m_allHarmonicCount > 50) {
-        m_allHarmonicCount = 50;
-        emit allHarmonicCountChanged(50);
+    const int maxOrder = Numeric::maxHarmonicOrder(m_analyzer);
+    if (m_allHarmonicCount > maxOrder) {
+        m_allHarmonicCount = maxOrder;
+        emit allHarmonicCountChanged(maxOrder);
     }
 
     // The stored elements of the harmonic lists may name an element this
