@@ -63,12 +63,12 @@ QVariant CustomDataModel::data(const QModelIndex& index, int role) const
 {
     switch (role) {
     case Qt::DisplayRole: {
-        const NumericWorker* worker = m_worker ? m_worker : NumericWorker::instance();
+        NumericWorker* worker = m_worker ? m_worker : NumericWorker::instance();
         const int k =
             (m_currentPage - 1) * NumericWorker::ItemsPerPage + positionOf(index.row(), index.column());
         if (k < 0 || k >= NumericWorker::ItemCount)
             return QVariant();
-        const PABasicItem::BasicItemInfo& item = const_cast<NumericWorker*>(worker)->item16()[k];
+        const PABasicItem::BasicItemInfo& item = worker->item16()[k];
         if (index.column() % 2 == 0)
             return nameText(item.item, item.element, item.order);
         return valueText(item.item, item.element, item.order);
