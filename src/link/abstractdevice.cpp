@@ -63,18 +63,18 @@ QStringList AbstractDevice::extSensorRanges()
     return withAuto({"25mV", "50mV", "100mV", "250mV", "500mV", "1V", "1.25V", "2.5V", "5V"});
 }
 
+QStringList AbstractDevice::pickCurrentRanges(int element, const QStringList& cf3, const QStringList& cf6)
+{
+    if (isExtSensorOn(element))
+        return extSensorRanges();
+    return withAuto(isCrestFactor3() ? cf3 : cf6);
+}
+
 QStringList SingleCardDevice::voltageRanges() const
 {
     if (isCrestFactor3())
         return withAuto({"6V", "10V", "15V", "30V", "60V", "100V", "150V", "300V", "600V", "1000V"});
     return withAuto({"3V", "5V", "7.5V", "15V", "30V", "50V", "75V", "150V", "300V", "500V"});
-}
-
-QStringList SingleCardDevice::pickCurrentRanges(const QStringList& cf3, const QStringList& cf6) const
-{
-    if (isExtSensorOn(0))
-        return extSensorRanges();
-    return withAuto(isCrestFactor3() ? cf3 : cf6);
 }
 
 QStringList ThreeCardDevice::voltageRanges() const
@@ -89,14 +89,6 @@ QStringList ThreeCardDevice::highVoltageRanges()
     if (isCrestFactor3())
         return withAuto({"15V", "30V", "60V", "150V", "300V", "600V", "1500V"});
     return withAuto({"7.5V", "15V", "30V", "75V", "150V", "300V", "750V"});
-}
-
-QStringList ThreeCardDevice::pickCurrentRanges(int element, const QStringList& cf3,
-                                               const QStringList& cf6) const
-{
-    if (isExtSensorOn(element))
-        return extSensorRanges();
-    return withAuto(isCrestFactor3() ? cf3 : cf6);
 }
 
 QStringList Arvex::currentRanges(int) const

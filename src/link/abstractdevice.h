@@ -43,6 +43,9 @@ protected:
     static bool isCrestFactor3();
     static bool isExtSensorOn(int element);
     static QStringList extSensorRanges();
+    // The current ranges of an element: the external-sensor list when its
+    // sensor is on, else the list for the crest factor.
+    static QStringList pickCurrentRanges(int element, const QStringList& cf3, const QStringList& cf6);
 };
 
 class SingleCardDevice : public AbstractDevice
@@ -54,7 +57,10 @@ public:
 
 protected:
     // One input element only: the sensor setting of element 0 decides.
-    QStringList pickCurrentRanges(const QStringList& cf3, const QStringList& cf6) const;
+    static QStringList pickCurrentRanges(const QStringList& cf3, const QStringList& cf6)
+    {
+        return AbstractDevice::pickCurrentRanges(0, cf3, cf6);
+    }
 };
 
 class ThreeCardDevice : public AbstractDevice
@@ -65,7 +71,6 @@ public:
     QStringList voltageRanges() const override;
 
 protected:
-    QStringList pickCurrentRanges(int element, const QStringList& cf3, const QStringList& cf6) const;
     // The 1500 V lists of the larger three-card models.
     static QStringList highVoltageRanges();
 };
