@@ -86,23 +86,13 @@ void DataUpdater::start(PADevice* paDevice)
 {
     if (!paDevice)
         return;
-    if (m_device)
-        stop();
+    // Ends an earlier link and clears every exchange state; on an idle
+    // engine it only does the clearing.
+    stop();
     m_count = 0;
-    if (m_analyzer)
-        m_analyzer->setStoreConversionProgress(-1);
-    m_converting = false;
-    m_progressLine.clear();
-    m_pendingMode.clear();
-    m_pendingId = 0;
-    m_modeInFlight = false;
-    m_inFlightId = 0;
-    m_current = None;
     m_paused = false;
     m_stalled = false;
     m_header = PacketHeader();
-    m_gathered = 0;
-    m_reader = Reader::Header;
 
     m_device = paDevice;
     m_io = paDevice->ioDevice();
