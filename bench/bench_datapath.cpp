@@ -6,6 +6,7 @@
 #include "core/pabasicitem.h"
 #include "core/poweranalyzer.h"
 #include "link/dataupdater.h"
+#include "link/packetheader.h"
 #include "link/padevice.h"
 #include "simulator/instrumentsimulator.h"
 
@@ -24,9 +25,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-constexpr int kHeader = 24;
-constexpr int kMaxPayload = 512000;
 
 // One frame, as the simulated instrument sends it, plain and compressed.
 struct Payloads
@@ -60,12 +58,12 @@ const Payloads& payloads()
 void BM_FloorInflateAndCopy(benchmark::State& state)
 {
     const QByteArray& packet = payloads().frameZlib;
-    std::vector<char> inflated(kMaxPayload), kept(size_t(payloads().frame.size()));
+    std::vector<char> inflated(PacketFormat::kMaxPayload), kept(size_t(payloads().frame.size()));
     for (auto _ : state) {
-        uLongf size = kMaxPayload;
+        uLongf size = PacketFormat::kMaxPayload;
         uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size,
-                   reinterpret_cast<const Bytef*>(packet.constData() + kHeader),
-                   uLong(packet.size() - kHeader));
+                   reinterpret_cast<const Bytef*>(packet.constData() + PacketHeader::kSize),
+                   uLong(packet.size() - PacketHeader::kSize));
         std::memcpy(kept.data(), inflated.data(), kept.size());
         benchmark::DoNotOptimize(kept.data());
     }
