@@ -114,31 +114,41 @@ public:
     QTcpSocket socket;
 };
 
+// A LoopLink connected to the instrument's end of the socket, `peer`.
+struct LoopRig
+{
+    QTcpServer server;
+    LoopLink link;
+    QTcpSocket* peer = nullptr;
+    LoopRig()
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        link.socket.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        link.socket.waitForConnected(3000);
+        server.waitForNewConnection(3000);
+        peer = server.nextPendingConnection();
+    }
+};
+
 // From the packet's bytes written into a socket to dataUpdated handled:
 // the engine reads, inflates and walks it and PowerAnalyzer takes the copy.
 void packetPath(benchmark::State& state, const QByteArray& packet)
 {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    LoopLink link;
-    link.socket.connectToHost(QHostAddress::LocalHost, server.serverPort());
-    link.socket.waitForConnected(3000);
-    server.waitForNewConnection(3000);
-    QTcpSocket* peer = server.nextPendingConnection();
+    LoopRig rig;
     PowerAnalyzer::instance()->setModel(QStringLiteral("Forlin"));
     DataUpdater engine;
     engine.setPowerAnalyzer(PowerAnalyzer::instance());
     engine.setPollInterval(1000000); // the benchmark sends the packets
     uint updates = 0;
     QObject::connect(&engine, &DataUpdater::dataUpdated, [&](uint) { ++updates; });
-    engine.start(&link);
+    engine.start(&rig.link);
     for (auto _ : state) {
         const uint before = updates;
-        peer->write(packet);
-        peer->flush();
+        rig.peer->write(packet);
+        rig.peer->flush();
         while (updates == before)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        peer->readAll();
+        rig.peer->readAll();
     }
     engine.stop();
     state.SetBytesProcessed(state.iterations() * packet.size());
@@ -176,19 +186,13 @@ void BM_IdleLinkCpu(benchmark::State& state)
     const double seconds = qEnvironmentVariableIsSet("TESMOND_IDLE_SECONDS")
                                ? qEnvironmentVariable("TESMOND_IDLE_SECONDS").toDouble()
                                : 2.0;
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    LoopLink link;
-    link.socket.connectToHost(QHostAddress::LocalHost, server.serverPort());
-    link.socket.waitForConnected(3000);
-    server.waitForNewConnection(3000);
-    QTcpSocket* peer = server.nextPendingConnection();
+    LoopRig rig;
     DataUpdater engine;
     engine.setPowerAnalyzer(PowerAnalyzer::instance());
     engine.setWatchdogInterval(int(seconds * 1000) + 60000);
     double percent = 0;
     for (auto _ : state) {
-        engine.start(&link);
+        engine.start(&rig.link);
         const double before = processCpuSeconds();
         QElapsedTimer wall;
         wall.start();
@@ -198,7 +202,7 @@ void BM_IdleLinkCpu(benchmark::State& state)
         percent = 100.0 * (processCpuSeconds() - before) / (wall.elapsed() / 1000.0);
         engine.stop();
     }
-    peer->readAll();
+    rig.peer->readAll();
     state.counters["cpu_percent"] = percent;
 }
 BENCHMARK(BM_IdleLinkCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
