@@ -8,11 +8,13 @@
 #include "link/dataupdater.h"
 #include "link/packetheader.h"
 #include "link/padevice.h"
+#include "shell/mainwindow.h"
 #include "simulator/instrumentsimulator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QImage>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -169,6 +171,43 @@ void BM_PacketZlibBundle(benchmark::State& state)
 BENCHMARK(BM_PacketPlainFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PacketZlibFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PacketZlibBundle)->Unit(benchmark::kMicrosecond);
+
+// The whole frame with the numeric view shown alone: the bundle's bytes into
+// the socket, read, inflate, decode, every worker's handler, then a paint of
+// the whole main window (program's style sheets and pictures, normal size).
+void BM_WholeFrameNumeric(benchmark::State& state)
+{
+    BenchEnv::WindowRig rig;
+    if (!rig.isReady() || !rig.showView("numericBtn")) {
+        state.SkipWithError("the window did not come up on the simulated link");
+        return;
+    }
+    const QByteArray packet = rig.framePacket();
+    for (auto _ : state) {
+        if (!rig.frame(packet)) {
+            state.SkipWithError("a frame did not arrive");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * packet.size());
+}
+BENCHMARK(BM_WholeFrameNumeric)->Unit(benchmark::kMicrosecond);
+
+// The paint alone: the same window, numeric view, painted into an image.
+void BM_PaintWindowNumeric(benchmark::State& state)
+{
+    BenchEnv::WindowRig rig;
+    if (!rig.isReady() || !rig.showView("numericBtn")) {
+        state.SkipWithError("the window did not come up on the simulated link");
+        return;
+    }
+    QImage image;
+    for (auto _ : state) {
+        BenchEnv::paintInto(rig.window(), image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_PaintWindowNumeric)->Unit(benchmark::kMicrosecond);
 
 double processCpuSeconds()
 {

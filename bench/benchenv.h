@@ -1,11 +1,74 @@
 #pragma once
 
 // Start-up shared by the benchmarks: a headless application object whose
-// settings files live in a private temporary folder, never the user's.
+// settings files live in a private temporary folder, never the user's; the
+// program's look; and the whole window fed frame by frame by a simulated
+// instrument.
+
+#include <QByteArray>
+#include <QImage>
+
+class InstrumentSimulator;
+class MainWindow;
+class QWidget;
 
 namespace BenchEnv {
 
 // Call first thing in main(), before the benchmarks are registered to run.
 void init(int& argc, char** argv);
+
+// The program's look as it starts: the resource bundle registered, the
+// program's font and its style sheets applied to the whole application.
+// Later calls do nothing more.
+void applyProgramLook();
+
+// Paints the whole of `widget` into `image` (made the widget's size first).
+void paintInto(QWidget* widget, QImage& image);
+
+// The main window with the program's look, shown (offscreen) at its normal
+// size and connected over loopback to a simulated instrument, the numeric
+// view up. The instrument answers no poll: each frame is a packet the
+// benchmark sends. Typical use:
+//
+//   BenchEnv::WindowRig rig;
+//   if (!rig.isReady() || !rig.showView("waveBtn")) { state.SkipWithError("..."); return; }
+//   const QByteArray packet = rig.framePacket();
+//   for (auto _ : state)
+//       rig.frame(packet);
+class WindowRig
+{
+public:
+    WindowRig();
+    ~WindowRig();
+    WindowRig(const WindowRig&) = delete;
+    WindowRig& operator=(const WindowRig&) = delete;
+
+    // False when the link or its first frame did not come up.
+    bool isReady() const { return m_ready; }
+    MainWindow* window() const { return m_window; }
+    InstrumentSimulator* simulator() const { return m_sim; }
+
+    // Shows one view alone, as a click on its tool bar button does
+    // ("numericBtn", "waveBtn", "trendBtn", "vectorBtn", "barBtn"); false when
+    // the button is missing or disabled.
+    bool showView(const char* buttonName);
+
+    // What the instrument sends for each poll: configuration, data frame and
+    // status in one compressed bundle.
+    QByteArray framePacket() const;
+
+    // One whole frame: the packet's bytes written into the instrument's end
+    // of the socket; the program reads, inflates and decodes them and hands
+    // them to every worker; then the window is painted, all of it, as the
+    // repaint it asks for on every frame does. False when the frame did not
+    // arrive within five seconds.
+    bool frame(const QByteArray& packet);
+
+private:
+    InstrumentSimulator* m_sim = nullptr;
+    MainWindow* m_window = nullptr;
+    uint m_frames = 0;
+    bool m_ready = false;
+};
 
 } // namespace BenchEnv

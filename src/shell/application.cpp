@@ -84,6 +84,11 @@ Application* Application::instance()
     return qobject_cast<Application*>(QCoreApplication::instance());
 }
 
+QFont Application::programFont()
+{
+    return QFont(QStringLiteral("Microsoft YaHei UI"), 9);
+}
+
 QString Application::windowIconPath()
 {
     return QStringLiteral(":/logo/logo_ketrel.ico");
@@ -252,7 +257,7 @@ bool Application::init()
     splash.show();
 
     qDebug("Applying styles ...");
-    setFont(QFont(QStringLiteral("Microsoft YaHei UI"), 9));
+    setFont(programFont());
     loadStyleSheets();
 
     mainWindow = new MainWindow(nullptr);

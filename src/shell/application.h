@@ -3,6 +3,7 @@
 #include "controls/popuptracker.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QPointer>
 #include <QSplashScreen>
 #include <QString>
@@ -41,6 +42,8 @@ public:
     // Reads the three style sheets and applies them to the whole program.
     void loadStyleSheets();
 
+    // The font of the whole program.
+    static QFont programFont();
     static QString windowIconPath();
     static QString splashImagePath();
 
