@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ccache pkg-config
   qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools
   zlib1g-dev libbenchmark-dev clang libclang-rt-14-dev
-  xvfb xauth vsftpd
+  xvfb xauth vsftpd python3-pyftpdlib
   fonts-dejavu-core fonts-wqy-microhei
 )
 

@@ -1,0 +1,680 @@
+#include "files/ftpclient.h"
+
+#include <QDate>
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+bool isPositive(int code) { return code >= 200 && code < 300; }
+bool isNegative(int code) { return code >= 400; }
+
+} // namespace
+
+FtpClient::FtpClient(QObject* parent) : QObject(parent), m_control(new QTcpSocket(this)), m_timer(new QTimer(this))
+{
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &FtpClient::onTimeout);
+    connect(m_control, &QTcpSocket::connected, this, &FtpClient::onControlConnected);
+    connect(m_control, &QTcpSocket::disconnected, this, &FtpClient::onControlDisconnected);
+    connect(m_control, &QTcpSocket::readyRead, this, &FtpClient::onControlReadyRead);
+    connect(m_control, &QAbstractSocket::errorOccurred, this, &FtpClient::onControlError);
+    connect(m_control, &QAbstractSocket::stateChanged, this, &FtpClient::onSocketStateChanged);
+}
+
+FtpClient::~FtpClient()
+{
+    // No signal of ours may run while the sockets go down with us.
+    m_control->disconnect(this);
+    if (m_data)
+        m_data->disconnect(this);
+    m_control->abort();
+}
+
+int FtpClient::connectToHost(const QString& host, quint16 port)
+{
+    return enqueue(ConnectToHost, {host, QString::number(port)});
+}
+
+int FtpClient::login(const QString& user, const QString& password)
+{
+    return enqueue(Login, {user, password});
+}
+
+int FtpClient::close()
+{
+    return enqueue(Close, {});
+}
+
+int FtpClient::list(const QString& dir)
+{
+    return enqueue(List, {dir});
+}
+
+int FtpClient::cd(const QString& dir)
+{
+    return enqueue(Cd, {dir});
+}
+
+int FtpClient::remove(const QString& file)
+{
+    return enqueue(Remove, {file});
+}
+
+int FtpClient::mkdir(const QString& dir)
+{
+    return enqueue(Mkdir, {dir});
+}
+
+int FtpClient::rmdir(const QString& dir)
+{
+    return enqueue(Rmdir, {dir});
+}
+
+int FtpClient::rename(const QString& oldName, const QString& newName)
+{
+    return enqueue(Rename, {oldName, newName});
+}
+
+int FtpClient::rawCommand(const QString& command)
+{
+    return enqueue(RawCommand, {command});
+}
+
+int FtpClient::currentId() const
+{
+    return m_running ? m_current.id : 0;
+}
+
+FtpClient::Command FtpClient::currentCommand() const
+{
+    return m_current.type;
+}
+
+void FtpClient::abort()
+{
+    m_pending.clear();
+    if (!m_running)
+        return;
+    // A command waiting for the server would take a late reply for the
+    // next command's: the connection goes with it.
+    if (m_step > 0)
+        dropConnection();
+    finishCurrent(true, UnknownError, tr("Aborted."));
+}
+
+bool FtpClient::isValidArgument(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.unicode() == 0 || c.unicode() > 0xff)
+            return false;
+    }
+    return true;
+}
+
+int FtpClient::enqueue(Command type, const QStringList& args)
+{
+    PendingCommand command;
+    command.id = m_nextId++;
+    if (m_nextId <= 0)
+        m_nextId = 1;
+    command.type = type;
+    command.args = args;
+    m_pending.append(command);
+    scheduleNext();
+    return command.id;
+}
+
+void FtpClient::scheduleNext()
+{
+    // Commands start from the event loop, so that every call returns its id
+    // before anything about that command is signalled.
+    if (m_running || m_nextScheduled || m_pending.isEmpty())
+        return;
+    m_nextScheduled = true;
+    QTimer::singleShot(0, this, &FtpClient::startNext);
+}
+
+void FtpClient::startNext()
+{
+    m_nextScheduled = false;
+    if (m_running || m_pending.isEmpty())
+        return;
+    m_current = m_pending.takeFirst();
+    m_running = true;
+    m_step = 0;
+    m_error = NoError;
+    m_errorString.clear();
+    emit commandStarted(m_current.id);
+    if (m_running)
+        runCurrent();
+}
+
+void FtpClient::runCurrent()
+{
+    const QStringList& args = m_current.args;
+    for (int i = 0; i < args.size(); ++i) {
+        if (!isValidArgument(args.at(i))) {
+            finishCurrent(true, UnknownError,
+                          tr("Invalid argument: a name may not hold a line break, a NUL character or a "
+                             "character that is not a single byte."));
+            return;
+        }
+    }
+
+    if (m_current.type == ConnectToHost) {
+        if (m_control->state() != QAbstractSocket::UnconnectedState)
+            dropConnection();
+        m_lineBuffer.clear();
+        m_multiCode = 0;
+        m_step = 1;
+        armTimer();
+        m_control->connectToHost(args.at(0), args.at(1).toUShort());
+        return;
+    }
+    if (m_current.type == Close) {
+        if (m_control->state() != QAbstractSocket::ConnectedState) {
+            if (m_control->state() != QAbstractSocket::UnconnectedState)
+                dropConnection();
+            setState(Unconnected);
+            finishCurrent(false);
+            return;
+        }
+        setState(Closing);
+        m_step = 1;
+        sendLine(QStringLiteral("QUIT"));
+        return;
+    }
+    if (m_control->state() != QAbstractSocket::ConnectedState || m_state < Connected) {
+        finishCurrent(true, NotConnected, tr("Not connected"));
+        return;
+    }
+
+    m_step = 1;
+    switch (m_current.type) {
+    case Login:
+        sendLine(QStringLiteral("USER ") + args.at(0));
+        break;
+    case List:
+        m_listData.clear();
+        m_listReplyDone = false;
+        m_listDataDone = false;
+        m_listFailed = false;
+        m_listFailText.clear();
+        sendLine(QStringLiteral("PASV"));
+        break;
+    case Cd:
+        sendLine(QStringLiteral("CWD ") + args.at(0));
+        break;
+    case Remove:
+        sendLine(QStringLiteral("DELE ") + args.at(0));
+        break;
+    case Mkdir:
+        sendLine(QStringLiteral("MKD ") + args.at(0));
+        break;
+    case Rmdir:
+        sendLine(QStringLiteral("RMD ") + args.at(0));
+        break;
+    case Rename:
+        sendLine(QStringLiteral("RNFR ") + args.at(0));
+        break;
+    case RawCommand:
+        sendLine(args.at(0));
+        break;
+    default:
+        finishCurrent(true, UnknownError, tr("Unknown command"));
+        break;
+    }
+}
+
+void FtpClient::sendLine(const QString& line)
+{
+    armTimer();
+    m_control->write(line.toLatin1() + "\r\n");
+}
+
+void FtpClient::armTimer()
+{
+    m_timer->start(m_replyTimeout);
+}
+
+void FtpClient::onControlConnected()
+{
+    // The server speaks first: its greeting makes the connection usable.
+    armTimer();
+}
+
+void FtpClient::onSocketStateChanged(QAbstractSocket::SocketState socketState)
+{
+    if (socketState == QAbstractSocket::HostLookupState)
+        setState(HostLookup);
+    else if (socketState == QAbstractSocket::ConnectingState)
+        setState(Connecting);
+}
+
+void FtpClient::onControlReadyRead()
+{
+    if (m_running)
+        armTimer();
+    m_lineBuffer += m_control->readAll();
+    int end;
+    while ((end = m_lineBuffer.indexOf('\n')) >= 0) {
+        QByteArray raw = m_lineBuffer.left(end);
+        m_lineBuffer.remove(0, end + 1);
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        const QString line = QString::fromLatin1(raw);
+        bool isCode = false;
+        const int code = line.left(3).toInt(&isCode);
+        const bool hasCode = line.size() >= 3 && isCode && line.at(0).isDigit() && line.at(1).isDigit() &&
+                             line.at(2).isDigit();
+        if (m_multiCode) {
+            // Inside a multi-line reply: it ends at a line that starts with
+            // the same code and a blank.
+            if (hasCode && code == m_multiCode && (line.size() == 3 || line.at(3) == QLatin1Char(' '))) {
+                m_multiLines << line.mid(4);
+                const int done = m_multiCode;
+                m_multiCode = 0;
+                handleReply(done, m_multiLines.join(QLatin1Char('\n')));
+            } else {
+                m_multiLines << line;
+            }
+            continue;
+        }
+        if (!hasCode)
+            continue; // noise between replies
+        if (line.size() > 3 && line.at(3) == QLatin1Char('-')) {
+            m_multiCode = code;
+            m_multiLines = QStringList{line.mid(4)};
+            continue;
+        }
+        handleReply(code, line.mid(4));
+        if (m_control->state() == QAbstractSocket::UnconnectedState)
+            break;
+    }
+}
+
+void FtpClient::handleReply(int code, const QString& text)
+{
+    if (!m_running || m_step == 0)
+        return; // nobody asked (a server's notice); a closing 421 ends with the connection
+
+    const QStringList& args = m_current.args;
+    switch (m_current.type) {
+    case ConnectToHost:
+        if (code == 220) {
+            setState(Connected);
+            finishCurrent(false);
+        } else if (code >= 200 || code < 100) {
+            dropConnection();
+            finishCurrent(true, UnknownError, tr("Connecting to host failed:\n%1").arg(text));
+        }
+        break;
+    case Login:
+        if (m_step == 1 && code == 331) {
+            m_step = 2;
+            sendLine(QStringLiteral("PASS ") + args.at(1));
+        } else if (code == 230 || code == 202) {
+            setState(LoggedIn);
+            finishCurrent(false);
+        } else if (code >= 200) {
+            finishCurrent(true, UnknownError, tr("Login failed:\n%1").arg(text));
+        }
+        break;
+    case Close:
+        if (code >= 200) {
+            m_control->disconnectFromHost();
+            if (m_control->state() != QAbstractSocket::UnconnectedState)
+                m_control->abort();
+            setState(Unconnected);
+            finishCurrent(false);
+        }
+        break;
+    case List:
+        if (m_step == 1) {
+            if (code != 227) {
+                if (code >= 200)
+                    finishCurrent(true, UnknownError, tr("Listing directory failed:\n%1").arg(text));
+                break;
+            }
+            static const QRegularExpression numbers(
+                QStringLiteral("(\\d+),(\\d+),(\\d+),(\\d+),(\\d+),(\\d+)"));
+            const QRegularExpressionMatch m = numbers.match(text);
+            const int high = m.hasMatch() ? m.captured(5).toInt() : -1;
+            const int low = m.hasMatch() ? m.captured(6).toInt() : -1;
+            if (high < 0 || high > 255 || low < 0 || low > 255 || (high == 0 && low == 0)) {
+                finishCurrent(true, UnknownError, tr("Listing directory failed:\n%1").arg(text));
+                break;
+            }
+            // The data connection goes to the server we talk to, whatever
+            // address the reply names.
+            m_step = 2;
+            m_data = new QTcpSocket(this);
+            connect(m_data, &QTcpSocket::connected, this, &FtpClient::onDataConnected);
+            connect(m_data, &QTcpSocket::readyRead, this, &FtpClient::onDataReadyRead);
+            connect(m_data, &QTcpSocket::disconnected, this, &FtpClient::onDataClosed);
+            connect(m_data, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+                if (e == QAbstractSocket::RemoteHostClosedError)
+                    return;
+                if (m_data && m_data->state() == QAbstractSocket::UnconnectedState && !m_listDataDone) {
+                    // Wait for the server's word on the listing, so that its
+                    // reply is not taken for the next command's.
+                    m_listFailed = true;
+                    m_listFailText = m_data->errorString();
+                    onDataClosed();
+                }
+            });
+            m_data->connectToHost(m_control->peerAddress(), quint16(high * 256 + low));
+            sendLine(args.at(0).isEmpty() ? QStringLiteral("LIST") : QStringLiteral("LIST ") + args.at(0));
+            break;
+        }
+        if (code < 200)
+            break; // 125 or 150: the listing comes
+        if (isNegative(code)) {
+            m_listFailed = true;
+            m_listFailText = text;
+            if (m_data)
+                m_data->abort();
+            m_listDataDone = true;
+        }
+        m_listReplyDone = true;
+        maybeFinishList();
+        break;
+    case Cd:
+    case Remove:
+    case Mkdir:
+    case Rmdir:
+        if (code < 200)
+            break;
+        if (isPositive(code)) {
+            finishCurrent(false);
+        } else {
+            const char* what = m_current.type == Cd       ? QT_TR_NOOP("Changing directory failed:\n%1")
+                               : m_current.type == Remove ? QT_TR_NOOP("Removing file failed:\n%1")
+                               : m_current.type == Mkdir  ? QT_TR_NOOP("Creating directory failed:\n%1")
+                                                          : QT_TR_NOOP("Removing directory failed:\n%1");
+            finishCurrent(true, UnknownError, tr(what).arg(text));
+        }
+        break;
+    case Rename:
+        if (m_step == 1 && code == 350) {
+            m_step = 2;
+            sendLine(QStringLiteral("RNTO ") + args.at(1));
+        } else if (m_step == 2 && isPositive(code)) {
+            finishCurrent(false);
+        } else if (code >= 200) {
+            finishCurrent(true, UnknownError, tr("Renaming file failed:\n%1").arg(text));
+        }
+        break;
+    case RawCommand:
+        if (code < 200)
+            break;
+        emit rawCommandReply(code, text);
+        if (!m_running)
+            break;
+        if (isNegative(code))
+            finishCurrent(true, UnknownError, text);
+        else
+            finishCurrent(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void FtpClient::onDataConnected()
+{
+    armTimer();
+}
+
+void FtpClient::onDataReadyRead()
+{
+    armTimer();
+    if (m_data)
+        m_listData += m_data->readAll();
+}
+
+void FtpClient::onDataClosed()
+{
+    if (!m_data || m_listDataDone)
+        return;
+    if (m_data->isOpen())
+        m_listData += m_data->readAll();
+    m_listDataDone = true;
+    maybeFinishList();
+}
+
+void FtpClient::maybeFinishList()
+{
+    if (!m_running || m_current.type != List || !m_listReplyDone || !m_listDataDone)
+        return;
+    if (m_listFailed) {
+        finishCurrent(true, UnknownError, tr("Listing directory failed:\n%1").arg(m_listFailText));
+        return;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    const QList<QByteArray> lines = m_listData.split('\n');
+    m_listData.clear();
+    for (QByteArray raw : lines) {
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        UrlInfo info;
+        if (parseListLine(QString::fromLatin1(raw), &info, now)) {
+            emit listInfo(info);
+            if (!m_running)
+                return; // aborted from a handler
+        }
+    }
+    finishCurrent(false);
+}
+
+void FtpClient::onControlDisconnected()
+{
+    if (m_running && m_current.type == Close) {
+        setState(Unconnected);
+        finishCurrent(false);
+        return;
+    }
+    setState(Unconnected);
+    if (m_running && m_step > 0)
+        finishCurrent(true, UnknownError, tr("The server closed the connection."));
+}
+
+void FtpClient::onControlError(QAbstractSocket::SocketError code)
+{
+    if (code == QAbstractSocket::RemoteHostClosedError)
+        return; // onControlDisconnected handles it
+    if (m_control->state() != QAbstractSocket::UnconnectedState && m_control->state() != QAbstractSocket::ClosingState)
+        return;
+    setState(Unconnected);
+    if (!m_running || m_step == 0)
+        return;
+    if (m_current.type == Close) {
+        finishCurrent(false);
+        return;
+    }
+    if (m_current.type == ConnectToHost) {
+        const Error error = code == QAbstractSocket::HostNotFoundError      ? HostNotFound
+                            : code == QAbstractSocket::ConnectionRefusedError ? ConnectionRefused
+                                                                               : UnknownError;
+        finishCurrent(true, error, tr("Connecting to host failed:\n%1").arg(m_control->errorString()));
+        return;
+    }
+    finishCurrent(true, UnknownError, m_control->errorString());
+}
+
+void FtpClient::onTimeout()
+{
+    if (!m_running)
+        return;
+    const QString text = tr("The server did not answer within %1 s.").arg(m_replyTimeout / 1000.0);
+    // The reply may still come: the connection cannot be trusted any more.
+    dropConnection();
+    finishCurrent(true, m_current.type == ConnectToHost ? UnknownError : NotConnected, text);
+}
+
+void FtpClient::dropConnection()
+{
+    m_control->blockSignals(true);
+    m_control->abort();
+    m_control->blockSignals(false);
+    m_lineBuffer.clear();
+    m_multiCode = 0;
+    setState(Unconnected);
+}
+
+void FtpClient::finishCurrent(bool failed, Error error, const QString& text)
+{
+    if (!m_running)
+        return;
+    m_timer->stop();
+    if (m_data) {
+        m_data->disconnect(this);
+        m_data->abort();
+        m_data->deleteLater();
+        m_data = nullptr;
+    }
+    m_running = false;
+    m_step = 0;
+    m_error = failed ? (error == NoError ? UnknownError : error) : NoError;
+    m_errorString = failed ? text : QString();
+    if (failed && m_errorString.isEmpty())
+        m_errorString = tr("Unknown error");
+    emit commandFinished(m_current.id, failed);
+    if (m_pending.isEmpty()) {
+        if (!m_running && !m_nextScheduled)
+            emit done(failed);
+    } else {
+        scheduleNext();
+    }
+}
+
+void FtpClient::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+// --- listings ---
+
+namespace {
+
+int monthNumber(const QString& name)
+{
+    static const char* const months[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                         "jul", "aug", "sep", "oct", "nov", "dec"};
+    const QString lower = name.toLower();
+    for (int i = 0; i < 12; ++i) {
+        if (lower == QLatin1String(months[i]))
+            return i + 1;
+    }
+    return 0;
+}
+
+int permissionBits(const QString& rwx)
+{
+    static const int bits[9] = {UrlInfo::ReadOwner, UrlInfo::WriteOwner, UrlInfo::ExeOwner,
+                                UrlInfo::ReadGroup, UrlInfo::WriteGroup, UrlInfo::ExeGroup,
+                                UrlInfo::ReadOther, UrlInfo::WriteOther, UrlInfo::ExeOther};
+    int result = 0;
+    for (int i = 0; i < 9 && i < rwx.size(); ++i) {
+        const QChar c = rwx.at(i);
+        if (c != QLatin1Char('-') && c != QLatin1Char('S') && c != QLatin1Char('T'))
+            result |= bits[i];
+    }
+    return result;
+}
+
+bool parseUnix(const QString& line, UrlInfo* info, const QDateTime& now)
+{
+    // type+permissions, links, owner, [group], size, month, day, time or year, name
+    static const QRegularExpression unix(QStringLiteral(
+        "^([-dlpscbD])([rwxsStT-]{9})\\S*\\s+\\d+\\s+(\\S+)\\s+(?:(\\S+)\\s+)?(\\d+)\\s+"
+        "([A-Za-z]{3})\\s+(\\d{1,2})\\s+(\\d{1,2}:\\d{2}|\\d{4})\\s(.*)$"));
+    const QRegularExpressionMatch m = unix.match(line);
+    if (!m.hasMatch())
+        return false;
+    const int month = monthNumber(m.captured(6));
+    const int day = m.captured(7).toInt();
+    if (month == 0)
+        return false;
+    const QString yearOrTime = m.captured(8);
+    QDateTime modified;
+    if (yearOrTime.contains(QLatin1Char(':'))) {
+        const QTime time = QTime::fromString(yearOrTime.rightJustified(5, QLatin1Char('0')), QStringLiteral("hh:mm"));
+        int year = now.date().year();
+        QDate date(year, month, day);
+        // A time instead of a year means "within the last months": a date
+        // ahead of today belongs to last year.
+        if (date.isValid() && date > now.date().addDays(1))
+            date = QDate(year - 1, month, day);
+        modified = QDateTime(date, time);
+    } else {
+        modified = QDateTime(QDate(yearOrTime.toInt(), month, day), QTime(0, 0));
+    }
+
+    QString name = m.captured(9);
+    const QChar type = m.captured(1).at(0);
+    if (type == QLatin1Char('l')) {
+        const int arrow = name.indexOf(QLatin1String(" -> "));
+        if (arrow >= 0)
+            name.truncate(arrow);
+    }
+    info->setName(name);
+    info->setDir(type == QLatin1Char('d') || type == QLatin1Char('D'));
+    info->setFile(type == QLatin1Char('-'));
+    info->setSymLink(type == QLatin1Char('l'));
+    info->setPermissions(permissionBits(m.captured(2)));
+    info->setOwner(m.captured(3));
+    info->setGroup(m.captured(4));
+    info->setSize(m.captured(5).toLongLong());
+    info->setLastModified(modified);
+    return true;
+}
+
+bool parseDos(const QString& line, UrlInfo* info)
+{
+    // 01-31-24  02:05PM       <DIR>          name
+    // 01-31-2024  14:05             1234 name
+    static const QRegularExpression dos(QStringLiteral(
+        "^(\\d{2})-(\\d{2})-(\\d{2}|\\d{4})\\s+(\\d{1,2}):(\\d{2})\\s*([AaPp][Mm])?\\s+(<DIR>|\\d+)\\s+(.+)$"));
+    const QRegularExpressionMatch m = dos.match(line);
+    if (!m.hasMatch())
+        return false;
+    int year = m.captured(3).toInt();
+    if (m.captured(3).size() == 2)
+        year += year < 70 ? 2000 : 1900;
+    int hour = m.captured(4).toInt();
+    const QString ampm = m.captured(6).toUpper();
+    if (ampm == QLatin1String("PM") && hour < 12)
+        hour += 12;
+    else if (ampm == QLatin1String("AM") && hour == 12)
+        hour = 0;
+    const QDate date(year, m.captured(1).toInt(), m.captured(2).toInt());
+    const bool dir = m.captured(7) == QLatin1String("<DIR>");
+    info->setName(m.captured(8));
+    info->setDir(dir);
+    info->setFile(!dir);
+    info->setSymLink(false);
+    info->setSize(dir ? 0 : m.captured(7).toLongLong());
+    info->setPermissions(UrlInfo::ReadOwner | UrlInfo::WriteOwner | UrlInfo::ReadGroup | UrlInfo::ReadOther);
+    info->setLastModified(QDateTime(date, QTime(hour, m.captured(5).toInt())));
+    return true;
+}
+
+} // namespace
+
+bool FtpClient::parseListLine(const QString& line, UrlInfo* info, const QDateTime& now)
+{
+    if (!info || line.isEmpty())
+        return false;
+    UrlInfo parsed;
+    if (!parseUnix(line, &parsed, now) && !parseDos(line, &parsed))
+        return false;
+    *info = parsed;
+    return true;
+}

@@ -1,0 +1,361 @@
+#include "support/ftpserver.h"
+#include "support/testenv.h"
+
+#include "files/ftpclient.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTcpServer>
+
+Q_DECLARE_METATYPE(QDateTime)
+
+// The FTP client against a real server on loopback: numbered commands run
+// one at a time, each answered once; listings parsed from Unix and DOS
+// forms; refused arguments; a silent server and a refused login.
+class TestFtpClient : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir* m_dir = nullptr;
+    FtpServer* m_server = nullptr;
+
+    struct Finished
+    {
+        int id;
+        bool error;
+        int command;
+        QString text;
+    };
+
+    // Runs the queued commands to the end; the finished ones in order.
+    static QList<Finished> runAll(FtpClient& ftp, int timeoutMs = 10000)
+    {
+        QList<Finished> done;
+        QObject::connect(&ftp, &FtpClient::commandFinished, &ftp, [&](int id, bool error) {
+            done.append({id, error, int(ftp.currentCommand()), ftp.errorString()});
+        });
+        QSignalSpy idle(&ftp, &FtpClient::done);
+        idle.wait(timeoutMs);
+        QObject::disconnect(&ftp, &FtpClient::commandFinished, &ftp, nullptr);
+        return done;
+    }
+
+    void writeFile(const QString& path, const QByteArray& data)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+
+    bool loggedIn(FtpClient& ftp)
+    {
+        ftp.connectToHost(QStringLiteral("127.0.0.1"), m_server->port());
+        ftp.login(m_server->user(), m_server->password());
+        const QList<Finished> done = runAll(ftp);
+        return done.size() == 2 && !done[0].error && !done[1].error && ftp.state() == FtpClient::LoggedIn;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_dir = new QTemporaryDir;
+        m_server = new FtpServer(m_dir->path());
+        QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
+    }
+
+    void cleanupTestCase()
+    {
+        delete m_server;
+        m_server = nullptr;
+        delete m_dir;
+        m_dir = nullptr;
+    }
+
+    // Every test starts from the same tree and an empty server log.
+    void init()
+    {
+        QDir(m_dir->path()).removeRecursively();
+        QDir().mkpath(m_dir->path());
+        writeFile(m_dir->path() + "/FileSave/a.csv", "1,2\n");
+        writeFile(m_dir->path() + "/FileSave/name with  blanks.txt", "x");
+        QDir(m_dir->path()).mkpath("FileSave/sub");
+        m_server->clearLog();
+    }
+
+    void listLinesParse_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("dir");
+        QTest::addColumn<bool>("symLink");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QDateTime>("modified");
+
+        const QDateTime none;
+        QTest::newRow("unix file, this year") << "-rw-r--r--   1 owner group      1234 Mar 05 10:07 a.csv"
+                                              << true << "a.csv" << false << false << qint64(1234)
+                                              << QDateTime(QDate(2026, 3, 5), QTime(10, 7));
+        QTest::newRow("unix date ahead of today is last year")
+            << "-rw-r--r--   1 owner group      1 Dec 30 23:59 late.csv" << true << "late.csv" << false << false
+            << qint64(1) << QDateTime(QDate(2025, 12, 30), QTime(23, 59));
+        QTest::newRow("unix folder with year") << "drwxr-xr-x   2 owner group      4096 Jan  1  2020 FileSave"
+                                               << true << "FileSave" << true << false << qint64(4096)
+                                               << QDateTime(QDate(2020, 1, 1), QTime(0, 0));
+        QTest::newRow("unix name with blanks")
+            << "-rw-r--r--   1 owner group   5 Mar 05 10:07 name with  blanks.txt" << true
+            << "name with  blanks.txt" << false << false << qint64(5) << QDateTime(QDate(2026, 3, 5), QTime(10, 7));
+        QTest::newRow("unix without group") << "-rw-r--r--   1 owner      77 Jun 15  2021 nogroup.kvt" << true
+                                            << "nogroup.kvt" << false << false << qint64(77)
+                                            << QDateTime(QDate(2021, 6, 15), QTime(0, 0));
+        QTest::newRow("unix link") << "lrwxrwxrwx   1 owner group  9 Mar 05 10:07 last -> a.csv" << true << "last"
+                                   << false << true << qint64(9) << QDateTime(QDate(2026, 3, 5), QTime(10, 7));
+        QTest::newRow("dos folder") << "01-31-24  02:05PM       <DIR>          Data Files" << true << "Data Files"
+                                    << true << false << qint64(0) << QDateTime(QDate(2024, 1, 31), QTime(14, 5));
+        QTest::newRow("dos file, midnight") << "12-01-99  12:00AM              2048 old.csv" << true << "old.csv"
+                                            << false << false << qint64(2048)
+                                            << QDateTime(QDate(1999, 12, 1), QTime(0, 0));
+        QTest::newRow("dos four-digit year, 24 h") << "07-04-2025  17:45             10 x.kvt" << true << "x.kvt"
+                                                   << false << false << qint64(10)
+                                                   << QDateTime(QDate(2025, 7, 4), QTime(17, 45));
+        QTest::newRow("total line") << "total 12" << false << "" << false << false << qint64(0) << none;
+        QTest::newRow("bad month") << "-rw-r--r-- 1 o g 1 Foo 05 10:07 a" << false << "" << false << false
+                                   << qint64(0) << none;
+        QTest::newRow("empty") << "" << false << "" << false << false << qint64(0) << none;
+    }
+
+    void listLinesParse()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, ok);
+        QFETCH(QString, name);
+        QFETCH(bool, dir);
+        QFETCH(bool, symLink);
+        QFETCH(qint64, size);
+        QFETCH(QDateTime, modified);
+        UrlInfo info;
+        const QDateTime now(QDate(2026, 12, 14), QTime(12, 0));
+        QCOMPARE(FtpClient::parseListLine(line, &info, now), ok);
+        QCOMPARE(info.isValid(), ok);
+        if (!ok)
+            return;
+        QCOMPARE(info.name(), name);
+        QCOMPARE(info.isDir(), dir);
+        QCOMPARE(info.isFile(), !dir && !symLink);
+        QCOMPARE(info.isSymLink(), symLink);
+        QCOMPARE(info.size(), size);
+        QCOMPARE(info.lastModified(), modified);
+    }
+
+    void commandsRunInOrderEachAnsweredOnce()
+    {
+        FtpClient ftp;
+        QList<int> started;
+        connect(&ftp, &FtpClient::commandStarted, this, [&](int id) {
+            // One at a time: nothing starts while another runs.
+            QCOMPARE(ftp.currentId(), id);
+            started << id;
+        });
+        QList<int> states;
+        connect(&ftp, &FtpClient::stateChanged, this, [&](int s) { states << s; });
+        QList<UrlInfo> listed;
+        connect(&ftp, &FtpClient::listInfo, this, [&](const UrlInfo& i) { listed << i; });
+        QList<QPair<int, QString>> replies;
+        connect(&ftp, &FtpClient::rawCommandReply, this,
+                [&](int code, const QString& text) { replies << qMakePair(code, text); });
+
+        QList<int> ids;
+        ids << ftp.connectToHost("127.0.0.1", m_server->port());
+        ids << ftp.login(m_server->user(), m_server->password());
+        ids << ftp.cd("FileSave");
+        ids << ftp.rawCommand("PWD");
+        ids << ftp.mkdir("made");
+        ids << ftp.list();
+        ids << ftp.rename("a.csv", "b.csv");
+        ids << ftp.remove("b.csv");
+        ids << ftp.rmdir("made");
+        ids << ftp.close();
+        QCOMPARE(ids, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+        QVERIFY(started.isEmpty()); // nothing runs before the event loop
+
+        const QList<Finished> done = runAll(ftp);
+        QCOMPARE(started, ids);
+        QCOMPARE(done.size(), ids.size());
+        const QList<int> commands{FtpClient::ConnectToHost, FtpClient::Login, FtpClient::Cd,
+                                  FtpClient::RawCommand,    FtpClient::Mkdir, FtpClient::List,
+                                  FtpClient::Rename,        FtpClient::Remove, FtpClient::Rmdir,
+                                  FtpClient::Close};
+        for (int i = 0; i < done.size(); ++i) {
+            QCOMPARE(done[i].id, ids[i]);
+            QVERIFY2(!done[i].error, qPrintable(done[i].text));
+            QCOMPARE(done[i].command, commands[i]);
+        }
+        QCOMPARE(replies.size(), 1);
+        QCOMPARE(replies[0].first, 257);
+        QVERIFY2(replies[0].second.startsWith("\"/FileSave\""), qPrintable(replies[0].second));
+
+        QStringList names;
+        for (const UrlInfo& i : listed)
+            names << i.name() + (i.isDir() ? "/" : "");
+        names.sort();
+        QCOMPARE(names, (QStringList{"a.csv", "made/", "name with  blanks.txt", "sub/"}));
+        QVERIFY(!QFile::exists(m_dir->path() + "/FileSave/a.csv"));
+        QVERIFY(!QFile::exists(m_dir->path() + "/FileSave/b.csv"));
+        QVERIFY(!QFile::exists(m_dir->path() + "/FileSave/made"));
+        QVERIFY(states.first() == FtpClient::HostLookup || states.first() == FtpClient::Connecting);
+        QVERIFY(states.contains(FtpClient::Connected));
+        QVERIFY(states.contains(FtpClient::LoggedIn));
+        QCOMPARE(states.last(), int(FtpClient::Unconnected));
+        QCOMPARE(ftp.state(), FtpClient::Unconnected);
+    }
+
+    void failedCommandFailsAlone()
+    {
+        FtpClient ftp;
+        QVERIFY(loggedIn(ftp));
+        int entries = 0;
+        connect(&ftp, &FtpClient::listInfo, this, [&] { ++entries; });
+        ftp.cd("missing");
+        ftp.list("/FileSave");
+        ftp.mkdir("FileSave"); // exists already
+        ftp.cd("/FileSave");
+        const QList<Finished> done = runAll(ftp);
+        QCOMPARE(done.size(), 4);
+        QVERIFY(done[0].error);
+        QVERIFY2(done[0].text.startsWith("Changing directory failed:"), qPrintable(done[0].text));
+        QVERIFY(!done[1].error);
+        QCOMPARE(entries, 3);
+        QVERIFY(done[2].error);
+        QVERIFY2(done[2].text.startsWith("Creating directory failed:"), qPrintable(done[2].text));
+        QVERIFY(!done[3].error);
+        QCOMPARE(ftp.state(), FtpClient::LoggedIn);
+    }
+
+    void refusedArgumentsSendNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("CR LF and a second command") << "x\r\nDELE FileSave/a.csv";
+        QTest::newRow("LF alone") << "x\nDELE FileSave/a.csv";
+        QTest::newRow("NUL") << QString("FileSave/a.csv") + QChar(0) + "x";
+        QTest::newRow("not one byte a character") << QString::fromUtf8("FileSave/数据");
+    }
+
+    void refusedArgumentsSendNothing()
+    {
+        QFETCH(QString, name);
+        FtpClient ftp;
+        QVERIFY(loggedIn(ftp));
+        ftp.remove(name);
+        ftp.rename(name, "FileSave/z.csv");
+        ftp.remove("FileSave/a.csv"); // still runs after the refusals
+        const QList<Finished> done = runAll(ftp);
+        QCOMPARE(done.size(), 3);
+        QVERIFY(done[0].error);
+        QVERIFY2(done[0].text.startsWith("Invalid argument"), qPrintable(done[0].text));
+        QVERIFY(done[1].error);
+        QVERIFY(!done[2].error);
+        // Exactly one DELE reached the server: the good one.
+        QVERIFY(m_server->waitForLog("DELE "));
+        QTest::qWait(100);
+        QCOMPARE(m_server->logCount("DELE "), 1);
+        QCOMPARE(m_server->logCount("RNFR "), 0);
+    }
+
+    void refusedLogin()
+    {
+        FtpClient ftp;
+        ftp.connectToHost("127.0.0.1", m_server->port());
+        ftp.login(m_server->user(), "wrong");
+        ftp.list();
+        const QList<Finished> done = runAll(ftp);
+        QCOMPARE(done.size(), 3);
+        QVERIFY(!done[0].error);
+        QVERIFY(done[1].error);
+        QVERIFY2(done[1].text.startsWith("Login failed:"), qPrintable(done[1].text));
+        QVERIFY(!done[1].text.contains("wrong"));
+        QVERIFY(done[2].error); // not logged in: the server refuses
+        QCOMPARE(ftp.state(), FtpClient::Connected);
+    }
+
+    void silentServerTimesOut()
+    {
+        FtpClient ftp;
+        ftp.setReplyTimeout(400);
+        QVERIFY(loggedIn(ftp));
+        m_server->freeze();
+        QElapsedTimer clock;
+        clock.start();
+        ftp.list("/FileSave");
+        ftp.cd("/FileSave");
+        const QList<Finished> done = runAll(ftp, 5000);
+        m_server->thaw();
+        QCOMPARE(done.size(), 2);
+        QVERIFY(done[0].error);
+        QCOMPARE(done[0].text, QStringLiteral("The server did not answer within 0.4 s."));
+        QVERIFY(done[1].error); // the connection went with the time-out
+        QCOMPARE(ftp.error(), FtpClient::NotConnected);
+        QCOMPARE(ftp.state(), FtpClient::Unconnected);
+        QVERIFY(clock.elapsed() < 3000);
+    }
+
+    void connectFailures()
+    {
+        // Nobody listens on a port that was just free.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 closed = probe.serverPort();
+        probe.close();
+        FtpClient ftp;
+        ftp.setReplyTimeout(400);
+        ftp.connectToHost("127.0.0.1", closed);
+        QList<Finished> done = runAll(ftp);
+        QCOMPARE(done.size(), 1);
+        QVERIFY(done[0].error);
+        QCOMPARE(ftp.error(), FtpClient::ConnectionRefused);
+
+        // A server that takes the connection but never greets.
+        m_server->freeze();
+        ftp.connectToHost("127.0.0.1", m_server->port());
+        done = runAll(ftp, 5000);
+        m_server->thaw();
+        QCOMPARE(done.size(), 1);
+        QVERIFY(done[0].error);
+        QVERIFY(done[0].text.contains("did not answer"));
+        QCOMPARE(ftp.state(), FtpClient::Unconnected);
+    }
+
+    void abortDropsQueuedCommands()
+    {
+        FtpClient ftp;
+        QVERIFY(loggedIn(ftp));
+        QList<int> started;
+        connect(&ftp, &FtpClient::commandStarted, this, [&](int id) { started << id; });
+        int entries = 0;
+        // Aborted from a receiver, in the middle of handing out a listing.
+        connect(&ftp, &FtpClient::listInfo, this, [&] {
+            ++entries;
+            ftp.abort();
+        });
+        QSignalSpy finished(&ftp, &FtpClient::commandFinished);
+        const int first = ftp.list("/FileSave");
+        ftp.mkdir("FileSave/never");
+        QVERIFY(finished.wait(5000));
+        QVERIFY(!ftp.hasPendingCommands());
+        QTest::qWait(200);
+        QCOMPARE(entries, 1);
+        QCOMPARE(started, QList<int>{first});
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished[0][0].toInt(), first);
+        QCOMPARE(finished[0][1].toBool(), true);
+        disconnect(&ftp, &FtpClient::listInfo, this, nullptr);
+        QVERIFY(!QFile::exists(m_dir->path() + "/FileSave/never"));
+        // The client is usable again after a new connection.
+        QVERIFY(loggedIn(ftp));
+    }
+};
+
+TESMOND_TEST_MAIN(TestFtpClient)
+#include "tst_ftpclient.moc"
