@@ -1,0 +1,197 @@
+#pragma once
+
+#include "files/urlinfo.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class FtpClient;
+class FtpDownloadHelper;
+class FtpRecursiveListHelper;
+class QUrl;
+
+// One entry of a recursive listing: a folder or a file, by its absolute
+// remote path in display form.
+struct FtpFileInfo
+{
+    bool isDir = false;
+    QString path;
+};
+Q_DECLARE_METATYPE(FtpFileInfo)
+
+// The FTP session to the instrument: one control connection, logged in with
+// the instrument's account. Each user-level operation has a small code,
+// reported through `finished` (op) or `error` (op, text); folder listings run
+// one at a time through a queue and are reported under the id the requester
+// asked for; a change of folder is followed by a PWD whose reply sets the
+// current path; a keep-alive PWD goes out at a fixed interval after login;
+// removal and download are recursive. Names are in display form (Unicode)
+// everywhere outside this class and travel as UTF-8 bytes on the wire.
+class Ftp : public QObject
+{
+    Q_OBJECT
+public:
+    // Operation codes of `finished` and `error`; 4 is never reported.
+    enum Operation {
+        OpConnect = 0,
+        OpLogin = 1,
+        OpCd = 2,
+        OpPwd = 3,
+        OpRemove = 5,
+        OpRename = 6,
+        OpMkdir = 7,
+        OpDownload = 8,
+        OpUpload = 9
+    };
+
+    // One element of the listing queue or the removal queue.
+    struct Request
+    {
+        qint32 id = 0;
+        QString path;
+    };
+
+    explicit Ftp(QObject* parent = nullptr);
+    ~Ftp() override;
+
+    // Connects; the session logs in by itself once connected. Empties the
+    // listing and removal queues.
+    void connectToHost(QString host, quint16 port, QString user, QString password);
+    // Queues a listing of the folder `path` (completed to an absolute
+    // path). With `id`, a new listing number is written there and the
+    // result comes as listFinishedWithId / listErrorWithId; without, as
+    // listFinished / listError.
+    void list(QString path, qlonglong* id = nullptr);
+    void cd(QString path);
+    // Ignored when empty, and while a removal is queued or running.
+    void mkdir(QString name);
+    void rename(QString oldName, QString newName);
+    // Recursive removal of a file or a whole folder tree.
+    void remove(QString path);
+    // Recursive download of a remote file or folder into a local folder;
+    // false for an empty remote path. Reported as code 8.
+    bool download(QString remotePath, QString localFolder);
+    // Upload of one local file into a remote folder; reported as code 9
+    // when it starts (true).
+    bool upload(QString localFile, QString remoteFolder);
+    void close();
+
+    QString currentPath() const { return m_currentPath; }
+    QString absolutePath(QString path) const;
+    QString parentPath(QString path) const;
+
+    static QString toServerName(QString name);
+    static QString fromServerName(QString name);
+    // The log name of a client command value.
+    static QString commandName(int command);
+    // The folder that a 257 reply's text names: the quoted path (with ""
+    // standing for one quote), commentary after it left out.
+    static QString pathFromPwdReply(const QString& text);
+    // Whether a listed name may stand for an entry of a folder.
+    static bool isAcceptableName(const QString& name);
+
+    // "host:port" of the transfer URLs, and the transfer URL of a remote
+    // path (display form): the account is set through the URL's own
+    // setters and the path in decoded form, so no character of a name is
+    // taken for URL syntax.
+    QString hostPort() const;
+    QUrl transferUrl(const QString& remotePath) const;
+    // A text fit for the log or the user: every spelling of a transfer URL
+    // with the password in it is replaced by the same URL without it.
+    QString withoutPassword(QString text) const;
+
+    // The client under the session (tests shorten its reply time-out).
+    FtpClient* client() const { return m_ftp; }
+
+private:
+    FtpClient* m_ftp;
+    QString m_host;
+    quint16 m_port = 21;
+    QString m_user;
+    QString m_password;
+    QString m_currentPath;
+    int m_pwdId = 0;
+    qlonglong m_listIdCounter = 0;
+
+public:
+    // Repeating; its interval is set by the owner before connectToHost (0:
+    // no keep-alive).
+    QTimer keepAliveTimer;
+
+private:
+    QList<Request> m_toBeListed;
+    QList<UrlInfo> m_entries;
+    QList<Request> m_removeRequests;
+    QList<FtpFileInfo> m_removeEntries;
+    FtpRecursiveListHelper* m_removeLister = nullptr;
+    FtpDownloadHelper* m_transfer = nullptr;
+    QList<FtpFileInfo> m_downloadQueue;
+    FtpRecursiveListHelper* m_downloadLister = nullptr;
+    QString m_downloadTarget;
+    QString m_downloadBase;
+
+signals:
+    void finished(int op);
+    void error(int op, QString err);
+    void listFinished(QList<UrlInfo> entries);
+    void listError();
+    void listFinishedWithId(qlonglong id, QList<UrlInfo> entries);
+    void listErrorWithId(qlonglong id);
+
+public slots:
+    void onCommandFinished(int id, bool err);
+    void onRemoveListed(QList<FtpFileInfo> allFiles);
+    void onDownloadListed(QList<FtpFileInfo> allFiles);
+    void onStateChanged(int state);
+
+private:
+    void startListing();
+    void finishListing(bool failed);
+    void onRawCommandReply(int code, const QString& text);
+    void onListInfo(const UrlInfo& info);
+    void startRemoval();
+    void deleteLastRemovalEntry();
+    void endRemoval(bool failed);
+    void onRemoveListFailed();
+    void onDownloadListFailed();
+    void walkDownload();
+    void onFileDownloaded();
+    void onDownloadFailed(const QString& err);
+    void failDownload(const QString& err);
+    QString localFolderOf(const QString& remotePath) const;
+    FtpDownloadHelper* transferHelper();
+};
+
+// Lists a remote file or folder tree, breadth-first: the listed path
+// itself, then everything below it, each folder before its contents.
+class FtpRecursiveListHelper : public QObject
+{
+    Q_OBJECT
+public:
+    FtpRecursiveListHelper(Ftp* session, QObject* parent = nullptr);
+
+    void list(QString path);
+
+signals:
+    // The whole tree; empty when the path does not exist.
+    void listed(QList<FtpFileInfo> allFiles);
+    // A listing failed on the way: no partial tree is handed out.
+    void failed();
+
+public slots:
+    void onListFinished(qlonglong id, QList<UrlInfo> entries);
+    void onListError(qlonglong id);
+
+private:
+    void listNextFolder();
+
+    Ftp* m_session;
+    qlonglong m_pendingId = 0;
+    int m_index = 0;
+    QString m_path;
+    QString m_parentPath;
+    QList<FtpFileInfo> m_allFiles;
+};
