@@ -4,6 +4,7 @@
 
 #include "core/module.h"
 #include "core/tesmond.h"
+#include "setup/integ/integmodule.h"
 #include "shell/helpwidget.h"
 #include "views/numeric/numericmodule.h"
 
@@ -24,6 +25,11 @@ Module* Tesmond::createModule(const QByteArray& name)
         auto* module = new Module(nullptr);
         module->setObjectName(QString::fromLatin1(name));
         module->setSettingsWidget(new HelpWidget(nullptr));
+        return module;
+    }
+    if (name == ModuleName::Integ) {
+        auto* module = new IntegModule(nullptr);
+        module->setObjectName(QString::fromLatin1(name));
         return module;
     }
     return nullptr;

@@ -1,5 +1,6 @@
 #include "instrumentsimulator.h"
 
+#include "siminteg.h"
 #include "simlayout.h"
 #include "simserver.h"
 #include "simsettings.h"
@@ -38,6 +39,8 @@ struct InstrumentSimulator::State
     unsigned updateRate = 500;
     QString mode = QStringLiteral("RMS");
     QString forcedMode;
+    bool modeRefused = false;
+    bool modeSilent = false;
     QMap<QString, QString> overrides;
     QByteArray settingsText;
     int progress = 0;
@@ -264,6 +267,8 @@ struct InstrumentSimulator::State
         ranges(s.voltRange, s.voltRangeIndex, s.curRange, s.curRangeIndex);
         s.hold = status.hold != 0;
         s.integration = status.integration;
+        s.integLimitMs = SimInteg::limitMs(overrides);
+        s.integContinuous = SimInteg::isContinuous(overrides);
         s.statusBits = statusBits;
         s.mathStatus = mathStatus;
         s.amplitudeScale = currentScale;
@@ -475,6 +480,18 @@ void InstrumentSimulator::setForcedMode(const QString& mode)
     SIM_LOCK;
     m_state->forcedMode = mode;
 }
+void InstrumentSimulator::setModeRefused(bool on)
+{
+    QMutexLocker lock(&m_mutex);
+    m_state->modeRefused = on;
+}
+
+void InstrumentSimulator::setModeSilent(bool on)
+{
+    QMutexLocker lock(&m_mutex);
+    m_state->modeSilent = on;
+}
+
 void InstrumentSimulator::setSettingValue(const QString& path, const QString& value)
 {
     SIM_LOCK;
@@ -860,6 +877,10 @@ void SimServer::handle(QTcpSocket* socket, const QByteArray& command)
             QString mode = QString::fromLatin1(c.mid(9)).trimmed().toUpper();
             if (!st->forcedMode.isEmpty())
                 mode = st->forcedMode;
+            if (st->modeRefused)
+                mode = st->mode;
+            if (st->modeSilent)
+                st->faults.prepend(InstrumentSimulator::State::Pending{});
             if (mode == QLatin1String("VMEAN"))
                 mode = QStringLiteral("MEAN");
             if (mode == QLatin1String("RMS") || mode == QLatin1String("MEAN") ||
@@ -868,21 +889,8 @@ void SimServer::handle(QTcpSocket* socket, const QByteArray& command)
         } else if (c == "HOLD ON" || c == "HOLD OFF") {
             st->status.hold = c == "HOLD ON" ? 1 : 0;
             st->statusDirty = true;
-        } else if (c == "INTEG:STAR" || c == "INTEG:STOP" || c == "INTEG:RESET") {
-            st->status.integration = c == "INTEG:STAR" ? 0 : c == "INTEG:STOP" ? 1 : 2;
+        } else if (SimInteg::apply(c, st->status, st->overrides)) {
             st->statusDirty = true;
-        } else if (c.startsWith("INTEG:MODE ")) {
-            st->overrides.insert(QStringLiteral("SYS/IntegMode"), QString::fromLatin1(c.mid(11).trimmed()));
-        } else if (c.startsWith("INTEG:TIM ")) {
-            const QList<QByteArray> hms = c.mid(10).split(',');
-            if (hms.size() == 3) {
-                st->overrides.insert(QStringLiteral("SYS/IntegTimerH"),
-                                     QString::fromLatin1(hms[0].trimmed()));
-                st->overrides.insert(QStringLiteral("SYS/IntegTimerM"),
-                                     QString::fromLatin1(hms[1].trimmed()));
-                st->overrides.insert(QStringLiteral("SYS/IntegTimerS"),
-                                     QString::fromLatin1(hms[2].trimmed()));
-            }
         } else if (c == "STOR:OPER START" || c == "STOR:OPER STOP" || c == "STOR:OPER RESET") {
             st->status.storeStatus = c == "STOR:OPER START" ? 0 : c == "STOR:OPER STOP" ? 1 : 2;
             if (st->status.storeStatus == 2)
@@ -941,6 +949,10 @@ QByteArray SimServer::frame()
     const QByteArray f = m_frames.next(scene, dt);
     QMutexLocker lock(&m_owner->m_mutex);
     m_owner->m_state->lastFrame = f;
+    if (m_frames.integrationTimeUp() && m_owner->m_state->status.integration == SimInteg::Running) {
+        m_owner->m_state->status.integration = SimInteg::TimeUp;
+        m_owner->m_state->statusDirty = true;
+    }
     return f;
 }
 

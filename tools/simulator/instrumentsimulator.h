@@ -88,6 +88,10 @@ public:
     // When set, every mode command leaves the instrument in this mode
     // instead of the one asked for; empty: obey.
     void setForcedMode(const QString& mode);
+    // A refusing instrument keeps its mode whatever it is asked; a silent
+    // one gives no answer to the settings query that follows a mode command.
+    void setModeRefused(bool on);
+    void setModeSilent(bool on);
 
     // Settings text: single keys by path ("SYS/UPDATERATE"); a null value
     // removes the key. setSettingsText replaces the whole text (empty: back

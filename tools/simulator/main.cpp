@@ -96,8 +96,17 @@ int main(int argc, char** argv)
         QStringLiteral("Write seed inputs for the fuzz targets (packet streams into <folder>/packets,\n"
                        "settings texts into <folder>/settings) and exit."),
         QStringLiteral("folder"));
+    const QCommandLineOption refuseModeOpt(
+        QStringLiteral("refuse-mode"),
+        QStringLiteral("Keep the measurement mode whatever mode command comes (the program then reports\n"
+                       "the mode as not confirmed)."));
+    const QCommandLineOption silentModeOpt(
+        QStringLiteral("silent-mode"),
+        QStringLiteral("Leave the settings query after each mode command unanswered (the program's\n"
+                       "mode request times out)."));
     parser.addOptions({portOpt, addressOpt, modelOpt, noHarmOpt, compressOpt, bundleOpt, elementsOpt,
                        verboseOpt, corpusOpt});
+    parser.addOptions({refuseModeOpt, silentModeOpt});
     parser.process(app);
 
     if (parser.isSet(corpusOpt)) {
@@ -140,6 +149,8 @@ int main(int argc, char** argv)
     sim.setCompression(parser.isSet(compressOpt));
     sim.setBundleMode(parser.isSet(bundleOpt));
     sim.setElementCount(elements);
+    sim.setModeRefused(parser.isSet(refuseModeOpt));
+    sim.setModeSilent(parser.isSet(silentModeOpt));
 
     if (!sim.listen(address, quint16(port))) {
         QTextStream(stderr) << "Cannot listen on " << address.toString() << ':' << port << '\n';

@@ -141,6 +141,17 @@ QByteArray SimFrameBuilder::next(const SimScene& scene, double dtSeconds)
     }
     if (integrating)
         m_integMs += dtSeconds * 1000.0;
+    m_timeUp = false;
+    if (integrating && scene.integLimitMs > 0 && m_integMs >= scene.integLimitMs) {
+        if (scene.integContinuous) {
+            // Continuous integration starts its next period from zero.
+            m_integMs = std::fmod(m_integMs, scene.integLimitMs);
+            m_wp = m_ws = m_wq = m_q = {{0, 0, 0}};
+        } else {
+            m_integMs = scene.integLimitMs;
+            m_timeUp = true;
+        }
+    }
 
     Element el[3];
     Totals tot;

@@ -21,6 +21,8 @@ struct SimScene
     std::array<int, 3> curRangeIndex{{4, 4, 4}};
     bool hold = false;           // instrument holds its display
     quint32 integration = 2;     // 0 running, 1 stopped, 2 reset, 3 time up, 4 held
+    double integLimitMs = 0;     // integration time; 0: no limit
+    bool integContinuous = false; // a new period begins when the time is up
     quint32 statusBits = 0;      // trailer status bits (over-peak flags)
     qint32 mathStatus = 0;       // 0 valid
     double amplitudeScale = 1.0; // scales every current (tests may push it)
@@ -58,6 +60,8 @@ public:
     // The last frame built (empty before the first).
     QByteArray last() const { return m_last; }
     quint32 updateCounter() const { return m_counter; }
+    // The last frame reached the end of a Normal-mode integration time.
+    bool integrationTimeUp() const { return m_timeUp; }
 
     static QByteArray config(const SimConfig& config);
     static QByteArray status(const SimStatus& status);
@@ -73,6 +77,7 @@ private:
     std::array<double, 3> m_wq{{0, 0, 0}};
     std::array<double, 3> m_q{{0, 0, 0}};
     double m_integMs = 0.0;
+    bool m_timeUp = false;
     quint32 m_noise = 12345;
     double noise();
 };
