@@ -618,6 +618,9 @@ private slots:
         QTest::newRow("integration start") << QByteArray("INTEG:STAR\n") << 4 << 0u;
         QTest::newRow("integration stop") << QByteArray("INTEG:STAR\nINTEG:STOP\n") << 4 << 1u;
         QTest::newRow("integration reset") << QByteArray("INTEG:STAR\nINTEG:RESET\n") << 4 << 2u;
+        QTest::newRow("integration restart after a stop")
+            << QByteArray("INTEG:STAR\nINTEG:STOP\nINTEG:STAR\n") << 4 << 0u;
+        QTest::newRow("integration stop while reset is ignored") << QByteArray("INTEG:STOP\n") << 4 << 2u;
         QTest::newRow("store start") << QByteArray("STOR:OPER START\n") << 8 << 0u;
         QTest::newRow("store stop") << QByteArray("STOR:OPER START\nSTOR:OPER STOP\n") << 8 << 1u;
         QTest::newRow("store reset clears the count") << QByteArray("STOR:OPER RESET\n") << 12 << 0u;
@@ -647,6 +650,51 @@ private slots:
         QCOMPARE(ini->value("SYS/IntegTimerH").toInt() * 3600 + ini->value("SYS/IntegTimerM").toInt() * 60 +
                      ini->value("SYS/IntegTimerS").toInt(),
                  3725);
+    }
+
+    void integrationTimeEndsOrRepeats_data()
+    {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<quint32>("finalCode");
+        QTest::newRow("normal: time up") << QByteArray("Normal") << 3u;
+        QTest::newRow("continuous: next period") << QByteArray("Continuous") << 0u;
+    }
+    void integrationTimeEndsOrRepeats()
+    {
+        QFETCH(QByteArray, mode);
+        QFETCH(quint32, finalCode);
+        startStream();
+        client->send("INTEG:MODE " + mode + "\nINTEG:TIM 0,0,1\nINTEG:STAR\n");
+        // Elapsed milliseconds of element 1's measurement record, as sent.
+        QList<qint64> elapsed;
+        quint32 code = 99;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 2600) {
+            const Packet p = client->query("SYNC:ALL?\n");
+            if (p.type == 3)
+                code = u32(p.payload, 4);
+            else if (p.type == 0)
+                elapsed << (qint64(u32(p.payload, 24064 + 220)) << 32 | u32(p.payload, 24064 + 216));
+            QTest::qWait(100);
+        }
+        QVERIFY(elapsed.size() > 5);
+        for (qint64 ms : elapsed)
+            QVERIFY2(ms >= 0 && ms <= 1000, qPrintable(QString::number(ms)));
+        if (finalCode == 3) {
+            QCOMPARE(elapsed.last(), qint64(1000));
+        } else {
+            // The count went back to the start of a new period at least once.
+            bool wrapped = false;
+            for (int k = 1; k < elapsed.size(); ++k)
+                wrapped = wrapped || elapsed.at(k) < elapsed.at(k - 1);
+            QVERIFY(wrapped);
+        }
+        client->query("SYNC:ALL?\n");
+        const Packet status = client->query("SYNC:ALL?\n");
+        if (status.type == 3)
+            code = u32(status.payload, 4);
+        QCOMPARE(code, finalCode);
     }
 
     void inputCommandsShowInSettingsAndConfiguration_data()
