@@ -259,7 +259,6 @@ void Measure::onPASet()
 {
     if (m_modeConnection)
         disconnect(m_modeConnection);
-    m_modeAnalyzer = m_analyzer;
     if (m_analyzer)
         m_modeConnection =
             connect(m_analyzer, &PowerAnalyzer::modeChangeFinished, this, &Measure::onModeChangeFinished);

@@ -2,7 +2,6 @@
 
 #include "core/worker.h"
 
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -97,7 +96,6 @@ private:
     quint64 m_requestId = 0;
     QTimer* m_confirmationTimer;
     bool m_connected = false;
-    QPointer<PowerAnalyzer> m_modeAnalyzer;
     QMetaObject::Connection m_modeConnection;
     QString m_thdFormula;
     uint m_pllSource = 0;

@@ -54,6 +54,7 @@ private slots:
     void timeoutThenLateAnswer_data();
     void timeoutThenLateAnswer();
     void engineWithoutDeviceAnswersAtOnce();
+    void answersComeFromTheCurrentAnalyzerOnly();
     void commandBytes_data();
     void commandBytes();
     void milliseconds_data();
@@ -311,6 +312,26 @@ void TestMeasure::engineWithoutDeviceAnswersAtOnce()
     QCOMPARE(m_measure->requestId(), quint64(0));
     QTest::qWait(20);
     QCOMPARE(info.count(), 1);
+}
+
+void TestMeasure::answersComeFromTheCurrentAnalyzerOnly()
+{
+    PowerAnalyzer other;
+    FakeEngine otherEngine(&other);
+    m_measure->setPowerAnalyzer(&other);
+    m_measure->setPowerAnalyzer(&other);
+    m_measure->setVoltCurMode(QStringLiteral("DC"));
+    QVERIFY(m_engine->requests.isEmpty());
+    const quint64 id = otherEngine.lastId();
+    QSignalSpy pending(m_measure, &Measure::voltCurModePendingChanged);
+    // The analyzer the worker left behind is no longer heard.
+    m_engine->answer(id, QStringLiteral("DC"));
+    QVERIFY(m_measure->isVoltCurModePending());
+    // Connected once only: one answer, one change.
+    otherEngine.answer(id, QStringLiteral("DC"));
+    QCOMPARE(pending.count(), 1);
+    QCOMPARE(m_measure->voltCurMode(), QStringLiteral("DC"));
+    m_measure->setPowerAnalyzer(m_pa);
 }
 
 void TestMeasure::commandBytes_data()
