@@ -1,0 +1,705 @@
+// Conversion of a loaded stored-data file to CSV: the settings header, the
+// number texts, and the two record layouts (blocks of lines per record, or
+// one line per record under column names). The text is built as UTF-8 bytes
+// in a buffer that goes to the file in large writes.
+
+#include "store/kvtfile.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QSaveFile>
+#include <QThread>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr int kFlushSize = 1 << 20;
+
+// Settings block offsets (element e at the stride given).
+constexpr int kVersion = 0x004;
+constexpr int kElementMask = 0x010;
+constexpr int kStartTime = 0x018;
+constexpr int kUpdateRate = 0x020;
+constexpr int kAvgOn = 0x024;
+constexpr int kAvgType = 0x028;
+constexpr int kAvgCount = 0x02C;
+constexpr int kMode = 0x030;
+constexpr int kMath = 0x034;
+constexpr int kIntegMode = 0x038;
+constexpr int kResolution = 0x03C;
+constexpr int kCrestFactor = 0x040;
+constexpr int kZero = 0x044;
+constexpr int kVoltRange = 0x048;
+constexpr int kCurrRange = 0x04C;
+constexpr int kRangeSet = 0x050;
+constexpr int kModuleVolt = 0x054;
+constexpr int kScaling = 0x078;
+constexpr int kSync = 0x084;
+constexpr int kExtSensor = 0x0A0;
+constexpr int kRating = 0x0B8;
+constexpr int kVoltAuto = 0x0CC;
+constexpr int kCurrAuto = 0x0D0;
+constexpr int kFreqFilter = 0x0E4;
+constexpr int kLineFilter = 0x0FC;
+constexpr int kWiring = 0x12C;
+constexpr int kModuleCode = 0x138;
+constexpr int kVt = 0x144;
+constexpr int kCt = 0x150;
+constexpr int kSf = 0x15C;
+constexpr int kMaxOrder = 0x168;
+constexpr int kThd = 0x174;
+constexpr int kHarmonicsStored = 0x180;
+constexpr int kSigmaFlag = 0x014;
+
+constexpr quint32 kExtSensorOption = 2;
+constexpr quint32 kHarmonicsOption = 4;
+
+// Looks an index up in a fixed table; anything outside it gives `other`.
+template <size_t N>
+const char* pick(const char* const (&table)[N], quint32 index, const char* other)
+{
+    return index < N ? table[index] : other;
+}
+
+QByteArray utc(quint64 ms, const char* format)
+{
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC);
+    return t.toString(QLatin1String(format)).toUtf8();
+}
+
+QByteArray general6(double v)
+{
+    return QByteArray::number(v, 'g', 6);
+}
+
+QByteArray fixed(double v, int decimals)
+{
+    return QByteArray::number(v, 'f', decimals);
+}
+
+bool inGuiThread()
+{
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+} // namespace
+
+bool KvtFile::isFrequencyInvalid(float f) const
+{
+    static const struct
+    {
+        quint32 rate;
+        float lowest;
+    } limits[] = {{100, 20.0f}, {200, 12.5f}, {500, 5.0f}, {1000, 2.0f}, {2000, 1.0f}, {5000, 0.5f}};
+    const quint32 r = settingsWord(kUpdateRate);
+    for (const auto& l : limits)
+        if (l.rate == r)
+            return f < l.lowest || f >= 110050.0f;
+    return false;
+}
+
+void KvtFile::appendNumber(QByteArray& out, double v, int item) const
+{
+    if (item == 28) {
+        if (m_mathStatus == 1) {
+            out += "error";
+            return;
+        }
+        if (m_mathStatus == 2) {
+            out += "------";
+            return;
+        }
+    }
+    if ((item == 5 || item == 12) && isFrequencyInvalid(float(v))) {
+        out += "error";
+        return;
+    }
+    if (std::isnan(v)) {
+        out += "error";
+        return;
+    }
+    // The two limits differ by a factor of ten, as the instrument's own
+    // files have them.
+    if (v < -99999990000.0 || v > 999999990000.0) {
+        out += "inf";
+        return;
+    }
+    const double m = double(float(std::fabs(v)));
+    double mantissa;
+    const char* exponent;
+    if (m < 1e-12) {
+        mantissa = 0.0;
+        exponent = "E+00";
+    } else if (m < 1e-9) {
+        mantissa = m * 1e12;
+        exponent = "E-12";
+    } else if (m < 1e-6) {
+        mantissa = m * 1e9;
+        exponent = "E-09";
+    } else if (m < 0.001) {
+        mantissa = m * 1e6;
+        exponent = "E-06";
+    } else if (m < 1) {
+        mantissa = m * 1000;
+        exponent = "E-03";
+    } else if (m < 1000) {
+        mantissa = m;
+        exponent = "E+00";
+    } else if (m < 1e6) {
+        mantissa = m * 0.001;
+        exponent = "E+03";
+    } else if (m < 1e9) {
+        mantissa = m * 1e-6;
+        exponent = "E+06";
+    } else if (m < 1e12) {
+        mantissa = m * 1e-9;
+        exponent = "E+09";
+    } else {
+        mantissa = m * 1e-12;
+        exponent = "E+12";
+    }
+    char buf[48];
+    const int n = std::snprintf(buf, sizeof buf, "%s%.4f%s", v < 0 ? "-" : "", mantissa, exponent);
+    out.append(buf, n);
+}
+
+QString KvtFile::formatNumber(double value, int item) const
+{
+    QByteArray text;
+    appendNumber(text, value, item);
+    return QString::fromLatin1(text);
+}
+
+void KvtFile::writeSettingsHeader(QByteArray& out) const
+{
+    QList<int> elements;
+    for (int e = 0; e < 3; ++e)
+        if ((settingsWord(kElementMask) >> e) & 1)
+            elements << e;
+    const bool extSensor = m_header.optionFlags & kExtSensorOption;
+    auto perElement = [&](const char* title, auto text) {
+        out += title;
+        for (int e : elements) {
+            out += text(e);
+            out += ',';
+        }
+    };
+    auto global = [&](const char* title, const QByteArray& text) {
+        perElement(title, [&](int) { return text; });
+    };
+
+    out += "Model,";
+    out += m_instrument.rawModel.toUtf8();
+    out += '\n';
+    out += "Version,";
+    const QByteArray version = m_settings.mid(kVersion, 12);
+    out += version.left(version.indexOf('\0') < 0 ? 12 : version.indexOf('\0'));
+    out += '\n';
+    const quint64 startMs = quint64(settingsWord(kStartTime)) | (quint64(settingsWord(kStartTime + 4)) << 32);
+    // Whole seconds, as the instrument prints the start of a store.
+    const quint64 startWhole = startMs / 1000 * 1000;
+    out += "Date,";
+    out += utc(startWhole, "yyyy-MM-dd");
+    out += '\n';
+    out += "Time,";
+    out += utc(startWhole, "HH:mm:ss");
+    out += "\n\n";
+
+    out += "<Settings>\n";
+    perElement("Element,", [](int e) { return "E" + QByteArray::number(e + 1); });
+    static const char* const wirings[] = {"1P2W", "1P3W", "3P3W", "3V3A", "3P4W"};
+    perElement("\nWiring,", [&](int e) { return QByteArray(pick(wirings, settingsWord(kWiring + 4 * e), "UNKNOWN")); });
+    perElement("\nModule,", [&](int e) {
+        QByteArray current;
+        const QString& model = m_instrument.model;
+        if (model.contains(QLatin1String("Dulmeth")))
+            current = "5";
+        else if (model.contains(QLatin1String("Essavar")))
+            current = "50";
+        else if (m_instrument.threeCard)
+            current = "20";
+        else {
+            static const char* const modules[] = {"20", "20", "20", "50", "50"};
+            current = pick(modules, settingsWord(kModuleCode + 4 * e), "20");
+        }
+        QByteArray text = QByteArray::number(m_instrument.maxVoltage) + "V/" + current + "A";
+        if (extSensor)
+            text += "/" + QByteArray::number(settingsWord(kModuleVolt + 16 * e)) + "V";
+        return text;
+    });
+    perElement("\nVoltage Range,", [&](int e) -> QByteArray {
+        if (settingsWord(kRangeSet + 16 * e) == 0)
+            return "0V";
+        const double u = settingsFloat(kVoltRange + 16 * e);
+        const QByteArray autoText = settingsWord(kVoltAuto + 8 * e) ? "(Auto)" : "";
+        if (u < 1000)
+            return general6(u) + "mV" + autoText;
+        if (u < 10000)
+            return fixed(u / 1000, 1) + "V" + autoText;
+        return fixed(u / 1000, 0) + "V" + autoText;
+    });
+    perElement("\nCurrent Range,", [&](int e) -> QByteArray {
+        const QByteArray unit = settingsWord(kExtSensor + 8 * e) == 0 ? "A" : "V(E)";
+        if (settingsWord(kRangeSet + 16 * e) == 0)
+            return "0" + unit;
+        const double i = settingsFloat(kCurrRange + 16 * e);
+        QByteArray text;
+        if (i < 1000) {
+            text = fixed(i, 0) + "m";
+        } else {
+            text = fixed(i / 1000, 1);
+            if (text.endsWith('0'))
+                text = fixed(i / 1000, 0);
+        }
+        return text + unit + (settingsWord(kCurrAuto + 8 * e) ? "(Auto)" : "");
+    });
+    if (extSensor) {
+        perElement("\nSensor Ratio,", [&](int e) -> QByteArray {
+            if (settingsWord(kExtSensor + 8 * e) != 1)
+                return "OFF";
+            const float r = 1000.0f / settingsFloat(kRating + 8 * e);
+            if (r >= 99999.9999f)
+                return "99999.9999";
+            if (r <= 0.0001f)
+                return "0.0001";
+            return fixed(r, 4);
+        });
+    }
+    perElement("\nScaling,", [&](int e) { return QByteArray(settingsWord(kScaling + 4 * e) ? "ON" : "OFF"); });
+    perElement("\nVt Ratio,", [&](int e) { return general6(settingsFloat(kVt + 4 * e)); });
+    perElement("\nCt Ratio,", [&](int e) { return general6(settingsFloat(kCt + 4 * e)); });
+    perElement("\nSF Ratio,", [&](int e) { return general6(settingsFloat(kSf + 4 * e)); });
+    static const char* const syncs[] = {"Volt", "Curr", "Volt", "Curr", "Volt", "Curr", "None"};
+    perElement("\nSync Source,", [&](int e) { return QByteArray(pick(syncs, settingsWord(kSync + 4 * e), syncs[0])); });
+    perElement("\nLine Filter,", [&](int e) { return QByteArray(settingsWord(kLineFilter + 8 * e) ? "ON" : "OFF"); });
+    perElement("\nFreq Filter,", [&](int e) { return QByteArray(settingsWord(kFreqFilter + 8 * e) ? "ON" : "OFF"); });
+    QByteArray average = "OFF";
+    if (settingsWord(kAvgOn))
+        average = (settingsWord(kAvgType) == 1 ? "ON Liner:" : "ON Exp:") + QByteArray::number(settingsWord(kAvgCount));
+    global("\nAverage,", average);
+    static const char* const modes[] = {"RMS", "MEAN", "DC", "AC"};
+    global("\nMode,", pick(modes, settingsWord(kMode), "UNKNOWN"));
+    static const char* const maths[] = {"EFFI",  "CF U1", "CF U2", "CF U3", "CF I1", "CF I2",
+                                        "CF I3", "A+B",   "A-B",   "A*B",   "A/B",   "A^2/B",
+                                        "A/B^2", "AV P1", "AV P2", "AV P3", "AV P4"};
+    global("\nMath,", pick(maths, settingsWord(kMath), "UNKNOWN"));
+    const quint32 rate = settingsWord(kUpdateRate);
+    global("\nUpdate Rate,", rate >= 1000 ? QByteArray::number(rate / 1000) + "s" : QByteArray::number(rate) + "ms");
+    static const char* const integModes[] = {"Normal", "Continuous"};
+    global("\nInteg Mode,", pick(integModes, settingsWord(kIntegMode), "UNKNOWN"));
+    global("\nResolution,", QByteArray::number(settingsWord(kResolution)));
+    const qint32 cf = qint32(settingsWord(kCrestFactor));
+    global("\nCrest Factor,", cf > 0 ? QByteArray::number(cf) : QByteArray("6A"));
+    global("\nZero,", settingsWord(kZero) == 1 ? "ON" : "OFF");
+    if (m_header.optionFlags & kHarmonicsOption) {
+        out += "\n\n<Harmonics Settings>\n";
+        perElement("Element,", [](int e) { return "E" + QByteArray::number(e + 1); });
+        perElement("\nHarm Order,", [&](int e) { return QByteArray::number(settingsWord(kMaxOrder + 4 * e)); });
+        perElement("\nHarm THD,", [&](int e) { return QByteArray(settingsWord(kThd + 4 * e) == 0 ? "CSA" : "IEC"); });
+        global("\nHarm Display,", settingsWord(kHarmonicsStored) ? "ON" : "OFF");
+    }
+    out += "\n\n";
+}
+
+bool KvtFile::flush(QIODevice& out, QByteArray& buffer, bool force)
+{
+    if (!force && buffer.size() < kFlushSize)
+        return true;
+    const bool ok = out.write(buffer) == buffer.size();
+    buffer.clear();
+    if (!ok)
+        return fail(QStringLiteral("KvtReader::toCsv(): write error: %1").arg(out.errorString()));
+    return true;
+}
+
+bool KvtFile::cancelled()
+{
+    fail(QStringLiteral("KvtReader::toCsv(): cancelled"));
+    m_error = tr("The conversion was cancelled.");
+    return false;
+}
+
+bool KvtFile::toCsv(const QString& csvPath)
+{
+    if (!m_file.isOpen()) {
+        qDebug() << "KvtReader::toCsv(): No kvt file loaded!";
+        m_error = tr("No KVT file is loaded.");
+        return false;
+    }
+    m_error.clear();
+    m_cancel.storeRelaxed(0);
+    // The whole text goes to a temporary file that takes the CSV's name only
+    // once it is complete: a failed conversion leaves no half-written CSV.
+    QSaveFile out(csvPath);
+    if (!out.open(QIODevice::WriteOnly)) {
+        qDebug() << "KvtReader::toCsv(): Can not open" << csvPath << "file error:" << out.errorString();
+        m_error = tr("%1 cannot be written: %2").arg(csvPath, out.errorString());
+        return false;
+    }
+    qDebug() << "start to transfer .csv new file";
+    emit progressChanged(0);
+    QByteArray buffer;
+    buffer.reserve(kFlushSize + (1 << 16));
+    writeSettingsHeader(buffer);
+    bool ok = m_instrument.mirroring ? writeColumnLayout(out, buffer) : writeBlockLayout(out, buffer);
+    ok = ok && flush(out, buffer, true);
+    if (ok && !out.commit()) {
+        ok = fail(QStringLiteral("KvtReader::toCsv(): Can not write %1: %2").arg(csvPath, out.errorString()));
+        m_error = tr("%1 cannot be written: %2").arg(csvPath, out.errorString());
+    }
+    if (!ok) {
+        if (m_error.isEmpty() || m_error.startsWith(QLatin1String("KvtReader::toCsv(): write")))
+            m_error = tr("%1 cannot be written: %2").arg(csvPath, out.errorString());
+        out.cancelWriting();
+    } else {
+        emit progressChanged(100);
+    }
+    m_mathStatus = 0;
+    return ok;
+}
+
+bool KvtFile::writeBlockLayout(QIODevice& out, QByteArray& buffer)
+{
+    for (int n = 0; n < m_header.recordCount; ++n) {
+        if (m_cancel.loadRelaxed())
+            return cancelled();
+        const KvtRecord* r = record(n);
+        if (!r)
+            return false;
+        writeBlockRecord(buffer, *r, n);
+        if (!flush(out, buffer, false))
+            return false;
+        reportProgress(n);
+    }
+    return true;
+}
+
+void KvtFile::writeBlockRecord(QByteArray& out, const KvtRecord& r, int n)
+{
+    const float status = r.mathStatus;
+    m_mathStatus = status >= 0.0f && status < 4294967296.0f ? quint32(status) : 0;
+    out += "\nStore No.:" + QByteArray::number(n + 1) + ",Time:,";
+    out += utc(r.stampMs, "yyyy/MM/dd,hh:mm:ss zzz,\n");
+    out += "\n<Basic Data>\n"
+           "Function,Urms[V],Irms[A],Umn[V],Imn[A],Udc[V],Idc[A],P[W],S[VA],Q[var],Lambda,Phi[deg],FreqU[Hz],"
+           "FreqI[Hz],U+peak[V],I+peak[A],U-peak[V],I-peak[A],P+peak[W],P-peak[W],CfU,CfI,Time,WP[Wh],WP+[Wh],"
+           "WP-[Wh],q[Ah],q+[Ah],q-[Ah],Math\n";
+    for (int e = 0; e < 3; ++e) {
+        if (elementPresent(e)) {
+            const QByteArray label = "E" + QByteArray::number(e + 1);
+            writeBasicRow(out, label.constData(), r, e);
+        }
+    }
+    if (sigmaStored())
+        writeBasicRow(out, "WiringGroup", r, 3);
+    if (harmonicsStored())
+        writeHarmonicsData(out, r);
+}
+
+void KvtFile::writeBasicRow(QByteArray& out, const char* label, const KvtRecord& r, int slot) const
+{
+    const bool sum = slot == 3;
+    auto cell = [&](double v, int item) {
+        appendNumber(out, v, item);
+        out += ',';
+    };
+    out += label;
+    out += ',';
+    for (int i : {0, 12, 2, 14, 3, 15, 24, 26, 25, 28, 27})
+        cell(r.basicFloat(slot, i), 0);
+    if (sum) {
+        for (int k = 0; k < 10; ++k)
+            out += "------,";
+    } else {
+        cell(r.basicFloat(slot, 8), 5);
+        cell(r.basicFloat(slot, 20), 12);
+        for (int i : {6, 18, 7, 19, 30, 31, 9, 21})
+            cell(r.basicFloat(slot, i), 0);
+    }
+    const qint64 ms = qint64(r.integrationMs(slot));
+    const qint64 h = ms / 3600000;
+    const qint64 rest = ms % 3600000;
+    char buf[64];
+    const int len = std::snprintf(buf, sizeof buf, h > 99 ? "%lld:%02lld:%02lld," : "%02lld:%02lld:%02lld,",
+                                  static_cast<long long>(h), static_cast<long long>(rest / 60000),
+                                  static_cast<long long>(rest % 60000 / 1000));
+    out.append(buf, len);
+    for (int i : {56, 57, 58, 61, 62, 63})
+        cell(r.basicFloat(slot, i), 0);
+    if (sum)
+        out += "------,";
+    else
+        appendNumber(out, r.basicFloat(slot, 72), 28);
+    out += '\n';
+}
+
+namespace {
+
+struct HarmonicRow
+{
+    const char* label;
+    int word;
+};
+
+const HarmonicRow kHarmonicRows[12] = {{"U(*)[V]", 2},      {"I(*)[A]", 8},        {"P(*)[W]", 14},
+                                       {"S(*)[VA]", 16},    {"Q(*)[var]", 15},     {"Lambda(*)", 17},
+                                       {"Phi(*)[deg]", 18}, {"PhiU(*)[deg]", 3},   {"PhiI(*)[deg]", 9},
+                                       {"Uhdf(*)[%]", 4},   {"Ihdf(*)[%]", 10},    {"Phdf(*)[%]", 19}};
+
+bool harmonicCellValid(int row, int k, int n)
+{
+    const bool last = k == n - 1;
+    switch (row) {
+    case 5: // Lambda
+    case 6: // Phi
+        return k == 1;
+    case 9:
+    case 10:
+    case 11: // the distortion factors have no total
+        return !last;
+    case 7:
+    case 8: // phases of U and I: neither DC, the fundamental nor the total
+        return k != 0 && k != 1 && !last;
+    default:
+        return true;
+    }
+}
+
+void orderLine(QByteArray& out, int n)
+{
+    out += "Order,DC,";
+    for (int k = 1; k <= n - 2; ++k) {
+        out += QByteArray::number(k);
+        out += ',';
+    }
+    out += "Total\n";
+}
+
+} // namespace
+
+void KvtFile::writeHarmonicsData(QByteArray& out, const KvtRecord& r) const
+{
+    out += "\n<Harmonics Data>\n";
+    for (int e = 0; e < 3; ++e)
+        if (elementPresent(e))
+            writeElementHarmonics(out, r, e);
+    if (sigmaStored())
+        writeSumHarmonics(out, r);
+}
+
+void KvtFile::writeElementHarmonics(QByteArray& out, const KvtRecord& r, int e) const
+{
+    const int n = r.harmonicRowCount(e);
+    const QByteArray number = QByteArray::number(e + 1);
+    if (n == 0) {
+        out += "E" + number + " has no valid harmonic data\n\n";
+        return;
+    }
+    orderLine(out, n);
+    for (int row = 0; row < 12; ++row) {
+        out += kHarmonicRows[row].label;
+        out += "(" + number + ")";
+        for (int k = 0; k < n; ++k) {
+            out += ',';
+            if (harmonicCellValid(row, k, n))
+                appendNumber(out, r.harmonicFloat(e, 21 + 33 * k + kHarmonicRows[row].word), 0);
+            else
+                out += "------";
+        }
+        out += '\n';
+    }
+    out += "\nUthd[%](" + number + "),Ithd[%](" + number + ")\n";
+    appendNumber(out, r.harmonicFloat(e, 5), 0);
+    out += ',';
+    appendNumber(out, r.harmonicFloat(e, 11), 0);
+    out += "\n\n";
+}
+
+void KvtFile::writeSumHarmonics(QByteArray& out, const KvtRecord& r) const
+{
+    const int n = r.harmonicRowCount(3);
+    if (n == 0) {
+        out += "Wiring Group has no valid harmonic data\n\n";
+        return;
+    }
+    orderLine(out, n);
+    for (int row = 0; row < 6; ++row) {
+        out += kHarmonicRows[row].label;
+        out += "(Σ)";
+        for (int k = 0; k < n; ++k) {
+            out += ',';
+            if (harmonicCellValid(row, k, n))
+                appendNumber(out, r.harmonicFloat(3, 21 + 33 * k + kHarmonicRows[row].word), 0);
+            else
+                out += "------";
+        }
+        out += '\n';
+    }
+    out += '\n';
+}
+
+// --- Column layout ------------------------------------------------------------
+
+namespace {
+
+// The columns of one element's harmonic part: (item, row) pairs in column
+// order, for a block with `n` rows.
+template <typename Fn>
+void forEachHarmonicColumn(quint64 mask, int n, Fn column)
+{
+    for (int i = 29; i <= 42; ++i) {
+        if (!((mask >> i) & 1))
+            continue;
+        if (i == 41 || i == 42) {
+            column(i, -1);
+            continue;
+        }
+        if (i == 36 || i == 37) {
+            if (n >= 4)
+                for (int k = 2; k <= n - 2; ++k)
+                    column(i, k);
+            continue;
+        }
+        if ((i == 34 || i == 35) && n >= 3)
+            column(i, 1);
+        if (n >= 1)
+            column(i, 0);
+        if (!(i >= 38 && i <= 40) && n >= 2)
+            column(i, n - 1);
+        if (n >= 3)
+            for (int k = 1; k <= n - 2; ++k)
+                column(i, k);
+    }
+}
+
+} // namespace
+
+namespace {
+
+QString rowName(int k, int n)
+{
+    if (k == 0)
+        return QStringLiteral("DC");
+    if (k == n - 1)
+        return QStringLiteral("Total");
+    return QString::number(k);
+}
+
+} // namespace
+
+void KvtFile::writeColumnHeader(QByteArray& out, const KvtRecord* r, int j) const
+{
+    const bool present = j < 3 ? elementPresent(j) : sigmaStored();
+    if (!present)
+        return;
+    const quint64 mask = m_basicMask[size_t(j)];
+    const QString x = j < 3 ? QString::number(j + 1) : QStringLiteral("∑");
+    auto name = [&](const QString& text) {
+        out += text.toUtf8();
+        out += ',';
+    };
+    for (int i = 0; i <= 27; ++i)
+        if ((mask >> i) & 1)
+            name(m_columnFormats.value(i).arg(x));
+    if (j == 3)
+        for (int i = 43; i <= 59; ++i)
+            if ((mask >> i) & 1)
+                name(m_columnFormats.value(i));
+    if (harmonicsStored()) {
+        // An empty file has no first record to take the row count from: its
+        // harmonic and wave parts get no columns.
+        const int n = r ? r->harmonicRowCount(j) : 0;
+        forEachHarmonicColumn(mask, n, [&](int i, int k) {
+            if (k < 0)
+                name(m_columnFormats.value(i).arg(x));
+            else
+                name(m_columnFormats.value(i).arg(rowName(k, n), x));
+        });
+    }
+    if (j < 3) {
+        const int c = r ? r->waveCount(j) : 0;
+        for (int bit = 0; bit < 2; ++bit) {
+            if (!((m_waveMask[size_t(j)] >> bit) & 1))
+                continue;
+            const QString format = m_columnFormats.value(60 + bit);
+            for (const char* side : {"Max", "Min"})
+                for (int k = 1; k <= c; ++k)
+                    name(format.arg(QString::number(j + 1), QLatin1String(side), QString::number(k)));
+        }
+    }
+}
+
+void KvtFile::writeColumnRow(QByteArray& out, const KvtRecord& r, int j) const
+{
+    const bool present = j < 3 ? elementPresent(j) : sigmaStored();
+    if (!present)
+        return;
+    const quint64 mask = m_basicMask[size_t(j)];
+    auto cell = [&](double v, int item) {
+        appendNumber(out, v, item);
+        out += ',';
+    };
+    for (int i = 0; i <= 27; ++i) {
+        if (!((mask >> i) & 1))
+            continue;
+        if (i == 21)
+            cell(double(itemValue64(&r, j, i, 0)), i);
+        else
+            cell(itemValue(&r, j, i, 0), i);
+    }
+    if (j == 3)
+        for (int i = 43; i <= 59; ++i)
+            if ((mask >> i) & 1)
+                cell(itemValue(&r, j, i, 0), i);
+    if (harmonicsStored()) {
+        forEachHarmonicColumn(mask, r.harmonicRowCount(j), [&](int i, int k) {
+            cell(itemValue(&r, j, i, qMax(0, k)), i);
+        });
+    }
+    if (j < 3) {
+        const int c = r.waveCount(j);
+        const KvtRecord::Wave& w = r.wave[size_t(j)];
+        for (int bit = 0; bit < 2; ++bit) {
+            if (!((m_waveMask[size_t(j)] >> bit) & 1))
+                continue;
+            const auto& samples = bit == 0 ? w.voltage : w.current;
+            for (int side = 0; side < 2; ++side)
+                for (int k = 0; k < c; ++k)
+                    cell(samples[size_t(2 * k + side)], 0);
+        }
+    }
+}
+
+bool KvtFile::writeColumnLayout(QIODevice& out, QByteArray& buffer)
+{
+    if (!m_masksLoaded && inGuiThread())
+        loadStoreMasks();
+    buffer += "\nStore No.,Date,Time,";
+    const KvtRecord* first = m_header.recordCount > 0 ? record(0) : nullptr;
+    if (m_header.recordCount > 0 && !first)
+        return false;
+    for (int j = 0; j < 4; ++j)
+        writeColumnHeader(buffer, first, j);
+    buffer += '\n';
+    for (int n = 0; n < m_header.recordCount; ++n) {
+        if (m_cancel.loadRelaxed())
+            return cancelled();
+        const KvtRecord* r = record(n);
+        if (!r)
+            return false;
+        buffer += QByteArray::number(n + 1);
+        buffer += ',';
+        buffer += utc(r->stampMs, "yyyy-MM-dd,");
+        buffer += utc(r->stampMs, "hh:mm:ss zzz,");
+        for (int j = 0; j < 4; ++j)
+            writeColumnRow(buffer, *r, j);
+        reportProgress(n);
+        buffer += '\n';
+        if (!flush(out, buffer, false))
+            return false;
+    }
+    return true;
+}

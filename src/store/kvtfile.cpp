@@ -1,0 +1,391 @@
+#include "store/kvtfile.h"
+
+#include "core/poweranalyzer.h"
+#include "core/settings.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QThread>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr int kHeaderSize = 60;
+constexpr int kSettingsSize = 396;
+constexpr int kBasicBytes = KvtRecord::BasicFloats * 4;
+constexpr int kHarmonicBytes = KvtRecord::HarmonicWords * 4;
+
+// Settings block fields the reader itself needs.
+constexpr int kElementMask = 0x010;
+constexpr int kSigmaFlag = 0x014;
+constexpr int kCrestFactor = 0x040;
+constexpr int kVoltRange = 0x048; // + 16e
+constexpr int kCurrRange = 0x04C; // + 16e
+constexpr int kHarmonicsStored = 0x180;
+
+float floatOf(quint32 bits)
+{
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+template <typename T, size_t N>
+void fromLittleEndian(std::array<T, N>& words)
+{
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+    for (T& w : words) {
+        quint32 v;
+        std::memcpy(&v, &w, 4);
+        v = qFromLittleEndian(v);
+        std::memcpy(&w, &v, 4);
+    }
+#else
+    Q_UNUSED(words);
+#endif
+}
+
+bool inGuiThread()
+{
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+} // namespace
+
+float KvtRecord::basicFloat(int slot, int index) const
+{
+    if (slot < 0 || slot > 3 || index < 0 || index >= BasicFloats)
+        return std::numeric_limits<float>::quiet_NaN();
+    return floatOf(basic[slot][index]);
+}
+
+quint32 KvtRecord::harmonicWord(int slot, int word) const
+{
+    if (slot < 0 || slot > 3 || word < 0 || word >= HarmonicWords)
+        return 0;
+    return harmonic[slot][word];
+}
+
+float KvtRecord::harmonicFloat(int slot, int word) const
+{
+    if (slot < 0 || slot > 3 || word < 0 || word >= HarmonicWords)
+        return std::numeric_limits<float>::quiet_NaN();
+    return floatOf(harmonic[slot][word]);
+}
+
+int KvtRecord::harmonicRowCount(int slot) const
+{
+    const quint32 n = harmonicWord(slot, 3);
+    return n >= 1 && n <= quint32(HarmonicRows) ? int(n) : 0;
+}
+
+int KvtRecord::waveCount(int element) const
+{
+    if (element < 0 || element > 2)
+        return 0;
+    const qint32 c = qint32(wave[element].header[5]);
+    return c >= 1 && c <= WaveSamples ? c : 0;
+}
+
+quint64 KvtRecord::integrationMs(int slot) const
+{
+    if (slot < 0 || slot > 3)
+        return 0;
+    return quint64(basic[slot][54]) | (quint64(basic[slot][55]) << 32);
+}
+
+KvtFile::KvtFile(QObject* parent)
+    : QObject(parent)
+{
+    // Column names of the column layout, by store item number.
+    static const char* const formats[] = {
+        "Urms-%1[V]", "Umn-%1[V]", "Udc-%1[V]", "U+peak-%1[V]", "U-peak-%1[V]", "FreqU-%1[Hz]", "CfU-%1",
+        "Irms-%1[A]", "Imn-%1[A]", "Idc-%1[A]", "I+peak-%1[A]", "I-peak-%1[A]", "FreqI-%1[Hz]", "CfI-%1",
+        "P-%1[W]", "S-%1[VA]", "Q-%1[var]", "P+peak-%1[W]", "P-peak-%1[W]", "λ-%1", "φ-%1[°]", "Time-%1",
+        "WP-%1[Wh]", "WP+-%1[Wh]", "WP--%1[Wh]", "q-%1[Ah]", "q+-%1[Ah]", "q--%1[Ah]", "Math-%1",
+        "U(%1)-%2[V]", "I(%1)-%2[A]", "P(%1)-%2[W]", "S(%1)-%2[VA]", "Q(%1)-%2[var]", "λ(%1)-%2",
+        "φ(%1)-%2[°]", "φU(%1)-%2[°]", "φI(%1)-%2[°]", "Uhdf(%1)-%2", "Ihdf(%1)-%2", "Phdf(%1)-%2",
+        "Uthd-%1[%]", "Ithd-%1[%]", "∆U1", "∆U2", "∆U3", "∆U∑", "∆Urms1", "∆Urms2", "∆Urms3", "∆Urms∑",
+        "∆Umn1", "∆Umn2", "∆Umn3", "∆Umn∑", "∆I", "∆P1", "∆P2", "∆P3", "∆P∑", "%1:U%2-%3", "%1:I%2-%3"};
+    for (int i = 0; i < int(sizeof formats / sizeof *formats); ++i)
+        m_columnFormats.insert(i, QString::fromUtf8(formats[i]));
+}
+
+KvtFile::~KvtFile()
+{
+    close();
+}
+
+KvtFile::Instrument KvtFile::connectedInstrument()
+{
+    Instrument in;
+    PowerAnalyzer* pa = PowerAnalyzer::instance();
+    if (!pa)
+        return in;
+    in.connected = !pa->rawModel().isEmpty();
+    in.mirroring = pa->isDisplayMirroring();
+    in.threeCard = pa->isThreeCardDevice();
+    in.rawModel = pa->rawModel();
+    in.model = pa->model();
+    in.maxVoltage = pa->maxVoltage();
+    return in;
+}
+
+void KvtFile::prepare()
+{
+    setInstrument(connectedInstrument());
+    loadStoreMasks();
+}
+
+void KvtFile::loadStoreMasks()
+{
+    for (int j = 0; j < 4; ++j)
+        m_basicMask[j] = Settings::value(QStringLiteral("Element%1/Store/BaiscMask").arg(j), 0).toULongLong();
+    for (int j = 0; j < 3; ++j)
+        m_waveMask[j] = Settings::value(QStringLiteral("Element%1/Store/WaveMask").arg(j), 0).toInt();
+    m_masksLoaded = true;
+}
+
+bool KvtFile::fail(const QString& message)
+{
+    m_error = message;
+    qDebug().noquote() << message;
+    return false;
+}
+
+bool KvtFile::readFully(char* into, qint64 size)
+{
+    return m_file.read(into, size) == size;
+}
+
+bool KvtFile::open(const QString& path)
+{
+    if (m_file.isOpen()) {
+        qDebug() << "KvtReader::open(): Already load a file:" << m_file.fileName();
+        m_error = tr("Another file is being converted.");
+        return false;
+    }
+    m_error.clear();
+    m_cached = -1;
+    if (!m_instrumentFixed && inGuiThread())
+        m_instrument = connectedInstrument();
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::ReadOnly)) {
+        m_error = tr("%1 cannot be opened: %2").arg(path, m_file.errorString());
+        return false;
+    }
+    char raw[kHeaderSize];
+    if (!readFully(raw, kHeaderSize)) {
+        qDebug() << "KvtReader::open(): File" << path << "damaged!";
+        m_error = tr("%1 is damaged.").arg(path);
+        m_file.close();
+        return false;
+    }
+    if (std::memcmp(raw, ".kvt", 4) != 0) {
+        qDebug() << "KvtReader::open():" << path << "is not KVT file!";
+        m_error = tr("%1 is not a KVT file.").arg(path);
+        m_file.close();
+        return false;
+    }
+    Header h;
+    h.recordCount = qFromLittleEndian<qint32>(raw + 8);
+    h.settingsOffset = qFromLittleEndian<quint32>(raw + 12);
+    h.record0Offset = qFromLittleEndian<quint32>(raw + 16);
+    h.recordSize = qFromLittleEndian<quint32>(raw + 20);
+    h.optionFlags = qFromLittleEndian<quint32>(raw + 24);
+
+    // A settings block outside the file would leave the previous file's
+    // settings in place and mislabel every value: refuse it.
+    QByteArray settings(kSettingsSize, '\0');
+    if (!m_file.seek(h.settingsOffset) || !readFully(settings.data(), kSettingsSize)) {
+        qDebug() << "KvtReader::open(): File" << path << "damaged!";
+        m_error = tr("%1 is damaged: its settings block is missing.").arg(path);
+        m_file.close();
+        return false;
+    }
+    m_header = h;
+    m_settings = settings;
+    return true;
+}
+
+void KvtFile::close()
+{
+    m_cached = -1;
+    m_instrumentFixed = false;
+    m_masksLoaded = false;
+    if (m_file.isOpen())
+        m_file.close();
+}
+
+quint32 KvtFile::settingsWord(int offset) const
+{
+    if (offset < 0 || offset + 4 > m_settings.size())
+        return 0;
+    return qFromLittleEndian<quint32>(m_settings.constData() + offset);
+}
+
+float KvtFile::settingsFloat(int offset) const
+{
+    return floatOf(settingsWord(offset));
+}
+
+bool KvtFile::elementPresent(int element) const
+{
+    return element >= 0 && element < 3 && (settingsWord(kElementMask) >> element) & 1;
+}
+
+bool KvtFile::sigmaStored() const
+{
+    return settingsWord(kSigmaFlag) & 1;
+}
+
+bool KvtFile::harmonicsStored() const
+{
+    return settingsWord(kHarmonicsStored) != 0;
+}
+
+const KvtRecord* KvtFile::record(int n)
+{
+    if (!m_file.isOpen() || n < 0 || n >= m_header.recordCount)
+        return nullptr;
+    if (n == m_cached)
+        return &m_record;
+    m_cached = -1;
+    // 64-bit arithmetic: a large record number times the record size must
+    // not wrap around to some other place in the file.
+    const qint64 at = qint64(m_header.record0Offset) + qint64(n) * qint64(m_header.recordSize);
+    auto damaged = [&]() {
+        fail(QStringLiteral("KvtReader::record(): File \"%1\" damaged at record %2").arg(m_file.fileName()).arg(n + 1));
+        m_error = tr("%1 is damaged: record %2 is incomplete.").arg(m_file.fileName()).arg(n + 1);
+        return nullptr;
+    };
+    if (!m_file.seek(at))
+        return damaged();
+    KvtRecord& r = m_record;
+    for (int slot = 0; slot < 4; ++slot) {
+        if (slot < 3 ? !elementPresent(slot) : !sigmaStored())
+            continue;
+        if (!readFully(reinterpret_cast<char*>(r.basic[slot].data()), kBasicBytes))
+            return damaged();
+        fromLittleEndian(r.basic[slot]);
+    }
+    maskInvalid(r);
+    if (harmonicsStored()) {
+        for (int slot = 0; slot < 4; ++slot) {
+            if (slot < 3 ? !elementPresent(slot) : !sigmaStored())
+                continue;
+            if (!readFully(reinterpret_cast<char*>(r.harmonic[slot].data()), kHarmonicBytes))
+                return damaged();
+            fromLittleEndian(r.harmonic[slot]);
+        }
+    }
+    char tail[16];
+    if (!readFully(tail, 16))
+        return damaged();
+    r.mathValue = floatOf(qFromLittleEndian<quint32>(tail));
+    r.mathStatus = floatOf(qFromLittleEndian<quint32>(tail + 4));
+    r.stampMs = qFromLittleEndian<quint64>(tail + 8);
+    if (m_instrument.mirroring) {
+        for (int e = 0; e < 3; ++e) {
+            if (!elementPresent(e))
+                continue;
+            KvtRecord::Wave& w = r.wave[e];
+            if (!readFully(reinterpret_cast<char*>(w.header.data()), 64) ||
+                !readFully(reinterpret_cast<char*>(w.voltage.data()), 12000) ||
+                !readFully(reinterpret_cast<char*>(w.current.data()), 12000))
+                return damaged();
+            fromLittleEndian(w.header);
+            fromLittleEndian(w.voltage);
+            fromLittleEndian(w.current);
+        }
+        if (sigmaStored()) {
+            if (!readFully(reinterpret_cast<char*>(r.delta.data()), 80))
+                return damaged();
+            fromLittleEndian(r.delta);
+        }
+    }
+    m_cached = n;
+    return &m_record;
+}
+
+void KvtFile::maskInvalid(KvtRecord& r) const
+{
+    float rU = 0, rI = 0;
+    for (int e = 0; e < 3; ++e) {
+        if (elementPresent(e)) {
+            rU = settingsFloat(kVoltRange + 16 * e) / 1000.0f;
+            rI = settingsFloat(kCurrRange + 16 * e) / 1000.0f;
+            break;
+        }
+    }
+    const double cf = double(qint32(settingsWord(kCrestFactor)));
+    const float tU = float(double(rU) * 0.001 * cf);
+    const float tI = float(double(rI) * 0.001 * cf);
+    // The NaN the instrument itself writes for a masked value: quiet, sign set.
+    const quint32 nan = 0xFFC00000u;
+    for (int slot = 0; slot < 4; ++slot) {
+        if (slot < 3 ? !elementPresent(slot) : !sigmaStored())
+            continue;
+        const float lambda = floatOf(r.basic[slot][28]);
+        const float urms = floatOf(r.basic[slot][0]);
+        const float irms = floatOf(r.basic[slot][12]);
+        if (lambda > 2.0f || lambda < -2.0f || urms < tU || irms < tI || std::isnan(lambda)) {
+            r.basic[slot][28] = nan;
+            r.basic[slot][27] = nan;
+        }
+    }
+}
+
+float KvtFile::itemValue(const KvtRecord* r, int element, int item, int order) const
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    if (!r)
+        return nan;
+    const int slot = element >= 3 ? 3 : qMax(0, element);
+    static const int basicIndex[28] = {0,  2,  3,  6,  7,  8,  9,  12, 14, 15, 18, 19, 20, 21,
+                                       24, 26, 25, 30, 31, 28, 27, -1, 56, 57, 58, 61, 62, 63};
+    if (item >= 0 && item <= 27) {
+        if (item == 21)
+            return float(r->integrationMs(slot));
+        return r->basicFloat(slot, basicIndex[item]);
+    }
+    if (item == 28)
+        return r->mathValue;
+    static const int rowWord[12] = {2, 8, 14, 16, 15, 17, 18, 3, 9, 4, 10, 19};
+    if (item >= 29 && item <= 40) {
+        if (order < 0 || order >= KvtRecord::HarmonicRows)
+            return nan;
+        return r->harmonicFloat(slot, 21 + 33 * order + rowWord[item - 29]);
+    }
+    if (item == 41)
+        return r->harmonicFloat(slot, 5);
+    if (item == 42)
+        return r->harmonicFloat(slot, 11);
+    if (item >= 43 && item <= 59) {
+        static const int deltaIndex[17] = {0, 5, 10, 15, 1, 6, 11, 16, 2, 7, 12, 17, 3, 4, 9, 14, 19};
+        return r->delta[size_t(deltaIndex[item - 43])];
+    }
+    return nan;
+}
+
+quint64 KvtFile::itemValue64(const KvtRecord* r, int element, int item, int order) const
+{
+    if (!r)
+        return 0;
+    if (item == 21)
+        return r->integrationMs(element >= 3 ? 3 : qMax(0, element));
+    const float v = itemValue(r, element, item, order);
+    return std::isfinite(v) && v >= 0 ? quint64(v) : 0;
+}
+
+void KvtFile::reportProgress(int n)
+{
+    const int count = m_header.recordCount;
+    emit progressChanged(count > 0 ? int(qint64(100) * n / count) : 0);
+    if (inGuiThread())
+        QCoreApplication::processEvents();
+}

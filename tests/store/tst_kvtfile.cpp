@@ -1,0 +1,611 @@
+#include "support/testenv.h"
+
+#include "core/settings.h"
+#include "store/kvtfile.h"
+
+#include "simulator/simkvt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
+
+// Files are made by the simulator's writer from the documented layout, so a
+// wrong offset in the reader shows as a wrong value here.
+class TestKvtFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void formatNumber_data();
+    void formatNumber();
+    void openRefuses_data();
+    void openRefuses();
+    void secondOpenIsRefused();
+    void recordBoundsAndCache();
+    void truncatedRecordFailsAndLeavesNoCsv();
+    void followsTheHeaderOffsets();
+    void masking_data();
+    void masking();
+    void itemValues();
+    void blockLayoutGolden();
+    void columnLayoutGolden();
+    void columnNames_data();
+    void columnNames();
+    void rowsMatchTheHeader_data();
+    void rowsMatchTheHeader();
+    void blockLayoutShape_data();
+    void blockLayoutShape();
+    void settingsHeaderTexts();
+    void progressAndEmptyFile();
+    void failuresReportAndKeepExistingCsv();
+
+private:
+    QString save(const SimKvt& kvt, const QString& name = QStringLiteral("f.kvt"));
+    static KvtFile::Instrument instrument(bool mirroring, const QString& model = QStringLiteral("ZUBForlin"));
+    QString convert(KvtFile& reader, const QString& kvtPath, bool* ok = nullptr);
+    QTemporaryDir m_dir;
+};
+
+void TestKvtFile::init()
+{
+    TestEnv::clearSettings();
+}
+
+QString TestKvtFile::save(const SimKvt& kvt, const QString& name)
+{
+    const QString path = m_dir.filePath(name);
+    [&] { QVERIFY(kvt.save(path)); }();
+    return path;
+}
+
+KvtFile::Instrument TestKvtFile::instrument(bool mirroring, const QString& model)
+{
+    KvtFile::Instrument in;
+    in.connected = true;
+    in.mirroring = mirroring;
+    in.threeCard = true;
+    in.rawModel = model;
+    in.model = QString(model).remove(QStringLiteral("ZUB"));
+    in.maxVoltage = mirroring ? 1500 : 1000;
+    return in;
+}
+
+QString TestKvtFile::convert(KvtFile& reader, const QString& kvtPath, bool* ok)
+{
+    const QString csv = kvtPath + QStringLiteral(".csv");
+    QFile::remove(csv);
+    const bool opened = reader.open(kvtPath);
+    const bool done = opened && reader.toCsv(csv);
+    reader.close();
+    if (ok)
+        *ok = done;
+    QFile f(csv);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+void TestKvtFile::formatNumber_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("mathStatus");
+    QTest::addColumn<QString>("text");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("half") << 0.5 << 0 << 500 << 0 << "500.0000E-03";
+    QTest::newRow("negative") << -1234.5 << 0 << 500 << 0 << "-1.2345E+03";
+    QTest::newRow("zero") << 0.0 << 0 << 500 << 0 << "0.0000E+00";
+    QTest::newRow("negative zero has no sign") << -0.0 << 0 << 500 << 0 << "0.0000E+00";
+    QTest::newRow("upper limit") << 999999990000.0 << 0 << 500 << 0 << "1000.0000E+09";
+    QTest::newRow("above upper") << 999999990001.0 << 0 << 500 << 0 << "inf";
+    QTest::newRow("lower limit") << -99999990000.0 << 0 << 500 << 0 << "-100.0000E+09";
+    QTest::newRow("below lower") << -99999990001.0 << 0 << 500 << 0 << "inf";
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << 0 << 500 << 0 << "inf";
+    QTest::newRow("tiny") << 1e-13 << 0 << 500 << 0 << "0.0000E+00";
+    QTest::newRow("tiny negative") << -1e-13 << 0 << 500 << 0 << "-0.0000E+00";
+    QTest::newRow("pico") << 2.5e-12 << 0 << 500 << 0 << "2.5000E-12";
+    QTest::newRow("micro") << 3e-6 << 0 << 500 << 0 << "3.0000E-06";
+    QTest::newRow("kilo") << 12345.0 << 0 << 500 << 0 << "12.3450E+03";
+    QTest::newRow("mega") << 2.5e6 << 0 << 500 << 0 << "2.5000E+06";
+    QTest::newRow("nan") << nan << 0 << 500 << 0 << "error";
+    QTest::newRow("freq below 500 ms floor") << 4.9 << 5 << 500 << 0 << "error";
+    QTest::newRow("freq at 500 ms floor") << 5.0 << 5 << 500 << 0 << "5.0000E+00";
+    QTest::newRow("freq just below ceiling") << 110049.0 << 12 << 500 << 0 << "110.0490E+03";
+    QTest::newRow("freq at ceiling") << 110050.0 << 12 << 500 << 0 << "error";
+    QTest::newRow("freq 100 ms floor") << 19.9 << 5 << 100 << 0 << "error";
+    QTest::newRow("freq 5 s floor") << 0.4 << 12 << 5000 << 0 << "error";
+    QTest::newRow("freq other rate never invalid") << 1.0 << 5 << 50 << 0 << "1.0000E+00";
+    QTest::newRow("low value of another item") << 1.0 << 0 << 500 << 0 << "1.0000E+00";
+    QTest::newRow("math error") << 1.0 << 28 << 500 << 1 << "error";
+    QTest::newRow("math no value") << 1.0 << 28 << 500 << 2 << "------";
+    QTest::newRow("math other status") << 1.0 << 28 << 500 << 3 << "1.0000E+00";
+    QTest::newRow("status only for math") << 1.0 << 0 << 500 << 1 << "1.0000E+00";
+}
+
+void TestKvtFile::formatNumber()
+{
+    QFETCH(double, value);
+    QFETCH(int, item);
+    QFETCH(int, rate);
+    QFETCH(int, mathStatus);
+    QFETCH(QString, text);
+    SimKvtShape shape;
+    shape.updateRateMs = quint32(rate);
+    shape.records = 0;
+    KvtFile reader;
+    QVERIFY(reader.open(save(SimKvt(shape))));
+    reader.setMathStatus(quint32(mathStatus));
+    QCOMPARE(reader.formatNumber(value, item), text);
+}
+
+void TestKvtFile::openRefuses_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("why");
+    SimKvtShape shape;
+    shape.records = 1;
+    const QByteArray good = SimKvt(shape).bytes();
+    QByteArray wrongMagic = good;
+    wrongMagic[1] = 'K';
+    SimKvt farSettings(shape);
+    farSettings.setHeaderWord(12, quint32(good.size() + 10));
+    QTest::newRow("59 bytes") << good.left(59) << "damaged";
+    QTest::newRow("60 bytes, other magic") << wrongMagic.left(60) << "not a KVT file";
+    QTest::newRow("settings beyond the end") << farSettings.bytes() << "settings block is missing";
+    QTest::newRow("settings cut short") << good.left(60 + 300) << "settings block is missing";
+}
+
+void TestKvtFile::openRefuses()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, why);
+    const QString path = m_dir.filePath(QStringLiteral("bad.kvt"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    KvtFile reader;
+    QVERIFY(!reader.open(path));
+    QVERIFY2(reader.errorString().contains(why), qPrintable(reader.errorString()));
+    QVERIFY(!reader.isOpen());
+    QVERIFY(!reader.record(0));
+    QVERIFY(!reader.open(m_dir.filePath(QStringLiteral("missing.kvt"))));
+}
+
+void TestKvtFile::secondOpenIsRefused()
+{
+    SimKvtShape shape;
+    const QString a = save(SimKvt(shape), QStringLiteral("a.kvt"));
+    const QString b = save(SimKvt(shape), QStringLiteral("b.kvt"));
+    KvtFile reader;
+    QVERIFY(reader.open(a));
+    QVERIFY(!reader.open(b));
+    QCOMPARE(reader.fileName(), a);
+    QVERIFY(reader.record(0));
+    reader.close();
+    QVERIFY(reader.open(b));
+}
+
+void TestKvtFile::recordBoundsAndCache()
+{
+    SimKvtShape shape;
+    shape.records = 3;
+    SimKvt kvt(shape);
+    const QString path = save(kvt);
+    KvtFile reader;
+    reader.setInstrument(instrument(false));
+    QVERIFY(reader.open(path));
+    QVERIFY(!reader.record(-1));
+    QVERIFY(!reader.record(3));
+    const KvtRecord* last = reader.record(2);
+    QVERIFY(last);
+    QCOMPARE(last->stampMs, SimKvt::stampMs(shape, 2));
+    // A second fetch of the same record comes from the cache: cut the file
+    // behind the reader's back and the cached record is still there, while
+    // any other record now fails.
+    QVERIFY(QFile::resize(path, kvt.recordOffset(1)));
+    QCOMPARE(reader.record(2), last);
+    QVERIFY(!reader.record(1));
+    QVERIFY(reader.errorString().contains(QStringLiteral("record 2")));
+}
+
+void TestKvtFile::truncatedRecordFailsAndLeavesNoCsv()
+{
+    SimKvtShape shape;
+    shape.records = 4;
+    SimKvt kvt(shape);
+    kvt.truncate(kvt.recordOffset(3) + 100);
+    const QString path = save(kvt);
+    KvtFile reader;
+    reader.setInstrument(instrument(false));
+    bool ok = true;
+    const QString csv = convert(reader, path, &ok);
+    QVERIFY(!ok);
+    QVERIFY(csv.isEmpty());
+    QVERIFY(!QFile::exists(path + QStringLiteral(".csv")));
+    // Nothing but the two files: no temporary left behind either.
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files).filter(QStringLiteral("f.kvt")).size(), 1);
+}
+
+void TestKvtFile::followsTheHeaderOffsets()
+{
+    SimKvtShape shape;
+    shape.gap = 37; // unused bytes between the blocks and inside each record
+    shape.records = 2;
+    KvtFile reader;
+    reader.setInstrument(instrument(false));
+    QVERIFY(reader.open(save(SimKvt(shape))));
+    const KvtRecord* r = reader.record(1);
+    QVERIFY(r);
+    QCOMPARE(r->basicFloat(0, 0), SimKvt::basicValue(1, 0, 0));
+    QCOMPARE(r->stampMs, SimKvt::stampMs(shape, 1));
+    QCOMPARE(reader.settingsWord(0x020), 500u);
+}
+
+void TestKvtFile::masking_data()
+{
+    QTest::addColumn<int>("crest");
+    QTest::addColumn<float>("lambda");
+    QTest::addColumn<float>("urms");
+    QTest::addColumn<float>("irms");
+    QTest::addColumn<bool>("masked");
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Element 1's ranges: 150 V and 5 A; crest factor 3 gives thresholds
+    // of 0.45 V and 0.015 A for every element.
+    QTest::newRow("valid") << 3 << 0.9f << 10.0f << 1.0f << false;
+    QTest::newRow("lambda 2 kept") << 3 << 2.0f << 10.0f << 1.0f << false;
+    QTest::newRow("lambda -2 kept") << 3 << -2.0f << 10.0f << 1.0f << false;
+    QTest::newRow("lambda above 2") << 3 << 2.01f << 10.0f << 1.0f << true;
+    QTest::newRow("lambda below -2") << 3 << -2.01f << 10.0f << 1.0f << true;
+    QTest::newRow("lambda nan") << 3 << nan << 10.0f << 1.0f << true;
+    QTest::newRow("urms below threshold") << 3 << 0.9f << 0.44f << 1.0f << true;
+    QTest::newRow("urms at threshold kept") << 3 << 0.9f << float(double(150.0f) * 0.001 * 3) << 1.0f << false;
+    QTest::newRow("irms below threshold") << 3 << 0.9f << 10.0f << 0.01f << true;
+    QTest::newRow("nan urms alone kept") << 3 << 0.9f << nan << 1.0f << false;
+    QTest::newRow("crest 0: small values kept") << 0 << 0.9f << 0.0001f << 0.0f << false;
+}
+
+void TestKvtFile::masking()
+{
+    QFETCH(int, crest);
+    QFETCH(float, lambda);
+    QFETCH(float, urms);
+    QFETCH(float, irms);
+    QFETCH(bool, masked);
+    SimKvtShape shape;
+    shape.records = 1;
+    shape.crestFactor = crest;
+    SimKvt kvt(shape);
+    // Element 2 is tested against element 1's ranges.
+    kvt.setBasic(0, 1, 28, lambda);
+    kvt.setBasic(0, 1, 0, urms);
+    kvt.setBasic(0, 1, 12, irms);
+    KvtFile reader;
+    reader.setInstrument(instrument(false));
+    QVERIFY(reader.open(save(kvt)));
+    const KvtRecord* r = reader.record(0);
+    QVERIFY(r);
+    QCOMPARE(std::isnan(r->basicFloat(1, 28)), masked);
+    QCOMPARE(std::isnan(r->basicFloat(1, 27)), masked);
+    QVERIFY(!std::isnan(r->basicFloat(0, 28)));
+    if (masked) {
+        QCOMPARE(r->basic[1][28], 0xFFC00000u);
+        QCOMPARE(reader.formatNumber(r->basicFloat(1, 28), 0), QStringLiteral("error"));
+    }
+}
+
+void TestKvtFile::itemValues()
+{
+    SimKvtShape shape;
+    shape.records = 2;
+    shape.waves = true;
+    KvtFile reader;
+    reader.setInstrument(instrument(true));
+    QVERIFY(reader.open(save(SimKvt(shape))));
+    const KvtRecord* r = reader.record(1);
+    QVERIFY(r);
+    QCOMPARE(reader.itemValue(r, 0, 0, 0), SimKvt::basicValue(1, 0, 0));   // Urms
+    QCOMPARE(reader.itemValue(r, 1, 15, 0), SimKvt::basicValue(1, 1, 26)); // S
+    QCOMPARE(reader.itemValue(r, 2, 16, 0), SimKvt::basicValue(1, 2, 25)); // Q
+    QCOMPARE(reader.itemValue(r, 3, 7, 0), SimKvt::basicValue(1, 3, 12));  // Σ Irms
+    QCOMPARE(reader.itemValue(r, 5, 7, 0), SimKvt::basicValue(1, 3, 12));  // any element above 3 is Σ
+    QCOMPARE(reader.itemValue64(r, 1, 21, 0), SimKvt::integrationMs(1, 1));
+    QCOMPARE(reader.itemValue(r, 0, 28, 0), SimKvt::mathValue(1));
+    QCOMPARE(reader.itemValue(r, 2, 29, 3), SimKvt::harmonicValue(1, 2, 3, 2));  // U(3)
+    QCOMPARE(reader.itemValue(r, 0, 33, 4), SimKvt::harmonicValue(1, 0, 4, 15)); // Q(4)
+    QCOMPARE(reader.itemValue(r, 0, 40, 2), SimKvt::harmonicValue(1, 0, 2, 19)); // Phdf(2)
+    QCOMPARE(reader.itemValue(r, 1, 41, 7), 4.25f);                               // Uthd
+    QCOMPARE(reader.itemValue(r, 3, 42, 0), 10.5f);                               // Σ Ithd
+    QCOMPARE(reader.itemValue(r, 0, 43, 0), 0.01f + 1.0f);                        // ∆U1: float 0
+    QCOMPARE(reader.itemValue(r, 2, 50, 0), 0.17f + 1.0f);                        // ∆Urms∑: float 16
+    QCOMPARE(reader.itemValue(r, 0, 55, 0), 0.04f + 1.0f);                        // ∆I: float 3
+    QCOMPARE(reader.itemValue(r, 0, 59, 0), 0.20f + 1.0f);                        // ∆P∑: float 19
+    QVERIFY(std::isnan(reader.itemValue(r, 0, 60, 0)));
+    QVERIFY(std::isnan(reader.itemValue(r, 0, 29, 102))); // outside the rows
+    QCOMPARE(r->waveCount(0), 8);
+    QCOMPARE(r->wave[2].voltage[2 * 3], 0.5f * 3 + 2);
+}
+
+// A small file whose every line was checked by hand against the layout.
+void TestKvtFile::blockLayoutGolden()
+{
+    SimKvtShape shape;
+    shape.elementMask = 0x1;
+    shape.sigma = true;
+    shape.harmonicRows = 4;
+    shape.records = 2;
+    SimKvt kvt(shape);
+    kvt.setMathStatus(1, 2.0f); // second record: MATH has no value
+    KvtFile reader;
+    reader.setInstrument(instrument(false, QStringLiteral("ZUBCorvane")));
+    bool ok = false;
+    const QString csv = convert(reader, save(kvt), &ok);
+    QVERIFY(ok);
+    QFile golden(TestEnv::sourceDir() + QStringLiteral("/tests/store/golden/block_small.csv"));
+    QVERIFY(golden.open(QIODevice::ReadOnly));
+    QCOMPARE(csv, QString::fromUtf8(golden.readAll()));
+}
+
+void TestKvtFile::columnLayoutGolden()
+{
+    SimKvtShape shape;
+    shape.elementMask = 0x3;
+    shape.sigma = true;
+    shape.harmonicRows = 5;
+    shape.records = 2;
+    shape.waves = true;
+    shape.waveCount = 3;
+    SimKvt kvt(shape);
+    Settings::setValue(QStringLiteral("Element0/Store/BaiscMask"), QString::number((1ULL << 0) | (1ULL << 7) | (1ULL << 21) | (1ULL << 28) | (1ULL << 34)));
+    Settings::setValue(QStringLiteral("Element1/Store/BaiscMask"), QString::number((1ULL << 29) | (1ULL << 36) | (1ULL << 41)));
+    Settings::setValue(QStringLiteral("Element3/Store/BaiscMask"), QString::number((1ULL << 14) | (1ULL << 43) | (1ULL << 54)));
+    Settings::setValue(QStringLiteral("Element0/Store/WaveMask"), 1);
+    KvtFile reader;
+    reader.setInstrument(instrument(true));
+    bool ok = false;
+    const QString csv = convert(reader, save(kvt), &ok);
+    QVERIFY(ok);
+    QFile golden(TestEnv::sourceDir() + QStringLiteral("/tests/store/golden/column_small.csv"));
+    QVERIFY(golden.open(QIODevice::ReadOnly));
+    QCOMPARE(csv, QString::fromUtf8(golden.readAll()));
+}
+
+void TestKvtFile::columnNames_data()
+{
+    QTest::addColumn<int>("element");
+    QTest::addColumn<QList<int>>("items");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("waveMask");
+    QTest::addColumn<QString>("names");
+    QTest::newRow("Urms and Irms") << 0 << QList<int>{0, 7} << 5 << 0 << "Urms-1[V],Irms-1[A],";
+    QTest::newRow("math never") << 0 << QList<int>{28} << 5 << 0 << "";
+    QTest::newRow("delta of sigma") << 3 << QList<int>{43, 54} << 5 << 0 << "∆U1,∆Umn∑,";
+    QTest::newRow("U(*) N=5") << 1 << QList<int>{29} << 5 << 0
+                              << "U(DC)-2[V],U(Total)-2[V],U(1)-2[V],U(2)-2[V],U(3)-2[V],";
+    QTest::newRow("lambda N=5") << 0 << QList<int>{34} << 5 << 0
+                                << "λ(1)-1,λ(DC)-1,λ(Total)-1,λ(1)-1,λ(2)-1,λ(3)-1,";
+    QTest::newRow("lambda N=2") << 0 << QList<int>{34} << 2 << 0 << "λ(DC)-1,λ(Total)-1,";
+    QTest::newRow("phiU N=3") << 0 << QList<int>{36} << 3 << 0 << "";
+    QTest::newRow("phiU N=5") << 0 << QList<int>{36} << 5 << 0 << "φU(2)-1[°],φU(3)-1[°],";
+    QTest::newRow("Uhdf no total") << 0 << QList<int>{38} << 4 << 0 << "Uhdf(DC)-1,Uhdf(1)-1,Uhdf(2)-1,";
+    QTest::newRow("thd") << 3 << QList<int>{41, 42} << 4 << 0 << "Uthd-∑[%],Ithd-∑[%],";
+    QTest::newRow("voltage wave") << 0 << QList<int>{} << 5 << 1 << "1:UMax-1,1:UMax-2,1:UMax-3,1:UMin-1,1:UMin-2,1:UMin-3,";
+    QTest::newRow("current wave") << 1 << QList<int>{} << 5 << 2 << "2:IMax-1,2:IMax-2,2:IMax-3,2:IMin-1,2:IMin-2,2:IMin-3,";
+}
+
+void TestKvtFile::columnNames()
+{
+    QFETCH(int, element);
+    QFETCH(QList<int>, items);
+    QFETCH(int, rows);
+    QFETCH(int, waveMask);
+    QFETCH(QString, names);
+    SimKvtShape shape;
+    shape.harmonicRows = rows;
+    shape.records = 1;
+    shape.waves = true;
+    shape.waveCount = 3;
+    quint64 mask = 0;
+    for (int i : items)
+        mask |= 1ULL << i;
+    Settings::setValue(QStringLiteral("Element%1/Store/BaiscMask").arg(element), QString::number(mask));
+    if (element < 3)
+        Settings::setValue(QStringLiteral("Element%1/Store/WaveMask").arg(element), waveMask);
+    KvtFile reader;
+    reader.setInstrument(instrument(true));
+    bool ok = false;
+    const QString csv = convert(reader, save(SimKvt(shape)), &ok);
+    QVERIFY(ok);
+    const QStringList lines = csv.split(QLatin1Char('\n'));
+    const int at = lines.indexOf(QRegularExpression(QStringLiteral("^Store No\\.,Date,Time,.*")));
+    QVERIFY(at > 0);
+    QCOMPARE(lines.at(at), QStringLiteral("Store No.,Date,Time,") + names);
+    const int cells = names.count(QLatin1Char(','));
+    QCOMPARE(lines.at(at + 1).count(QLatin1Char(',')), 3 + cells);
+}
+
+void TestKvtFile::rowsMatchTheHeader_data()
+{
+    QTest::addColumn<uint>("elementMask");
+    QTest::addColumn<bool>("sigma");
+    QTest::addColumn<bool>("harmonics");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("waveCount");
+    QTest::newRow("one element") << 1u << false << false << 3 << 8;
+    QTest::newRow("three and sigma, harmonics") << 7u << true << true << 4 << 8;
+    QTest::newRow("elements 1 and 3") << 5u << true << true << 2 << 1500;
+    QTest::newRow("no wave samples") << 2u << false << true << 2 << 0;
+    QTest::newRow("too many wave samples") << 2u << false << true << 2 << 1501;
+    QTest::newRow("empty") << 7u << true << true << 0 << 8;
+}
+
+void TestKvtFile::rowsMatchTheHeader()
+{
+    QFETCH(uint, elementMask);
+    QFETCH(bool, sigma);
+    QFETCH(bool, harmonics);
+    QFETCH(int, records);
+    QFETCH(int, waveCount);
+    SimKvtShape shape;
+    shape.elementMask = elementMask;
+    shape.sigma = sigma;
+    shape.harmonics = harmonics;
+    shape.records = records;
+    shape.waves = true;
+    shape.waveCount = waveCount;
+    for (int j = 0; j < 4; ++j)
+        Settings::setValue(QStringLiteral("Element%1/Store/BaiscMask").arg(j), QString::number(~0ULL));
+    for (int j = 0; j < 3; ++j)
+        Settings::setValue(QStringLiteral("Element%1/Store/WaveMask").arg(j), 3);
+    KvtFile reader;
+    reader.setInstrument(instrument(true));
+    bool ok = false;
+    const QStringList lines = convert(reader, save(SimKvt(shape)), &ok).split(QLatin1Char('\n'));
+    QVERIFY(ok);
+    const int at = lines.indexOf(QRegularExpression(QStringLiteral("^Store No\\.,Date,Time,.*")));
+    QVERIFY(at > 0);
+    const int columns = lines.at(at).count(QLatin1Char(','));
+    for (int n = 0; n < records; ++n) {
+        const QString row = lines.at(at + 1 + n);
+        QVERIFY2(row.startsWith(QString::number(n + 1) + QLatin1Char(',')), qPrintable(row.left(40)));
+        QCOMPARE(row.count(QLatin1Char(',')), columns);
+        QVERIFY(!row.contains(QLatin1String("error")));
+    }
+    QCOMPARE(lines.size(), at + 1 + records + 1); // the last line end leaves one empty piece
+}
+
+void TestKvtFile::blockLayoutShape_data()
+{
+    QTest::addColumn<uint>("elementMask");
+    QTest::addColumn<bool>("sigma");
+    QTest::addColumn<bool>("harmonics");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("basicRows");
+    QTest::addColumn<int>("tables");
+    QTest::newRow("three and sigma with harmonics") << 7u << true << true << 12 << 4 << 4;
+    QTest::newRow("one, no sigma, no harmonics") << 1u << false << false << 12 << 1 << 0;
+    QTest::newRow("invalid row count") << 3u << true << true << 103 << 3 << 0;
+    QTest::newRow("two rows") << 2u << false << true << 2 << 1 << 1;
+}
+
+void TestKvtFile::blockLayoutShape()
+{
+    QFETCH(uint, elementMask);
+    QFETCH(bool, sigma);
+    QFETCH(bool, harmonics);
+    QFETCH(int, rows);
+    QFETCH(int, basicRows);
+    QFETCH(int, tables);
+    SimKvtShape shape;
+    shape.elementMask = elementMask;
+    shape.sigma = sigma;
+    shape.harmonics = harmonics;
+    shape.harmonicRows = rows;
+    shape.records = 3;
+    KvtFile reader;
+    reader.setInstrument(instrument(false, QStringLiteral("ZUBArvex")));
+    bool ok = false;
+    const QString csv = convert(reader, save(SimKvt(shape)), &ok);
+    QVERIFY(ok);
+    QCOMPARE(csv.count(QStringLiteral("\nStore No.:")), 3);
+    QCOMPARE(csv.count(QStringLiteral("<Basic Data>")), 3);
+    const int elementRows = csv.count(QRegularExpression(QStringLiteral("\nE[123],")));
+    const int sumRows = csv.count(QStringLiteral("\nWiringGroup,"));
+    QCOMPARE(elementRows + sumRows, 3 * basicRows);
+    QCOMPARE(csv.count(QStringLiteral("Order,DC,")), 3 * tables);
+    if (harmonics && rows > 102)
+        QCOMPARE(csv.count(QStringLiteral("has no valid harmonic data")), 3 * basicRows);
+    if (sigma)
+        QVERIFY(csv.contains(QStringLiteral("------,------,------,------,------,------,------,------,------,------,")));
+    if (rows == 2 && harmonics)
+        QVERIFY(csv.contains(QStringLiteral("Order,DC,Total\n")));
+}
+
+void TestKvtFile::settingsHeaderTexts()
+{
+    SimKvtShape shape;
+    shape.extSensorFlag = true;
+    shape.records = 1;
+    shape.crestFactor = 0;
+    SimKvt kvt(shape);
+    kvt.setSettingsWord(0x050 + 16 * 2, 0); // element 3: no range set
+    KvtFile reader;
+    reader.setInstrument(instrument(false, QStringLiteral("ZUBDulmeth-3")));
+    bool ok = false;
+    const QString csv = convert(reader, save(kvt), &ok);
+    QVERIFY(ok);
+    const QStringList expected = {
+        "Model,ZUBDulmeth-3", "Version,V1.02.003", "Date,2026-01-01", "Time,00:00:00", "", "<Settings>",
+        "Element,E1,E2,E3,", "Wiring,3P4W,3P4W,3P4W,", "Module,1000V/5A/1000V,1000V/5A/1000V,1000V/5A/1000V,",
+        "Voltage Range,150V(Auto),1.5V,0V,", "Current Range,5A,2.5A(Auto),0V(E),",
+        "Sensor Ratio,OFF,OFF,100.0000,", "Scaling,OFF,ON,OFF,", "Vt Ratio,1,1,1,", "Ct Ratio,2.5,2.5,2.5,",
+        "SF Ratio,1,1,1,", "Sync Source,Volt,Curr,Volt,", "Line Filter,OFF,ON,OFF,", "Freq Filter,ON,OFF,OFF,",
+        "Average,ON Liner:8,ON Liner:8,ON Liner:8,", "Mode,RMS,RMS,RMS,", "Math,EFFI,EFFI,EFFI,",
+        "Update Rate,500ms,500ms,500ms,", "Integ Mode,Normal,Normal,Normal,", "Resolution,5,5,5,",
+        "Crest Factor,6A,6A,6A,", "Zero,ON,ON,ON,", "", "<Harmonics Settings>", "Element,E1,E2,E3,",
+        "Harm Order,50,50,50,", "Harm THD,CSA,IEC,CSA,", "Harm Display,ON,ON,ON,", ""};
+    const QStringList lines = csv.split(QLatin1Char('\n'));
+    QCOMPARE(lines.mid(0, expected.size()), expected);
+}
+
+void TestKvtFile::progressAndEmptyFile()
+{
+    SimKvtShape shape;
+    shape.records = 4;
+    KvtFile reader;
+    reader.setInstrument(instrument(false));
+    QSignalSpy progress(&reader, &KvtFile::progressChanged);
+    bool ok = false;
+    convert(reader, save(SimKvt(shape)), &ok);
+    QVERIFY(ok);
+    QList<int> values;
+    for (const auto& args : progress)
+        values << args.at(0).toInt();
+    QCOMPARE(values, (QList<int>{0, 0, 25, 50, 75, 100}));
+
+    shape.records = 0;
+    progress.clear();
+    reader.setInstrument(instrument(true));
+    const QString csv = convert(reader, save(SimKvt(shape), QStringLiteral("empty.kvt")), &ok);
+    QVERIFY(ok);
+    QVERIFY(csv.endsWith(QStringLiteral("\n\n\nStore No.,Date,Time,\n")));
+    QCOMPARE(progress.size(), 2);
+}
+
+void TestKvtFile::failuresReportAndKeepExistingCsv()
+{
+    KvtFile reader;
+    QVERIFY(!reader.toCsv(m_dir.filePath(QStringLiteral("x.csv"))));
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("x.csv"))));
+
+    SimKvtShape shape;
+    QVERIFY(reader.open(save(SimKvt(shape))));
+    QVERIFY(!reader.toCsv(m_dir.filePath(QStringLiteral("no/such/folder/x.csv"))));
+    QVERIFY(!reader.errorString().isEmpty());
+    reader.close();
+
+    // A damaged file converted over an existing CSV leaves that CSV as it was.
+    SimKvt damaged(shape);
+    damaged.truncate(damaged.recordOffset(1) + 10);
+    const QString path = save(damaged, QStringLiteral("d.kvt"));
+    const QString csv = path + QStringLiteral(".csv");
+    QFile existing(csv);
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("keep me\n");
+    existing.close();
+    reader.setInstrument(instrument(false));
+    QVERIFY(reader.open(path));
+    QVERIFY(!reader.toCsv(csv));
+    reader.close();
+    QVERIFY(existing.open(QIODevice::ReadOnly));
+    QCOMPARE(existing.readAll(), QByteArray("keep me\n"));
+}
+
+TESMOND_TEST_MAIN(TestKvtFile)
+#include "tst_kvtfile.moc"
