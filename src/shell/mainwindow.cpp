@@ -5,12 +5,14 @@
 #include "controls/dialogcloser.h"
 #include "controls/dpiscale.h"
 #include "controls/loaddialog.h"
+#include "controls/progresswidget.h"
 #include "controls/splitterwidget.h"
 #include "core/poweranalyzer.h"
 #include "core/tesmond.h"
 #include "shell/connectdevicebutton.h"
 #include "shell/connectionwidget.h"
 #include "shell/menuwidget.h"
+#include "store/kvtfile.h"
 #include "ui_mainwindow.h"
 
 #include <QApplication>
@@ -57,6 +59,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     connectionWidget = new ConnectionWidget(this);
     connectionWidget->hide();
+
+    kvtConverter = new KvtFile(this);
 
     splitter = new SplitterWidget(this);
     ui->stackedWidget->addWidget(splitter);
@@ -121,6 +125,7 @@ void MainWindow::connectSignals()
     connect(ui->storeResetBtn, &QPushButton::clicked, tesmond, &Tesmond::resetStore);
     connect(tesmond, &Tesmond::storeCountChanged, this, &MainWindow::updateStoreCount);
     connect(tesmond, &Tesmond::storeStatusChanged, this, &MainWindow::updateStoreStatus);
+    connect(tesmond, &Tesmond::storeConversionChanged, this, &MainWindow::updateStoreConversion);
     connect(ui->integStartBtn, &QPushButton::clicked, tesmond, &Tesmond::setIntegRunning);
     connect(ui->integResetBtn, &QPushButton::clicked, tesmond, &Tesmond::resetInteg);
     connect(tesmond, &Tesmond::integStatusChanged, this, &MainWindow::updateIntegStatus);
@@ -300,6 +305,8 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     connectionWidget->move((w - connectionWidget->width()) / 2, (h - connectionWidget->height()) / 2);
     if (loadDialog)
         loadDialog->setGeometry(0, 0, w, h);
+    if (progressWidget)
+        progressWidget->setGeometry(0, 0, w, h);
 }
 
 void MainWindow::onExitButtonClicked()

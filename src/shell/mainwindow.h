@@ -11,6 +11,9 @@
 #include <QStringList>
 
 class ConnectionWidget;
+class KvtFile;
+class ProgressWidget;
+class StoreConversionDialog;
 class LoadDialog;
 class MenuWidget;
 class QLabel;
@@ -71,12 +74,24 @@ public:
     MenuWidget* settingsPopup() const { return menuWidget; }
     // The full path of the next screenshot with the given suffix.
     QString imageFilePath(const QString& suffix) const;
+    // Files of the instrument that must not be deleted, renamed, replaced or
+    // converted now (its store file while it stores or converts it).
+    QStringList busyFileList() const { return busyFiles; }
+    bool isStoreConversionRunning() const { return conversionRunning; }
+    StoreConversionDialog* storeConversionDialog() const { return conversionDialog; }
+    KvtFile* converter() const { return kvtConverter; }
+    // The overlay of a running batch conversion (null when none runs).
+    ProgressWidget* conversionProgress() const { return progressWidget; }
 
 signals:
     void closeDialog();
 
 public slots:
     void showInformation(QString info);
+    // Converts stored-data files to CSV files in targetPath; removeSourceFile
+    // deletes the listed files afterwards (temporary downloads).
+    void kvtToCsv(QStringList kvtList, QString targetPath, bool removeSourceFile);
+    bool kvtToCsv(QString kvtFile, QString targetPath, bool removeSourceFile);
 
 private slots:
     void connectDevice();
@@ -103,6 +118,7 @@ private slots:
     void updateIntegElapsedTime(uint elapsedTime);
     void updateStoreStatus(QString status);
     void updateStoreCount(uint count);
+    void updateStoreConversion(bool converting, int progress);
     void updateMainView(int count);
     void updateVoltage(QString vol);
     void updateCurrent(QString cur);
@@ -146,6 +162,9 @@ private:
     // form's text.
     void setCaption(QLabel* label, const char* source);
     bool onTitleFrame(const QPoint& globalPos) const;
+    bool convertKvtFile(const QString& kvtFile, const QString& csvFile);
+    void setStoreFileBusy(bool busy);
+    void endConversionDialog();
     void setMaximizeProperty(const char* value);
 
     Ui::MainWindow* ui;
@@ -172,4 +191,10 @@ private:
     bool storeSettingsHeld = false;
     int clockTimer = 0;
     QHash<QLabel*, const char*> captionSources;
+    KvtFile* kvtConverter = nullptr;
+    ProgressWidget* progressWidget = nullptr;
+    QString lastConversionError;
+    StoreConversionDialog* conversionDialog = nullptr;
+    bool conversionRunning = false;
+    QStringList busyFiles;
 };

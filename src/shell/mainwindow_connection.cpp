@@ -9,6 +9,7 @@
 #include "core/poweranalyzer.h"
 #include "core/tesmond.h"
 #include "link/abstractdevice.h"
+#include "shell/storeconversiondialog.h"
 #include "shell/connectdevicebutton.h"
 #include "shell/connectionwidget.h"
 #include "shell/mainwindow.h"
@@ -158,6 +159,15 @@ void MainWindow::disconnectDevice()
 
 void MainWindow::onDeviceDisconnected()
 {
+    // A conversion of the instrument's store file cannot be followed any
+    // further: end its dialog and give the storage page back.
+    const bool wasConverting = conversionRunning;
+    endConversionDialog();
+    conversionRunning = false;
+    if (Module* store = tesmond->findModule(QStringLiteral("storeModule")))
+        if (QWidget* settings = store->settingsWidget())
+            settings->setEnabled(true);
+
     resetStatus();
 
     if (menuWidget && menuWidget->isVisible())
@@ -181,6 +191,11 @@ void MainWindow::onDeviceDisconnected()
     splitter->clear();
     for (Module* m : shown)
         emit m->exited();
+
+    if (wasConverting)
+        CustomInformationBox::information(
+            tr("Prompt"),
+            QStringLiteral("连接已断开，转存结果未确认。下位机可能仍在继续转存，请在仪器端核对。"));
 }
 
 void MainWindow::onInitialized()

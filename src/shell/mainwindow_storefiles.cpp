@@ -1,0 +1,169 @@
+// The main window's work on stored-data files: converting lists of the
+// instrument's KVT files to CSV with a progress overlay, and following the
+// instrument while it converts its own store file.
+
+#include "shell/mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "controls/custominformationbox.h"
+#include "controls/custommessagebox.h"
+#include "controls/progresswidget.h"
+#include "core/module.h"
+#include "core/poweranalyzer.h"
+#include "core/tesmond.h"
+#include "shell/storeconversiondialog.h"
+#include "store/kvtfile.h"
+
+#include <QDebug>
+#include <QEventLoop>
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+
+namespace {
+
+const QString kStoreFile = QStringLiteral("/FileSave/storefile.kvt");
+
+} // namespace
+
+void MainWindow::kvtToCsv(QStringList kvtList, QString targetPath, bool removeSourceFile)
+{
+    if (kvtList.isEmpty() || targetPath.isEmpty())
+        return;
+    if (progressWidget) {
+        // A request that arrives while a batch runs (its conversion lets the
+        // event loop run) must not touch the running batch's files.
+        qWarning() << "kvtToCsv: a format transfer is running, request refused";
+        CustomInformationBox::information(tr("Prompt"), tr("A format transfer is running, please wait."));
+        return;
+    }
+    progressWidget = new ProgressWidget(this);
+    connect(kvtConverter, &KvtFile::progressChanged, progressWidget, &ProgressWidget::setValue);
+    progressWidget->resize(size());
+    progressWidget->setValue(0);
+    progressWidget->show();
+
+    bool ok = true;
+    const int n = kvtList.size();
+    for (int i = 0; i < n; ++i) {
+        progressWidget->setText(tr("KVT file format transfer...") + QStringLiteral("(%1/%2)").arg(i + 1).arg(n));
+        if (!kvtToCsv(kvtList.at(i), targetPath, removeSourceFile)) {
+            ok = false;
+            qDebug() << "1:kvtToCsv ok=" << ok;
+            break;
+        }
+    }
+
+    progressWidget->close();
+    progressWidget->deleteLater();
+    progressWidget = nullptr;
+    qDebug() << "2:kvtToCsv ok=" << ok;
+    if (ok) {
+        CustomInformationBox::information(tr("Prompt"), tr("Format transfer success!"));
+    } else {
+        QString text = tr("Format transfer failed!");
+        if (!lastConversionError.isEmpty())
+            text += QLatin1Char('\n') + lastConversionError;
+        CustomInformationBox::information(tr("Prompt"), text);
+    }
+}
+
+bool MainWindow::kvtToCsv(QString kvtFile, QString targetPath, bool removeSourceFile)
+{
+    lastConversionError.clear();
+    const QString fileName = kvtFile.mid(kvtFile.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString csvFile = targetPath + QLatin1Char('/') +
+                            QString(fileName).replace(QRegularExpression(QStringLiteral("\\.kvt"),
+                                                                         QRegularExpression::CaseInsensitiveOption),
+                                                      QStringLiteral(".csv"));
+    qDebug() << "kvtToCsv kvtFilePath:" << kvtFile << " ;kvtFileName:" << fileName << " ;csvFile:" << csvFile;
+    if (QFile::exists(csvFile) &&
+        !CustomMessageBox::question(tr("Warning"), csvFile + tr(" already exists, do you want to replace it?")))
+        return false;
+
+    const bool result = convertKvtFile(kvtFile, csvFile);
+    qDebug() << "to csv result:" << result;
+    if (removeSourceFile)
+        QFile::remove(kvtFile);
+    return result;
+}
+
+bool MainWindow::convertKvtFile(const QString& kvtFile, const QString& csvFile)
+{
+    // The instrument and the store selection are read here, in the GUI
+    // thread; the file itself is read and written on a thread of its own so
+    // the window keeps repainting and the overlay keeps its progress.
+    kvtConverter->prepare();
+    bool result = false;
+    QString error;
+    KvtFile* converter = kvtConverter;
+    QThread* thread = QThread::create([converter, kvtFile, csvFile, &result, &error] {
+        if (converter->open(kvtFile)) {
+            result = converter->toCsv(csvFile);
+            if (!result)
+                error = converter->errorString();
+        } else {
+            error = converter->errorString();
+        }
+        converter->close();
+    });
+    QEventLoop loop;
+    connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec();
+    thread->wait();
+    delete thread;
+    lastConversionError = error;
+    return result;
+}
+
+void MainWindow::setStoreFileBusy(bool busy)
+{
+    busyFiles.removeAll(kStoreFile);
+    if (busy)
+        busyFiles.append(kStoreFile);
+}
+
+void MainWindow::updateStoreConversion(bool converting, int progress)
+{
+    Module* store = tesmond->findModule(QStringLiteral("storeModule"));
+    QWidget* storeSettings = store ? store->settingsWidget() : nullptr;
+    if (converting) {
+        if (!conversionRunning) {
+            conversionRunning = true;
+            tesmond->setSettingsEnabled(false);
+            setStoreFileBusy(true);
+            if (storeSettings)
+                storeSettings->setEnabled(false);
+        }
+        if (!conversionDialog)
+            conversionDialog = new StoreConversionDialog(this);
+        conversionDialog->setProgress(progress);
+        conversionDialog->show();
+        ui->storeStartBtn->setEnabled(false);
+        ui->storeResetBtn->setEnabled(false);
+        setCaption(ui->storeStatusLbl, "转存中");
+        return;
+    }
+    if (!conversionRunning)
+        return;
+    conversionRunning = false;
+    endConversionDialog();
+    tesmond->setSettingsEnabled(true);
+    if (storeSettings)
+        storeSettings->setEnabled(true);
+    ui->storeStartBtn->setEnabled(!PowerAnalyzer::instance()->isAutoUpdate());
+    ui->storeResetBtn->setEnabled(false);
+    setCaption(ui->storeStatusLbl, QT_TR_NOOP("Ready"));
+    setStoreFileBusy(false);
+}
+
+void MainWindow::endConversionDialog()
+{
+    if (!conversionDialog)
+        return;
+    conversionDialog->allowClose();
+    conversionDialog->hide();
+    conversionDialog->deleteLater();
+    conversionDialog = nullptr;
+}

@@ -1,0 +1,251 @@
+#include "support/testenv.h"
+#include "support/windowtest.h"
+
+#include "controls/abstractmessagebox.h"
+#include "controls/progresswidget.h"
+#include "core/poweranalyzer.h"
+#include "core/tesmond.h"
+#include "shell/mainwindow.h"
+#include "shell/storeconversiondialog.h"
+#include "store/kvtfile.h"
+
+#include "simulator/simkvt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+// The main window's batch conversion of stored-data files and its following
+// of the instrument's own store-file conversion, without a link.
+class TestMainWindowStoreFiles : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString kvt(const QString& name, int records = 3)
+    {
+        SimKvtShape shape;
+        shape.records = records;
+        const QString path = dir.filePath(name);
+        SimKvt(shape).save(path);
+        return path;
+    }
+    QString folder(const QString& name)
+    {
+        QDir(dir.path()).mkpath(name);
+        return dir.filePath(name);
+    }
+    static QStringList boxTexts()
+    {
+        QStringList texts;
+        for (const auto& b : AbstractMessageBox::shownBoxes())
+            texts << b.text;
+        return texts;
+    }
+    static void emitConversion(MainWindow& w, bool converting, int progress)
+    {
+        emit w.worker()->storeConversionChanged(converting, progress);
+    }
+    static QLabel* label(MainWindow& w, const char* name) { return w.findChild<QLabel*>(QLatin1String(name)); }
+
+private slots:
+    void init() { WindowTest::begin(); }
+    void cleanup()
+    {
+        WindowTest::end();
+        PowerAnalyzer::instance()->setModel(QString());
+    }
+
+    void nothingToDo()
+    {
+        MainWindow w;
+        w.kvtToCsv(QStringList(), folder(QStringLiteral("out0")), false);
+        w.kvtToCsv(QStringList{kvt(QStringLiteral("a.kvt"))}, QString(), false);
+        QVERIFY(AbstractMessageBox::shownBoxes().isEmpty());
+        QVERIFY(!w.conversionProgress());
+    }
+
+    void twoFilesWithProgressText()
+    {
+        MainWindow w;
+        w.resize(900, 600);
+        const QString out = folder(QStringLiteral("out1"));
+        const QStringList files = {kvt(QStringLiteral("DATA.KVT")), kvt(QStringLiteral("a.kvt.kvt"))};
+        QStringList texts;
+        QList<int> values;
+        connect(w.converter(), &KvtFile::progressChanged, this, [&](int) {
+            if (ProgressWidget* p = w.conversionProgress()) {
+                if (texts.isEmpty() || texts.last() != p->text())
+                    texts << p->text();
+                QCOMPARE(p->size(), w.size()); // the overlay covers the window
+            }
+        });
+        w.kvtToCsv(files, out, false);
+        QCOMPARE(texts, (QStringList{QStringLiteral("KVT file format transfer...(1/2)"),
+                                     QStringLiteral("KVT file format transfer...(2/2)")}));
+        QCOMPARE(boxTexts(), QStringList{QStringLiteral("Format transfer success!")});
+        QVERIFY(QFile::exists(out + QStringLiteral("/DATA.csv")));
+        QVERIFY(QFile::exists(out + QStringLiteral("/a.csv.csv")));
+        QVERIFY(QFile::exists(files.at(0)) && QFile::exists(files.at(1))); // the user's own files stay
+        QVERIFY(!w.conversionProgress());
+        QVERIFY(!w.converter()->isOpen());
+    }
+
+    void existingCsv_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("removeSource");
+        QTest::newRow("declined, temporary copies") << 0 << true;
+        QTest::newRow("confirmed") << 1 << false;
+    }
+
+    void existingCsv()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, removeSource);
+        AbstractMessageBox::answerAll(answer);
+        MainWindow w;
+        const QString out = folder(QStringLiteral("out2"));
+        const QString first = dir.filePath(QStringLiteral("out2/x.kvt"));
+        SimKvt(SimKvtShape()).save(first);
+        const QString second = kvt(QStringLiteral("y.kvt"));
+        QFile csv(out + QStringLiteral("/x.csv"));
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write("old\n");
+        csv.close();
+        w.kvtToCsv(QStringList{first, second}, out, removeSource);
+        const auto boxes = AbstractMessageBox::shownBoxes();
+        QVERIFY(boxes.size() >= 2);
+        QVERIFY(boxes.first().question);
+        QCOMPARE(boxes.first().text, out + QStringLiteral("/x.csv already exists, do you want to replace it?"));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QByteArray content = csv.readAll();
+        csv.close();
+        if (answer == 0) {
+            QVERIFY(boxes.last().text.startsWith(QStringLiteral("Format transfer failed!")));
+            QCOMPARE(content, QByteArray("old\n"));
+            QVERIFY(QFile::exists(first));  // declined: never deleted
+            QVERIFY(QFile::exists(second)); // the rest of the list is not touched
+            QVERIFY(!QFile::exists(out + QStringLiteral("/y.csv")));
+        } else {
+            QCOMPARE(boxes.last().text, QStringLiteral("Format transfer success!"));
+            QVERIFY(content.startsWith("Model,"));
+            QVERIFY(QFile::exists(out + QStringLiteral("/y.csv")));
+        }
+    }
+
+    void notKvtRemovedWhenTemporary()
+    {
+        MainWindow w;
+        const QString out = folder(QStringLiteral("out3"));
+        const QString junk = dir.filePath(QStringLiteral("junk.kvt"));
+        QFile f(junk);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(100, 'x'));
+        f.close();
+        w.kvtToCsv(QStringList{junk}, out, true);
+        QVERIFY(!QFile::exists(junk));
+        const auto boxes = AbstractMessageBox::shownBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(boxes.first().text.startsWith(QStringLiteral("Format transfer failed!")));
+        QVERIFY(boxes.first().text.contains(QStringLiteral("not a KVT file")));
+    }
+
+    void secondBatchWhileRunningIsRefused()
+    {
+        MainWindow w;
+        const QString out = folder(QStringLiteral("out4"));
+        const QString a = kvt(QStringLiteral("big.kvt"), 40);
+        const QString b = kvt(QStringLiteral("other.kvt"));
+        bool asked = false;
+        connect(w.converter(), &KvtFile::progressChanged, this, [&](int) {
+            if (!asked && w.conversionProgress()) {
+                asked = true;
+                // Arrives while the first batch runs, as a queued request would.
+                w.kvtToCsv(QStringList{b}, out, true);
+            }
+        });
+        w.kvtToCsv(QStringList{a}, out, false);
+        QVERIFY(asked);
+        QVERIFY(QFile::exists(b)); // the refused request deleted nothing
+        QVERIFY(!QFile::exists(out + QStringLiteral("/other.csv")));
+        QVERIFY(QFile::exists(out + QStringLiteral("/big.csv")));
+        QCOMPARE(boxTexts(), (QStringList{QStringLiteral("A format transfer is running, please wait."),
+                                          QStringLiteral("Format transfer success!")}));
+    }
+
+    void instrumentConversion()
+    {
+        MainWindow w;
+        Tesmond* t = w.worker();
+        QPushButton* start = w.findChild<QPushButton*>(QStringLiteral("storeStartBtn"));
+        QPushButton* reset = w.findChild<QPushButton*>(QStringLiteral("storeResetBtn"));
+        // Idle, the tool bars disable everything on them: ask the buttons
+        // for their own state.
+        auto enabled = [](QWidget* b) { return !b->testAttribute(Qt::WA_ForceDisabled); };
+        start->setEnabled(true);
+        reset->setEnabled(true);
+
+        emitConversion(w, true, -1);
+        StoreConversionDialog* d = w.storeConversionDialog();
+        QVERIFY(d && d->isVisible());
+        QCOMPARE(d->bar()->maximum(), 0); // endless until a percentage arrives
+        QCOMPARE(d->message()->text(), QStringLiteral("下位机正在转存文件，正在获取进度，请等待…"));
+        QCOMPARE(t->settingsDisabledCount(), 1);
+        QCOMPARE(w.busyFileList(), QStringList{QStringLiteral("/FileSave/storefile.kvt")});
+        QVERIFY(!enabled(start) && !enabled(reset));
+        QCOMPARE(label(w, "storeStatusLbl")->text(), QStringLiteral("转存中"));
+
+        emitConversion(w, true, 150);
+        QCOMPARE(w.storeConversionDialog(), d);
+        QCOMPARE(d->bar()->maximum(), 100);
+        QCOMPARE(d->bar()->value(), 100);
+        QCOMPARE(t->settingsDisabledCount(), 1); // disabled once per conversion
+        QCOMPARE(w.busyFileList().size(), 1);
+
+        // Neither Escape nor a close request ends it.
+        QTest::keyClick(d, Qt::Key_Escape);
+        d->close();
+        QVERIFY(d->isVisible());
+
+        // A language change keeps the caption.
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(&w, &change);
+        QCOMPARE(label(w, "storeStatusLbl")->text(), QStringLiteral("转存中"));
+
+        emitConversion(w, false, 100);
+        QVERIFY(!w.storeConversionDialog());
+        QCOMPARE(t->settingsDisabledCount(), 0);
+        QVERIFY(w.busyFileList().isEmpty());
+        QCOMPARE(label(w, "storeStatusLbl")->text(), QStringLiteral("Ready"));
+        QVERIFY(!enabled(reset));
+        QCOMPARE(enabled(start), !PowerAnalyzer::instance()->isAutoUpdate());
+
+        // A further end does nothing.
+        emitConversion(w, false, 100);
+        QCOMPARE(t->settingsDisabledCount(), 0);
+    }
+
+    void linkLostWhileConverting()
+    {
+        MainWindow w;
+        emitConversion(w, true, 40);
+        QVERIFY(w.storeConversionDialog());
+        emit w.worker()->disconnected();
+        QVERIFY(!w.storeConversionDialog());
+        QVERIFY(!w.isStoreConversionRunning());
+        QCOMPARE(boxTexts(), QStringList{QStringLiteral(
+                                 "连接已断开，转存结果未确认。下位机可能仍在继续转存，请在仪器端核对。")});
+        // Without a conversion a lost link tells nothing about it.
+        AbstractMessageBox::clearShownBoxes();
+        emit w.worker()->disconnected();
+        QVERIFY(boxTexts().isEmpty());
+    }
+};
+
+TESMOND_TEST_MAIN(TestMainWindowStoreFiles)
+#include "tst_mainwindow_storefiles.moc"
