@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -161,9 +162,34 @@ void KvtFile::appendNumber(QByteArray& out, double v, int item) const
         mantissa = m * 1e-12;
         exponent = "E+12";
     }
+    // Four decimals, rounded as printf's "%.4f" rounds, without printf: a
+    // conversion writes tens of millions of these. Only a value within a
+    // hair of a rounding tie goes the slow way.
+    const double scaled = mantissa * 10000.0;
+    const double whole = std::floor(scaled);
+    const double frac = scaled - whole;
     char buf[48];
-    const int n = std::snprintf(buf, sizeof buf, "%s%.4f%s", v < 0 ? "-" : "", mantissa, exponent);
-    out.append(buf, n);
+    if (std::fabs(frac - 0.5) < 1e-6 || scaled >= 1e15) {
+        const int n = std::snprintf(buf, sizeof buf, "%s%.4f%s", v < 0 ? "-" : "", mantissa, exponent);
+        out.append(buf, n);
+        return;
+    }
+    quint64 q = quint64(whole) + (frac > 0.5 ? 1 : 0);
+    char* end = buf + sizeof buf;
+    char* p = end;
+    std::memcpy(p -= 4, exponent, 4);
+    for (int i = 0; i < 4; ++i) {
+        *--p = char('0' + q % 10);
+        q /= 10;
+    }
+    *--p = '.';
+    do {
+        *--p = char('0' + q % 10);
+        q /= 10;
+    } while (q);
+    if (v < 0)
+        *--p = '-';
+    out.append(p, int(end - p));
 }
 
 QString KvtFile::formatNumber(double value, int item) const

@@ -174,7 +174,7 @@ bool KvtFile::open(const QString& path)
     if (!m_instrumentFixed && inGuiThread())
         m_instrument = connectedInstrument();
     m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadOnly)) {
+    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         m_error = tr("%1 cannot be opened: %2").arg(path, m_file.errorString());
         return false;
     }
@@ -209,6 +209,37 @@ bool KvtFile::open(const QString& path)
     }
     m_header = h;
     m_settings = settings;
+    // Nothing of an earlier file may show through slots this one leaves unread.
+    m_record = KvtRecord();
+
+    // Records that overlap, or more of them than the file holds, can only
+    // come from a damaged file; refusing them here also bounds every later
+    // loop over the records by the file's real size.
+    const qint64 blocks = (elementPresent(0) ? 1 : 0) + (elementPresent(1) ? 1 : 0) + (elementPresent(2) ? 1 : 0);
+    const qint64 sums = sigmaStored() ? 1 : 0;
+    qint64 layout = (blocks + sums) * kBasicBytes + 16;
+    if (harmonicsStored())
+        layout += (blocks + sums) * kHarmonicBytes;
+    // The wave blocks are read only while a display-mirroring instrument is
+    // connected, and only from a file whose records have room for them: a
+    // file stored without them would otherwise have its next record read as
+    // waves.
+    m_readWaves = m_instrument.mirroring && h.recordCount > 0 &&
+                  qint64(h.recordSize) >= layout + blocks * 24064 + sums * 80;
+    const qint64 end = qint64(h.record0Offset) + qint64(qMax(h.recordCount, 0)) * qint64(h.recordSize);
+    QString why;
+    if (h.recordCount < 0)
+        why = tr("%1 is damaged: its record count is negative.").arg(path);
+    else if (h.recordCount > 0 && qint64(h.recordSize) < layout)
+        why = tr("%1 is damaged: its records are shorter than their content.").arg(path);
+    else if (h.recordCount > 0 && end > m_file.size())
+        why = tr("%1 is damaged: it holds fewer records than its header says.").arg(path);
+    if (!why.isEmpty()) {
+        qDebug() << "KvtReader::open(): File" << path << "damaged!";
+        m_error = why;
+        m_file.close();
+        return false;
+    }
     return true;
 }
 
@@ -289,7 +320,7 @@ const KvtRecord* KvtFile::record(int n)
     r.mathValue = floatOf(qFromLittleEndian<quint32>(tail));
     r.mathStatus = floatOf(qFromLittleEndian<quint32>(tail + 4));
     r.stampMs = qFromLittleEndian<quint64>(tail + 8);
-    if (m_instrument.mirroring) {
+    if (m_readWaves) {
         for (int e = 0; e < 3; ++e) {
             if (!elementPresent(e))
                 continue;

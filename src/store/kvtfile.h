@@ -155,6 +155,7 @@ private:
     QByteArray m_settings;
     KvtRecord m_record;
     int m_cached = -1;
+    bool m_readWaves = false;
     quint32 m_mathStatus = 0;
     std::array<quint64, 4> m_basicMask{};
     std::array<int, 3> m_waveMask{};

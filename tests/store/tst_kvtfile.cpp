@@ -23,6 +23,7 @@ private slots:
     void init();
     void formatNumber_data();
     void formatNumber();
+    void formatMatchesPrintf();
     void openRefuses_data();
     void openRefuses();
     void secondOpenIsRefused();
@@ -36,6 +37,7 @@ private slots:
     void columnLayoutGolden();
     void columnNames_data();
     void columnNames();
+    void fileWithoutWavesWhileMirroring();
     void rowsMatchTheHeader_data();
     void rowsMatchTheHeader();
     void blockLayoutShape_data();
@@ -144,6 +146,49 @@ void TestKvtFile::formatNumber()
     QCOMPARE(reader.formatNumber(value, item), text);
 }
 
+// The number text is built without printf for speed; printf's "%.4f" of the
+// scaled magnitude is the reference it must equal, ties and all.
+void TestKvtFile::formatMatchesPrintf()
+{
+    SimKvtShape shape;
+    shape.records = 0;
+    KvtFile reader;
+    QVERIFY(reader.open(save(SimKvt(shape))));
+    auto reference = [](double v) {
+        const double m = double(float(std::fabs(v)));
+        static const struct
+        {
+            double below, scale;
+            const char* exp;
+        } t[] = {{1e-9, 1e12, "E-12"}, {1e-6, 1e9, "E-09"}, {0.001, 1e6, "E-06"}, {1, 1000, "E-03"},
+                 {1000, 1, "E+00"},    {1e6, 0.001, "E+03"}, {1e9, 1e-6, "E+06"}, {1e12, 1e-9, "E+09"}};
+        char buf[64];
+        if (m < 1e-12) {
+            std::snprintf(buf, sizeof buf, "%s0.0000E+00", v < 0 ? "-" : "");
+            return QString::fromLatin1(buf);
+        }
+        for (const auto& r : t)
+            if (m < r.below) {
+                std::snprintf(buf, sizeof buf, "%s%.4f%s", v < 0 ? "-" : "", m * r.scale, r.exp);
+                return QString::fromLatin1(buf);
+            }
+        std::snprintf(buf, sizeof buf, "%s%.4f%s", v < 0 ? "-" : "", m * 1e-12, "E+12");
+        return QString::fromLatin1(buf);
+    };
+    quint64 x = 0x9E3779B97F4A7C15ULL;
+    for (int i = 0; i < 200000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        // Magnitudes from 1e-14 to 1e11, and exact ties such as 0.00005 steps.
+        const double mant = double(x % 10000000) / 10000.0;
+        const double v = (i % 3 == 0 ? mant / 2 : mant) * std::pow(10.0, int(x >> 40) % 25 - 14) * (x & 1 ? -1 : 1);
+        if (v < -99999990000.0 || v > 999999990000.0)
+            continue;
+        QCOMPARE(reader.formatNumber(v, 0), reference(v));
+    }
+}
+
 void TestKvtFile::openRefuses_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -159,6 +204,17 @@ void TestKvtFile::openRefuses_data()
     QTest::newRow("60 bytes, other magic") << wrongMagic.left(60) << "not a KVT file";
     QTest::newRow("settings beyond the end") << farSettings.bytes() << "settings block is missing";
     QTest::newRow("settings cut short") << good.left(60 + 300) << "settings block is missing";
+    QTest::newRow("last record cut short") << good.left(good.size() - 1) << "fewer records than its header";
+    SimKvt negative(shape);
+    negative.setHeaderWord(8, quint32(-5));
+    QTest::newRow("negative record count") << negative.bytes() << "record count is negative";
+    SimKvt huge(shape);
+    huge.setHeaderWord(8, 0x7fffffff);
+    QTest::newRow("huge record count") << huge.bytes() << "fewer records than its header";
+    SimKvt overlapping(shape);
+    overlapping.setHeaderWord(20, 100);
+    overlapping.setHeaderWord(8, 2);
+    QTest::newRow("overlapping records") << overlapping.bytes() << "shorter than their content";
 }
 
 void TestKvtFile::openRefuses()
@@ -430,6 +486,31 @@ void TestKvtFile::columnNames()
     QCOMPARE(lines.at(at + 1).count(QLatin1Char(',')), 3 + cells);
 }
 
+// A file stored without wave blocks, read while a display-mirroring model is
+// connected: no wave columns, and every record still read from its own place.
+void TestKvtFile::fileWithoutWavesWhileMirroring()
+{
+    SimKvtShape withWaves;
+    withWaves.records = 1;
+    withWaves.waves = true;
+    withWaves.waveCount = 2;
+    SimKvtShape plain;
+    plain.records = 3;
+    Settings::setValue(QStringLiteral("Element0/Store/BaiscMask"), QStringLiteral("1"));
+    Settings::setValue(QStringLiteral("Element0/Store/WaveMask"), 1);
+    KvtFile reader;
+    bool ok = false;
+    reader.setInstrument(instrument(true));
+    QVERIFY(convert(reader, save(SimKvt(withWaves), QStringLiteral("w.kvt")), &ok).contains(QStringLiteral("1:UMax-2,")));
+    QVERIFY(ok);
+    reader.setInstrument(instrument(true));
+    const QStringList lines = convert(reader, save(SimKvt(plain), QStringLiteral("p.kvt")), &ok).split(QLatin1Char('\n'));
+    QVERIFY(ok);
+    const int at = lines.indexOf(QStringLiteral("Store No.,Date,Time,Urms-1[V],"));
+    QVERIFY(at > 0);
+    QCOMPARE(lines.at(at + 3), QStringLiteral("3,2026-01-01,00:00:01 000,10.5000E+00,"));
+}
+
 void TestKvtFile::rowsMatchTheHeader_data()
 {
     QTest::addColumn<uint>("elementMask");
@@ -600,8 +681,7 @@ void TestKvtFile::failuresReportAndKeepExistingCsv()
     existing.write("keep me\n");
     existing.close();
     reader.setInstrument(instrument(false));
-    QVERIFY(reader.open(path));
-    QVERIFY(!reader.toCsv(csv));
+    QVERIFY(!(reader.open(path) && reader.toCsv(csv)));
     reader.close();
     QVERIFY(existing.open(QIODevice::ReadOnly));
     QCOMPARE(existing.readAll(), QByteArray("keep me\n"));

@@ -44,6 +44,7 @@ struct InstrumentSimulator::State
     QMap<QString, QString> overrides;
     QByteArray settingsText;
     int progress = 0;
+    int conversionStep = 0; // > 0 while a store-file conversion runs
     QByteArray progressReply;
     SimStatus status;
     quint32 statusBits = 0;
@@ -76,6 +77,19 @@ struct InstrumentSimulator::State
     bool configDirty = true;
     bool statusDirty = true;
     int polls = 0;
+
+    // One progress query answered during a store-file conversion.
+    void advanceConversion()
+    {
+        if (conversionStep <= 0)
+            return;
+        progress = std::min(100, progress + conversionStep);
+        if (progress >= 100) {
+            conversionStep = 0;
+            status.storeException = 0;
+            statusDirty = true;
+        }
+    }
 
     // Derived values.
     QString modelName() const
@@ -518,6 +532,19 @@ void InstrumentSimulator::setConversionProgress(int percent)
     m_state->progress = percent;
     m_state->progressReply.clear();
 }
+void InstrumentSimulator::runStoreConversion(int step)
+{
+    SIM_LOCK;
+    m_state->conversionStep = qMax(1, step);
+    m_state->progress = 0;
+    m_state->status.storeException = 2; // the store file is being converted
+    m_state->statusDirty = true;
+}
+bool InstrumentSimulator::isConvertingStore() const
+{
+    SIM_LOCK;
+    return m_state->conversionStep > 0;
+}
 void InstrumentSimulator::setProgressReply(const QByteArray& line)
 {
     SIM_LOCK;
@@ -912,6 +939,7 @@ void SimServer::handle(QTcpSocket* socket, const QByteArray& command)
             st->configDirty = true;
         } else if (c == "STOR:CONV:PROG?") {
             reply = st->progressReply.isEmpty() ? QByteArray::number(st->progress) + '\n' : st->progressReply;
+            st->advanceConversion();
         }
     }
     if (silent)

@@ -104,6 +104,11 @@ public:
     // Store conversion: the percentage answered to "STOR:CONV:PROG?", or a
     // raw reply line (empty: back to the percentage).
     void setConversionProgress(int percent);
+    // Starts a conversion of the store file as the instrument runs one: the
+    // status records report it (store exception 2) and every progress query
+    // moves it on by `step` percent; past 100 the exception clears.
+    void runStoreConversion(int step);
+    bool isConvertingStore() const;
     void setProgressReply(const QByteArray& line);
 
     // Status record fields; a change is sent with the next poll.

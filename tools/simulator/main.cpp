@@ -2,6 +2,7 @@
 
 #include "instrumentsimulator.h"
 #include "simcorpus.h"
+#include "simkvt.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -94,7 +95,8 @@ int main(int argc, char** argv)
     const QCommandLineOption corpusOpt(
         QStringLiteral("write-corpus"),
         QStringLiteral("Write seed inputs for the fuzz targets (packet streams into <folder>/packets,\n"
-                       "settings texts into <folder>/settings) and exit."),
+                       "settings texts into <folder>/settings, stored-data files into <folder>/kvt)\n"
+                       "and exit."),
         QStringLiteral("folder"));
     const QCommandLineOption refuseModeOpt(
         QStringLiteral("refuse-mode"),
@@ -106,15 +108,38 @@ int main(int argc, char** argv)
                        "mode request times out)."));
     parser.addOptions({portOpt, addressOpt, modelOpt, noHarmOpt, compressOpt, bundleOpt, elementsOpt,
                        verboseOpt, corpusOpt});
+    const QCommandLineOption kvtOpt(
+        QStringLiteral("write-kvt"),
+        QStringLiteral("Write sample stored-data files (.kvt) of the instrument into <folder> and exit."),
+        QStringLiteral("folder"));
+    const QCommandLineOption convertOpt(
+        QStringLiteral("convert-store"),
+        QStringLiteral("Report a conversion of the store file from the start, moving on by <step>\n"
+                       "percent with every progress query."),
+        QStringLiteral("step"));
     parser.addOptions({refuseModeOpt, silentModeOpt});
+    parser.addOptions({kvtOpt, convertOpt});
     parser.process(app);
 
     if (parser.isSet(corpusOpt)) {
         const QString dir = parser.value(corpusOpt);
-        const QStringList files =
+        QStringList files =
             SimCorpus::write(dir + QStringLiteral("/packets"), dir + QStringLiteral("/settings"));
+        if (!files.isEmpty())
+            files += SimKvt::writeSeeds(dir + QStringLiteral("/kvt"));
         if (files.isEmpty()) {
             QTextStream(stderr) << "Cannot write the seed inputs into " << dir << '\n';
+            return 1;
+        }
+        for (const QString& f : files)
+            out() << "wrote " << f << '\n';
+        return 0;
+    }
+
+    if (parser.isSet(kvtOpt)) {
+        const QStringList files = SimKvt::writeSamples(parser.value(kvtOpt));
+        if (files.isEmpty()) {
+            QTextStream(stderr) << "Cannot write the sample files into " << parser.value(kvtOpt) << '\n';
             return 1;
         }
         for (const QString& f : files)
@@ -151,6 +176,8 @@ int main(int argc, char** argv)
     sim.setElementCount(elements);
     sim.setModeRefused(parser.isSet(refuseModeOpt));
     sim.setModeSilent(parser.isSet(silentModeOpt));
+    if (parser.isSet(convertOpt))
+        sim.runStoreConversion(parser.value(convertOpt).toInt());
 
     if (!sim.listen(address, quint16(port))) {
         QTextStream(stderr) << "Cannot listen on " << address.toString() << ':' << port << '\n';

@@ -1,5 +1,6 @@
 #include "simkvt.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtEndian>
 
@@ -65,6 +66,75 @@ bool SimKvt::save(const QString& path) const
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(m_bytes) == m_bytes.size();
+}
+
+QStringList SimKvt::writeSamples(const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        return {};
+    struct Sample
+    {
+        const char* name;
+        quint32 mask;
+        bool sigma;
+        bool harmonics;
+        int records;
+    };
+    const Sample samples[] = {{"storefile.kvt", 0x7, true, true, 20},
+                              {"single_element.kvt", 0x1, false, false, 50},
+                              {"three_elements_basic.kvt", 0x7, true, false, 100}};
+    QStringList written;
+    for (const Sample& s : samples) {
+        SimKvtShape shape;
+        shape.elementMask = s.mask;
+        shape.sigma = s.sigma;
+        shape.harmonics = s.harmonics;
+        shape.harmonicsFlag = s.harmonics;
+        shape.records = s.records;
+        const QString path = QDir(folder).filePath(QLatin1String(s.name));
+        if (!SimKvt(shape).save(path))
+            return {};
+        written << path;
+    }
+    return written;
+}
+
+QStringList SimKvt::writeSeeds(const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        return {};
+    struct Seed
+    {
+        const char* name;
+        char pick;
+        quint32 mask;
+        bool sigma;
+        bool harmonics;
+        bool waves;
+        int records;
+    };
+    const Seed seeds[] = {{"basic_one_element", 0, 0x1, false, false, false, 2},
+                          {"basic_three_sigma", 2, 0x7, true, false, false, 1},
+                          {"harmonics_one_element", 0, 0x1, false, true, false, 1},
+                          {"waves_mirroring", 1, 0x1, true, false, true, 1}};
+    QStringList written;
+    for (const Seed& s : seeds) {
+        SimKvtShape shape;
+        shape.elementMask = s.mask;
+        shape.sigma = s.sigma;
+        shape.harmonics = s.harmonics;
+        shape.waves = s.waves;
+        shape.harmonicRows = 6;
+        shape.waveCount = 4;
+        shape.records = s.records;
+        QFile f(QDir(folder).filePath(QLatin1String(s.name)));
+        const QByteArray bytes = SimKvt(shape).bytes();
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(&s.pick, 1) != 1 ||
+            f.write(bytes) != bytes.size())
+            return {};
+        written << f.fileName();
+    }
+    return written;
 }
 
 int SimKvt::presentCount() const

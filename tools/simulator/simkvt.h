@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 struct SimKvtShape
 {
@@ -36,6 +37,12 @@ public:
     const SimKvtShape& shape() const { return m_shape; }
     QByteArray bytes() const { return m_bytes; }
     bool save(const QString& path) const;
+    // A few sample files of the usual shapes in `folder` (made if missing);
+    // the files written, or none when the folder cannot be written.
+    static QStringList writeSamples(const QString& folder);
+    // Seed inputs of the stored-file fuzz target: small files, each behind
+    // the one byte that picks the instrument (bit 0 display-mirroring).
+    static QStringList writeSeeds(const QString& folder);
 
     // Sizes of the blocks of one record.
     static constexpr int kHeaderSize = 60;

@@ -1,0 +1,140 @@
+// Conversion of a large stored-data file to CSV, in both layouts, next to
+// its floor: a plain buffered write of as many bytes as the conversion
+// writes. The file has three elements, the sum and harmonics (50 orders);
+// TESMOND_KVT_RECORDS sets its record count (default 500; the README's
+// figure is for 20,000).
+
+#include "benchenv.h"
+
+#include "core/settings.h"
+#include "store/kvtfile.h"
+
+#include "simulator/simkvt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace {
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    QString kvt;
+    int records = 500;
+    qint64 csvBytes[2] = {0, 0}; // block layout, column layout
+
+    Fixture()
+    {
+        if (const char* n = std::getenv("TESMOND_KVT_RECORDS"))
+            records = qMax(1, atoi(n));
+        SimKvtShape shape;
+        shape.harmonicRows = 52;
+        shape.records = 1;
+        const SimKvt one(shape);
+        const QByteArray bytes = one.bytes();
+        const QByteArray head = bytes.left(int(one.recordOffset(0)));
+        const QByteArray record = bytes.mid(int(one.recordOffset(0)));
+        kvt = dir.filePath(QStringLiteral("large.kvt"));
+        QFile f(kvt);
+        f.open(QIODevice::WriteOnly);
+        QByteArray h = head;
+        qToLittleEndian<qint32>(records, h.data() + 8);
+        f.write(h);
+        for (int n = 0; n < records; ++n)
+            f.write(record);
+        f.close();
+        for (int j = 0; j < 4; ++j)
+            Settings::setValue(QStringLiteral("Element%1/Store/BaiscMask").arg(j), QString::number(~0ULL));
+    }
+    static Fixture& get()
+    {
+        static Fixture fixture;
+        return fixture;
+    }
+};
+
+KvtFile::Instrument instrument(bool mirroring)
+{
+    KvtFile::Instrument in;
+    in.connected = true;
+    in.mirroring = mirroring;
+    in.threeCard = true;
+    in.model = mirroring ? QStringLiteral("Forlin") : QStringLiteral("Corvane");
+    in.rawModel = QStringLiteral("ZUB") + in.model;
+    return in;
+}
+
+void convert(benchmark::State& state, bool mirroring)
+{
+    Fixture& fx = Fixture::get();
+    const QString csv = fx.dir.filePath(QStringLiteral("large.csv"));
+    KvtFile reader;
+    for (auto _ : state) {
+        reader.setInstrument(instrument(mirroring));
+        if (!reader.open(fx.kvt) || !reader.toCsv(csv)) {
+            state.SkipWithError("conversion failed");
+            return;
+        }
+        reader.close();
+    }
+    const qint64 size = QFileInfo(csv).size();
+    fx.csvBytes[mirroring ? 1 : 0] = size;
+    state.SetBytesProcessed(state.iterations() * size);
+    state.counters["csv_MB"] = double(size) / 1e6;
+    state.counters["records"] = fx.records;
+    QFile::remove(csv);
+}
+
+void BM_KvtToCsvBlockLayout(benchmark::State& state)
+{
+    convert(state, false);
+}
+BENCHMARK(BM_KvtToCsvBlockLayout)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_KvtToCsvColumnLayout(benchmark::State& state)
+{
+    convert(state, true);
+}
+BENCHMARK(BM_KvtToCsvColumnLayout)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The floor: the block layout's byte count written through a buffered file
+// in 1 MB pieces of CSV text.
+void BM_FloorBufferedWrite(benchmark::State& state)
+{
+    Fixture& fx = Fixture::get();
+    const qint64 total = fx.csvBytes[0] > 0 ? fx.csvBytes[0] : qint64(fx.records) * 30000;
+    QByteArray chunk;
+    while (chunk.size() < (1 << 20))
+        chunk += "E1,10.0000E+00,22.0000E+00,12.0000E+00,24.0000E+00,13.0000E+00,25.0000E+00,\n";
+    const QString path = fx.dir.filePath(QStringLiteral("plain.csv"));
+    for (auto _ : state) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        for (qint64 written = 0; written < total; written += chunk.size())
+            f.write(chunk.constData(), qMin<qint64>(chunk.size(), total - written));
+        f.close();
+    }
+    state.SetBytesProcessed(state.iterations() * total);
+    QFile::remove(path);
+}
+BENCHMARK(BM_FloorBufferedWrite)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    BenchEnv::init(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
