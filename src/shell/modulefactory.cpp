@@ -7,6 +7,7 @@
 #include "setup/integ/integmodule.h"
 #include "shell/helpwidget.h"
 #include "views/numeric/numericmodule.h"
+#include "views/vector/vectormodule.h"
 
 #include <QVariant>
 
@@ -19,6 +20,12 @@ Module* Tesmond::createModule(const QByteArray& name)
         auto* module = new NumericModule(nullptr);
         module->setObjectName(QString::fromLatin1(name));
         module->setProperty("mainViewIndex", 0);
+        return module;
+    }
+    if (name == ModuleName::Vector) {
+        auto* module = new VectorModule(nullptr);
+        module->setObjectName(QString::fromLatin1(name));
+        module->setProperty("mainViewIndex", 3);
         return module;
     }
     if (name == ModuleName::Help) {

@@ -3,6 +3,7 @@
 #include "siminteg.h"
 #include "simlayout.h"
 #include "simserver.h"
+#include "simdisplay.h"
 #include "simsettings.h"
 
 #include <QMap>
@@ -923,6 +924,8 @@ void SimServer::handle(QTcpSocket* socket, const QByteArray& command)
             if (st->status.storeStatus == 2)
                 st->status.storeCount = 0;
             st->statusDirty = true;
+        } else if (SimDisplay::apply(c, st->overrides)) {
+            // the vector and bar displays' state, reported in the settings
         } else if (st->applyInputCommand(c)) {
             // taken over into the settings and configuration
         } else if (c == "*RST") {

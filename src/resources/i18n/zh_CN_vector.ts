@@ -1,0 +1,94 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>VectorPlotter</name>
+    <message>
+        <source>Element</source>
+        <translation>元件</translation>
+    </message>
+</context>
+<context>
+    <name>VectorSettingsWidget</name>
+    <message>
+        <source>Vector Settings</source>
+        <translation>矢量设置</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>形式</translation>
+    </message>
+    <message>
+        <source>Item</source>
+        <translation>项目</translation>
+    </message>
+    <message>
+        <source>Screen Split</source>
+        <translation>分屏</translation>
+    </message>
+    <message>
+        <source>Single</source>
+        <translation>单屏</translation>
+    </message>
+    <message>
+        <source>Dual</source>
+        <translation>二分屏</translation>
+    </message>
+    <message>
+        <source>Trisection</source>
+        <translation>三分屏</translation>
+    </message>
+    <message>
+        <source>Quartered</source>
+        <translation>四分屏</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>标签</translation>
+    </message>
+    <message>
+        <source>View1</source>
+        <translation>视图1</translation>
+    </message>
+    <message>
+        <source>View2</source>
+        <translation>视图2</translation>
+    </message>
+    <message>
+        <source>View3</source>
+        <translation>视图3</translation>
+    </message>
+    <message>
+        <source>View4</source>
+        <translation>视图4</translation>
+    </message>
+    <message>
+        <source>Element</source>
+        <translation>元件</translation>
+    </message>
+    <message>
+        <source>Element1</source>
+        <translation>元件1</translation>
+    </message>
+    <message>
+        <source>Element2</source>
+        <translation>元件2</translation>
+    </message>
+    <message>
+        <source>Element3</source>
+        <translation>元件3</translation>
+    </message>
+    <message>
+        <source>Sync Mode</source>
+        <translation>同步模式</translation>
+    </message>
+    <message>
+        <source>U Ratio</source>
+        <translation>电压倍率</translation>
+    </message>
+    <message>
+        <source>I Ratio</source>
+        <translation>电流倍率</translation>
+    </message>
+</context>
+</TS>
