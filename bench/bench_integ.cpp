@@ -69,9 +69,9 @@ void BM_MeasureSettingsRefresh(benchmark::State& state)
     PowerAnalyzer pa;
     pa.setModel(QStringLiteral("Forlin"));
     // The instrument's whole settings text, as a settings packet leaves it.
-    const QString path =
-        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("PA"), QStringLiteral("PowerAnalyzer"))
-            .fileName();
+    const QString path = QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("PA"),
+                                   QStringLiteral("PowerAnalyzer"))
+                             .fileName();
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(sim.settingsText()) < 0) {
@@ -82,7 +82,8 @@ void BM_MeasureSettingsRefresh(benchmark::State& state)
     pa.reloadSettings();
     Measure measure;
     measure.setPowerAnalyzer(&pa);
-    measure.setElementList({QStringLiteral("Element1"), QStringLiteral("Element2"), QStringLiteral("Element3")});
+    measure.setElementList(
+        {QStringLiteral("Element1"), QStringLiteral("Element2"), QStringLiteral("Element3")});
     MeasureWidget page;
     page.setWorker(&measure);
     for (auto _ : state)

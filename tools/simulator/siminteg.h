@@ -15,7 +15,14 @@ struct SimStatus;
 namespace SimInteg {
 
 // Status codes as the instrument reports them.
-enum Code : quint32 { Running = 0, Stopped = 1, Reset = 2, TimeUp = 3, Held = 4 };
+enum Code : quint32
+{
+    Running = 0,
+    Stopped = 1,
+    Reset = 2,
+    TimeUp = 3,
+    Held = 4
+};
 
 // Applies one integration command ("INTEG:STAR", "INTEG:STOP",
 // "INTEG:RESET", "INTEG:MODE m", "INTEG:TIM h,m,s"; the text trimmed) to the

@@ -18,8 +18,20 @@ class Integ : public Worker
     Q_PROPERTY(uint upRate READ upRate WRITE setUpRate NOTIFY upRateChanged STORED false)
 
 public:
-    enum Mode : uint { Normal = 0, Continuous = 1 };
-    enum Status { Reset = 0, Starting, Running, Stoped, Held, TimeUp };
+    enum Mode : uint
+    {
+        Normal = 0,
+        Continuous = 1
+    };
+    enum Status
+    {
+        Reset = 0,
+        Starting,
+        Running,
+        Stoped,
+        Held,
+        TimeUp
+    };
 
     // 10000 hours, the instrument's longest integration time.
     static constexpr uint MaxTime = 36000000;

@@ -127,10 +127,10 @@ void Measure::onModeChangeFinished(quint64 id, const QString& actualMode)
     emit voltCurModeChanged();
     emit voltCurModePendingChanged(false);
     if (mode != requested) {
-        const QString message =
-            tr("Measurement mode was not confirmed. Requested: %1; instrument: %2. Check SCPIProcess and reset "
-               "storage/integration.")
-                .arg(requested, mode.isEmpty() ? tr("unknown") : mode);
+        const QString message = tr("Measurement mode was not confirmed. Requested: %1; instrument: %2. Check "
+                                   "SCPIProcess and reset "
+                                   "storage/integration.")
+                                    .arg(requested, mode.isEmpty() ? tr("unknown") : mode);
         // Not from inside the engine's call chain.
         QTimer::singleShot(0, this, [this, message] { emit information(message); });
     }
@@ -146,8 +146,8 @@ void Measure::onModeConfirmationTimeout()
         emit m_analyzer->modeChangeCancelled(m_requestId);
     emit voltCurModeChanged();
     emit voltCurModePendingChanged(false);
-    emit information(
-        tr("Measurement mode confirmation timed out. Check the connection and SCPIProcess on the instrument."));
+    emit information(tr(
+        "Measurement mode confirmation timed out. Check the connection and SCPIProcess on the instrument."));
 }
 
 void Measure::cancelPendingRequest()

@@ -18,7 +18,8 @@ class PowerAnalyzer;
 class Measure : public Worker
 {
     Q_OBJECT
-    Q_PROPERTY(QString voltCurMode READ voltCurMode WRITE setVoltCurMode NOTIFY voltCurModeChanged STORED false)
+    Q_PROPERTY(
+        QString voltCurMode READ voltCurMode WRITE setVoltCurMode NOTIFY voltCurModeChanged STORED false)
     Q_PROPERTY(QString thdFormula READ thdFormula WRITE setThdFormula NOTIFY thdFormulaChanged STORED false)
     Q_PROPERTY(uint pllSource READ pllSource WRITE setPllSource NOTIFY pllSourceChanged STORED false)
     Q_PROPERTY(QString updateRate READ updateRate WRITE setUpdateRate NOTIFY updateRateChanged STORED false)

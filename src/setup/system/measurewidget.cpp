@@ -47,11 +47,11 @@ MeasureWidget::MeasureWidget(QWidget* parent) : QWidget(parent), ui(new Ui::Meas
         m_tabGroup->addButton(tabs.at(id), id);
         tabs.at(id)->setFocusPolicy(Qt::NoFocus);
     }
-    const QList<QWidget*> scaled = {ui->menuBtn0,      ui->menuBtn1,       ui->menuBtn2,       ui->menuBtn3,
-                                    ui->modeLabel,     ui->updateLabel,    ui->timeoutLabel,   ui->maxHoldLabel,
-                                    ui->pllLabel,      ui->maxOrderLabel,  ui->thdLabel,       ui->modeComboBox,
-                                    ui->updateComboBox, ui->timeoutComboBox, ui->maxHoldBtn,   ui->pllComboBox,
-                                    ui->maxOrderEdit,  ui->iecRadio,       ui->csaRadio};
+    const QList<QWidget*> scaled = {
+        ui->menuBtn0,    ui->menuBtn1,     ui->menuBtn2,       ui->menuBtn3,        ui->modeLabel,
+        ui->updateLabel, ui->timeoutLabel, ui->maxHoldLabel,   ui->pllLabel,        ui->maxOrderLabel,
+        ui->thdLabel,    ui->modeComboBox, ui->updateComboBox, ui->timeoutComboBox, ui->maxHoldBtn,
+        ui->pllComboBox, ui->maxOrderEdit, ui->iecRadio,       ui->csaRadio};
     for (QWidget* w : scaled)
         adjustWidgetSize(w, ScaleBoth);
 

@@ -87,14 +87,16 @@ void TestInteg::statusFollowsInstrumentCodes_data()
     QTest::newRow("time up passes starting") << QList<quint32>{3} << QStringList{"Starting", "TimeUp"};
     QTest::newRow("held passes starting") << QList<quint32>{4} << QStringList{"Starting", "Held"};
     QTest::newRow("reset code from reset says nothing") << QList<quint32>{2, 2} << QStringList{};
-    QTest::newRow("repeated code says it once") << QList<quint32>{0, 0, 0} << QStringList{"Starting", "Running"};
-    QTest::newRow("full cycle")
-        << QList<quint32>{0, 1, 0, 3, 2} << QStringList{"Starting", "Running", "Stoped", "Running", "TimeUp", "Reset"};
+    QTest::newRow("repeated code says it once")
+        << QList<quint32>{0, 0, 0} << QStringList{"Starting", "Running"};
+    QTest::newRow("full cycle") << QList<quint32>{0, 1, 0, 3, 2}
+                                << QStringList{"Starting", "Running", "Stoped", "Running", "TimeUp", "Reset"};
     // Unknown codes name no state: no "Starting" pass, no flap to "Reset".
     QTest::newRow("unknown code from reset") << QList<quint32>{7, 7} << QStringList{};
     QTest::newRow("unknown code while running")
         << QList<quint32>{0, 5, 0xFFFFFFFFu, 0} << QStringList{"Starting", "Running"};
-    QTest::newRow("unknown code while stopped") << QList<quint32>{1, 9, 2} << QStringList{"Starting", "Stoped", "Reset"};
+    QTest::newRow("unknown code while stopped")
+        << QList<quint32>{1, 9, 2} << QStringList{"Starting", "Stoped", "Reset"};
 }
 
 void TestInteg::statusFollowsInstrumentCodes()
@@ -145,11 +147,12 @@ void TestInteg::settersSendExactCommands_data()
     QTest::newRow("time") << QByteArray("integTime") << QList<uint>{3725} << QByteArray("INTEG:TIM 1,2,5\n");
     QTest::newRow("time twice sends once")
         << QByteArray("integTime") << QList<uint>{3725, 3725} << QByteArray("INTEG:TIM 1,2,5\n");
-    QTest::newRow("time unchanged sends nothing") << QByteArray("integTime") << QList<uint>{36000000} << QByteArray();
+    QTest::newRow("time unchanged sends nothing")
+        << QByteArray("integTime") << QList<uint>{36000000} << QByteArray();
     QTest::newRow("mode continuous") << QByteArray("mode") << QList<uint>{1}
                                      << QByteArray("INTEG:MODE Continuous\n");
-    QTest::newRow("mode back to normal")
-        << QByteArray("mode") << QList<uint>{1, 0} << QByteArray("INTEG:MODE Continuous\nINTEG:MODE Normal\n");
+    QTest::newRow("mode back to normal") << QByteArray("mode") << QList<uint>{1, 0}
+                                         << QByteArray("INTEG:MODE Continuous\nINTEG:MODE Normal\n");
     QTest::newRow("d/a time") << QByteArray("daTime") << QList<uint>{90061}
                               << QByteArray("AOUT:IRTime 25,1,1\n");
 }
@@ -180,9 +183,11 @@ void TestInteg::startStopReset_data()
     QTest::addColumn<QByteArray>("startBytes");
     QTest::addColumn<bool>("refused");
 
-    QTest::newRow("normal, time 0, reset") << 0u << 0u << QList<quint32>{} << QByteArray("INTEG:STAR\n") << false;
+    QTest::newRow("normal, time 0, reset")
+        << 0u << 0u << QList<quint32>{} << QByteArray("INTEG:STAR\n") << false;
     QTest::newRow("continuous, time 0") << 1u << 0u << QList<quint32>{} << QByteArray() << true;
-    QTest::newRow("continuous with a time") << 1u << 60u << QList<quint32>{} << QByteArray("INTEG:STAR\n") << false;
+    QTest::newRow("continuous with a time")
+        << 1u << 60u << QList<quint32>{} << QByteArray("INTEG:STAR\n") << false;
     QTest::newRow("stopped") << 0u << 60u << QList<quint32>{1} << QByteArray("INTEG:STAR\n") << false;
     QTest::newRow("running") << 0u << 60u << QList<quint32>{0} << QByteArray() << false;
     QTest::newRow("held") << 0u << 60u << QList<quint32>{4} << QByteArray() << false;
@@ -212,7 +217,8 @@ void TestInteg::startStopReset()
     QCOMPARE(info.count(), refused ? 1 : 0);
     if (refused) {
         QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("Error"));
-        QCOMPARE(info.at(0).at(0).toString(), QStringLiteral("In continuous mode, the integral time can not be 0!"));
+        QCOMPARE(info.at(0).at(0).toString(),
+                 QStringLiteral("In continuous mode, the integral time can not be 0!"));
     }
     // Only the instrument moves the status.
     QCOMPARE(m_integ->status(), statusBefore);

@@ -110,14 +110,14 @@ void TestIntegSettings::userEditsBecomeCommands_data()
     QTest::newRow("continuous twice, then normal")
         << 500u << 36000000u << QStringList{"c", "c", "n"}
         << QByteArray("INTEG:MODE Continuous\nINTEG:MODE Normal\n") << 36000000u;
-    QTest::newRow("hours typed") << 500u << 36000000u << QStringList{"t:h:1"} << QByteArray("INTEG:TIM 1,0,0\n")
-                                 << 3600u;
+    QTest::newRow("hours typed") << 500u << 36000000u << QStringList{"t:h:1"}
+                                 << QByteArray("INTEG:TIM 1,0,0\n") << 3600u;
     QTest::newRow("seconds typed") << 500u << 3600u << QStringList{"t:s:5"} << QByteArray("INTEG:TIM 1,0,5\n")
                                    << 3605u;
     QTest::newRow("time below the interval put back")
         << 2000u << 3u << QStringList{"t:s:1"} << QByteArray() << 3u;
-    QTest::newRow("time zero accepted") << 2000u << 3u << QStringList{"t:s:0"} << QByteArray("INTEG:TIM 0,0,0\n")
-                                        << 0u;
+    QTest::newRow("time zero accepted")
+        << 2000u << 3u << QStringList{"t:s:0"} << QByteArray("INTEG:TIM 0,0,0\n") << 0u;
     QTest::newRow("time equal to the interval")
         << 2000u << 3u << QStringList{"t:s:2"} << QByteArray("INTEG:TIM 0,0,2\n") << 2u;
     QTest::newRow("same time typed") << 500u << 3600u << QStringList{"t:h:1"} << QByteArray() << 3600u;
@@ -148,7 +148,9 @@ void TestIntegSettings::userEditsBecomeCommands()
         } else {
             auto* edit = child<CustomTimeEdit>(action.startsWith('t') ? "integTimeEdit" : "daTimeEdit");
             const QChar f = action.at(2);
-            QLineEdit* field = f == 'h' ? edit->hourEdit() : f == 'm' ? edit->minuteEdit() : edit->secondEdit();
+            QLineEdit* field = f == 'h'   ? edit->hourEdit()
+                               : f == 'm' ? edit->minuteEdit()
+                                          : edit->secondEdit();
             field->clear();
             QTest::keyClicks(field, action.mid(4));
             QTest::keyClick(field, Qt::Key_Return);
@@ -188,7 +190,8 @@ void TestIntegSettings::enabledFollowsStatus_data()
     QTest::newRow("stopped, held, time up, error keep the lock")
         << QStringList{"Starting", "Stoped", "Held", "TimeUp", "Error"} << false;
     QTest::newRow("error alone leaves it enabled") << QStringList{"Error"} << true;
-    QTest::newRow("running alone leaves it enabled") << QStringList{"Running", "Stoped", "Held", "TimeUp"} << true;
+    QTest::newRow("running alone leaves it enabled")
+        << QStringList{"Running", "Stoped", "Held", "TimeUp"} << true;
 }
 
 void TestIntegSettings::enabledFollowsStatus()

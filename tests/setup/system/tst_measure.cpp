@@ -19,9 +19,8 @@ struct FakeEngine : QObject
 {
     explicit FakeEngine(PowerAnalyzer* pa) : pa(pa)
     {
-        connect(pa, &PowerAnalyzer::modeChangeRequested, this, [this](const QString& mode, qulonglong id) {
-            requests << qMakePair(mode, quint64(id));
-        });
+        connect(pa, &PowerAnalyzer::modeChangeRequested, this,
+                [this](const QString& mode, qulonglong id) { requests << qMakePair(mode, quint64(id)); });
         connect(pa, &PowerAnalyzer::modeChangeCancelled, this,
                 [this](qulonglong id) { cancelled << quint64(id); });
     }
@@ -141,7 +140,8 @@ void TestMeasure::requestsAreNormalisedOrRefused_data()
     QTest::newRow("no such mode") << QStringList{"PEAK"} << true << QStringList{} << QString();
     QTest::newRow("empty") << QStringList{""} << true << QStringList{} << QString();
     QTest::newRow("the current mode") << QStringList{"rms"} << true << QStringList{} << QString();
-    QTest::newRow("second while pending") << QStringList{"AC", "DC"} << true << QStringList{"AC"} << QString();
+    QTest::newRow("second while pending")
+        << QStringList{"AC", "DC"} << true << QStringList{"AC"} << QString();
     QTest::newRow("disconnected") << QStringList{"DC"} << false << QStringList{}
                                   << "Connect to the instrument before changing measurement mode.";
 }
@@ -239,10 +239,18 @@ void TestMeasure::timeoutThenLateAnswer_data()
     QTest::addColumn<QString>("late");
     QTest::addColumn<QString>("mode");
 
-    QTest::newRow("late answer adopted silently") << "" << "DC" << "DC";
-    QTest::newRow("late empty answer changes nothing") << "" << "" << "RMS";
-    QTest::newRow("after a reset it is ignored") << "reset" << "DC" << "RMS";
-    QTest::newRow("after a disconnect it is ignored") << "disconnect" << "DC" << "RMS";
+    QTest::newRow("late answer adopted silently") << ""
+                                                  << "DC"
+                                                  << "DC";
+    QTest::newRow("late empty answer changes nothing") << ""
+                                                       << ""
+                                                       << "RMS";
+    QTest::newRow("after a reset it is ignored") << "reset"
+                                                 << "DC"
+                                                 << "RMS";
+    QTest::newRow("after a disconnect it is ignored") << "disconnect"
+                                                      << "DC"
+                                                      << "RMS";
 }
 
 void TestMeasure::timeoutThenLateAnswer()
@@ -340,10 +348,13 @@ void TestMeasure::commandBytes_data()
     QTest::addColumn<QVariantList>("values");
     QTest::addColumn<QByteArray>("bytes");
 
-    QTest::newRow("thd csa") << QByteArray("thdFormula") << QVariantList{"CSA"} << QByteArray(":INP:THD:FORM CSA\n");
+    QTest::newRow("thd csa") << QByteArray("thdFormula") << QVariantList{"CSA"}
+                             << QByteArray(":INP:THD:FORM CSA\n");
     QTest::newRow("thd unchanged") << QByteArray("thdFormula") << QVariantList{"IEC"} << QByteArray();
-    QTest::newRow("pll source") << QByteArray("pllSource") << QVariantList{3u} << QByteArray(":HARM:PLLS I2\n");
-    QTest::newRow("pll source beyond the table") << QByteArray("pllSource") << QVariantList{6u} << QByteArray();
+    QTest::newRow("pll source") << QByteArray("pllSource") << QVariantList{3u}
+                                << QByteArray(":HARM:PLLS I2\n");
+    QTest::newRow("pll source beyond the table")
+        << QByteArray("pllSource") << QVariantList{6u} << QByteArray();
     QTest::newRow("rate") << QByteArray("updateRate") << QVariantList{"250ms"} << QByteArray(":RATE 250ms\n");
     QTest::newRow("rate auto") << QByteArray("updateRate") << QVariantList{"Auto"}
                                << QByteArray(":RATE:AUTO:TIM 1s\n");
@@ -352,8 +363,8 @@ void TestMeasure::commandBytes_data()
     QTest::newRow("time-out then auto")
         << QByteArray("upRateTimeout") << QVariantList{"5s"} << QByteArray(":RATE:AUTO:TIM 5s\n");
     QTest::newRow("order") << QByteArray("maxOrder") << QVariantList{40u} << QByteArray(":HARM:ORD 1,40\n");
-    QTest::newRow("max hold on twice")
-        << QByteArray("maxHoldOn") << QVariantList{true, true} << QByteArray(":MEAS:MHOL  1\n:MEAS:MHOL  1\n");
+    QTest::newRow("max hold on twice") << QByteArray("maxHoldOn") << QVariantList{true, true}
+                                       << QByteArray(":MEAS:MHOL  1\n:MEAS:MHOL  1\n");
     QTest::newRow("max hold off") << QByteArray("maxHoldOn") << QVariantList{false}
                                   << QByteArray(":MEAS:MHOL  0\n");
 }
@@ -419,13 +430,15 @@ void TestMeasure::settingsPacketIsReadWithoutCommands_data()
 
     QTest::newRow("auto rate")
         << "Forlin"
-        << QByteArray("[Setup]\nMode=AC\n[SYS]\nAUTOUPDATE=true\nUPDATERATE=250\nUPDATE_TIMEOUT=5000\nHA=true\n"
-                      "[Element0]\nHARM\\Denominator=1\nPLL\\PLLIndex=2\nHARM\\TotalMax=40\n"
-                      "[LEDKEY]\nSetupMAXHOLD=ON\n")
+        << QByteArray(
+               "[Setup]\nMode=AC\n[SYS]\nAUTOUPDATE=true\nUPDATERATE=250\nUPDATE_TIMEOUT=5000\nHA=true\n"
+               "[Element0]\nHARM\\Denominator=1\nPLL\\PLLIndex=2\nHARM\\TotalMax=40\n"
+               "[LEDKEY]\nSetupMAXHOLD=ON\n")
         << QStringList{"AC", "Auto", "5s", "IEC", "2", "40", "1", "1"};
     QTest::newRow("fixed rate")
         << "Arvex"
-        << QByteArray("[LEDKEY]\nSetupMode=VMEAN\n[SYS]\nAUTOUPDATE=false\nUPDATERATE=250\nUPDATE_TIMEOUT=20000\n")
+        << QByteArray(
+               "[LEDKEY]\nSetupMode=VMEAN\n[SYS]\nAUTOUPDATE=false\nUPDATERATE=250\nUPDATE_TIMEOUT=20000\n")
         << QStringList{"MEAN", "250ms", "20s", "CSA", "0", "50", "0", "0"};
     QTest::newRow("defaults") << "Arvex" << QByteArray("[SYS]\n")
                               << QStringList{"RMS", "500ms", "1s", "CSA", "0", "50", "0", "0"};
@@ -504,7 +517,8 @@ void TestMeasure::pllSourcesOfTheInstalledElements_data()
     QTest::addColumn<QStringList>("sources");
     QTest::newRow("three") << QStringList{"Element1", "Element2", "Element3"}
                            << QStringList{"U1", "I1", "U2", "I2", "U3", "I3"};
-    QTest::newRow("one with sum") << QStringList{"Element1", QString::fromUtf8("\u03a3")} << QStringList{"U1", "I1"};
+    QTest::newRow("one with sum") << QStringList{"Element1", QString::fromUtf8("\u03a3")}
+                                  << QStringList{"U1", "I1"};
     QTest::newRow("gap") << QStringList{"Element1", "Element3"} << QStringList{"U1", "I1", "U3", "I3"};
     QTest::newRow("none") << QStringList{} << QStringList{};
 }

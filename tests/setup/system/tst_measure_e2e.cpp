@@ -58,7 +58,10 @@ private:
     bool connectWindow();
     void chooseMode(int row);
     QString modeLabel() const { return m_window->findChild<QLabel*>(QStringLiteral("modeLbl"))->text(); }
-    MyComboBox* modeBox() const { return m_host->page->findChild<MyComboBox*>(QStringLiteral("modeComboBox")); }
+    MyComboBox* modeBox() const
+    {
+        return m_host->page->findChild<MyComboBox*>(QStringLiteral("modeComboBox"));
+    }
     QStringList shownTexts() const
     {
         QStringList texts;
@@ -109,9 +112,9 @@ bool TestMeasureEndToEnd::connectWindow()
     if (!initialized.wait(8000))
         return false;
     m_host->page->show();
-    return QTest::qWaitFor([this] { return m_window->findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))
-                                               ->isVisible(); },
-                           3000);
+    return QTest::qWaitFor(
+        [this] { return m_window->findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->isVisible(); },
+        3000);
 }
 
 void TestMeasureEndToEnd::chooseMode(int row)

@@ -153,7 +153,8 @@ void TestMeasureWidget::modeBoxFollowsTheRequest()
     auto* box = child<MyComboBox>("modeComboBox");
     QCOMPARE(box->currentText(), QStringLiteral("RMS"));
     quint64 requested = 0;
-    connect(m_pa, &PowerAnalyzer::modeChangeRequested, this, [&](const QString&, qulonglong id) { requested = id; });
+    connect(m_pa, &PowerAnalyzer::modeChangeRequested, this,
+            [&](const QString&, qulonglong id) { requested = id; });
 
     choose("modeComboBox", 2); // DC
     QVERIFY(requested != 0);
@@ -194,9 +195,8 @@ void TestMeasureWidget::rateAndTimeout_data()
 
     QTest::newRow("auto enables the time-out")
         << QByteArray("[SYS]\nUPDATERATE=500\n") << false << 9 << QByteArray(":RATE:AUTO:TIM 1s\n") << true;
-    QTest::newRow("fixed rate disables it")
-        << QByteArray("[SYS]\nAUTOUPDATE=true\nUPDATE_TIMEOUT=10000\n") << true << 0 << QByteArray(":RATE 50ms\n")
-        << false;
+    QTest::newRow("fixed rate disables it") << QByteArray("[SYS]\nAUTOUPDATE=true\nUPDATE_TIMEOUT=10000\n")
+                                            << true << 0 << QByteArray(":RATE 50ms\n") << false;
 }
 
 void TestMeasureWidget::rateAndTimeout()
@@ -225,13 +225,27 @@ void TestMeasureWidget::maxOrderField_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QByteArray>("bytes");
 
-    QTest::newRow("accepted") << "Forlin" << "40" << "40" << QByteArray(":HARM:ORD 1,40\n");
-    QTest::newRow("zero puts the order back") << "Forlin" << "0" << "30" << QByteArray();
-    QTest::newRow("empty puts the order back") << "Forlin" << "" << "30" << QByteArray();
-    QTest::newRow("three-card admits no more than 50") << "Forlin" << "51" << "30" << QByteArray();
-    QTest::newRow("three-card admits 50") << "Forlin" << "50" << "50" << QByteArray(":HARM:ORD 1,50\n");
-    QTest::newRow("single-card admits 100") << "Arvex" << "100" << "100" << QByteArray(":HARM:ORD 1,100\n");
-    QTest::newRow("single-card admits no more than 100") << "Arvex" << "101" << "30" << QByteArray();
+    QTest::newRow("accepted") << "Forlin"
+                              << "40"
+                              << "40" << QByteArray(":HARM:ORD 1,40\n");
+    QTest::newRow("zero puts the order back") << "Forlin"
+                                              << "0"
+                                              << "30" << QByteArray();
+    QTest::newRow("empty puts the order back") << "Forlin"
+                                               << ""
+                                               << "30" << QByteArray();
+    QTest::newRow("three-card admits no more than 50") << "Forlin"
+                                                       << "51"
+                                                       << "30" << QByteArray();
+    QTest::newRow("three-card admits 50") << "Forlin"
+                                          << "50"
+                                          << "50" << QByteArray(":HARM:ORD 1,50\n");
+    QTest::newRow("single-card admits 100") << "Arvex"
+                                            << "100"
+                                            << "100" << QByteArray(":HARM:ORD 1,100\n");
+    QTest::newRow("single-card admits no more than 100") << "Arvex"
+                                                         << "101"
+                                                         << "30" << QByteArray();
 }
 
 void TestMeasureWidget::maxOrderField()
