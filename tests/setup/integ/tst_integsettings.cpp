@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTranslator>
 
 using namespace InstrumentData;
 
@@ -33,6 +34,7 @@ private slots:
     void enabledFollowsStatus_data();
     void enabledFollowsStatus();
     void daRowFollowsOption();
+    void languageSwitchKeepsTheValues();
 
 private:
     QByteArray sent();
@@ -229,6 +231,27 @@ void TestIntegSettings::daRowFollowsOption()
     m_module->integ()->onSettingsUpdated();
     for (const char* name : row)
         QVERIFY2(m_page->findChild<QWidget*>(QLatin1String(name))->isVisible(), name);
+}
+
+void TestIntegSettings::languageSwitchKeepsTheValues()
+{
+    m_module->integ()->setMode(1);
+    m_module->integ()->setIntegTime(3725);
+    sent();
+    QTranslator translator;
+    QVERIFY(translator.load(TestEnv::binaryDir() + QStringLiteral("/resources/qm/zh_CN.qm")));
+    QCoreApplication::installTranslator(&translator);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    QCOMPARE(m_page->windowTitle(), QString::fromUtf8("积分设置"));
+    QCOMPARE(child<QRadioButton>("radioContinuous")->text(), QString::fromUtf8("连续"));
+    QCOMPARE(child<QLabel>("daLabel")->text(), QString::fromUtf8("D/A 积分时间"));
+    // The retranslation leaves the values and sends nothing.
+    QVERIFY(child<QRadioButton>("radioContinuous")->isChecked());
+    QCOMPARE(child<CustomTimeEdit>("integTimeEdit")->time(), 3725u);
+    QCoreApplication::removeTranslator(&translator);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    QCOMPARE(m_page->windowTitle(), QStringLiteral("Integ Settings"));
+    QVERIFY(sent().isEmpty());
 }
 
 TESMOND_TEST_MAIN(TestIntegSettings)

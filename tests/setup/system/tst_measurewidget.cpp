@@ -8,10 +8,12 @@
 #include "support/instrumentdata.h"
 
 #include <QBuffer>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTranslator>
 #include <QValidator>
 
 using namespace InstrumentData;
@@ -337,13 +339,23 @@ void TestMeasureWidget::languageChangeKeepsTheLists()
     refresh(QStringLiteral("Forlin"),
             "[SYS]\nHA=true\nAUTOUPDATE=true\nUPDATE_TIMEOUT=5000\n[Element0]\nPLL\\PLLIndex=3\n",
             {"Element1", "Element2"});
-    QEvent change(QEvent::LanguageChange);
-    QApplication::sendEvent(m_page, &change);
+    QTranslator translator;
+    QVERIFY(translator.load(TestEnv::binaryDir() + QStringLiteral("/resources/qm/zh_CN.qm")));
+    QCoreApplication::installTranslator(&translator);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    QCOMPARE(child<QPushButton>("menuBtn3")->text(), QString::fromUtf8("谐波"));
+    QCOMPARE(child<QLabel>("thdLabel")->text(), QString::fromUtf8("THD 公式"));
     QCOMPARE(child<MyComboBox>("pllComboBox")->count(), 4);
     QCOMPARE(child<MyComboBox>("pllComboBox")->currentText(), QStringLiteral("I2"));
     QCOMPARE(child<MyComboBox>("updateComboBox")->currentText(), QStringLiteral("Auto"));
     QCOMPARE(child<MyComboBox>("timeoutComboBox")->currentText(), QStringLiteral("5s"));
     QVERIFY(sent().isEmpty());
+    // Choices still reach the instrument in its own words.
+    choose("updateComboBox", 0);
+    QCOMPARE(sent(), QByteArray(":RATE 50ms\n"));
+    QCoreApplication::removeTranslator(&translator);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    QCOMPARE(child<QPushButton>("menuBtn3")->text(), QStringLiteral("Harmonics"));
 }
 
 TESMOND_TEST_MAIN(TestMeasureWidget)
