@@ -140,6 +140,8 @@ signals:
     void listError();
     void listFinishedWithId(qlonglong id, QList<UrlInfo> entries);
     void listErrorWithId(qlonglong id);
+    // Bytes of the file being downloaded now, and its size (-1 unknown).
+    void downloadProgress(qint64 received, qint64 total);
 
 public slots:
     void onCommandFinished(int id, bool err);

@@ -454,14 +454,14 @@ void FtpClient::maybeFinishList()
         finishCurrent(true, UnknownError, tr("Listing directory failed:\n%1").arg(m_listFailText));
         return;
     }
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDate today = QDate::currentDate();
     const QList<QByteArray> lines = m_listData.split('\n');
     m_listData.clear();
     for (QByteArray raw : lines) {
         if (raw.endsWith('\r'))
             raw.chop(1);
         UrlInfo info;
-        if (parseListLine(QString::fromLatin1(raw), &info, now)) {
+        if (parseListLine(QString::fromLatin1(raw), &info, today)) {
             emit listInfo(info);
             if (!m_running)
                 return; // aborted from a handler
@@ -589,12 +589,16 @@ int permissionBits(const QString& rwx)
     return result;
 }
 
-bool parseUnix(const QString& line, UrlInfo* info, const QDateTime& now)
+bool parseUnix(const QString& line, UrlInfo* info, const QDate& today)
 {
     // type+permissions, links, owner, [group], size, month, day, time or year, name
-    static const QRegularExpression unix(QStringLiteral(
-        "^([-dlpscbD])([rwxsStT-]{9})\\S*\\s+\\d+\\s+(\\S+)\\s+(?:(\\S+)\\s+)?(\\d+)\\s+"
-        "([A-Za-z]{3})\\s+(\\d{1,2})\\s+(\\d{1,2}:\\d{2}|\\d{4})\\s(.*)$"));
+    static const QRegularExpression unix = [] {
+        QRegularExpression re(QStringLiteral(
+            "^([-dlpscbD])([rwxsStT-]{9})\\S*\\s+\\d+\\s+(\\S+)\\s+(?:(\\S+)\\s+)?(\\d+)\\s+"
+            "([A-Za-z]{3})\\s+(\\d{1,2})\\s+(\\d{1,2}:\\d{2}|\\d{4})\\s(.*)$"));
+        re.optimize();
+        return re;
+    }();
     const QRegularExpressionMatch m = unix.match(line);
     if (!m.hasMatch())
         return false;
@@ -604,17 +608,18 @@ bool parseUnix(const QString& line, UrlInfo* info, const QDateTime& now)
         return false;
     const QString yearOrTime = m.captured(8);
     QDateTime modified;
-    if (yearOrTime.contains(QLatin1Char(':'))) {
-        const QTime time = QTime::fromString(yearOrTime.rightJustified(5, QLatin1Char('0')), QStringLiteral("hh:mm"));
-        int year = now.date().year();
+    const int colon = yearOrTime.indexOf(QLatin1Char(':'));
+    if (colon > 0) {
+        const QTime time(yearOrTime.leftRef(colon).toInt(), yearOrTime.midRef(colon + 1).toInt());
+        const int year = today.year();
         QDate date(year, month, day);
         // A time instead of a year means "within the last months": a date
         // ahead of today belongs to last year.
-        if (date.isValid() && date > now.date().addDays(1))
+        if (date.isValid() && date > today.addDays(1))
             date = QDate(year - 1, month, day);
-        modified = QDateTime(date, time);
+        modified = QDateTime(date, time, Qt::UTC);
     } else {
-        modified = QDateTime(QDate(yearOrTime.toInt(), month, day), QTime(0, 0));
+        modified = QDateTime(QDate(yearOrTime.toInt(), month, day), QTime(0, 0), Qt::UTC);
     }
 
     QString name = m.captured(9);
@@ -662,18 +667,18 @@ bool parseDos(const QString& line, UrlInfo* info)
     info->setSymLink(false);
     info->setSize(dir ? 0 : m.captured(7).toLongLong());
     info->setPermissions(UrlInfo::ReadOwner | UrlInfo::WriteOwner | UrlInfo::ReadGroup | UrlInfo::ReadOther);
-    info->setLastModified(QDateTime(date, QTime(hour, m.captured(5).toInt())));
+    info->setLastModified(QDateTime(date, QTime(hour, m.captured(5).toInt()), Qt::UTC));
     return true;
 }
 
 } // namespace
 
-bool FtpClient::parseListLine(const QString& line, UrlInfo* info, const QDateTime& now)
+bool FtpClient::parseListLine(const QString& line, UrlInfo* info, const QDate& today)
 {
     if (!info || line.isEmpty())
         return false;
     UrlInfo parsed;
-    if (!parseUnix(line, &parsed, now) && !parseDos(line, &parsed))
+    if (!parseUnix(line, &parsed, today) && !parseDos(line, &parsed))
         return false;
     *info = parsed;
     return true;

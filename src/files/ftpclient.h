@@ -85,10 +85,10 @@ public:
     void setReplyTimeout(int ms) { m_replyTimeout = ms; }
     int replyTimeout() const { return m_replyTimeout; }
 
-    // One line of a Unix ("ls -l") or DOS ("dir") listing; `now` dates Unix
-    // entries that give a time instead of a year. False for a line that is
-    // neither (such as "total 12").
-    static bool parseListLine(const QString& line, UrlInfo* info, const QDateTime& now);
+    // One line of a Unix ("ls -l") or DOS ("dir") listing; `today` dates
+    // Unix entries that give a time instead of a year. False for a line
+    // that is neither (such as "total 12").
+    static bool parseListLine(const QString& line, UrlInfo* info, const QDate& today);
     // Whether `text` may travel as a command argument.
     static bool isValidArgument(const QString& text);
 

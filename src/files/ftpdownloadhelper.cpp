@@ -56,8 +56,8 @@ QString Ftp::withoutPassword(QString text) const
     const QUrl probe = transferUrl(QStringLiteral("/"));
     const QString userInfo = probe.userInfo(QUrl::FullyEncoded);
     const QString withoutPassword = probe.userName(QUrl::FullyEncoded);
-    for (const QString& spelling :
-         {userInfo, probe.userInfo(QUrl::PrettyDecoded), probe.userInfo(QUrl::FullyDecoded)}) {
+    const QString decoded = probe.userName(QUrl::FullyDecoded) + QLatin1Char(':') + probe.password(QUrl::FullyDecoded);
+    for (const QString& spelling : {userInfo, probe.userInfo(QUrl::PrettyDecoded), decoded}) {
         if (!spelling.isEmpty())
             text.replace(spelling + QLatin1Char('@'), withoutPassword + QLatin1Char('@'));
     }
@@ -73,6 +73,7 @@ FtpDownloadHelper* Ftp::transferHelper()
                 [this](const QString& err) { emit error(OpUpload, err); });
         connect(m_transfer, &FtpDownloadHelper::downloadFinished, this, &Ftp::onFileDownloaded);
         connect(m_transfer, &FtpDownloadHelper::downloadError, this, &Ftp::onDownloadFailed);
+        connect(m_transfer, &FtpDownloadHelper::downloadProgress, this, &Ftp::downloadProgress);
     }
     return m_transfer;
 }
@@ -250,8 +251,10 @@ bool FtpDownloadHelper::Download(QString remotePath, QString localFolder)
     m_downloadFailure.clear();
     m_downloadReply = m_manager->get(QNetworkRequest(m_session->transferUrl(remotePath)));
     connect(m_downloadReply, &QIODevice::readyRead, this, &FtpDownloadHelper::onDownloadReadyRead);
-    connect(m_downloadReply, &QNetworkReply::downloadProgress, m_downloadStall,
-            [this] { m_downloadStall->start(stallTimeout()); });
+    connect(m_downloadReply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+        m_downloadStall->start(stallTimeout());
+        emit downloadProgress(received, total);
+    });
     m_downloadStall->start(stallTimeout());
     qDebug() << "FtpDownloadHelper::Start download file:" << remotePath;
     m_downloading = true;

@@ -39,6 +39,8 @@ public:
 signals:
     void downloadFinished();
     void downloadError(QString err);
+    // Bytes of the running download so far, and its size (-1 unknown).
+    void downloadProgress(qint64 received, qint64 total);
     void uploadFinished();
     void uploadError(QString err);
 

@@ -34,6 +34,9 @@ public:
     int permissions() const { return m_permissions; }
     QString owner() const { return m_owner; }
     QString group() const { return m_group; }
+    // The time of last change as the server lists it, a wall-clock time of
+    // no known zone: its fields are held as UTC, so that no conversion
+    // ever shifts them.
     QDateTime lastModified() const { return m_lastModified; }
 
     // Every setter makes the entry valid.

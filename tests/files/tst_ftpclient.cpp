@@ -98,29 +98,29 @@ private slots:
         const QDateTime none;
         QTest::newRow("unix file, this year") << "-rw-r--r--   1 owner group      1234 Mar 05 10:07 a.csv"
                                               << true << "a.csv" << false << false << qint64(1234)
-                                              << QDateTime(QDate(2026, 3, 5), QTime(10, 7));
+                                              << QDateTime(QDate(2026, 3, 5), QTime(10, 7), Qt::UTC);
         QTest::newRow("unix date ahead of today is last year")
             << "-rw-r--r--   1 owner group      1 Dec 30 23:59 late.csv" << true << "late.csv" << false << false
-            << qint64(1) << QDateTime(QDate(2025, 12, 30), QTime(23, 59));
+            << qint64(1) << QDateTime(QDate(2025, 12, 30), QTime(23, 59), Qt::UTC);
         QTest::newRow("unix folder with year") << "drwxr-xr-x   2 owner group      4096 Jan  1  2020 FileSave"
                                                << true << "FileSave" << true << false << qint64(4096)
-                                               << QDateTime(QDate(2020, 1, 1), QTime(0, 0));
+                                               << QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC);
         QTest::newRow("unix name with blanks")
             << "-rw-r--r--   1 owner group   5 Mar 05 10:07 name with  blanks.txt" << true
-            << "name with  blanks.txt" << false << false << qint64(5) << QDateTime(QDate(2026, 3, 5), QTime(10, 7));
+            << "name with  blanks.txt" << false << false << qint64(5) << QDateTime(QDate(2026, 3, 5), QTime(10, 7), Qt::UTC);
         QTest::newRow("unix without group") << "-rw-r--r--   1 owner      77 Jun 15  2021 nogroup.kvt" << true
                                             << "nogroup.kvt" << false << false << qint64(77)
-                                            << QDateTime(QDate(2021, 6, 15), QTime(0, 0));
+                                            << QDateTime(QDate(2021, 6, 15), QTime(0, 0), Qt::UTC);
         QTest::newRow("unix link") << "lrwxrwxrwx   1 owner group  9 Mar 05 10:07 last -> a.csv" << true << "last"
-                                   << false << true << qint64(9) << QDateTime(QDate(2026, 3, 5), QTime(10, 7));
+                                   << false << true << qint64(9) << QDateTime(QDate(2026, 3, 5), QTime(10, 7), Qt::UTC);
         QTest::newRow("dos folder") << "01-31-24  02:05PM       <DIR>          Data Files" << true << "Data Files"
-                                    << true << false << qint64(0) << QDateTime(QDate(2024, 1, 31), QTime(14, 5));
+                                    << true << false << qint64(0) << QDateTime(QDate(2024, 1, 31), QTime(14, 5), Qt::UTC);
         QTest::newRow("dos file, midnight") << "12-01-99  12:00AM              2048 old.csv" << true << "old.csv"
                                             << false << false << qint64(2048)
-                                            << QDateTime(QDate(1999, 12, 1), QTime(0, 0));
+                                            << QDateTime(QDate(1999, 12, 1), QTime(0, 0), Qt::UTC);
         QTest::newRow("dos four-digit year, 24 h") << "07-04-2025  17:45             10 x.kvt" << true << "x.kvt"
                                                    << false << false << qint64(10)
-                                                   << QDateTime(QDate(2025, 7, 4), QTime(17, 45));
+                                                   << QDateTime(QDate(2025, 7, 4), QTime(17, 45), Qt::UTC);
         QTest::newRow("total line") << "total 12" << false << "" << false << false << qint64(0) << none;
         QTest::newRow("bad month") << "-rw-r--r-- 1 o g 1 Foo 05 10:07 a" << false << "" << false << false
                                    << qint64(0) << none;
@@ -137,8 +137,8 @@ private slots:
         QFETCH(qint64, size);
         QFETCH(QDateTime, modified);
         UrlInfo info;
-        const QDateTime now(QDate(2026, 12, 14), QTime(12, 0));
-        QCOMPARE(FtpClient::parseListLine(line, &info, now), ok);
+        const QDate today(2026, 12, 14);
+        QCOMPARE(FtpClient::parseListLine(line, &info, today), ok);
         QCOMPARE(info.isValid(), ok);
         if (!ok)
             return;
