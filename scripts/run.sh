@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the instrument simulator on
-# 127.0.0.1:5026 and starts the program. Connect to 127.0.0.1 in the
+# 127.0.0.1:5026 and a real FTP server (the instrument's file store) on
+# 127.0.0.1:2121, and starts the program. Connect to 127.0.0.1 in the
 # program's connection dialog. Extra arguments go to the simulator (for
 # example --model Arvex or --no-harmonics). Headless: xvfb-run -a scripts/run.sh
 set -euo pipefail
@@ -8,19 +9,37 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
 BUILD_DIR=${BUILD_DIR:-build}
+FTP_PORT=${FTP_PORT:-2121}
 
 "$BUILD_DIR/tools/tesmond-sim" --address 127.0.0.1 --port 5026 "$@" &
 SIM_PID=$!
-trap 'kill "$SIM_PID" 2>/dev/null || true' EXIT
+FTP_PID=""
+cleanup() {
+  kill "$SIM_PID" 2>/dev/null || true
+  [ -n "$FTP_PID" ] && kill "$FTP_PID" 2>/dev/null || true
+  scripts/ftp-sample.sh restore-port
+}
+trap cleanup EXIT
 
-# Wait (at most 10 s) until the simulator listens.
-for _ in $(seq 1 100); do
-  if (exec 3<>/dev/tcp/127.0.0.1/5026) 2>/dev/null; then break; fi
-  if ! kill -0 "$SIM_PID" 2>/dev/null; then
-    echo "The simulator did not start (is port 5026 taken?)" >&2
-    exit 1
-  fi
-  sleep 0.1
+# The instrument's file store: a few sample files under /FileSave, served
+# with the instrument's default account; the program finds the server
+# through its setting ftp/port for as long as this script runs.
+scripts/ftp-sample.sh make "$BUILD_DIR/ftp-root" "$BUILD_DIR/tools/tesmond-sim"
+/usr/bin/python3 tests/support/ftpserver.py --port "$FTP_PORT" --user ftp-user --password kev-rumbol \
+  --dir "$BUILD_DIR/ftp-root" 2>"$BUILD_DIR/ftp-server.log" >/dev/null &
+FTP_PID=$!
+scripts/ftp-sample.sh set-port "$FTP_PORT"
+
+# Wait (at most 10 s) until the simulator and the FTP server listen.
+for port in 5026 "$FTP_PORT"; do
+  for _ in $(seq 1 100); do
+    if (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null; then break; fi
+    if ! kill -0 "$SIM_PID" 2>/dev/null || ! kill -0 "$FTP_PID" 2>/dev/null; then
+      echo "The simulator or the FTP server did not start (is port $port taken?)" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
 done
 
 # The program looks for its resource bundle beside itself and for the

@@ -9,6 +9,7 @@
 #include "controls/splitterwidget.h"
 #include "core/poweranalyzer.h"
 #include "core/tesmond.h"
+#include "files/fileexplorer.h"
 #include "shell/connectdevicebutton.h"
 #include "shell/connectionwidget.h"
 #include "shell/menuwidget.h"
@@ -64,6 +65,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     splitter = new SplitterWidget(this);
     ui->stackedWidget->addWidget(splitter);
+    fileExplorer = new FileExplorer(this);
+    ui->stackedWidget->addWidget(fileExplorer);
 
     // The settings pop-up has no parent: it is a window of its own.
     menuWidget = new MenuWidget(nullptr);

@@ -14,6 +14,7 @@ class ConnectionWidget;
 class KvtFile;
 class ProgressWidget;
 class StoreConversionDialog;
+class FileExplorer;
 class LoadDialog;
 class MenuWidget;
 class QLabel;
@@ -82,6 +83,8 @@ public:
     KvtFile* converter() const { return kvtConverter; }
     // The overlay of a running batch conversion (null when none runs).
     ProgressWidget* conversionProgress() const { return progressWidget; }
+    // The file manager page.
+    FileExplorer* fileManager() const { return fileExplorer; }
 
 signals:
     void closeDialog();
@@ -144,6 +147,9 @@ private:
     void resetStatus();
     void enableConnectedControls();
     void onConnectRequest(QString url);
+    // Logs the file manager into the instrument's FTP server with the
+    // account of the program settings.
+    void loginFileManager(const QString& host);
     void onViewButtonClicked(int id);
     void onSettingsButtonClicked(int id);
     // The module of a view button, by its id 0 to 4.
@@ -173,6 +179,7 @@ private:
     SplitterWidget* splitter = nullptr;
     MenuWidget* menuWidget = nullptr;
     ConnectionWidget* connectionWidget = nullptr;
+    FileExplorer* fileExplorer = nullptr;
     LoadDialog* loadDialog = nullptr;
     bool maximizeNext = true;
     bool multiMode = false;

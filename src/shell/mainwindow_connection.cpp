@@ -8,6 +8,7 @@
 #include "core/module.h"
 #include "core/poweranalyzer.h"
 #include "core/tesmond.h"
+#include "files/fileexplorer.h"
 #include "link/abstractdevice.h"
 #include "shell/storeconversiondialog.h"
 #include "shell/connectdevicebutton.h"
@@ -61,6 +62,7 @@ void MainWindow::onConnectRequest(QString url)
     case Tesmond::NetworkOpened:
         // The overlay stays up until the instrument's settings arrive.
         connectionWidget->onConnectSuceeded(url);
+        loginFileManager(url);
         break;
     case Tesmond::VisaOpened:
         connectionWidget->hide();
@@ -180,6 +182,8 @@ void MainWindow::onDeviceDisconnected()
         loadDialog = nullptr;
         CustomInformationBox::information(tr("Prompt"), tr("Connection failed!"));
     }
+
+    fileExplorer->closeFtp();
 
     multiMode = false;
     ui->connectBtn->setToolTip(QString());

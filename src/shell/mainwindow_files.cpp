@@ -1,0 +1,17 @@
+// The main window's side of the file manager: the FTP login on a network
+// link.
+
+#include "core/settings.h"
+#include "files/fileexplorer.h"
+#include "shell/mainwindow.h"
+
+void MainWindow::loginFileManager(const QString& host)
+{
+    // The instrument's server listens on 21; the setting lets a test or a
+    // stand-in server on an unprivileged port take its place.
+    bool ok = false;
+    const uint port = Settings::value(QStringLiteral("ftp/port"), 21).toUInt(&ok);
+    fileExplorer->initFtp(host, ok && port > 0 && port <= 65535 ? quint16(port) : quint16(21),
+                          Settings::value(QStringLiteral("ftp/user"), QStringLiteral("ftp-user")).toString(),
+                          Settings::value(QStringLiteral("ftp/password"), QStringLiteral("kev-rumbol")).toString());
+}

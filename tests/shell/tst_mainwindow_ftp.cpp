@@ -1,0 +1,129 @@
+#include "support/ftpserver.h"
+#include "support/testenv.h"
+#include "support/windowtest.h"
+
+#include "core/settings.h"
+#include "core/tesmond.h"
+#include "files/fileexplorer.h"
+#include "files/ftp.h"
+#include "link/networkpadevice.h"
+#include "shell/connectionwidget.h"
+#include "shell/mainwindow.h"
+#include "simulator/instrumentsimulator.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+// The main window logs the file manager into the instrument's FTP server on
+// every network link, with the account of the program settings, and never
+// on a VISA link; the session closes when the link goes down. The simulator
+// plays the instrument and a real FTP server its file store.
+class TestMainWindowFtp : public QObject
+{
+    Q_OBJECT
+
+    InstrumentSimulator* m_sim = nullptr;
+    MainWindow* m_window = nullptr;
+    QTemporaryDir m_dir;
+
+    bool connectTo(const QString& url)
+    {
+        QSignalSpy data(m_window->worker(), &Tesmond::dataUpdated);
+        emit m_window->connectionDialog()->connectTo(url);
+        return data.wait(8000);
+    }
+
+    bool makeWindow()
+    {
+        m_window = new MainWindow;
+        m_window->worker()->networkDevice()->setPort(m_sim->port());
+        m_window->resize(1280, 800);
+        m_window->show();
+        return QTest::qWaitForWindowExposed(m_window);
+    }
+
+private slots:
+    void init()
+    {
+        WindowTest::begin();
+        m_sim = new InstrumentSimulator;
+        QVERIFY(m_sim->listen());
+    }
+
+    void cleanup()
+    {
+        if (m_window) {
+            m_window->worker()->closeDevice();
+            QTRY_VERIFY(!m_window->worker()->isLinked());
+            delete m_window;
+            m_window = nullptr;
+        }
+        delete m_sim;
+        m_sim = nullptr;
+        WindowTest::end();
+    }
+
+    void networkLinkLogsInOnce_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("default account") << QString() << QString();
+        QTest::newRow("account from the settings") << "operator" << "other secret";
+    }
+
+    void networkLinkLogsInOnce()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        FtpServer server(m_dir.path(), user.isEmpty() ? "ftp-user" : user,
+                         password.isEmpty() ? "kev-rumbol" : password);
+        QVERIFY2(server.start(), qPrintable(server.errorText()));
+        Settings::setValue("ftp/port", server.port());
+        if (!user.isEmpty()) {
+            Settings::setValue("ftp/user", user);
+            Settings::setValue("ftp/password", password);
+        }
+        QVERIFY(makeWindow());
+        QVERIFY(!m_window->fileManager()->ftpSession());
+        QVERIFY(connectTo("127.0.0.1"));
+        const QString loggedIn = QStringLiteral("USER '%1' logged in.").arg(server.user());
+        QVERIFY2(server.waitForLog(loggedIn), qPrintable(server.log()));
+        Ftp* session = m_window->fileManager()->ftpSession();
+        QVERIFY(session);
+        QCOMPARE(session->keepAliveTimer.interval(), 120000);
+        QTRY_VERIFY(session->keepAliveTimer.isActive());
+        // Every further settings packet leaves the one session alone.
+        QTest::qWait(1000);
+        QCOMPARE(server.logCount("logged in"), 1);
+        QCOMPARE(server.logCount("FTP session opened"), 1);
+        QCOMPARE(m_window->fileManager()->ftpSession(), session);
+
+        // Link lost: the session closes.
+        QSignalSpy down(m_window->worker(), &Tesmond::disconnected);
+        m_sim->closeConnection();
+        QVERIFY(down.wait(8000));
+        QVERIFY(!m_window->fileManager()->ftpSession());
+        QVERIFY2(server.waitForLog("FTP session closed"), qPrintable(server.log()));
+
+        // The next network link logs in anew, once.
+        QVERIFY(connectTo("127.0.0.1"));
+        QVERIFY(server.waitForLog(loggedIn, 2));
+        QTest::qWait(500);
+        QCOMPARE(server.logCount("logged in"), 2);
+    }
+
+    void visaLinkDoesNotLogIn()
+    {
+        FtpServer server(m_dir.path());
+        QVERIFY2(server.start(), qPrintable(server.errorText()));
+        Settings::setValue("ftp/port", server.port());
+        QVERIFY(makeWindow());
+        QVERIFY(connectTo(QStringLiteral("TCPIP0::127.0.0.1::%1::SOCKET").arg(m_sim->port())));
+        QTest::qWait(1000);
+        QVERIFY(!m_window->fileManager()->ftpSession());
+        QCOMPARE(server.logCount("FTP session opened"), 0);
+    }
+};
+
+TESMOND_TEST_MAIN(TestMainWindowFtp)
+#include "tst_mainwindow_ftp.moc"
