@@ -331,6 +331,9 @@ signals:
     void storeModeChanged();
     void instrucmentStoreStarted();
     void busy(int msec);
+    // A worker asks for the instrument's configuration block; the stream
+    // engine queues the query behind its own.
+    void configRequested();
 
 public:
     // Read in place by the views and setup pages: the element blocks of

@@ -39,6 +39,8 @@ QByteArray DataUpdater::commandText(Command command)
         return QByteArrayLiteral("SYNC:ALL?\n");
     case ConvProgress:
         return QByteArrayLiteral("STOR:CONV:PROG?\n");
+    case SyncConf:
+        return QByteArrayLiteral("SYNC:CONF?\n");
     case None:
         break;
     }
@@ -57,6 +59,8 @@ void DataUpdater::setPowerAnalyzer(PowerAnalyzer* analyzer)
                                      &DataUpdater::requestModeChange);
     m_analyzerConnections << connect(analyzer, &PowerAnalyzer::modeChangeCancelled, this,
                                      &DataUpdater::cancelModeChange);
+    m_analyzerConnections << connect(analyzer, &PowerAnalyzer::configRequested, this,
+                                     &DataUpdater::requestConfig);
 }
 
 qint64 DataUpdater::writeScpi(const QByteArray& command)
@@ -533,6 +537,14 @@ void DataUpdater::cancelModeChange(qulonglong requestId)
         m_pendingMode.clear();
         m_pendingId = 0;
     }
+}
+
+void DataUpdater::requestConfig()
+{
+    if (!m_device || m_queue.contains(SyncConf))
+        return;
+    m_queue.append(SyncConf);
+    requestTask();
 }
 
 DataUpdater::Step DataUpdater::readProgress()

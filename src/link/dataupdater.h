@@ -53,6 +53,9 @@ public slots:
     void resume();
     void requestModeChange(QString mode, qulonglong requestId);
     void cancelModeChange(qulonglong requestId);
+    // Queues one configuration query; a query already waiting is not
+    // repeated. Nothing on an idle engine.
+    void requestConfig();
 
 protected slots:
     void readData();
@@ -82,7 +85,8 @@ private:
         StartSync,
         SyncSettings,
         SyncAll,
-        ConvProgress
+        ConvProgress,
+        SyncConf
     };
 
     static QByteArray commandText(Command command);
