@@ -2,6 +2,7 @@
 
 #include "siminteg.h"
 #include "simlayout.h"
+#include "simrange.h"
 #include "simserver.h"
 #include "simdisplay.h"
 #include "simsettings.h"
@@ -60,6 +61,7 @@ struct InstrumentSimulator::State
     std::array<float, 3> vt{{1, 1, 1}};
     std::array<float, 3> ct{{1, 1, 1}};
     std::array<float, 3> sf{{1, 1, 1}};
+    SimInputs inputs;
 
     QList<Pending> faults;
     bool silent = false;
@@ -299,6 +301,7 @@ struct InstrumentSimulator::State
         c.vt = vt;
         c.ct = ct;
         c.sf = sf;
+        c.extRatio = inputs.extRatio[0];
         return c;
     }
     QByteArray settings() const
@@ -320,6 +323,7 @@ struct InstrumentSimulator::State
         in.sf = sf;
         in.maxHarmOrder = threeCard() ? 50 : 100;
         in.overrides = overrides;
+        SimRange::addSettings(inputs, in.overrides);
         return SimSettings::text(in);
     }
     QByteArray identityLine() const
@@ -926,8 +930,10 @@ void SimServer::handle(QTcpSocket* socket, const QByteArray& command)
             st->statusDirty = true;
         } else if (SimDisplay::apply(c, st->overrides)) {
             // the vector and bar displays' state, reported in the settings
-        } else if (st->applyInputCommand(c)) {
-            // taken over into the settings and configuration
+        } else if (SimRange::apply(st->inputs, c) || st->applyInputCommand(c)) {
+            // Taken over into the settings; the instrument confirms an
+            // input change with a configuration block.
+            st->configDirty = true;
         } else if (c == "*RST") {
             st->mode = QStringLiteral("RMS");
             st->status.hold = 0;
@@ -938,6 +944,7 @@ void SimServer::handle(QTcpSocket* socket, const QByteArray& command)
             st->voltRangeSel = st->curRangeSel = {{0, 0, 0}};
             st->voltAuto = st->curAuto = {{false, false, false}};
             st->vt = st->ct = st->sf = {{1, 1, 1}};
+            st->inputs = SimInputs();
             st->statusDirty = true;
             st->configDirty = true;
         } else if (c == "STOR:CONV:PROG?") {
