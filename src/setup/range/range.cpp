@@ -172,6 +172,12 @@ void Range::applyRange(int element, float voltageRange, float currentRange)
     }
     if (m_extOn[e] && m_extRatio[e] > 0.0f)
         currentRange *= 1000.0f / m_extRatio[e];
+    // Auto ranges come back on every frame, mostly unchanged; each write of
+    // the settings mirror goes to disk, so only a change is written.
+    double held[2] = {0.0, 0.0};
+    pa->getRange(element, &held[0], &held[1]);
+    if (float(held[0]) == voltageRange && float(held[1]) == currentRange)
+        return;
     pa->setRange(element, double(voltageRange), double(currentRange));
 }
 

@@ -1,0 +1,130 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>Range</name>
+    <message>
+        <source>Info</source>
+        <translation>信息</translation>
+    </message>
+    <message>
+        <source>Element</source>
+        <translation>元件</translation>
+    </message>
+    <message>
+        <source>Element1</source>
+        <translation>元件1</translation>
+    </message>
+    <message>
+        <source>Element2</source>
+        <translation>元件2</translation>
+    </message>
+    <message>
+        <source>Element3</source>
+        <translation>元件3</translation>
+    </message>
+    <message>
+        <source>Wiring</source>
+        <translation>接线方式</translation>
+    </message>
+    <message>
+        <source>1P2W</source>
+        <translation>1P2W</translation>
+    </message>
+    <message>
+        <source>1P3W</source>
+        <translation>1P3W</translation>
+    </message>
+    <message>
+        <source>3P3W</source>
+        <translation>3P3W</translation>
+    </message>
+    <message>
+        <source>3V3A</source>
+        <translation>3V3A</translation>
+    </message>
+    <message>
+        <source>3P4W</source>
+        <translation>3P4W</translation>
+    </message>
+    <message>
+        <source>Voltage</source>
+        <translation>电压量程</translation>
+    </message>
+    <message>
+        <source>Current</source>
+        <translation>电流量程</translation>
+    </message>
+    <message>
+        <source>Scaling</source>
+        <translation>比例</translation>
+    </message>
+    <message>
+        <source>VT</source>
+        <translation>VT</translation>
+    </message>
+    <message>
+        <source>CT</source>
+        <translation>CT</translation>
+    </message>
+    <message>
+        <source>SF</source>
+        <translation>SF</translation>
+    </message>
+    <message>
+        <source>EXT</source>
+        <translation>外部传感器</translation>
+    </message>
+    <message>
+        <source>EXT(mv/A)</source>
+        <translation>外部传感器(mV/A)</translation>
+    </message>
+    <message>
+        <source>Line Filter</source>
+        <translation>线路滤波</translation>
+    </message>
+    <message>
+        <source>Freq Filter</source>
+        <translation>频率滤波</translation>
+    </message>
+    <message>
+        <source>Max Hold</source>
+        <translation>最大值保持</translation>
+    </message>
+    <message>
+        <source>Sync Source</source>
+        <translation>同步源</translation>
+    </message>
+    <message>
+        <source>Volt</source>
+        <translation>电压</translation>
+    </message>
+    <message>
+        <source>Curr</source>
+        <translation>电流</translation>
+    </message>
+    <message>
+        <source>Calibration</source>
+        <translation>校准</translation>
+    </message>
+    <message>
+        <source>Execute</source>
+        <translation>执行</translation>
+    </message>
+</context>
+<context>
+    <name>RangeWidget</name>
+    <message>
+        <source>Calibration</source>
+        <translation>校准</translation>
+    </message>
+    <message>
+        <source>Do you want set to calibrate?</source>
+        <translation>确定要执行校准吗？</translation>
+    </message>
+    <message>
+        <source>Calibration...</source>
+        <translation>正在校准...</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,271 @@
+#include "support/testenv.h"
+
+#include "controls/abstractmessagebox.h"
+#include "controls/combinedwidget.h"
+#include "controls/elementlineedit.h"
+#include "controls/mycombobox.h"
+#include "core/poweranalyzer.h"
+#include "core/tesmond.h"
+#include "link/dataupdater.h"
+#include "link/networkpadevice.h"
+#include "setup/range/range.h"
+#include "setup/range/rangemodule.h"
+#include "setup/range/rangewidget.h"
+
+#include "simulator/instrumentsimulator.h"
+
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QSignalSpy>
+
+// The range page as the program runs it against the simulated instrument:
+// a change made on the page reaches the instrument as its commands, the
+// instrument confirms it, and after a new connection the instrument's own
+// settings bring it back onto the page.
+class TestRangeEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void rangeChangeComesBack_data();
+    void rangeChangeComesBack();
+    void inputSettingsComeBack();
+    void zeroPausesTheStream();
+    void configurationQueryGoesThroughTheEngine();
+
+private:
+    bool start(const QString& model, const QStringList& options = {QStringLiteral("HA")});
+    bool reconnect();
+    bool waitForFrames(int count);
+    template <typename T> T* child(const QString& name) const
+    {
+        return m_module->rangeWidget()->findChild<T*>(name);
+    }
+
+    InstrumentSimulator* m_sim = nullptr;
+    Tesmond* m_tesmond = nullptr;
+    RangeModule* m_module = nullptr;
+};
+
+void TestRangeEndToEnd::init()
+{
+    TestEnv::clearSettings();
+    AbstractMessageBox::answerAll(1);
+    m_sim = new InstrumentSimulator;
+    QVERIFY(m_sim->listen());
+}
+
+void TestRangeEndToEnd::cleanup()
+{
+    if (m_tesmond) {
+        m_tesmond->closeDevice();
+        delete m_tesmond;
+        m_tesmond = nullptr;
+    }
+    m_module = nullptr;
+    delete m_sim;
+    m_sim = nullptr;
+    AbstractMessageBox::clearResponder();
+}
+
+bool TestRangeEndToEnd::waitForFrames(int count)
+{
+    QSignalSpy data(m_tesmond, &Tesmond::dataUpdated);
+    QElapsedTimer timer;
+    timer.start();
+    while (data.count() < count && timer.elapsed() < 10000)
+        data.wait(200);
+    return data.count() >= count;
+}
+
+bool TestRangeEndToEnd::start(const QString& model, const QStringList& options)
+{
+    m_sim->setModel(QStringLiteral("ZUB") + model);
+    m_sim->setOptions(options);
+    m_tesmond = new Tesmond;
+    m_tesmond->networkDevice()->setPort(m_sim->port());
+    m_tesmond->dataUpdater()->setPollInterval(50);
+    m_module = qobject_cast<RangeModule*>(m_tesmond->findModule(QStringLiteral("rangeModule")));
+    if (!m_module)
+        return false;
+    QSignalSpy data(m_tesmond, &Tesmond::dataUpdated);
+    if (m_tesmond->connectTo(QStringLiteral("127.0.0.1")) != Tesmond::NetworkOpened)
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    while (data.count() < 3 && timer.elapsed() < 10000)
+        data.wait(200);
+    return data.count() >= 3;
+}
+
+bool TestRangeEndToEnd::reconnect()
+{
+    m_tesmond->closeDevice();
+    QSignalSpy data(m_tesmond, &Tesmond::dataUpdated);
+    if (m_tesmond->connectTo(QStringLiteral("127.0.0.1")) != Tesmond::NetworkOpened)
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    while (data.count() < 3 && timer.elapsed() < 10000)
+        data.wait(200);
+    return data.count() >= 3;
+}
+
+void TestRangeEndToEnd::rangeChangeComesBack_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<QByteArrayList>("commands");
+    QTest::addColumn<QString>("settingKey");
+    QTest::addColumn<QString>("settingValue");
+
+    // Three elements wired 3P4W: one edit reaches all of them.
+    QTest::newRow("display-mirroring model, column 2")
+        << "Forlin" << 1 << "600V"
+        << QByteArrayList{":VOLTage:AUTO:ELEMENT1 OFF", ":VOLTage:RANGe:ELEMent1 600V", ":VOLTage:AUTO:ELEMENT2 OFF",
+                          ":VOLTage:RANGe:ELEMent2 600V", ":VOLTage:AUTO:ELEMENT3 OFF",
+                          ":VOLTage:RANGe:ELEMent3 600V"}
+        << "Element2/U/RangeIndex"
+        << "6";
+    QTest::newRow("other model, column 1")
+        << "Corvane" << 0 << "60V"
+        << QByteArrayList{":VOLTage:AUTO OFF", ":VOLTage:RANGe 60V", ":VOLTage:AUTO OFF",
+                          ":VOLTage:RANGe 60V", ":VOLTage:AUTO OFF", ":VOLTage:RANGe 60V"}
+        << "Element0/U/RangeIndex"
+        << "3";
+}
+
+void TestRangeEndToEnd::rangeChangeComesBack()
+{
+    QFETCH(QString, model);
+    QFETCH(int, column);
+    QFETCH(QString, range);
+    QFETCH(QByteArrayList, commands);
+    QFETCH(QString, settingKey);
+    QFETCH(QString, settingValue);
+
+    QVERIFY(start(model));
+    RangeWidget* page = m_module->rangeWidget();
+    const QString col = QString::number(column + 1);
+    auto* combo = child<MyComboBox>("vol" + col);
+    QVERIFY(combo);
+    QVERIFY(combo->findText(range) > 0);
+    m_sim->clearRecords();
+    emit combo->textActivated(range);
+    QVERIFY(!page->isEnabled());
+    // The instrument confirms with a configuration block: the page unlocks.
+    QTRY_VERIFY_WITH_TIMEOUT(page->isEnabled(), 5000);
+    QList<QByteArray> received;
+    for (const QByteArray& c : m_sim->commands())
+        if (c.startsWith(":VOLT"))
+            received << c.trimmed();
+    QCOMPARE(received, commands);
+
+    // The instrument keeps it: its settings report it ...
+    const QByteArray settings = m_sim->settingsText();
+    const int slash = settingKey.indexOf('/');
+    const QByteArray section = '[' + settingKey.left(slash).toLatin1() + "]\n";
+    const QByteArray key = settingKey.mid(slash + 1).replace('/', '\\').toLatin1() + '=' + settingValue.toLatin1();
+    const int at = settings.indexOf(section);
+    QVERIFY(at >= 0);
+    const int next = settings.indexOf("\n[", at + 1);
+    QVERIFY2(settings.mid(at, next < 0 ? -1 : next - at).contains("\n" + key + "\n"), key.constData());
+
+    // ... and a new connection brings it back onto the page.
+    page->findChild<MyComboBox*>("vol" + col)->setItems({QStringLiteral("stale")});
+    QVERIFY(reconnect());
+    QCOMPARE(combo->currentText(), range);
+    QString vol, cur;
+    m_module->rangeWorker()->rangeTexts(vol, cur, column);
+    QCOMPARE(vol, range);
+    double v = 0, c = 0;
+    PowerAnalyzer::instance()->getRange(column, &v, &c);
+    QCOMPARE(v, Range::parseVolRange(range));
+}
+
+void TestRangeEndToEnd::inputSettingsComeBack()
+{
+    QVERIFY(start(QStringLiteral("Forlin"), {QStringLiteral("HA"), QStringLiteral("EX")}));
+    RangeWidget* page = m_module->rangeWidget();
+
+    child<QPushButton>("extSwitch1")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(page->isEnabled(), 5000);
+    QVERIFY(m_sim->commandCount(":CURRENT:RANGE:ELEMENT1 EXTERNAL, 50mV") == 1);
+    QCOMPARE(child<MyComboBox>("cur3")->currentText(), QStringLiteral("50mV"));
+
+    auto* ratio = child<ElementLineEdit>("ratio2");
+    ratio->setText(QStringLiteral("10"));
+    emit ratio->editingFinished();
+    QTRY_VERIFY_WITH_TIMEOUT(page->isEnabled(), 5000);
+    emit child<MyComboBox>("source3")->textActivated(QStringLiteral("I2"));
+    child<CombinedWidget>("lineFilter2")->switchButton()->click();
+    child<QPushButton>("freqFilter3")->click();
+    child<QPushButton>("maxHold")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim->commandCount(":MEAS:MHOL  1"), 1, 5000);
+
+    // Everything is forgotten on the page, then comes back from the
+    // instrument's settings after a new connection.
+    QVERIFY(reconnect());
+    for (const char* name : {"extSwitch1", "extSwitch2", "extSwitch3", "maxHold", "freqFilter3"})
+        QVERIFY2(child<QPushButton>(name)->isChecked(), name);
+    QVERIFY(!child<QPushButton>("freqFilter1")->isChecked());
+    QVERIFY(child<CombinedWidget>("lineFilter2")->switchButton()->isChecked());
+    QVERIFY(!child<CombinedWidget>("lineFilter1")->switchButton()->isChecked());
+    QCOMPARE(child<MyComboBox>("cur1")->currentText(), QStringLiteral("50mV"));
+    QCOMPARE(child<MyComboBox>("cur1")->itemText(1), QStringLiteral("50mV"));
+    QCOMPARE(child<QLineEdit>("ratio1")->text(), QStringLiteral("10.00"));
+    QCOMPARE(child<QLineEdit>("ratio3")->text(), QStringLiteral("10.00"));
+    QCOMPARE(child<MyComboBox>("source3")->currentText(), QStringLiteral("I2"));
+    QCOMPARE(child<MyComboBox>("source1")->currentText(), QStringLiteral("I2"));
+    QVERIFY(child<QWidget>("ratio1")->isEnabled());
+    // The effective range: 50 mV through a 10 mV/A sensor is 5 A.
+    double v = 0, c = 0;
+    PowerAnalyzer::instance()->getRange(0, &v, &c);
+    QCOMPARE(float(c), 5.0f);
+}
+
+void TestRangeEndToEnd::zeroPausesTheStream()
+{
+    QVERIFY(start(QStringLiteral("Corvane")));
+    RangeWidget* page = m_module->rangeWidget();
+    QElapsedTimer clock;
+    clock.start();
+    child<QPushButton>("zero")->click();
+    QVERIFY(m_tesmond->dataUpdater()->isPaused());
+    QVERIFY(page->busyDialog());
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim->commandCount(":MEAS:ZERO"), 1, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_tesmond->dataUpdater()->isPaused(), 6000);
+    QVERIFY(clock.elapsed() >= 2900);
+    // The configuration block after the pause ends the wait.
+    QTRY_VERIFY_WITH_TIMEOUT(!page->busyDialog(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(page->isEnabled(), 5000);
+    QVERIFY(waitForFrames(2));
+}
+
+void TestRangeEndToEnd::configurationQueryGoesThroughTheEngine()
+{
+    QVERIFY(start(QStringLiteral("Corvane")));
+    Range* worker = m_module->rangeWorker();
+    QSignalSpy configUpdated(worker, &Range::configUpdated);
+    m_sim->clearRecords();
+    // A change the instrument has not confirmed yet.
+    worker->configTimer()->setInterval(150);
+    worker->configTimer()->start();
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim->commandCount("SYNC:CONF?") >= 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!worker->configTimer()->isActive(), 5000);
+    QVERIFY(configUpdated.count() >= 1);
+    // The stream goes on.
+    QVERIFY(waitForFrames(2));
+
+    // The link down: the timer does not ask on a closed link.
+    worker->configTimer()->start();
+    m_tesmond->closeDevice();
+    QVERIFY(!worker->configTimer()->isActive());
+}
+
+TESMOND_TEST_MAIN(TestRangeEndToEnd)
+#include "tst_range_e2e.moc"
