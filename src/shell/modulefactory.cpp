@@ -6,6 +6,7 @@
 #include "core/tesmond.h"
 #include "setup/integ/integmodule.h"
 #include "shell/helpwidget.h"
+#include "store/storemodule.h"
 #include "views/numeric/numericmodule.h"
 #include "views/vector/vectormodule.h"
 
@@ -36,6 +37,11 @@ Module* Tesmond::createModule(const QByteArray& name)
     }
     if (name == ModuleName::Integ) {
         auto* module = new IntegModule(nullptr);
+        module->setObjectName(QString::fromLatin1(name));
+        return module;
+    }
+    if (name == ModuleName::Store) {
+        auto* module = new StoreModule(nullptr);
         module->setObjectName(QString::fromLatin1(name));
         return module;
     }
