@@ -285,6 +285,9 @@ public:
     void setStoreMode(uint mode);
     uint stopTime() const;
     void setStopTime(uint time);
+    // The instrument's save type: true the numerical list, false the wave list.
+    bool saveTypeState() const;
+    void setSaveTypeState(bool state);
     quint64 storeBasicMask(int element) const;
     void setStoreBasicMask(int element, quint64 mask);
     quint64 storeWaveMask(int element) const;

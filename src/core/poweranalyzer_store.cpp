@@ -61,6 +61,16 @@ void PowerAnalyzer::setStopTime(uint time)
     setValue(QStringLiteral("GUI/File/StopTime"), time);
 }
 
+bool PowerAnalyzer::saveTypeState() const
+{
+    return value(QStringLiteral("SYS/SAVETYPESTATE"), 1).toInt() != 0;
+}
+
+void PowerAnalyzer::setSaveTypeState(bool state)
+{
+    setValue(QStringLiteral("SYS/SAVETYPESTATE"), state ? 1 : 0);
+}
+
 quint64 PowerAnalyzer::storeBasicMask(int element) const
 {
     return value(elementKey("Element%1/Store/BaiscMask", element + 1), quint64(0)).toULongLong();

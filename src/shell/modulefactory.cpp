@@ -7,6 +7,7 @@
 #include "setup/integ/integmodule.h"
 #include "setup/range/rangemodule.h"
 #include "shell/helpwidget.h"
+#include "store/storemodule.h"
 #include "views/numeric/numericmodule.h"
 #include "views/vector/vectormodule.h"
 
@@ -42,6 +43,11 @@ Module* Tesmond::createModule(const QByteArray& name)
     }
     if (name == ModuleName::Range) {
         auto* module = new RangeModule(nullptr);
+        module->setObjectName(QString::fromLatin1(name));
+        return module;
+    }
+    if (name == ModuleName::Store) {
+        auto* module = new StoreModule(nullptr);
         module->setObjectName(QString::fromLatin1(name));
         return module;
     }

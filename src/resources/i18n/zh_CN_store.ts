@@ -4,6 +4,18 @@
 <context>
     <name>KvtFile</name>
     <message>
+        <source>%1 is damaged: it holds fewer records than its header says.</source>
+        <translation>%1 已损坏：记录数少于文件头所述。</translation>
+    </message>
+    <message>
+        <source>%1 is damaged: its record count is negative.</source>
+        <translation>%1 已损坏：记录数为负。</translation>
+    </message>
+    <message>
+        <source>%1 is damaged: its records are shorter than their content.</source>
+        <translation>%1 已损坏：记录长度小于其内容。</translation>
+    </message>
+    <message>
         <source>%1 cannot be opened: %2</source>
         <translation>无法打开 %1：%2</translation>
     </message>
@@ -61,6 +73,57 @@
     <message>
         <source>KVT file format transfer...</source>
         <translation>KVT 文件格式转换...</translation>
+    </message>
+</context>
+<context>
+    <name>Store</name>
+    <message>
+        <source>A measurable item is required to be selected. Please resetting!</source>
+        <translation>至少需要选择一个测量项，请重新设置！</translation>
+    </message>
+    <message>
+        <source>Insufficient space in the instrument, storage stoped!</source>
+        <translation>仪器存储空间不足，存储已停止！</translation>
+    </message>
+    <message>
+        <source>Space is insufficient, please reserve a certain space to try again.</source>
+        <translation>空间不足，请预留一定空间后重试。</translation>
+    </message>
+    <message>
+        <source>Stop time cannot be less than storage interval. Please resetting!</source>
+        <translation>停止时间不能小于存储间隔，请重新设置！</translation>
+    </message>
+    <message>
+        <source>Storage interval cannot be less than update rate. Please resetting!</source>
+        <translation>存储间隔不能小于更新率，请重新设置！</translation>
+    </message>
+    <message>
+        <source>Storage space is full. Please resetting!</source>
+        <translation>存储空间已满，请重新设置！</translation>
+    </message>
+    <message>
+        <source>Storage will be stopped, determined to perform it?</source>
+        <translation>存储将被停止，确定执行吗？</translation>
+    </message>
+    <message>
+        <source>Store Failed</source>
+        <translation>存储失败</translation>
+    </message>
+    <message>
+        <source>The log file %1 cannot be created: %2</source>
+        <translation>无法创建记录文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>The log file %1 no longer exists; storage stopped.</source>
+        <translation>记录文件 %1 已不存在，存储已停止。</translation>
+    </message>
+    <message>
+        <source>UnKnown error from instrucment!</source>
+        <translation>仪器返回未知错误！</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
     </message>
 </context>
 </TS>

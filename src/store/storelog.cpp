@@ -1,0 +1,591 @@
+// The CSV log that the storage worker writes on the PC: the values it keeps
+// of every element, the file's name and place, the free-space estimate and
+// the file's text.
+
+#include "store/store.h"
+
+#include "controls/custominformationbox.h"
+#include "core/dataframe.h"
+#include "core/pabasicitem.h"
+#include "core/poweranalyzer.h"
+#include "core/settings.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QTextStream>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+qint64 g_freeBytesOverride = -1;
+
+// The float 9.91e37 that marks an invalid difference value.
+float invalidValue()
+{
+    const quint32 bits = 0x7E951BEEu;
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+float wordOf(const char* record, int k)
+{
+    float f;
+    std::memcpy(&f, record + 4 * k, 4);
+    return f;
+}
+
+quint32 uwordOf(const char* record, int k)
+{
+    quint32 v;
+    std::memcpy(&v, record + 4 * k, 4);
+    return v;
+}
+
+// Row words of the harmonic entries, in the order of items 29 to 40.
+constexpr int kRowWord[12] = {0, 6, 12, 14, 13, 15, 16, 1, 7, 2, 8, 17};
+
+QString defaultLogFolder()
+{
+    return QDir::homePath() + QStringLiteral("/Documents/PA/FileSave");
+}
+
+} // namespace
+
+void Store::setFreeBytesOverride(qint64 bytes)
+{
+    g_freeBytesOverride = bytes;
+}
+
+namespace {
+
+// Items 0 to 28, Uthd, Ithd and the harmonic rows of one measurement record
+// (an element's or the sum's); `entries` harmonic entries are taken.
+void fillFromRecord(StoreElementRecord& r, const char* rec, const PowerAnalyzer& pa, float math, int entries)
+{
+    const uint a = qMin<uint>(pa.powerCalcMode(), 2);
+    auto set = [&](int slot, float v) { r.items[size_t(slot)].value = v; };
+    set(0, pa.modeValue(wordOf(rec, 0), wordOf(rec, 4)));
+    static const int plainWords[][2] = {{1, 2},  {2, 3},  {3, 6},   {4, 7},   {5, 8},   {6, 9},
+                                        {8, 14}, {9, 15}, {10, 18}, {11, 19}, {12, 20}, {13, 21}};
+    for (const auto& sw : plainWords)
+        set(sw[0], wordOf(rec, sw[1]));
+    set(7, pa.modeValue(wordOf(rec, 12), wordOf(rec, 16)));
+    // Slots 14 to 20 from the power group the calculation mode picks.
+    static const int powerWords[][2] = {{14, 0}, {15, 2}, {16, 1}, {17, 6}, {18, 7}, {19, 4}, {20, 3}};
+    for (const auto& sw : powerWords)
+        set(sw[0], wordOf(rec, int(24 + 10 * a) + sw[1]));
+    r.items[21].time = quint64(uwordOf(rec, 54)) | (quint64(uwordOf(rec, 55)) << 32);
+    for (int k = 0; k < 3; ++k) {
+        set(22 + k, wordOf(rec, 56 + k));
+        set(25 + k, wordOf(rec, 61 + k));
+    }
+    set(28, math);
+    r.rows = qMin<quint32>(uwordOf(rec, 71), 102);
+    r.thd[0].value = wordOf(rec, 73);
+    r.thd[1].value = wordOf(rec, 79);
+    for (uint i = 0; i < r.rows; ++i)
+        for (int h = 0; h < entries; ++h)
+            r.harmonics[size_t(h)].v[i] = wordOf(rec, int(92 + 33 * i) + kRowWord[h]);
+}
+
+} // namespace
+
+void Store::copyElementValues(uint e)
+{
+    if (!m_analyzer || e > 2)
+        return;
+    const DataFrame& frame = m_analyzer->frame();
+    const ElementBlock& block = frame.elements[e];
+    StoreElementRecord& r = m_records[e];
+    fillFromRecord(r, reinterpret_cast<const char*>(&block.record), *m_analyzer, frame.trailer.mathValue, 12);
+    r.mathStatus = frame.trailer.mathStatus;
+    const qint32 n = qint32(block.waveHeader.screenPoints);
+    r.waveCount = n > 0 && n <= ElementBlock::WavePoints ? n : 0;
+    std::memcpy(r.voltage.data(), block.voltageWave, size_t(r.waveCount) * 8);
+    std::memcpy(r.current.data(), block.currentWave, size_t(r.waveCount) * 8);
+}
+
+void Store::copySumValues()
+{
+    if (!m_analyzer)
+        return;
+    const DataFrame& frame = m_analyzer->frame();
+    const char* rec = reinterpret_cast<const char*>(&frame.sigma);
+    StoreElementRecord& r = m_records[3];
+    fillFromRecord(r, rec, *m_analyzer, frame.trailer.mathValue, 6);
+    r.mathStatus = 2;
+
+    // Difference items, slots 29 (item 43) to 45 (item 59), by the wiring.
+    float d[9];
+    for (int k = 0; k < 9; ++k)
+        d[k] = wordOf(rec, 3458 + k);
+    const float bad = invalidValue();
+    auto delta = [&](int item, float v) { r.items[size_t(item - 43 + 29)].value = v; };
+    const qint32 wiring = m_analyzer->config().elements[0].wiring;
+    if (wiring == 1 || wiring == 2) {
+        const float u[4] = {d[0], bad, bad, bad};
+        for (int k = 0; k < 4; ++k) {
+            delta(43 + k, u[k]);
+            delta(47 + k, u[k]);
+            delta(56 + k, bad);
+        }
+        delta(55, d[1]);
+    } else if (wiring == 3 || wiring == 4) {
+        const float u[4] = {d[0], d[1], d[2], d[8]};
+        const float pw[4] = {d[4], d[5], d[6], d[7]};
+        for (int k = 0; k < 4; ++k) {
+            delta(43 + k, u[k]);
+            delta(47 + k, u[k]);
+            delta(56 + k, wiring == 3 ? pw[k] : bad);
+        }
+        delta(55, d[3]);
+    }
+    // ∆Umn from ∆U scaled by Umn / Urms of each element (the sum last).
+    const char* recs[4] = {reinterpret_cast<const char*>(&frame.elements[0].record),
+                           reinterpret_cast<const char*>(&frame.elements[1].record),
+                           reinterpret_cast<const char*>(&frame.elements[2].record), rec};
+    const bool scaleU = m_analyzer->deltaMeasureMode() == 1;
+    for (int k = 0; k < 4; ++k) {
+        float& umn = r.items[size_t(51 + k - 43 + 29)].value;
+        float& du = r.items[size_t(43 + k - 43 + 29)].value;
+        umn = 0;
+        const float urms = wordOf(recs[k], 0);
+        if (du != bad && std::fabs(urms) > 1e-5f) {
+            umn = wordOf(recs[k], 2) * du / urms;
+            if (scaleU)
+                du = wordOf(recs[k], 2) * du / urms;
+        }
+    }
+}
+
+// --- File ------------------------------------------------------------------------
+
+QString Store::csvFilePath() const
+{
+    const QString folder = Settings::value(QStringLiteral("system/filePath"), defaultLogFolder()).toString();
+    QDir().mkpath(folder);
+    QString base;
+    int first;
+    if (Settings::value(QStringLiteral("system/isFileAutoName"), true).toBool()) {
+        base = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss"));
+        first = 0;
+    } else {
+        base = Settings::value(QStringLiteral("system/fileName"), QStringLiteral("File")).toString();
+        // The name is one file name inside the chosen folder, never a path.
+        base = QFileInfo(base).fileName();
+        if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
+            base = QStringLiteral("File");
+        first = 0;
+    }
+    // An existing file is never reused: the first free name with a counter.
+    QDir dir(folder);
+    for (int i = first; i < 1000000; ++i) {
+        const QString name = i == 0 ? base + QStringLiteral(".csv") : base + QString::number(i) + QStringLiteral(".csv");
+        if (!dir.exists(name))
+            return dir.filePath(name);
+    }
+    return QString();
+}
+
+quint64 Store::freeDiskBytes(const QString& folder)
+{
+    if (g_freeBytesOverride >= 0)
+        return quint64(g_freeBytesOverride);
+    QStorageInfo info(folder);
+    if (!info.isValid() || !info.isReady()) {
+        qWarning() << "ERROR: Call to GetDiskFreeSpaceEx() failed.";
+        return 0;
+    }
+    return quint64(qMax<qint64>(0, info.bytesAvailable()));
+}
+
+bool Store::hasFreeSpace(uint records) const
+{
+    quint64 columns = 0;
+    for (uint e = 0; e < 3; ++e)
+        if ((m_element >> e) & 1)
+            columns += quint64(columnCount(m_records[e], false));
+    if (m_wiringGroup != 0)
+        columns += quint64(columnCount(m_records[3], true));
+    const quint64 needed = quint64(records) * (columns * 30) + 532;
+    const QString folder = Settings::value(QStringLiteral("system/filePath"), defaultLogFolder()).toString();
+    QDir().mkpath(folder);
+    return freeDiskBytes(folder) > needed;
+}
+
+bool Store::beginLog()
+{
+    const QString path = csvFilePath();
+    m_file.setFileName(path);
+    // NewOnly: a log never empties a file that is already there.
+    if (path.isEmpty() || !m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    QByteArray text;
+    writeSettingsHeader(text);
+    const QString columns = columnLine();
+    m_columns = columns.count(QLatin1Char(','));
+    text += "Store No.,Date,Time,";
+    text += columns.toUtf8();
+    text += '\n';
+    return writeChecked(text);
+}
+
+bool Store::writeChecked(const QByteArray& bytes)
+{
+    // Flushed at every record, so a crash or power loss keeps every finished row.
+    return m_file.write(bytes) == bytes.size() && m_file.flush();
+}
+
+void Store::abortLog(const QString& title, const QString& text)
+{
+    resetStore();
+    CustomInformationBox::information(title, text);
+}
+
+void Store::writeSettingsHeader(QByteArray& out) const
+{
+    PowerAnalyzer* pa = m_analyzer;
+    QList<int> elements;
+    for (int e = 0; e < 3; ++e)
+        if ((m_element >> e) & 1)
+            elements << e;
+    QString s;
+    QTextStream t(&s);
+    auto each = [&](const char* title, auto text) {
+        t << title;
+        for (int e : elements)
+            t << text(e) << ',';
+    };
+    const QDateTime now = QDateTime::currentDateTime();
+    t << "Model," << pa->rawModel() << "\n";
+    t << "Version," << pa->appVersion() << "\n";
+    t << "Date," << now.toString(QStringLiteral("yyyy-MM-dd")) << "\n";
+    t << "Time," << now.toString(QStringLiteral("HH:mm:ss")) << "\n\n";
+    t << "<Settings>\n";
+    each("Element,", [](int e) { return QStringLiteral("E%1").arg(e + 1); });
+    each("\nMode,", [&](int) { return pa->mode(); });
+    each("\nModule,", [&](int e) {
+        static const char* const parts[] = {"20", "20", "50", "50"};
+        const int index = int(pa->currentInputType(e)) - 1;
+        QString c = QLatin1String(index >= 0 && index <= 3 && !pa->isThreeCardDevice() ? parts[index] : parts[0]);
+        if (pa->model().contains(QLatin1String("Dulmeth")))
+            c = QStringLiteral("5");
+        else if (pa->model().contains(QLatin1String("Essavar")))
+            c = QStringLiteral("50");
+        if (pa->hasEx())
+            return QStringLiteral("%1V/%2A/%3V").arg(pa->maxVoltage()).arg(c).arg(pa->extSensorOption(e));
+        return QStringLiteral("%1V/%2A").arg(pa->maxVoltage()).arg(c);
+    });
+    each("\nVoltage Range,", [&](int e) {
+        return pa->voltageRangeText(e) + (pa->isVoltageAutoRange(e) ? QStringLiteral("(Auto)") : QString());
+    });
+    each("\nCurrent Range,", [&](int e) {
+        return pa->currentRangeText(e) + (pa->isExtSensorOn(e) ? QStringLiteral("(E)") : QString()) +
+               (pa->isCurrentAutoRange(e) ? QStringLiteral("(Auto)") : QString());
+    });
+    if (m_hasEx)
+        each("\nSensor Ratio,", [&](int e) {
+            return pa->isExtSensorOn(e) ? QString::number(pa->extSensorRatio(e), 'f', 4) : QStringLiteral("OFF");
+        });
+    each("\nScaling,", [&](int e) { return pa->scalingStatus(e) ? QStringLiteral("ON") : QStringLiteral("OFF"); });
+    each("\nVt Ratio,", [&](int e) { return QString::number(pa->vt(e)); });
+    each("\nCt Ratio,", [&](int e) { return QString::number(pa->ct(e)); });
+    each("\nSF Ratio,", [&](int e) { return QString::number(pa->sf(e)); });
+    static const char* const syncs[] = {"Volt", "Curr", "Volt", "Curr", "Volt", "Curr", "None"};
+    // Each element's own sync source and filters.
+    each("\nSync Source,", [&](int e) {
+        const uint v = pa->syncSource(e);
+        return QString::fromLatin1(syncs[v > 6 ? 0 : v]);
+    });
+    each("\nLine Filter,", [&](int e) { return pa->lineFilter(e) ? QStringLiteral("ON") : QStringLiteral("OFF"); });
+    each("\nFreq Filter,", [&](int e) { return pa->freqFilter(e) ? QStringLiteral("ON") : QStringLiteral("OFF"); });
+    each("\nAverage,", [&](int) {
+        if (!pa->avgStatus())
+            return QStringLiteral("OFF");
+        return QStringLiteral("ON ") + (pa->avgType() == 1 ? QStringLiteral("Liner:") : QStringLiteral("Exp:")) +
+               QString::number(pa->avgDepth(pa->avgType()));
+    });
+    each("\nMath,", [&](int) { return pa->mathItem().toUpper(); });
+    each("\nUpdate Rate,", [&](int) {
+        if (pa->isAutoUpdate())
+            return QStringLiteral("Auto");
+        if (m_updatePeriod >= 1000)
+            return QString::number(m_updatePeriod * 0.001) + QStringLiteral("s");
+        return QString::number(m_updatePeriod) + QStringLiteral("ms");
+    });
+    each("\nInteg Mode,", [&](int) { return pa->integMode(); });
+    each("\nResolution,", [&](int) { return QString::number(pa->resolution()); });
+    each("\nCrest Factor,", [&](int) { return QString::number(pa->crestFactor() > 3 ? 6 : 3); });
+    each("\nZero,", [&](int) { return pa->isZero() ? QStringLiteral("ON") : QStringLiteral("OFF"); });
+    static const char* const wirings[] = {"1P2W", "1P3W", "3P3W", "3V3A", "3P4W"};
+    const int w = pa->wiringType();
+    t << "\nWiring," << (w >= 0 && w <= 4 ? wirings[w] : "UNKNOWN") << ',';
+    if (m_harmonicOn) {
+        t << "\n\n<Harmonics Settings>";
+        each("\nElement,", [](int e) { return QStringLiteral("E%1").arg(e + 1); });
+        each("\nHarm Order,", [&](int) { return QString::number(pa->maxHarmOrder()); });
+        each("\nHarm THD,", [&](int) { return pa->harmDenominator() == 0 ? QStringLiteral("CSA") : QStringLiteral("IEC"); });
+    }
+    t << "\n\n";
+    t.flush();
+    out += s.toUtf8();
+}
+
+QString Store::columnHeader(int c, uint e, uint orders) const
+{
+    static const char* const x[] = {"E1", "E2", "E3", "Sigma"};
+    const QString element = QLatin1String(x[qMin<uint>(e, 3)]);
+    const QString f = columnFormat(c);
+    if (c <= 28 || c == 41 || c == 42)
+        return f.arg(element);
+    if (c >= 43 && c <= 59)
+        return f;
+    if (c < 29 || c > 40)
+        return QString();
+    QStringList names;
+    if (c == 34 || c == 35)
+        names << f.arg(QStringLiteral("1"), element);
+    if (c != 36 && c != 37) {
+        names << f.arg(QStringLiteral("DC"), element);
+        if (c < 38)
+            names << f.arg(QStringLiteral("Total"), element);
+        for (uint k = 1; k <= orders; ++k)
+            names << f.arg(QString::number(k), element);
+    } else {
+        for (uint k = 2; k <= orders; ++k)
+            names << f.arg(QString::number(k), element);
+    }
+    return names.join(QLatin1Char(','));
+}
+
+QString Store::columnLine() const
+{
+    QString line;
+    const bool numeric = !m_analyzer || m_analyzer->saveTypeState();
+    const uint orders = m_analyzer ? m_analyzer->maxHarmOrder() : 0;
+    for (uint e = 0; e < 4; ++e) {
+        const bool present = e < 3 ? (m_element >> e) & 1 : m_wiringGroup != 0;
+        if (!present)
+            continue;
+        const StoreElementRecord& r = m_records[e];
+        if (numeric) {
+            for (int i : basicItems(r, e == 3))
+                line += columnHeader(i, e, orders) + QLatin1Char(',');
+            if (m_harmonicOn)
+                for (int i : harmonicItems(r)) {
+                    const QString name = columnHeader(i, e, orders);
+                    if (!name.isEmpty())
+                        line += name + QLatin1Char(',');
+                }
+        } else if (e < 3) {
+            for (int bit = 0; bit < 2; ++bit) {
+                if (!((m_waveMask[e] >> bit) & 1))
+                    continue;
+                for (const char* side : {"Max", "Min"})
+                    for (int k = 1; k <= r.waveCount; ++k)
+                        line += QStringLiteral("E%1:%2%3-%4,")
+                                    .arg(e + 1)
+                                    .arg(QLatin1String(bit == 0 ? "U" : "I"), QLatin1String(side))
+                                    .arg(k);
+            }
+        }
+    }
+    return line;
+}
+
+// --- Records -------------------------------------------------------------------
+
+QString Store::numberText(double x)
+{
+    if (std::isnan(x))
+        return QStringLiteral("error");
+    if (x < -9.9999e10 || x > 9.999e9)
+        return QStringLiteral("inf");
+    const float m = float(std::fabs(x));
+    return (x < 0 ? QStringLiteral("-") : QString()) + QString::number(double(m), 'f', 4);
+}
+
+QString Store::timeText(quint64 ms)
+{
+    const quint64 h = ms / 3600000;
+    const quint64 m = (ms - h * 3600000) / 60000;
+    const quint64 s = (ms - h * 3600000 - m * 60000) / 1000;
+    return QString::asprintf(h < 100 ? "%02llu:%02llu:%02llu" : "%llu:%02llu:%02llu", static_cast<unsigned long long>(h),
+                             static_cast<unsigned long long>(m), static_cast<unsigned long long>(s));
+}
+
+bool Store::isFrequencyInvalid(float x) const
+{
+    if (!m_analyzer)
+        return false;
+    const uint res = m_analyzer->resolution();
+    const bool high = (res == 4 && x >= 110050.0f) || (res == 5 && x >= 110005.0f);
+    struct Pair
+    {
+        uint t;
+        float lowest;
+    };
+    static const Pair autoPairs[] = {{500, 5}, {1000, 2}, {2000, 1}, {5000, 0.5f}};
+    static const Pair fixedPairs[] = {{100, 20}, {200, 12.5f}, {500, 5}, {1000, 2}, {2000, 1}, {5000, 0.5f}};
+    const bool isAuto = m_analyzer->isAutoUpdate();
+    const uint t = isAuto ? m_analyzer->updateTimeout() : m_analyzer->updateRate();
+    const Pair* begin = isAuto ? autoPairs : fixedPairs;
+    const Pair* end = isAuto ? autoPairs + 4 : fixedPairs + 6;
+    for (const Pair* p = begin; p != end; ++p)
+        if (p->t == t)
+            return x < p->lowest || high;
+    return false;
+}
+
+QString Store::valueText(const StoreElementRecord& r, int c, uint orders) const
+{
+    if (c <= 28 || (c >= 43 && c <= 59)) {
+        const StoreElementRecord::Slot& slot = r.items[size_t(c <= 28 ? c : c - 43 + 29)];
+        const float v = slot.value;
+        if (c == 21)
+            return timeText(slot.time);
+        if ((c == 5 || c == 12) && isFrequencyInvalid(v))
+            return QStringLiteral("error");
+        if (c == 28) {
+            if (r.mathStatus == 1)
+                return QStringLiteral("error");
+            if (r.mathStatus == 2)
+                return QStringLiteral("------");
+            if (r.mathStatus == 3)
+                return QStringLiteral("OF");
+        }
+        return numberText(v);
+    }
+    if (c == 41 || c == 42)
+        return numberText(r.thd[size_t(c - 41)].value);
+    if (c >= 29 && c <= 40) {
+        QString cells;
+        cells.reserve(2048);
+        harmonicCells(cells, r, c, orders);
+        return cells;
+    }
+    return QString();
+}
+
+void Store::harmonicCells(QString& out, const StoreElementRecord& r, int c, uint orders) const
+{
+    const auto& v = r.harmonics[size_t(c - 29)].v;
+    const uint rows = r.rows;
+    auto cell = [&](bool valid, uint i) {
+        if (!out.isEmpty())
+            out += QLatin1Char(',');
+        out += valid && i < 102 ? numberText(v[i]) : QStringLiteral("0.0000");
+    };
+    if (c == 34 || c == 35)
+        cell(rows >= 3, 1);
+    if (c == 36 || c == 37) {
+        for (uint i = 2; i <= orders; ++i)
+            cell(rows != 0 && i + 1 < rows, i);
+        return;
+    }
+    // The cells follow the column names one to one: λ(*) and φ(*) carry
+    // their fundamental first and then the same run as every other item.
+    cell(rows != 0, 0);
+    if (c < 38)
+        cell(rows >= 2, rows >= 2 ? rows - 1 : 0);
+    for (uint i = 1; i <= orders; ++i)
+        cell(rows != 0 && i + 1 < rows, i);
+}
+
+void Store::basicCells(QString& row, uint e) const
+{
+    const StoreElementRecord& r = m_records[e];
+    for (int i : basicItems(r, e == 3)) {
+        if ((i == 19 || i == 20) && m_analyzer) {
+            const PABasicItem::BasicItemInfo info(int(e), i == 19 ? 14 : 15, 0);
+            if (m_analyzer->getValueText(info, false) == QLatin1String("Error")) {
+                row += QStringLiteral("error,");
+                continue;
+            }
+        }
+        row += valueText(r, i, 50) + QLatin1Char(',');
+    }
+}
+
+void Store::store(const QDateTime& stamp)
+{
+    if (m_needDoReset) {
+        qDebug() << "Store::store needDoReset";
+        reset();
+        return;
+    }
+    if (m_holdOn && m_count > 0) {
+        qDebug() << "Store::store m_holdOn";
+        return;
+    }
+    if (!m_file.isOpen())
+        return;
+    ++m_count;
+    if (m_count <= 10)
+        qDebug() << "store count=" << m_count;
+    if (!QFileInfo::exists(m_file.fileName())) {
+        const QString name = m_file.fileName();
+        abortLog(tr("Store Failed"), tr("The log file %1 no longer exists; storage stopped.").arg(name));
+        return;
+    }
+    QString row;
+    row.reserve(1024);
+    row += QString::number(m_count) + stamp.toString(QStringLiteral(",yyyy/MM/dd,HH:mm:ss zzz,"));
+    const bool numeric = !m_analyzer || m_analyzer->saveTypeState();
+    const uint orders = m_analyzer ? m_analyzer->maxHarmOrder() : 0;
+    QString cells;
+    for (uint e = 0; e < 4; ++e) {
+        const bool present = e < 3 ? (m_element >> e) & 1 : m_wiringGroup != 0;
+        if (!present || (!numeric && e == 3))
+            continue;
+        const StoreElementRecord& r = m_records[e];
+        if (numeric) {
+            basicCells(cells, e);
+            if (m_harmonicOn)
+                for (int i : harmonicItems(r)) {
+                    const QString t = valueText(r, i, orders);
+                    if (!t.isEmpty())
+                        cells += t + QLatin1Char(',');
+                }
+        } else {
+            for (int bit = 0; bit < 2; ++bit) {
+                if (!((m_waveMask[e] >> bit) & 1) || r.waveCount <= 0)
+                    continue;
+                const auto& w = bit == 0 ? r.voltage : r.current;
+                for (int side = 0; side < 2; ++side)
+                    for (int k = 0; k < r.waveCount; ++k)
+                        cells += QString::number(double(w[size_t(2 * k + side)])) + QLatin1Char(',');
+            }
+        }
+    }
+    // Every row has exactly the cells the column line names: a frame with
+    // another sample or row count is padded or cut, never shifted.
+    int have = cells.count(QLatin1Char(','));
+    if (have > m_columns) {
+        int at = -1;
+        for (int k = 0; k < m_columns; ++k)
+            at = cells.indexOf(QLatin1Char(','), at + 1);
+        cells.truncate(at + 1);
+    } else {
+        for (; have < m_columns; ++have)
+            cells += QLatin1Char(',');
+    }
+    row += cells;
+    row += QLatin1Char('\n');
+    if (!writeChecked(row.toUtf8())) {
+        const QString why = m_file.errorString();
+        abortLog(tr("Store Failed"),
+                 tr("Space is insufficient, please reserve a certain space to try again.") + QLatin1Char('\n') + why);
+        return;
+    }
+    emit countChanged(m_count);
+    if (m_count >= m_stopCount) {
+        qDebug() << "Store::resetLater m_needDoReset = true";
+        m_needDoReset = true;
+    }
+}

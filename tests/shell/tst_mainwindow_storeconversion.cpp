@@ -1,0 +1,56 @@
+#include "support/testenv.h"
+#include "support/windowtest.h"
+
+#include "core/tesmond.h"
+#include "shell/connectionwidget.h"
+#include "shell/mainwindow.h"
+#include "shell/storeconversiondialog.h"
+
+#include "simulator/instrumentsimulator.h"
+
+#include <QProgressBar>
+
+// The instrument converts its store file: the main window follows it from
+// the simulator's status records and progress answers to the end.
+class TestMainWindowStoreConversion : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { WindowTest::begin(); }
+    void cleanup() { WindowTest::end(); }
+
+    void followsTheInstrumentsConversion()
+    {
+        InstrumentSimulator sim;
+        QVERIFY(sim.listen());
+        MainWindow window;
+        window.resize(1280, 800);
+        window.show();
+        QSignalSpy data(window.worker(), &Tesmond::dataUpdated);
+        emit window.connectionDialog()->connectTo(QStringLiteral("TCPIP0::127.0.0.1::%1::SOCKET").arg(sim.port()));
+        QVERIFY(data.wait(8000));
+
+        sim.runStoreConversion(20);
+        QTRY_VERIFY_WITH_TIMEOUT(window.storeConversionDialog() != nullptr, 8000);
+        QCOMPARE(window.busyFileList(), QStringList{QStringLiteral("/FileSave/storefile.kvt")});
+        QCOMPARE(window.worker()->settingsDisabledCount(), 1);
+        // The progress the instrument answers reaches the dialog.
+        QTRY_VERIFY_WITH_TIMEOUT(window.storeConversionDialog() &&
+                                     window.storeConversionDialog()->bar()->maximum() == 100 &&
+                                     window.storeConversionDialog()->bar()->value() >= 20,
+                                 8000);
+        QVERIFY(sim.commandCount("STOR:CONV:PROG?") >= 1);
+        // It ends by itself once the instrument reports the conversion done.
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isStoreConversionRunning(), 15000);
+        QVERIFY(!window.storeConversionDialog());
+        QVERIFY(window.busyFileList().isEmpty());
+        QCOMPARE(window.worker()->settingsDisabledCount(), 0);
+
+        window.worker()->closeDevice();
+        QTRY_VERIFY(!window.worker()->isLinked());
+    }
+};
+
+TESMOND_TEST_MAIN(TestMainWindowStoreConversion)
+#include "tst_mainwindow_storeconversion.moc"

@@ -1,0 +1,537 @@
+#include "support/instrumentdata.h"
+#include "support/testenv.h"
+#include "support/windowtest.h"
+
+#include "core/poweranalyzer.h"
+#include "core/settings.h"
+#include "store/store.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QFileInfo>
+
+#include <csignal>
+#include <limits>
+#include <sys/resource.h>
+
+using namespace InstrumentData;
+
+// The storage worker: its commands, the instrument's store states, and the
+// CSV log it writes on the PC from data frames built at their byte offsets.
+class TestStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void commands_data();
+    void commands();
+    void instrumentStates_data();
+    void instrumentStates();
+    void instrumentStatesIgnoredWhilePcLogs();
+    void conversionRelay();
+    void startRefusals_data();
+    void startRefusals();
+    void pcLogBytes();
+    void logNamesNeverReuseAFile();
+    void stopCountEndsTheLog();
+    void vanishedFileStopsTheLog();
+    void fullDiskStopsTheLogKeepingRows();
+    void harmonicCellsMatchTheirNames();
+    void numberAndTimeTexts_data();
+    void numberAndTimeTexts();
+    void selectionLoadsAndDefaults();
+    void resetSettingsDefaults();
+    void wavesOnlyForElementsOneToThree();
+
+private:
+    void connectModel(const QString& model, const QByteArray& settings = QByteArray());
+    void feedStatus(quint32 state, quint32 count, quint32 exception = 0);
+    void feedFrame(float urms, float p);
+    QByteArray sent();
+    QString logText() const;
+
+    QTemporaryDir m_dir;
+    PowerAnalyzer* m_pa = nullptr;
+    Store* m_store = nullptr;
+    QBuffer* m_device = nullptr;
+};
+
+void TestStore::init()
+{
+    WindowTest::begin(1);
+    Store::setFreeBytesOverride(-1);
+    Settings::setValue(QStringLiteral("system/filePath"), m_dir.path());
+    m_pa = new PowerAnalyzer;
+    m_store = new Store;
+    m_store->setPowerAnalyzer(m_pa);
+    m_device = new QBuffer;
+    m_device->open(QIODevice::ReadWrite);
+    m_store->setScpiDevice(m_device);
+}
+
+void TestStore::cleanup()
+{
+    delete m_store;
+    delete m_device;
+    delete m_pa;
+    Store::setFreeBytesOverride(-1);
+    WindowTest::end();
+    for (const QString& f : QDir(m_dir.path()).entryList(QDir::Files))
+        QFile::remove(m_dir.filePath(f));
+}
+
+void TestStore::connectModel(const QString& model, const QByteArray& settings)
+{
+    m_pa->setModel(model);
+    deliverSettings(*m_pa, settings.isEmpty() ? QByteArray("[SYS]\nUPDATERATE=500\nOPTION=HA\n") : settings);
+    QVERIFY(m_pa->setConfig(configBlock(0x3, 4, 1.0f)));
+    m_store->onConfigUpdated();
+    m_store->onSettingsUpdated();
+    sent();
+}
+
+void TestStore::feedStatus(quint32 state, quint32 count, quint32 exception)
+{
+    QByteArray record(StatusSize, '\0');
+    put<quint32>(record, 8, state);
+    put<quint32>(record, 12, count);
+    put<quint32>(record, 16, exception);
+    QVERIFY(m_pa->setStatus(record));
+    m_store->onStatusUpdated();
+}
+
+void TestStore::feedFrame(float urms, float p)
+{
+    QByteArray frame = zeroFrame();
+    for (int e = 0; e < 3; ++e) {
+        put<float>(frame, recordBase(e) + 0, urms + e);
+        put<float>(frame, recordBase(e) + 4 * 4, urms + e); // the AC word, for AC mode
+        put<float>(frame, recordBase(e) + 4 * 24, p + e);
+        put<float>(frame, recordBase(e) + 4 * 12, 1.5f);
+        put<float>(frame, recordBase(e) + 4 * 8, 50.0f);
+        put<float>(frame, recordBase(e) + 4 * 20, 50.0f);
+    }
+    QVERIFY(m_pa->setData(frame, 1));
+    m_store->onDataUpdated(2);
+}
+
+QByteArray TestStore::sent()
+{
+    const QByteArray bytes = m_device->data();
+    m_device->buffer().clear();
+    m_device->seek(0);
+    return bytes;
+}
+
+QString TestStore::logText() const
+{
+    QFile f(m_store->logFileName());
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+void TestStore::commands_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray none;
+    for (const QString model : {QStringLiteral("Forlin"), QStringLiteral("Corvane")}) {
+        const bool m = model == QLatin1String("Forlin");
+        auto row = [&](const char* action, const QByteArray& bytes) {
+            QTest::newRow(qPrintable(model + QLatin1Char(' ') + QLatin1String(action)))
+                << model << QString::fromLatin1(action) << (m ? bytes : none);
+        };
+        row("mode 1", "STORe:CONTrol:MODe 1\n");
+        row("count 20", "STORe:CONTrol:COUNt 20\n");
+        row("stop 3725", "STORe:CONTrol:STop 1,2,5\n");
+        row("item Urms e2 on", "STORe:ITEM:ELEMent 2,URMS,1 \n");
+        row("item λ(*) e1 off", "STORe:ITEM:ELEMent 1,LAMDA(*),0 \n");
+        row("items all e3 off", "STORe:ITEM:ELEMent 3,All,0 \n");
+        row("items one by one", "STORe:ITEM:ELEMent 1,P,1 \nSTORe:ITEM:ELEMent 1,Q,1 \n");
+        row("wave I e3", "STORe:ITEM:ELEMent 3,WaveI,1 \n");
+        row("unknown item", QByteArray());
+        // The interval goes to every model.
+        QTest::newRow(qPrintable(model + QStringLiteral(" interval 3725")))
+            << model << QStringLiteral("interval 3725") << QByteArray(":STORe:INTerval 1,2,5\n");
+    }
+}
+
+void TestStore::commands()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, action);
+    QFETCH(QByteArray, bytes);
+    connectModel(model);
+    if (action == QLatin1String("mode 1"))
+        m_store->setMode(1);
+    else if (action == QLatin1String("count 20"))
+        m_store->setMaxCount(20);
+    else if (action == QLatin1String("stop 3725"))
+        m_store->setStopTime(3725);
+    else if (action == QLatin1String("item Urms e2 on")) {
+        m_store->setItemStored(QStringLiteral("Urms"), false, 1, false);
+        m_store->setItemStored(QStringLiteral("Urms"), true, 1, true);
+    } else if (action == QLatin1String("item λ(*) e1 off"))
+        m_store->setItemStored(QStringLiteral("λ(*)"), false, 0, true);
+    else if (action == QLatin1String("items all e3 off"))
+        m_store->setItemsStored({QStringLiteral("Urms"), QStringLiteral("P")}, false, 2, true, true);
+    else if (action == QLatin1String("items one by one"))
+        m_store->setItemsStored({QStringLiteral("P"), QStringLiteral("Q")}, true, 0, false, true);
+    else if (action == QLatin1String("wave I e3"))
+        m_store->setItemUIStored(QStringLiteral("I"), true, 2, true);
+    else if (action == QLatin1String("unknown item"))
+        m_store->setItemStored(QStringLiteral("Urms;RST"), true, 0, true);
+    else if (action == QLatin1String("interval 3725"))
+        m_store->setInterval(3725, true);
+    QCOMPARE(sent(), bytes);
+}
+
+void TestStore::instrumentStates_data()
+{
+    QTest::addColumn<QList<int>>("states"); // instrument store states, in order
+    QTest::addColumn<QStringList>("statuses");
+    QTest::addColumn<QList<uint>>("counts");
+    QTest::newRow("storing passes starting") << QList<int>{0} << QStringList{"Starting", "Running"} << QList<uint>{7};
+    QTest::newRow("stopped") << QList<int>{0, 1} << QStringList{"Starting", "Running", "Stoped"}
+                             << QList<uint>{7, 7};
+    QTest::newRow("reset") << QList<int>{0, 2} << QStringList{"Starting", "Running", "Reset"} << QList<uint>{7, 0};
+    QTest::newRow("reset from reset says nothing") << QList<int>{2, 2} << QStringList{} << QList<uint>{0, 0};
+}
+
+void TestStore::instrumentStates()
+{
+    QFETCH(QList<int>, states);
+    QFETCH(QStringList, statuses);
+    QFETCH(QList<uint>, counts);
+    Settings::setValue(QStringLiteral("system/storeMode"), true);
+    connectModel(QStringLiteral("Forlin"));
+    QSignalSpy status(m_store, &Store::statusChanged);
+    QSignalSpy count(m_store, &Store::countChanged);
+    for (int s : states)
+        feedStatus(quint32(s), 7);
+    QStringList got;
+    for (const auto& a : status)
+        got << a.at(0).toString();
+    QCOMPARE(got, statuses);
+    QList<uint> gotCounts;
+    for (const auto& a : count)
+        gotCounts << a.at(0).toUInt();
+    QCOMPARE(gotCounts, counts);
+}
+
+void TestStore::instrumentStatesIgnoredWhilePcLogs()
+{
+    connectModel(QStringLiteral("Corvane"));
+    feedFrame(230.0f, 1.0f);
+    m_store->setInterval(0, false);
+    m_store->start();
+    QCOMPARE(m_store->status(), 2u);
+    QSignalSpy status(m_store, &Store::statusChanged);
+    feedStatus(2, 0); // the instrument's own store is reset
+    feedStatus(1, 3);
+    QCOMPARE(m_store->status(), 2u);
+    QVERIFY(m_store->isLogOpen());
+    QVERIFY(status.isEmpty());
+}
+
+void TestStore::conversionRelay()
+{
+    connectModel(QStringLiteral("Forlin"));
+    QSignalSpy relay(m_store, &Store::conversionChanged);
+    feedStatus(2, 0, 0); // store on the PC, no conversion: nothing
+    QCOMPARE(relay.size(), 0);
+    m_pa->setStoreConversionProgress(40);
+    feedStatus(2, 0, 2);
+    feedStatus(2, 0, 0);
+    feedStatus(2, 0, 0);
+    QCOMPARE(relay.size(), 2);
+    QCOMPARE(relay.at(0), (QVariantList{true, 40}));
+    QCOMPARE(relay.at(1).at(0).toBool(), false);
+    // A start while converting is held back.
+    feedStatus(2, 0, 2);
+    m_store->start();
+    QCOMPARE(m_store->status(), 0u);
+}
+
+void TestStore::startRefusals_data()
+{
+    QTest::addColumn<uint>("mode");
+    QTest::addColumn<uint>("interval");
+    QTest::addColumn<uint>("stopTime");
+    QTest::addColumn<qint64>("freeBytes");
+    QTest::addColumn<bool>("noItems");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("stop time below interval") << 1u << 5u << 2u << qint64(-1) << false
+                                              << "Stop time cannot be less than storage interval. Please resetting!";
+    QTest::newRow("interval below update period") << 0u << 0u << 1u << qint64(-1) << false << "";
+    QTest::newRow("disk full") << 0u << 0u << 1u << qint64(1000) << false
+                               << "Storage space is full. Please resetting!";
+    QTest::newRow("nothing selected") << 0u << 0u << 1u << qint64(-1) << true
+                                      << "A measurable item is required to be selected. Please resetting!";
+}
+
+void TestStore::startRefusals()
+{
+    QFETCH(uint, mode);
+    QFETCH(uint, interval);
+    QFETCH(uint, stopTime);
+    QFETCH(qint64, freeBytes);
+    QFETCH(bool, noItems);
+    QFETCH(QString, message);
+    connectModel(QStringLiteral("Corvane"));
+    Store::setFreeBytesOverride(freeBytes);
+    m_store->setMode(mode);
+    m_store->setStopTime(stopTime);
+    m_store->setInterval(interval, false);
+    if (noItems)
+        for (uint e = 0; e < 4; ++e)
+            m_store->setItemsStored(m_store->storedItemNames(e, true), false, e, false, false);
+    QSignalSpy status(m_store, &Store::statusChanged);
+    QSignalSpy info(m_store, &Store::information);
+    m_store->start();
+    if (message.isEmpty()) { // interval 0 is one record per frame: accepted
+        QCOMPARE(m_store->status(), 2u);
+        return;
+    }
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("Error"));
+    QCOMPARE(info.size(), 1);
+    QCOMPARE(info.at(0).at(0).toString(), message);
+    QVERIFY(QDir(m_dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+void TestStore::pcLogBytes()
+{
+    connectModel(QStringLiteral("Corvane"));
+    for (uint e = 0; e < 4; ++e)
+        m_store->setItemsStored(m_store->storedItemNames(e, true), false, e, false, false);
+    for (uint e = 0; e < 2; ++e)
+        m_store->setItemsStored({QStringLiteral("Urms"), QStringLiteral("P")}, true, e, false, false);
+    m_store->setWiringGroup(0);
+    m_store->setInterval(0, false);
+    feedFrame(230.1f, 1.2f);
+    m_store->start();
+    QCOMPARE(m_store->status(), 2u);
+    feedFrame(230.1f, 1.2f);
+    const QString text = logText();
+    QVERIFY(text.startsWith(QStringLiteral("Model,")));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const int at = lines.indexOf(QStringLiteral("Store No.,Date,Time,Urms-E1[V],P-E1[W],Urms-E2[V],P-E2[W],"));
+    QVERIFY2(at > 0, qPrintable(text));
+    QVERIFY(QRegularExpression(QStringLiteral("^1,\\d{4}/\\d\\d/\\d\\d,\\d\\d:\\d\\d:\\d\\d \\d{3},"
+                                              "230\\.1000,1\\.2000,231\\.1000,2\\.2000,$"))
+                .match(lines.at(at + 1))
+                .hasMatch());
+    QVERIFY(text.contains(QStringLiteral("\nElement,E1,E2,")));
+
+    // A spreadsheet's reader sees the same columns in every row.
+    const QString py = QStringLiteral(
+        "import csv,sys\nrows=list(csv.reader(open(sys.argv[1],encoding='utf-8')))\n"
+        "i=[n for n,r in enumerate(rows) if r and r[0]=='Store No.'][0]\n"
+        "assert all(len(r)==len(rows[i]) for r in rows[i+1:] if r), 'ragged'\nprint(len(rows)-i-1)\n");
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), py, m_store->logFileName()});
+    QVERIFY(python.waitForFinished(20000));
+    QCOMPARE(python.exitCode(), 0);
+    QCOMPARE(python.readAllStandardOutput().trimmed(), QByteArray("1"));
+}
+
+void TestStore::logNamesNeverReuseAFile()
+{
+    Settings::setValue(QStringLiteral("system/isFileAutoName"), false);
+    Settings::setValue(QStringLiteral("system/fileName"), QStringLiteral("File"));
+    for (const char* name : {"File.csv", "File1.csv"}) {
+        QFile f(m_dir.filePath(QLatin1String(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+    }
+    QCOMPARE(m_store->csvFilePath(), m_dir.filePath(QStringLiteral("File2.csv")));
+    // A name that tries to leave the folder stays inside it.
+    Settings::setValue(QStringLiteral("system/fileName"), QStringLiteral("../../evil"));
+    QCOMPARE(m_store->csvFilePath(), m_dir.filePath(QStringLiteral("evil.csv")));
+    // Automatic names: a second log in the same second gets a counter.
+    Settings::setValue(QStringLiteral("system/isFileAutoName"), true);
+    const QString first = m_store->csvFilePath();
+    QFile f(first);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QString second = m_store->csvFilePath();
+    QVERIFY(second != first);
+    QVERIFY(second.endsWith(QStringLiteral("1.csv")));
+}
+
+void TestStore::stopCountEndsTheLog()
+{
+    connectModel(QStringLiteral("Corvane"));
+    m_store->setInterval(0, false);
+    m_store->setMaxCount(2);
+    feedFrame(230.0f, 1.0f);
+    m_store->start();
+    QSignalSpy count(m_store, &Store::countChanged);
+    for (int k = 0; k < 4; ++k)
+        feedFrame(230.0f, 1.0f);
+    QCOMPARE(count.size(), 2);
+    QCOMPARE(m_store->status(), 0u); // closed without a question
+    QVERIFY(!m_store->isLogOpen());
+    QVERIFY(AbstractMessageBox::shownBoxes().isEmpty());
+}
+
+void TestStore::vanishedFileStopsTheLog()
+{
+    connectModel(QStringLiteral("Corvane"));
+    m_store->setInterval(0, false);
+    feedFrame(230.0f, 1.0f);
+    m_store->start();
+    feedFrame(230.0f, 1.0f);
+    QVERIFY(QFile::remove(m_store->logFileName()));
+    feedFrame(230.0f, 1.0f);
+    QCOMPARE(m_store->status(), 0u);
+    const auto boxes = AbstractMessageBox::shownBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().title, QStringLiteral("Store Failed"));
+    QVERIFY(boxes.first().text.contains(QStringLiteral("no longer exists")));
+}
+
+void TestStore::fullDiskStopsTheLogKeepingRows()
+{
+    connectModel(QStringLiteral("Corvane"));
+    m_store->setInterval(0, false);
+    feedFrame(230.0f, 1.0f);
+    m_store->start();
+    feedFrame(230.0f, 1.0f);
+    feedFrame(230.0f, 1.0f);
+    const QString before = logText();
+    QCOMPARE(m_store->count(), 2u);
+    // The disk fills up: no file of this process may grow any further.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit tight = old;
+    tight.rlim_cur = rlim_t(QFileInfo(m_store->logFileName()).size());
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    QSignalSpy count(m_store, &Store::countChanged);
+    feedFrame(230.0f, 1.0f);
+    setrlimit(RLIMIT_FSIZE, &old);
+    QCOMPARE(count.size(), 0);
+    QCOMPARE(m_store->status(), 0u);
+    QVERIFY(!m_store->isLogOpen());
+    const auto boxes = AbstractMessageBox::shownBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().title, QStringLiteral("Store Failed"));
+    QVERIFY(boxes.first().text.startsWith(QStringLiteral("Space is insufficient")));
+    QCOMPARE(logText(), before); // every finished row is still there
+}
+
+void TestStore::harmonicCellsMatchTheirNames()
+{
+    connectModel(QStringLiteral("Corvane"));
+    StoreElementRecord r;
+    r.rows = 5;
+    for (int i = 0; i < 5; ++i)
+        for (auto& h : r.harmonics)
+            h.v[size_t(i)] = float(i) + 0.5f;
+    for (int c = 29; c <= 40; ++c) {
+        const int names = m_store->columnHeader(c, 0, 3).count(QLatin1Char(',')) + 1;
+        const int cells = m_store->valueText(r, c, 3).count(QLatin1Char(',')) + 1;
+        QVERIFY2(names == cells, qPrintable(QStringLiteral("item %1: %2 names, %3 cells").arg(c).arg(names).arg(cells)));
+    }
+    QCOMPARE(m_store->columnHeader(34, 0, 3),
+             QStringLiteral("Lambda(1)-E1,Lambda(DC)-E1,Lambda(Total)-E1,Lambda(1)-E1,Lambda(2)-E1,Lambda(3)-E1"));
+    QCOMPARE(m_store->valueText(r, 34, 3), QStringLiteral("1.5000,0.5000,4.5000,1.5000,2.5000,3.5000"));
+    StoreElementRecord empty;
+    QCOMPARE(m_store->valueText(empty, 29, 2), QStringLiteral("0.0000,0.0000,0.0000,0.0000"));
+}
+
+void TestStore::numberAndTimeTexts_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("230.1") << 230.1 << "230.1000";
+    QTest::newRow("-0.5") << -0.5 << "-0.5000";
+    QTest::newRow("invalid delta") << 9.91e37 << "inf";
+    QTest::newRow("upper") << 9.9991e9 << "inf";
+    QTest::newRow("lower") << -9.99991e10 << "inf";
+    QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << "error";
+}
+
+void TestStore::numberAndTimeTexts()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(Store::numberText(value), text);
+    QCOMPARE(Store::timeText(3723000), QStringLiteral("01:02:03"));
+    QCOMPARE(Store::timeText(360000000), QStringLiteral("100:00:00"));
+    QCOMPARE(Store::timeText(quint64(5000) * 3600000 * 1000), QStringLiteral("5000000:00:00"));
+}
+
+void TestStore::selectionLoadsAndDefaults()
+{
+    // A fresh installation on a non-mirroring model: the defaults.
+    connectModel(QStringLiteral("Corvane"));
+    QCOMPARE(m_store->basicMask(0), Store::DefaultBasicMask);
+    QCOMPARE(m_store->basicMask(3), Store::DefaultSumMask);
+    QCOMPARE(m_store->waveMask(2), 3);
+    QCOMPARE(m_store->storedItemNames(3, true),
+             (QStringList{"Urms", "Irms", "P", "S", "Q", "λ", "φ"}));
+    // Difference bits in the program's settings are not read for Σ.
+    Settings::setValue(QStringLiteral("Element3/Store/BaiscMask"), QString::number((quint64(1) << 43) | 1));
+    m_store->onSettingsUpdated();
+    QVERIFY(!m_store->storedItemNames(3, false).contains(QStringLiteral("∆U1")));
+
+    // A mirroring model: the instrument's masks, written into the program's settings.
+    delete m_store;
+    m_store = new Store;
+    m_store->setPowerAnalyzer(m_pa);
+    m_store->setScpiDevice(m_device);
+    connectModel(QStringLiteral("Forlin"),
+                 "[SYS]\nUPDATERATE=500\n[Element1]\nStore\\BaiscMask=5\nStore\\WaveMask=2\n"
+                 "[Element4]\nStore\\BaiscMask=8796093022208\n");
+    QCOMPARE(m_store->basicMask(0), quint64(5));
+    QCOMPARE(m_store->waveMask(0), 2);
+    QCOMPARE(m_store->storedItemNames(3, false), QStringList{QStringLiteral("∆U1")});
+    QCOMPARE(Settings::value(QStringLiteral("Element0/Store/BaiscMask")).toULongLong(), quint64(5));
+    QVERIFY(sent().isEmpty());
+}
+
+void TestStore::resetSettingsDefaults()
+{
+    connectModel(QStringLiteral("Forlin"));
+    m_store->setMode(1);
+    m_store->setMaxCount(5);
+    m_store->setStopTime(70);
+    m_store->setInterval(4, false);
+    sent();
+    QSignalSpy reset(m_store, &Store::settingsReset);
+    m_store->resetSettings();
+    QCOMPARE(m_store->mode(), 0u);
+    QCOMPARE(m_store->interval(), 0u);
+    QCOMPARE(m_store->maxCount(), Store::DefaultMaxCount);
+    QCOMPARE(m_store->stopTime(), Store::DefaultStopTime);
+    QCOMPARE(m_store->basicMask(1), Store::DefaultBasicMask);
+    QCOMPARE(reset.size(), 1);
+    const QByteArray bytes = sent();
+    QVERIFY(bytes.startsWith("STORe:CONTrol:MODe 0\nSTORe:CONTrol:COUNt 99999\nSTORe:CONTrol:STop 0,0,1\n"));
+    QCOMPARE(bytes.count("STORe:ITEM:ELEMent 1,"), 9);
+    QCOMPARE(bytes.count("STORe:ITEM:ELEMent 4,"), 7);
+}
+
+void TestStore::wavesOnlyForElementsOneToThree()
+{
+    connectModel(QStringLiteral("Forlin"));
+    const int before = m_store->waveMask(2);
+    m_store->setItemUIStored(QStringLiteral("U"), !(before & 1), 3, true);
+    m_store->setItemUIStored(QStringLiteral("U"), !(before & 1), 99, true);
+    QVERIFY(sent().isEmpty());
+    QCOMPARE(m_store->waveMask(2), before);
+}
+
+TESMOND_TEST_MAIN(TestStore)
+#include "tst_store.moc"
