@@ -5,6 +5,7 @@
 #include "core/module.h"
 #include "core/tesmond.h"
 #include "setup/integ/integmodule.h"
+#include "setup/system/settingsmodule.h"
 #include "shell/helpwidget.h"
 #include "views/numeric/numericmodule.h"
 #include "views/vector/vectormodule.h"
@@ -36,6 +37,11 @@ Module* Tesmond::createModule(const QByteArray& name)
     }
     if (name == ModuleName::Integ) {
         auto* module = new IntegModule(nullptr);
+        module->setObjectName(QString::fromLatin1(name));
+        return module;
+    }
+    if (name == ModuleName::SysSettings) {
+        auto* module = new SettingsModule(nullptr);
         module->setObjectName(QString::fromLatin1(name));
         return module;
     }
