@@ -1,0 +1,77 @@
+#include "setup/system/syssettings.h"
+
+#include "core/pabasicitem.h"
+#include "core/poweranalyzer.h"
+#include "setup/system/measure.h"
+
+#include <QHash>
+#include <QStringList>
+
+SysSettings::SysSettings(QObject* parent) : Worker(parent)
+{
+    // Each child's object name is its own group in the settings file.
+    m_measure = new Measure(this);
+    m_measure->setObjectName(QStringLiteral("measure"));
+
+    m_childWorkers << m_measure;
+    for (Worker* child : qAsConst(m_childWorkers))
+        connect(child, &Worker::information, this, &Worker::information);
+}
+
+QString SysSettings::elementName(int id)
+{
+    static const QHash<int, QString> names = {
+        {PABasicItem::NoElement, QStringLiteral("-----")},
+        {PABasicItem::Element1, QStringLiteral("Element1")},
+        {PABasicItem::Element2, QStringLiteral("Element2")},
+        {PABasicItem::Element3, QStringLiteral("Element3")},
+        {PABasicItem::SigmaElement, QString(QChar(0x03a3))},
+    };
+    return names.value(id);
+}
+
+void SysSettings::setPowerAnalyzer(PowerAnalyzer* analyzer)
+{
+    Worker::setPowerAnalyzer(analyzer);
+    for (Worker* child : qAsConst(m_childWorkers))
+        child->setPowerAnalyzer(analyzer);
+}
+
+void SysSettings::setScpiDevice(QIODevice* device)
+{
+    Worker::setScpiDevice(device);
+    for (Worker* child : qAsConst(m_childWorkers))
+        child->setScpiDevice(device);
+}
+
+void SysSettings::onDataUpdated(uint count)
+{
+    // The pages only need to know that a connection delivers data.
+    if (count == 1)
+        emit bindRangeAndSysSetting();
+}
+
+void SysSettings::onConfigUpdated()
+{
+    QStringList names;
+    if (m_analyzer) {
+        for (PABasicItem::Elements e : m_analyzer->elements())
+            names << elementName(e);
+        // Single-card models show their sum element; three-card ones do not.
+        if (m_analyzer->isSingleCardDevice())
+            names << elementName(PABasicItem::SigmaElement);
+    }
+    m_measure->setElementList(names);
+
+    for (Worker* child : qAsConst(m_childWorkers))
+        child->onConfigUpdated();
+    // A new configuration may change what the settings mean: re-read them
+    // even when no settings packet follows.
+    onSettingsUpdated();
+}
+
+void SysSettings::onSettingsUpdated()
+{
+    for (Worker* child : qAsConst(m_childWorkers))
+        child->onSettingsUpdated();
+}

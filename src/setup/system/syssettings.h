@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/worker.h"
+
+#include <QList>
+#include <QString>
+
+class Measure;
+
+// The worker of the system settings area: it owns the workers of the
+// settings pages and hands them the framework's notifications, in the order
+// of the pages. Status, reset and disconnect notifications stop here: each
+// child is reset under its own name, and none needs the others.
+class SysSettings : public Worker
+{
+    Q_OBJECT
+public:
+    explicit SysSettings(QObject* parent = nullptr);
+
+    Measure* measure() const { return m_measure; }
+    // The children in page order.
+    const QList<Worker*>& childWorkers() const { return m_childWorkers; }
+
+    // The display name of an element id (-1 to 3); empty for any other id.
+    static QString elementName(int id);
+
+    void setPowerAnalyzer(PowerAnalyzer* analyzer) override;
+    void setScpiDevice(QIODevice* device) override;
+
+signals:
+    // On the first data frame of each connection.
+    void bindRangeAndSysSetting();
+
+public slots:
+    void onDataUpdated(uint count) override;
+    void onConfigUpdated() override;
+    void onSettingsUpdated() override;
+
+private:
+    Measure* m_measure;
+    QList<Worker*> m_childWorkers;
+};
