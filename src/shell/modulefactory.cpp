@@ -7,6 +7,7 @@
 #include "setup/integ/integmodule.h"
 #include "shell/helpwidget.h"
 #include "views/numeric/numericmodule.h"
+#include "views/bar/barmodule.h"
 #include "views/vector/vectormodule.h"
 
 #include <QVariant>
@@ -26,6 +27,12 @@ Module* Tesmond::createModule(const QByteArray& name)
         auto* module = new VectorModule(nullptr);
         module->setObjectName(QString::fromLatin1(name));
         module->setProperty("mainViewIndex", 3);
+        return module;
+    }
+    if (name == ModuleName::Bar) {
+        auto* module = new BarModule(nullptr);
+        module->setObjectName(QString::fromLatin1(name));
+        module->setProperty("mainViewIndex", 4);
         return module;
     }
     if (name == ModuleName::Help) {
