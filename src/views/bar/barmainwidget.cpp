@@ -1,0 +1,59 @@
+#include "views/bar/barmainwidget.h"
+
+#include "controls/barsplitterwidget.h"
+#include "views/bar/barplotter.h"
+#include "views/bar/barworker.h"
+
+#include <QContextMenuEvent>
+#include <QVBoxLayout>
+
+BarMainWidget::BarMainWidget(QWidget* parent) : QWidget(parent), m_splitter(new BarSplitterWidget(this))
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_splitter);
+    for (int k = 0; k < Bar::GraphCount; ++k) {
+        auto* plotter = new BarPlotter(k, nullptr);
+        m_plotters.append(plotter);
+        m_splitter->addWidget(plotter);
+    }
+}
+
+BarMainWidget::~BarMainWidget()
+{
+    // Panes the splitter does not hold at the moment have no parent.
+    for (BarPlotter* plotter : qAsConst(m_plotters)) {
+        if (!isAncestorOf(plotter))
+            delete plotter;
+    }
+}
+
+void BarMainWidget::setWorker(Bar* worker)
+{
+    m_worker = worker;
+    for (BarPlotter* plotter : qAsConst(m_plotters))
+        plotter->setWorker(worker);
+    if (!worker)
+        return;
+    arrange(worker->barScreenSplit());
+    connect(worker, &Bar::barScreenSplitChanged, this, [this] {
+        if (m_worker)
+            arrange(m_worker->barScreenSplit());
+    });
+}
+
+void BarMainWidget::arrange(int split)
+{
+    m_split = qBound(0, split, Bar::GraphCount - 1);
+    m_splitter->arrange(m_split + 1);
+}
+
+void BarMainWidget::contextMenuEvent(QContextMenuEvent* event)
+{
+    emit showSettingsWidget();
+    event->accept();
+}
