@@ -8,6 +8,7 @@
 #include "shell/helpwidget.h"
 #include "views/numeric/numericmodule.h"
 #include "views/vector/vectormodule.h"
+#include "views/wave/wavemodule.h"
 
 #include <QVariant>
 
@@ -20,6 +21,12 @@ Module* Tesmond::createModule(const QByteArray& name)
         auto* module = new NumericModule(nullptr);
         module->setObjectName(QString::fromLatin1(name));
         module->setProperty("mainViewIndex", 0);
+        return module;
+    }
+    if (name == ModuleName::Wave) {
+        auto* module = new WaveModule(nullptr);
+        module->setObjectName(QString::fromLatin1(name));
+        module->setProperty("mainViewIndex", 1);
         return module;
     }
     if (name == ModuleName::Vector) {

@@ -5,6 +5,7 @@
 #include "simserver.h"
 #include "simdisplay.h"
 #include "simsettings.h"
+#include "simwave.h"
 
 #include <QMap>
 #include <QMetaObject>
@@ -51,6 +52,7 @@ struct InstrumentSimulator::State
     quint32 statusBits = 0;
     qint32 mathStatus = 0;
     double currentScale = 1.0;
+    SimWaveState wave;
     // Ranges chosen by command (list index, 0: picked to fit the signal),
     // automatic range flags and scaling factors per element.
     std::array<int, 3> voltRangeSel{{0, 0, 0}};
@@ -287,6 +289,7 @@ struct InstrumentSimulator::State
         s.statusBits = statusBits;
         s.mathStatus = mathStatus;
         s.amplitudeScale = currentScale;
+        s.wave = wave;
         return s;
     }
     SimConfig config() const
@@ -928,6 +931,8 @@ void SimServer::handle(QTcpSocket* socket, const QByteArray& command)
             // the vector and bar displays' state, reported in the settings
         } else if (st->applyInputCommand(c)) {
             // taken over into the settings and configuration
+        } else if (st->wave.apply(c, st->overrides)) {
+            // time base, trigger and wave display
         } else if (c == "*RST") {
             st->mode = QStringLiteral("RMS");
             st->status.hold = 0;
@@ -938,6 +943,7 @@ void SimServer::handle(QTcpSocket* socket, const QByteArray& command)
             st->voltRangeSel = st->curRangeSel = {{0, 0, 0}};
             st->voltAuto = st->curAuto = {{false, false, false}};
             st->vt = st->ct = st->sf = {{1, 1, 1}};
+            st->wave = SimWaveState();
             st->statusDirty = true;
             st->configDirty = true;
         } else if (c == "STOR:CONV:PROG?") {
