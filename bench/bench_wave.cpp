@@ -63,6 +63,8 @@ struct Scene
         view.resize(1017, 643);
         view.show();
         wave.onDataUpdated(count);
+        // What the module connects to the first frame: lay out the screens.
+        view.cfgInit();
         QApplication::processEvents();
     }
 
