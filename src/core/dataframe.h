@@ -17,7 +17,9 @@ static_assert(sizeof(float) == 4, "instrument floats are 32-bit IEEE");
 // Header of one element's waveform block.
 struct WaveHeader
 {
-    quint8 reserved0[20];
+    quint8 reserved0[4];
+    qint32 hasWave; // non-zero when the frame carries waveforms
+    quint8 reserved0b[12];
     qint32 screenPoints; // points that the full screen width stands for
     quint8 reserved1[4];
     qint32 validPoints; // points of this frame that hold data
@@ -276,6 +278,7 @@ struct StatusRecord
 // --- Layout checks -------------------------------------------------------------
 
 static_assert(sizeof(WaveHeader) == 64, "WaveHeader");
+static_assert(offsetof(WaveHeader, hasWave) == 4, "WaveHeader");
 static_assert(offsetof(WaveHeader, screenPoints) == 20, "WaveHeader");
 static_assert(offsetof(WaveHeader, validPoints) == 28, "WaveHeader");
 static_assert(sizeof(WavePoint) == 8, "WavePoint");

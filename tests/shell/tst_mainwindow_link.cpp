@@ -123,8 +123,8 @@ private slots:
         m_sim->setHarmonics(harmonics);
         QVERIFY(makeWindow());
         QVERIFY(!isConnectedState());
-        // Vector and bar views of our own; the wave and trend views stay
-        // missing, so their buttons must stay out of reach.
+        // Vector and bar views of our own; the trend view stays missing, so
+        // its button must stay out of reach.
         QList<QWidget*> views;
         for (const char* name : {"vectorModule", "barModule"}) {
             auto* module = new Module;
@@ -148,7 +148,7 @@ private slots:
         QCOMPARE(button("vectorBtn")->isEnabled(), harmonics);
         QCOMPARE(button("barBtn")->isEnabled(), harmonics);
         QVERIFY(button("numericBtn")->isEnabled());
-        QVERIFY(!button("waveBtn")->isEnabled());
+        QVERIFY(button("waveBtn")->isEnabled());
         QVERIFY(!button("trendBtn")->isEnabled());
         QCOMPARE(child<QFrame>("frame_range")->isVisible(), rangeShown);
         for (const char* name : {"measureBtn", "settingsBtn", "printScreenBtn", "fileBtn"})
@@ -273,12 +273,6 @@ private slots:
         QFETCH(int, waveLines);
         m_sim->setModel(modelField);
         QVERIFY(makeWindow());
-        // A wave view of our own: the real one comes with its own module.
-        auto* wave = new Module;
-        wave->setObjectName(QStringLiteral("waveModule"));
-        auto* waveView = new QWidget;
-        wave->setMainWidget(waveView);
-        m_window->worker()->addModule(wave);
         QVERIFY(connectAndWaitForView());
         // Let the numeric view's own first-frame set-up go out first.
         QTest::qWait(600);
@@ -300,7 +294,6 @@ private slots:
         QCOMPARE(m_sim->commandCount("DISPlay:MODE numeric"), numericLines + 1);
         QCOMPARE(m_window->shownModuleNames(), QStringList{"numericModule"});
         QVERIFY(m_sim->receivedBytes().contains("DISPlay:MODE numeric \n"));
-        delete waveView;
     }
 
     void holdAndTriggerReachTheInstrument()

@@ -6,6 +6,7 @@
 #include "simserver.h"
 #include "simdisplay.h"
 #include "simsettings.h"
+#include "simwave.h"
 
 #include <QMap>
 #include <QMetaObject>
@@ -52,6 +53,7 @@ struct InstrumentSimulator::State
     quint32 statusBits = 0;
     qint32 mathStatus = 0;
     double currentScale = 1.0;
+    SimWaveState wave;
     // Ranges chosen by command (list index, 0: picked to fit the signal),
     // automatic range flags and scaling factors per element.
     std::array<int, 3> voltRangeSel{{0, 0, 0}};
@@ -289,6 +291,7 @@ struct InstrumentSimulator::State
         s.statusBits = statusBits;
         s.mathStatus = mathStatus;
         s.amplitudeScale = currentScale;
+        s.wave = wave;
         return s;
     }
     SimConfig config() const
@@ -934,6 +937,8 @@ void SimServer::handle(QTcpSocket* socket, const QByteArray& command)
             // Taken over into the settings; the instrument confirms an
             // input change with a configuration block.
             st->configDirty = true;
+        } else if (st->wave.apply(c, st->overrides)) {
+            // time base, trigger and wave display
         } else if (c == "*RST") {
             st->mode = QStringLiteral("RMS");
             st->status.hold = 0;
@@ -945,6 +950,7 @@ void SimServer::handle(QTcpSocket* socket, const QByteArray& command)
             st->voltAuto = st->curAuto = {{false, false, false}};
             st->vt = st->ct = st->sf = {{1, 1, 1}};
             st->inputs = SimInputs();
+            st->wave = SimWaveState();
             st->statusDirty = true;
             st->configDirty = true;
         } else if (c == "STOR:CONV:PROG?") {

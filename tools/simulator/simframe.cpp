@@ -16,8 +16,6 @@ namespace {
 constexpr double kNominalVoltage = 230.0;
 constexpr double kFrequency = 50.0;
 constexpr int kWaveOrders = 15;       // orders drawn into the waveforms
-constexpr int kScreenPoints = 1001;   // points across the screen width
-constexpr double kScreenSpan = 0.040; // two periods across the screen
 constexpr int kPeriodSamples = 400;   // samples of one period for peaks and means
 constexpr double kDeg = 180.0 / M_PI;
 
@@ -107,11 +105,6 @@ struct Totals
     double uthd = 0, ithd = 0;
 };
 
-void writeStroke(QByteArray& f, int off, float a, float b)
-{
-    putF32(f, off, std::min(a, b));
-    putF32(f, off + 4, std::max(a, b));
-}
 
 } // namespace
 
@@ -173,20 +166,7 @@ QByteArray SimFrameBuilder::next(const SimScene& scene, double dtSeconds)
         const int block = Frame::elementBlock(e);
         const int rec = block + Block::Record;
 
-        // Waveforms: each screen point is a short vertical stroke.
-        putI32(f, block + Block::HasWave, 1);
-        putI32(f, block + Block::ScreenPoints, kScreenPoints);
-        putI32(f, block + Block::ValidPoints, kScreenPoints);
-        const double dt = kScreenSpan / (kScreenPoints - 1);
         const double t0 = m_time;
-        x.sample(false, t0, dt / 2, 2 * kScreenPoints, uWave);
-        x.sample(true, t0, dt / 2, 2 * kScreenPoints, iWave);
-        for (int k = 0; k < kScreenPoints; ++k) {
-            writeStroke(f, block + Block::VoltagePoints + k * Block::PointSize, float(uWave[size_t(2 * k)]),
-                        float(uWave[size_t(2 * k + 1)]));
-            writeStroke(f, block + Block::CurrentPoints + k * Block::PointSize, float(iWave[size_t(2 * k)]),
-                        float(iWave[size_t(2 * k + 1)]));
-        }
 
         // One period sampled for peaks and means.
         double uMax = -1e9, uMin = 1e9, iMax = -1e9, iMin = 1e9, pMax = -1e9, pMin = 1e9;
@@ -354,6 +334,19 @@ QByteArray SimFrameBuilder::next(const SimScene& scene, double dtSeconds)
         putU32(f, Trailer::voltRange(e), quint32(scene.voltRangeIndex[e]) & 0xFF);
         putU32(f, Trailer::curRange(e), quint32(scene.curRangeIndex[e]) & 0xFF);
     }
+
+    // Waveforms over the screen's time span, from the trigger when one is set.
+    std::array<double, 6> fullScale{};
+    for (int e = 0; e < 3; ++e) {
+        fullScale[size_t(2 * e)] = 3.0 * scene.voltRange[size_t(e)];
+        fullScale[size_t(2 * e + 1)] = 3.0 * scene.curRange[size_t(e)];
+    }
+    SimWave::fill(
+        f, scene.wave, elements, m_time,
+        [&el](int k, double t0, double step, int count, std::vector<double>& out) {
+            el[k / 2].sample(k % 2 == 1, t0, step, count, out);
+        },
+        fullScale, m_last);
 
     // Sigma record.
     const int sig = Frame::SigmaRecord;

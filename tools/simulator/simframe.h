@@ -4,6 +4,8 @@
 // supply with a few amperes of slightly distorted load current, turned into
 // the data frame, configuration block and status record byte by byte.
 
+#include "simwave.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -26,6 +28,7 @@ struct SimScene
     quint32 statusBits = 0;      // trailer status bits (over-peak flags)
     qint32 mathStatus = 0;       // 0 valid
     double amplitudeScale = 1.0; // scales every current (tests may push it)
+    SimWaveState wave;           // time base and trigger of the waveforms
 };
 
 struct SimStatus

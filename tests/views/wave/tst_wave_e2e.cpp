@@ -1,0 +1,256 @@
+#include "support/testenv.h"
+
+#include "controls/abstractmessagebox.h"
+#include "controls/mycombobox.h"
+#include "core/poweranalyzer.h"
+#include "core/tesmond.h"
+#include "link/dataupdater.h"
+#include "link/networkpadevice.h"
+#include "views/wave/wave.h"
+#include "views/wave/wavemainwidget.h"
+#include "views/wave/wavemainwidgetplotter.h"
+#include "views/wave/wavemodule.h"
+#include "views/wave/wavesettingswidget.h"
+
+#include "simulator/instrumentsimulator.h"
+#include "support/instrumentdata.h"
+#include "ui_wavesettings.h"
+
+#include <QButtonGroup>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QSignalSpy>
+
+#include <cstring>
+
+using namespace InstrumentData;
+
+// The wave view as the program runs it: the application worker connected
+// to the simulated instrument, the view fed by the instrument's frames, and
+// the time base and trigger choices arriving as their exact bytes and
+// changing what the instrument sends.
+class TestWaveEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void tracesArriveFromTheInstrument_data();
+    void tracesArriveFromTheInstrument();
+    void timeBaseReachesTheInstrument();
+    void triggerAlignsTheTraces();
+    void hidingTheViewSwitchesTheTriggerOff();
+
+private:
+    bool start(const QString& model);
+    // Waits until the program holds n more data frames.
+    bool frames(int n);
+    // Zero crossings of the middle of trace k's strokes, across the screen.
+    int crossings(int k) const;
+    // The wave commands the instrument received since its records were
+    // cleared, joined as they came.
+    QByteArray waveCommands() const;
+
+    InstrumentSimulator* m_sim = nullptr;
+    Tesmond* m_tesmond = nullptr;
+    WaveModule* m_module = nullptr;
+};
+
+void TestWaveEndToEnd::init()
+{
+    TestEnv::clearSettings();
+    AbstractMessageBox::answerAll(1);
+    m_sim = new InstrumentSimulator;
+    QVERIFY(m_sim->listen());
+}
+
+void TestWaveEndToEnd::cleanup()
+{
+    if (m_tesmond) {
+        m_tesmond->closeDevice();
+        delete m_tesmond;
+        m_tesmond = nullptr;
+    }
+    m_module = nullptr;
+    delete m_sim;
+    m_sim = nullptr;
+    AbstractMessageBox::clearResponder();
+}
+
+bool TestWaveEndToEnd::start(const QString& model)
+{
+    m_sim->setModel(QStringLiteral("ZUB") + model);
+    m_tesmond = new Tesmond;
+    m_tesmond->networkDevice()->setPort(m_sim->port());
+    m_tesmond->dataUpdater()->setPollInterval(50);
+    m_module = qobject_cast<WaveModule*>(m_tesmond->findModule(QStringLiteral("waveModule")));
+    if (!m_module)
+        return false;
+    if (m_tesmond->connectTo(QStringLiteral("127.0.0.1")) != Tesmond::NetworkOpened)
+        return false;
+    if (!frames(3))
+        return false;
+    // What the main window does when it shows the view.
+    QWidget* view = m_module->mainWidget();
+    view->resize(1017, 643);
+    view->show();
+    emit m_module->entered();
+    return QTest::qWaitForWindowExposed(view);
+}
+
+bool TestWaveEndToEnd::frames(int n)
+{
+    QSignalSpy data(m_tesmond, &Tesmond::dataUpdated);
+    QElapsedTimer timer;
+    timer.start();
+    while (data.count() < n && timer.elapsed() < 10000)
+        data.wait(200);
+    return data.count() >= n;
+}
+
+int TestWaveEndToEnd::crossings(int k) const
+{
+    const WavePoint* p = m_module->wave()->traceBuffer(k);
+    int count = 0;
+    for (int i = 1; i < 1001; ++i) {
+        const float a = p[i - 1].first + p[i - 1].second;
+        const float b = p[i].first + p[i].second;
+        count += (a < 0) != (b < 0) ? 1 : 0;
+    }
+    return count;
+}
+
+QByteArray TestWaveEndToEnd::waveCommands() const
+{
+    QByteArray all;
+    for (const QByteArray& command : m_sim->commands()) {
+        if (command.contains("DISPlay:WAVE"))
+            all += command;
+    }
+    return all;
+}
+
+void TestWaveEndToEnd::tracesArriveFromTheInstrument_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("elements");
+    QTest::newRow("Forlin, three elements") << "Forlin" << 3;
+    QTest::newRow("Arvex, one element") << "Arvex" << 1;
+}
+
+void TestWaveEndToEnd::tracesArriveFromTheInstrument()
+{
+    QFETCH(QString, model);
+    QFETCH(int, elements);
+    QVERIFY(start(model));
+    Wave* wave = m_module->wave();
+    QCOMPARE(wave->waveItemDisplay() & 63, 63);
+    auto* view = qobject_cast<WaveMainWidget*>(m_module->mainWidget());
+    // One screen: the traces of the installed elements.
+    QCOMPARE(view->screen(0)->traceMask(), (1 << (2 * elements)) - 1);
+
+    // Frozen: the instrument repeats its last frame, so the traces the
+    // program holds can be compared with the bytes it sent.
+    m_tesmond->setHold(true);
+    QTRY_COMPARE(m_sim->commandCount("HOLD ON"), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_sim->lastDataFrame().size() == int(sizeof(DataFrame)) &&
+            std::memcmp(&PowerAnalyzer::instance()->frame(), m_sim->lastDataFrame().constData(),
+                        sizeof(DataFrame)) == 0,
+        5000);
+    QVERIFY(frames(1));
+    const QByteArray sent = m_sim->lastDataFrame();
+    for (int k = 0; k < 2 * elements; ++k) {
+        const int base = elementBase(k / 2) + (k % 2 ? 12064 : 64);
+        QCOMPARE(std::memcmp(wave->traceBuffer(k), sent.constData() + base, 1001 * 8), 0);
+        // A live sine: values on both sides of zero, within the full scale.
+        float low = 0, high = 0;
+        for (int i = 0; i < 1001; ++i) {
+            low = qMin(low, wave->traceBuffer(k)[i].first);
+            high = qMax(high, wave->traceBuffer(k)[i].second);
+        }
+        QVERIFY2(low < 0 && high > 0, qPrintable(Wave::traceName(k)));
+        const double fs = k % 2 ? wave->fullScaleI(k / 2) : wave->fullScaleU(k / 2);
+        QVERIFY2(high < fs && -low < fs, qPrintable(Wave::traceName(k)));
+    }
+    QCOMPARE(wave->waveHeader(0)->validPoints, 1001);
+    QCOMPARE(wave->isWaveDataValid(), 1);
+
+    // The view draws them: the trace colours are on the screen.
+    const QImage image = view->grab().toImage();
+    if (qEnvironmentVariableIsSet("TESMOND_WAVE_SNAPSHOT"))
+        image.save(qEnvironmentVariable("TESMOND_WAVE_SNAPSHOT") + QLatin1Char('-') + model + ".png");
+    for (int k = 0; k < 2 * elements; ++k) {
+        const QRgb colour = WaveMainWidgetPlotter::traceColor(k).rgb();
+        bool seen = false;
+        for (int y = 0; y < image.height() && !seen; ++y) {
+            for (int x = 0; x < image.width() && !seen; x += 3)
+                seen = image.pixel(x, y) == colour;
+        }
+        QVERIFY2(seen, qPrintable(Wave::traceName(k)));
+    }
+}
+
+void TestWaveEndToEnd::timeBaseReachesTheInstrument()
+{
+    QVERIFY(start(QStringLiteral("Forlin")));
+    WaveSettingsWidget* page = m_module->waveSettingsWidget();
+    // 5 ms/div: 50 ms, two and a half periods of 50 Hz across the screen.
+    QCOMPARE(m_module->wave()->waveTimeDiv(), 5000);
+    // Connecting sent no time base back: the instrument's one fits.
+    QCOMPARE(waveCommands(), QByteArray());
+    QVERIFY(frames(2));
+    const int before = crossings(0);
+    QVERIFY2(before >= 4 && before <= 6, qPrintable(QString::number(before)));
+
+    m_sim->clearRecords();
+    MyComboBox* box = page->form()->timeDiv;
+    box->setCurrentIndex(box->findText(QStringLiteral("20ms")));
+    QTRY_COMPARE(waveCommands(), QByteArray(":DISPlay:WAVE:TIME 20ms\n"));
+    // 200 ms: ten periods, twenty crossings.
+    QVERIFY(frames(3));
+    const int after = crossings(0);
+    QVERIFY2(after >= 19 && after <= 21, qPrintable(QString::number(after)));
+    QCOMPARE(waveCommands(), QByteArray(":DISPlay:WAVE:TIME 20ms\n"));
+}
+
+void TestWaveEndToEnd::triggerAlignsTheTraces()
+{
+    QVERIFY(start(QStringLiteral("Forlin")));
+    WaveSettingsWidget* page = m_module->waveSettingsWidget();
+    Ui::WaveSettings* f = page->form();
+    m_sim->clearRecords();
+    f->autoTrigger->click();
+    f->triggerSource->setCurrentIndex(1); // I1
+    QTRY_COMPARE(waveCommands(), QByteArray(":DISPlay:WAVE:TRIGger:MODE 1\n:DISPlay:WAVE:TRIGger:SOURce I1 \n"));
+    QVERIFY(frames(2));
+    // Every frame now starts where I1 rises through zero.
+    for (int n = 0; n < 4; ++n) {
+        QVERIFY(frames(1));
+        const WavePoint* p = m_module->wave()->traceBuffer(1);
+        float peak = 0;
+        for (int i = 0; i < 1001; ++i)
+            peak = qMax(peak, qAbs(p[i].second));
+        QVERIFY(peak > 1.0f);
+        QVERIFY2(qAbs(p[0].first) < 0.05f * peak, qPrintable(QString::number(double(p[0].first))));
+        QVERIFY2(p[20].first > p[0].first + 0.1f * peak, "rising");
+    }
+}
+
+void TestWaveEndToEnd::hidingTheViewSwitchesTheTriggerOff()
+{
+    QVERIFY(start(QStringLiteral("Arvex")));
+    m_module->waveSettingsWidget()->form()->normalTrigger->click();
+    QTRY_VERIFY(waveCommands().contains(":DISPlay:WAVE:TRIGger:MODE 2\n"));
+    m_sim->clearRecords();
+    emit m_module->exited();
+    QTRY_COMPARE(waveCommands(), QByteArray("DISPlay:WAVE:TRIGger:MODE 3\n"));
+    m_sim->clearRecords();
+    emit m_module->entered();
+    QTRY_COMPARE(waveCommands(), QByteArray("DISPlay:WAVE:TRIGger:MODE 2\n"));
+}
+
+TESMOND_TEST_MAIN(TestWaveEndToEnd)
+#include "tst_wave_e2e.moc"
