@@ -7,6 +7,7 @@
 #include "setup/integ/integmodule.h"
 #include "shell/helpwidget.h"
 #include "views/numeric/numericmodule.h"
+#include "views/trend/trendmodule.h"
 #include "views/vector/vectormodule.h"
 
 #include <QVariant>
@@ -20,6 +21,12 @@ Module* Tesmond::createModule(const QByteArray& name)
         auto* module = new NumericModule(nullptr);
         module->setObjectName(QString::fromLatin1(name));
         module->setProperty("mainViewIndex", 0);
+        return module;
+    }
+    if (name == ModuleName::Trend) {
+        auto* module = new TrendModule(nullptr);
+        module->setObjectName(QString::fromLatin1(name));
+        module->setProperty("mainViewIndex", 2);
         return module;
     }
     if (name == ModuleName::Vector) {
