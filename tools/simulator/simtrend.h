@@ -11,7 +11,7 @@
 namespace SimTrend {
 
 // Slow change of the load current of element 0 to 2 at time t (seconds since
-// the stream began): a factor near 1 (0.86 to 1.14), 1 at t = 0.
+// the stream began): a factor near 1 (0.82 to 1.14), 1 at t = 0.
 double loadFactor(double t, int element);
 // Slow change of the supply voltage: a factor within 1 +- 0.008, 1 at t = 0.
 double voltageFactor(double t);
