@@ -123,8 +123,8 @@ private slots:
         m_sim->setHarmonics(harmonics);
         QVERIFY(makeWindow());
         QVERIFY(!isConnectedState());
-        // Vector and bar views of our own; the trend view stays missing, so
-        // its button must stay out of reach.
+        // Vector and bar views of our own, beside the wave and trend views
+        // that are built.
         QList<QWidget*> views;
         for (const char* name : {"vectorModule", "barModule"}) {
             auto* module = new Module;
@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(button("barBtn")->isEnabled(), harmonics);
         QVERIFY(button("numericBtn")->isEnabled());
         QVERIFY(button("waveBtn")->isEnabled());
-        QVERIFY(!button("trendBtn")->isEnabled());
+        QVERIFY(button("trendBtn")->isEnabled());
         QCOMPARE(child<QFrame>("frame_range")->isVisible(), rangeShown);
         for (const char* name : {"measureBtn", "settingsBtn", "printScreenBtn", "fileBtn"})
             QVERIFY2(button(name)->isEnabled(), name);

@@ -7,6 +7,7 @@
 #include "simdisplay.h"
 #include "simsettings.h"
 #include "simwave.h"
+#include "simtrend.h"
 
 #include <QMap>
 #include <QMetaObject>
@@ -931,6 +932,8 @@ void SimServer::handle(QTcpSocket* socket, const QByteArray& command)
             if (st->status.storeStatus == 2)
                 st->status.storeCount = 0;
             st->statusDirty = true;
+        } else if (SimTrend::applyCommand(st->overrides, c)) {
+            // the trend display's settings
         } else if (SimDisplay::apply(c, st->overrides)) {
             // the vector and bar displays' state, reported in the settings
         } else if (SimRange::apply(st->inputs, c) || st->applyInputCommand(c)) {

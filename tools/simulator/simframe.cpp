@@ -1,6 +1,7 @@
 #include "simframe.h"
 
 #include "simlayout.h"
+#include "simtrend.h"
 
 #include <QtMath>
 
@@ -156,8 +157,8 @@ QByteArray SimFrameBuilder::next(const SimScene& scene, double dtSeconds)
         Element& x = el[e];
         x.e = e;
         x.f = freq;
-        x.u1 = kNominalVoltage * (1.0 + 0.001 * noise());
-        x.i1 = kCurrent[e] * scene.amplitudeScale * (1.0 + 0.004 * noise());
+        x.u1 = kNominalVoltage * SimTrend::voltageFactor(m_time) * (1.0 + 0.001 * noise());
+        x.i1 = kCurrent[e] * scene.amplitudeScale * SimTrend::loadFactor(m_time, e) * (1.0 + 0.004 * noise());
         x.udc = 0.05 + 0.01 * noise();
         x.idc = 0.002 + 0.0005 * noise();
         x.theta = kVoltPhase[e];

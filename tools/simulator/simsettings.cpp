@@ -1,5 +1,7 @@
 #include "simsettings.h"
 
+#include "simtrend.h"
+
 #include <QVector>
 
 #include <utility>
@@ -226,6 +228,9 @@ QByteArray SimSettings::text(const SimSettingsInput& in)
     ini.set("GUI/Wave/TriggerSource", "0");
     ini.set("GUI/Wave/TriggerThreshold", "0");
     ini.set("GUI/Trend/TimePerDiv", "3");
+    const QMap<QString, QString> trend = SimTrend::defaults();
+    for (auto it = trend.cbegin(); it != trend.cend(); ++it)
+        ini.set(it.key(), it.value());
 
     for (auto it = in.overrides.cbegin(); it != in.overrides.cend(); ++it) {
         if (it.value().isNull())

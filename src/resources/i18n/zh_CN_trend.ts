@@ -1,0 +1,165 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>TrendMainWidgetPlotter</name>
+    <message>
+        <source>Waiting for the first data...</source>
+        <translation>正在等待第一组数据...</translation>
+    </message>
+</context>
+<context>
+    <name>TrendItem</name>
+    <message>
+        <source>Form</source>
+        <translation>表单</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>Manual</source>
+        <translation>手动</translation>
+    </message>
+</context>
+<context>
+    <name>TrendSettingsWidget</name>
+    <message>
+        <source>Trend Settings</source>
+        <translation>趋势设置</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>形式</translation>
+    </message>
+    <message>
+        <source>Item</source>
+        <translation>项目</translation>
+    </message>
+    <message>
+        <source>Cursor</source>
+        <translation>光标</translation>
+    </message>
+    <message>
+        <source>Screen Split</source>
+        <translation>分屏</translation>
+    </message>
+    <message>
+        <source>Single</source>
+        <translation>单屏</translation>
+    </message>
+    <message>
+        <source>Dual</source>
+        <translation>双屏</translation>
+    </message>
+    <message>
+        <source>Trisection</source>
+        <translation>三分屏</translation>
+    </message>
+    <message>
+        <source>Quartered</source>
+        <translation>四分屏</translation>
+    </message>
+    <message>
+        <source>Time/Div</source>
+        <translation>时间/格</translation>
+    </message>
+    <message>
+        <source>Display</source>
+        <translation>显示</translation>
+    </message>
+    <message>
+        <source>Wave label</source>
+        <translation>波形标签</translation>
+    </message>
+    <message>
+        <source>Scale value</source>
+        <translation>刻度值</translation>
+    </message>
+    <message>
+        <source>Wave Style</source>
+        <translation>波形样式</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>线</translation>
+    </message>
+    <message>
+        <source>Dot</source>
+        <translation>点</translation>
+    </message>
+    <message>
+        <source>Graticule</source>
+        <translation>刻度线</translation>
+    </message>
+    <message>
+        <source>Grid</source>
+        <translation>网格</translation>
+    </message>
+    <message>
+        <source>Scale</source>
+        <translation>刻度</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>Clear Trend</source>
+        <translation>清除趋势</translation>
+    </message>
+    <message>
+        <source>ALL ON</source>
+        <translation>全部开</translation>
+    </message>
+    <message>
+        <source>ALL OFF</source>
+        <translation>全部关</translation>
+    </message>
+    <message>
+        <source>Function</source>
+        <translation>功能</translation>
+    </message>
+    <message>
+        <source>Element/Σ</source>
+        <translation>元件/Σ</translation>
+    </message>
+    <message>
+        <source>Order</source>
+        <translation>次数</translation>
+    </message>
+    <message>
+        <source>Scaling</source>
+        <translation>量程方式</translation>
+    </message>
+    <message>
+        <source>UpperScale</source>
+        <translation>上限</translation>
+    </message>
+    <message>
+        <source>LowerScale</source>
+        <translation>下限</translation>
+    </message>
+    <message>
+        <source>C1+Trend</source>
+        <translation>C1+趋势</translation>
+    </message>
+    <message>
+        <source>C1+Position</source>
+        <translation>C1+位置</translation>
+    </message>
+    <message>
+        <source>C2xTrend</source>
+        <translation>C2x趋势</translation>
+    </message>
+    <message>
+        <source>C2xPosition</source>
+        <translation>C2x位置</translation>
+    </message>
+    <message>
+        <source>Linkage</source>
+        <translation>联动</translation>
+    </message>
+</context>
+</TS>

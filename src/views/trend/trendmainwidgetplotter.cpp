@@ -1,0 +1,473 @@
+#include "views/trend/trendmainwidgetplotter.h"
+
+#include "core/pabasicitem.h"
+#include "views/trend/trend.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPen>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+const char* const kColors[Trend::ChannelCount] = {"#EFEA3A", "#6AB82D", "#AB5D9B", "#71C7D5",
+                                                  "#E71F19", "#EB5F1A", "#157339", "#898989"};
+const char* const kPrefixes[17] = {"y", "z", "a", "f", "p", "n", "u", "m", "", "K", "M", "G", "T", "P", "E", "Z", "Y"};
+
+bool isPhaseItem(int function)
+{
+    return function == PABasicItem::ItemFai || function == PABasicItem::ItemFaiHarm ||
+           function == PABasicItem::ItemFaiUHarm || function == PABasicItem::ItemFaiIHarm;
+}
+
+QFont screenFont(const char* family, double scale, double points, int dpiX)
+{
+    QFont font(QString::fromLatin1(family));
+    font.setPointSizeF(qMax(1.0, scale * points * 72.0 / qMax(1, dpiX)));
+    return font;
+}
+
+} // namespace
+
+TrendMainWidgetPlotter::TrendMainWidgetPlotter(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TrendMainWidgetPlotter::setWorker(Trend* worker)
+{
+    m_worker = worker;
+    m_overlayKey.clear();
+    update();
+}
+
+void TrendMainWidgetPlotter::setChannelMask(int mask)
+{
+    m_channelMask = mask;
+    update();
+}
+
+void TrendMainWidgetPlotter::takeTrendSource()
+{
+    if (!m_worker)
+        return;
+    m_channelMask = int(m_worker->trendSource());
+    // The grid follows the graticule the instrument reported.
+    m_backgroundKey.clear();
+    update();
+}
+
+QColor TrendMainWidgetPlotter::channelColor(int channel)
+{
+    QColor color;
+    if (channel >= 0 && channel < Trend::ChannelCount)
+        color.setNamedColor(QLatin1String(kColors[channel]));
+    else
+        color = QColor(125, 0, 125);
+    return color;
+}
+
+double TrendMainWidgetPlotter::valueY(double value, double upper, double lower, int height)
+{
+    const double step = (upper - lower) / (height - 8);
+    if (std::fabs(step) < 1e-6)
+        return height / 2;
+    return (upper - value) / step + 4;
+}
+
+double TrendMainWidgetPlotter::textScale() const
+{
+    const double screens = m_worker ? m_worker->trendScreens() : 1;
+    return qMax(double(0.9f), screens * m_height / 578.0);
+}
+
+QString TrendMainWidgetPlotter::windowText(uint timeDiv)
+{
+    const quint64 total = quint64(timeDiv) * 10;
+    const quint64 days = total / 86400;
+    const quint64 rest = total % 86400;
+    const QString clock = QStringLiteral("%1:%2:%3")
+                              .arg(rest / 3600, 2, 10, QLatin1Char('0'))
+                              .arg(rest % 3600 / 60, 2, 10, QLatin1Char('0'))
+                              .arg(rest % 60, 2, 10, QLatin1Char('0'));
+    if (days > 0)
+        return QStringLiteral("%1day ").arg(days) + clock;
+    return clock;
+}
+
+QString TrendMainWidgetPlotter::valueText(int digits, double value, const QString& unit, int channel) const
+{
+    const int function = m_worker ? m_worker->trendFunction(uchar(channel)) : 0;
+    if (function == PABasicItem::ItemTime) {
+        const bool manual = m_worker && m_worker->trendScaleMode(uchar(channel)) == Trend::Manual;
+        bool negative = false;
+        if (value < 0) {
+            if (manual)
+                negative = true;
+            value = manual ? -value : 0;
+        }
+        const quint64 whole = quint64(value);
+        const quint64 hours = whole / 3600;
+        const QString fixed = QString::number(value, 'f', 5);
+        const int dot = fixed.indexOf(QLatin1Char('.'));
+        const QString fraction = dot < 0 ? QString() : fixed.mid(dot, 4);
+        const QString h = hours > 99 ? QString::number(hours) : QStringLiteral("%1").arg(hours, 2, 10, QLatin1Char('0'));
+        return (negative ? QStringLiteral("-") : QString()) +
+               QStringLiteral("%1:%2:%3")
+                   .arg(h)
+                   .arg(whole % 3600 / 60, 2, 10, QLatin1Char('0'))
+                   .arg(QString::number(whole % 60) + fraction);
+    }
+
+    double a = std::fabs(value);
+    int prefix = 8;
+    if (!isPhaseItem(function)) {
+        if (a > 0 && a < 1) {
+            while (a < 1 && prefix > 0 && a > 0) {
+                a *= 1000;
+                --prefix;
+            }
+        } else if (a >= 1000) {
+            while (a >= 1000 && prefix < 16) {
+                a /= 1000;
+                ++prefix;
+            }
+        }
+    }
+    int integerDigits = 0;
+    for (double x = a; x >= 1 && integerDigits < 400; x /= 10)
+        ++integerDigits;
+    QString t = QString::number(a, 'f', qMax(0, digits - integerDigits));
+    t += t.contains(QLatin1Char('.')) ? QStringLiteral("0000") : QStringLiteral(".0000");
+    t = t.left(digits + 1);
+    if (t.endsWith(QLatin1Char('.')))
+        t.chop(1);
+    QString result = t + QLatin1Char(' ') + QLatin1String(kPrefixes[prefix]);
+    if (value < 0)
+        result.prepend(QLatin1Char('-'));
+    return result + unit;
+}
+
+QString TrendMainWidgetPlotter::channelName(int k) const
+{
+    const int function = m_worker->trendFunction(uchar(k));
+    QString name = QStringLiteral("T%1  ").arg(k + 1) + PABasicItem::itemDisplayName(function);
+    static const QRegularExpression endsInDigits(QStringLiteral("\\d+$"));
+    static const QRegularExpression harmonic(QStringLiteral("\\(\\*\\)$"));
+    if (!endsInDigits.match(name).hasMatch()) {
+        QString element;
+        if (function != PABasicItem::ItemMath && function != PABasicItem::ItemTime) {
+            switch (m_worker->trendElement(uchar(k))) {
+            case 0:
+                element = QStringLiteral("1");
+                break;
+            case 1:
+                element = QStringLiteral("2");
+                break;
+            case 2:
+                element = QStringLiteral("3");
+                break;
+            case 3:
+                element = QStringLiteral("\u03a3");
+                break;
+            default:
+                break;
+            }
+        }
+        if (harmonic.match(name).hasMatch()) {
+            name.insert(name.size() - 3, element);
+            name.replace(QLatin1Char('*'), QString::number(m_worker->trendOrder(uchar(k))));
+        } else {
+            name += element;
+        }
+    }
+    return name + QStringLiteral("  ");
+}
+
+void TrendMainWidgetPlotter::paintEvent(QPaintEvent*)
+{
+    if (!m_worker)
+        return;
+    m_width = width();
+    m_height = height();
+    if (m_width <= 0 || m_height <= 0)
+        return;
+    const qreal dpr = devicePixelRatioF();
+    QPainter painter(this);
+
+    const QString backgroundKey = QStringLiteral("%1x%2/%3/%4").arg(m_width).arg(m_height).arg(m_worker->graticule()).arg(dpr);
+    if (backgroundKey != m_backgroundKey) {
+        buildBackground(size(), dpr);
+        m_backgroundKey = backgroundKey;
+    }
+    painter.drawPixmap(0, 0, m_background);
+
+    drawCurves(painter);
+
+    const QString key = overlayKey();
+    if (key != m_overlayKey) {
+        buildOverlay(size(), dpr);
+        m_overlayKey = key;
+    }
+    painter.drawPixmap(0, 0, m_overlay);
+
+    // The waiting message depends on the data, not only on the settings.
+    if (m_worker->timeDiv() > 30) {
+        for (int k = 0; k < Trend::ChannelCount; ++k) {
+            if (!(m_channelMask & (1 << k)) || m_worker->trendFunction(uchar(k)) == 0)
+                continue;
+            if (m_worker->values(k).isEmpty()) {
+                const double ts = textScale();
+                painter.setPen(Qt::white);
+                painter.setFont(screenFont("Ubuntu", ts, 15, logicalDpiX()));
+                painter.drawText(int(ts * 5), m_height / 2, tr("Waiting for the first data..."));
+            }
+            break;
+        }
+    }
+}
+
+void TrendMainWidgetPlotter::buildBackground(const QSize& size, qreal dpr)
+{
+    ++m_backgroundBuilds;
+    m_background = QPixmap(size * dpr);
+    m_background.setDevicePixelRatio(dpr);
+    m_background.fill(Qt::black);
+    QPainter p(&m_background);
+    const int w = size.width(), h = size.height();
+    const int graticule = m_worker->graticule();
+    QColor gridColor(80, 80, 80, 200);
+    if (graticule == 0 || graticule == 1) {
+        p.setPen(QPen(gridColor, 1, graticule == 0 ? Qt::DashLine : Qt::SolidLine));
+        if (graticule == 0) {
+            for (int i = 1; i <= 5; ++i)
+                p.drawLine(QLineF(0, h * i / 6.0, w, h * i / 6.0));
+            for (int i = 1; i <= 9; ++i)
+                p.drawLine(QLineF(w * i / 10.0, 0, w * i / 10.0, h));
+        } else {
+            p.drawLine(QLineF(0, h / 2.0, w, h / 2.0));
+            p.drawLine(QLineF(w / 2.0, 0, w / 2.0, h));
+            for (int i = 1; i <= 5; ++i) {
+                const int y = h * i / 6;
+                p.drawLine(w / 2 - 5, y, w / 2 + 5, y);
+            }
+            for (int i = 1; i <= 9; ++i) {
+                const int x = w * i / 10;
+                p.drawLine(x, h / 2 - 5, x, h / 2 + 5);
+            }
+        }
+    }
+    p.setPen(QPen(QBrush(Qt::darkGray), 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(0, 0, w, h));
+}
+
+QString TrendMainWidgetPlotter::overlayKey() const
+{
+    const Trend* t = m_worker;
+    QString key = QStringLiteral("%1x%2/%3/%4/%5%6/%7/%8/%9")
+                      .arg(m_width)
+                      .arg(m_height)
+                      .arg(m_channelMask)
+                      .arg(t->trendScreens())
+                      .arg(t->scaleValueSwitch())
+                      .arg(t->trendLabelSwitch())
+                      .arg(t->timeDiv())
+                      .arg(logicalDpiX())
+                      .arg(devicePixelRatioF());
+    if (!t->scaleValueSwitch())
+        return key;
+    for (int k = 0; k < Trend::ChannelCount; ++k) {
+        if (!(m_channelMask & (1 << k)))
+            continue;
+        const Trend::Channel& ch = t->channel(k);
+        key += QStringLiteral("|%1,%2,%3,%4,%5,%6")
+                   .arg(ch.function)
+                   .arg(int(ch.element))
+                   .arg(ch.order)
+                   .arg(int(ch.scaleMode))
+                   .arg(ch.upperScale, 0, 'g', 17)
+                   .arg(ch.lowerScale, 0, 'g', 17);
+    }
+    return key;
+}
+
+void TrendMainWidgetPlotter::buildOverlay(const QSize& size, qreal dpr)
+{
+    ++m_overlayBuilds;
+    m_overlay = QPixmap(size * dpr);
+    m_overlay.setDevicePixelRatio(dpr);
+    m_overlay.fill(Qt::transparent);
+    QPainter p(&m_overlay);
+    const int w = size.width(), h = size.height();
+    const double ts = textScale();
+    const int dpi = logicalDpiX();
+
+    if (m_worker->scaleValueSwitch()) {
+        const QFont font = screenFont("Helvetica [Cronyx]", ts, 13, dpi);
+        p.setFont(font);
+        const int fh = QFontMetrics(font).height();
+        double x = ts * 5, y = fh + ts * 5;
+        for (int k = 0; k < Trend::ChannelCount; ++k) {
+            if (!(m_channelMask & (1 << k)))
+                continue;
+            p.setPen(QPen(QBrush(channelColor(k)), 1.0, Qt::SolidLine));
+            const QString name = channelName(k);
+            const int function = m_worker->trendFunction(uchar(k));
+            const QString unit = PABasicItem::itemUnit(function);
+            const double upper = m_worker->trendUpperScale(uchar(k));
+            const double lower = m_worker->trendLowerScale(uchar(k));
+            const QString upperText = valueText(5, upper, unit, k);
+            QString lowerText = valueText(5, lower, unit, k);
+            if (!upperText.contains(QLatin1Char(':')) && upperText == lowerText) {
+                // The two ends never read the same: the lower one is written
+                // one last digit lower.
+                const QString fixed = QString::number(upper, 'f', 3);
+                const int d = qMax(0, fixed.indexOf(QLatin1Char('.')));
+                lowerText = valueText(5, lower - std::pow(0.1, 5 - d), unit, k);
+            }
+            p.drawText(int(x), int(y), name);
+            p.drawText(int(x), int(h - y), name);
+            p.drawText(int(ts * 100 + x), int(y), upperText);
+            p.drawText(int(ts * 100 + x), int(h - y), lowerText);
+            y += fh;
+            if (y >= h / 2 - fh) {
+                x += ts * 185;
+                y = ts * 5 + fh;
+            }
+        }
+    }
+
+    if (m_worker->trendLabelSwitch()) {
+        QFont font = screenFont("Helvetica [Cronyx]", ts, 13, dpi);
+        font.setWeight(75);
+        p.setFont(font);
+        const QFontMetrics metrics(font);
+        for (int k = 0; k < Trend::ChannelCount; ++k) {
+            if (!(m_channelMask & (1 << k)))
+                continue;
+            p.setPen(channelColor(k));
+            const QString text = QStringLiteral("T%1").arg(k + 1);
+            double x, y;
+            if (k % 2 == 0) {
+                x = w * (k / 2 + 2) / 10.0 + 5;
+                y = h * 3 / 6.0 + 5 + metrics.height();
+            } else {
+                x = w * (k / 2 + 3) / 10.0 - 5 - metrics.horizontalAdvance(text);
+                y = h * 2 / 6.0 + 5 + metrics.height();
+            }
+            p.drawText(int(x), int(y), text);
+        }
+    }
+
+    if (m_worker->scaleValueSwitch()) {
+        const QFont font = screenFont("Helvetica [Cronyx]", ts, 12, dpi);
+        p.setFont(font);
+        p.setPen(Qt::gray);
+        const QString text = windowText(m_worker->timeDiv());
+        const int y = int(h - ts * 5);
+        p.drawText(int(ts * 5), y, QStringLiteral("00:00:00"));
+        p.drawText(int(w - QFontMetrics(font).horizontalAdvance(text) - ts * 5), y, text);
+    }
+}
+
+void TrendMainWidgetPlotter::drawCurves(QPainter& painter)
+{
+    Trend* t = m_worker;
+    const int w = m_width, h = m_height;
+    const double window = t->windowMs();
+    const double pxPerMs = w / window;
+    const int style = t->trendStyle();
+    const bool cursors = t->cursorState();
+
+    for (int k = 0; k < Trend::ChannelCount; ++k) {
+        if (!(m_channelMask & (1 << k)))
+            continue;
+        const QList<double>& values = t->values(k);
+        const int n = values.size();
+        if (n == 0)
+            continue;
+        const double upper = t->trendUpperScale(uchar(k));
+        const double lower = t->trendLowerScale(uchar(k));
+        const double covered = t->coveredTime(k);
+        const double x0 = w - covered * pxPerMs;
+        const double span = covered * pxPerMs;
+        const bool c1Here = cursors && t->measureItemC1() == k;
+        const bool c2Here = cursors && t->measureItemC2() == k;
+        const double r1 = t->cursorOffsetC1() * pxPerMs;
+        const double r2 = t->cursorOffsetC2() * pxPerMs;
+        int found1 = -1, found2 = -1;
+        double x1 = 0, x2 = 0;
+
+        if (style == 0 || style == 1) {
+            m_points.resize(style == 0 ? 2 * n : n);
+            QPoint* out = m_points.data();
+            double x = x0;
+            for (int i = 0; i < n; ++i) {
+                const double wi = w * t->intervalFraction(k, i);
+                const int y = int(valueY(values.at(i), upper, lower, h));
+                if (style == 0) {
+                    *out++ = QPoint(int(x), y);
+                    *out++ = QPoint(int(x + wi), y);
+                } else {
+                    *out++ = QPoint(int(x), y);
+                }
+                x += wi;
+                if (c1Here && found1 < 0 && r1 <= span && x >= w - r1) {
+                    found1 = i;
+                    x1 = x;
+                }
+                if (c2Here && found2 < 0 && r2 <= span && x >= w - r2) {
+                    found2 = i;
+                    x2 = x;
+                }
+            }
+            const QColor color = channelColor(k);
+            if (style == 0) {
+                painter.setPen(QPen(QBrush(color), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+                painter.drawPolyline(m_points.constData(), m_points.size());
+            } else {
+                painter.setPen(QPen(QBrush(color), 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+                painter.drawPoints(m_points.constData(), m_points.size());
+            }
+        }
+
+        const QPen marker(QBrush(Qt::white), 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        if (c1Here) {
+            if (found1 < 0) {
+                t->setC1Valid(false);
+            } else {
+                const double v = values.at(found1);
+                t->c1Value = v;
+                const int mx = int(x1), my = int(valueY(v, upper, lower, h));
+                painter.setPen(marker);
+                painter.drawLine(mx - 5, my, mx + 5, my);
+                painter.drawLine(mx, my - 5, mx, my + 5);
+                const qint64 ms = qint64(window / Trend::CursorPoints * t->positionC1());
+                t->c1Seconds = ms * 0.001;
+                t->deltaSeconds = t->c2Seconds - t->c1Seconds;
+                t->updateC1TimeText(k, qint64(window - ms));
+                t->setC1Valid(true);
+            }
+        }
+        if (c2Here) {
+            if (found2 < 0) {
+                t->setC2Valid(false);
+            } else {
+                const double v = values.at(found2);
+                t->c2Value = v;
+                const int mx = int(x2), my = int(valueY(v, upper, lower, h));
+                painter.setPen(marker);
+                painter.drawLine(mx - 5, my - 5, mx + 5, my + 5);
+                painter.drawLine(mx - 5, my + 5, mx + 5, my - 5);
+                const qint64 ms = qint64(window / Trend::CursorPoints * t->positionC2());
+                t->c2Seconds = ms * 0.001;
+                t->deltaSeconds = t->c2Seconds - t->c1Seconds;
+                t->updateC2TimeText(k, qint64(window - ms));
+                t->setC2Valid(true);
+            }
+        }
+    }
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QPixmap>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+#include <QWidget>
+
+class Trend;
+
+// One trend screen: draws the channels of its mask over the worker's window
+// (a black background, grid and frame, the curves with the cursor markers,
+// channel names with their scale values, big channel labels, the window's
+// time labels) and writes back what the cursors measure.
+//
+// Painting runs on every data update, so the parts that change only with the
+// size or the settings (background with grid and frame, the texts) are kept
+// as pixmaps and made again only when their inputs change; each curve is one
+// polyline call.
+class TrendMainWidgetPlotter : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TrendMainWidgetPlotter(QWidget* parent = nullptr);
+
+    void setWorker(Trend* worker);
+    Trend* worker() const { return m_worker; }
+    void setChannelMask(int mask);
+    int channelMask() const { return m_channelMask; }
+    void takeTrendSource();
+
+    // The scale-value text of a channel's limit.
+    QString valueText(int digits, double value, const QString& unit, int channel) const;
+    // Colour of channel k.
+    static QColor channelColor(int channel);
+    // The name shown for channel k: "T1  Urms1  ".
+    QString channelName(int channel) const;
+    // The text of the window's length, "00:00:30" or "1day 00:00:00".
+    static QString windowText(uint timeDiv);
+
+    // Height of the curve's value v between upper and lower on a screen of
+    // the given height: upper 4 px below the top, lower 4 px above the
+    // bottom; the middle line when the range is flat.
+    static double valueY(double value, double upper, double lower, int height);
+
+    // How often the cached parts were made (for tests and benchmarks).
+    int backgroundBuilds() const { return m_backgroundBuilds; }
+    int overlayBuilds() const { return m_overlayBuilds; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double textScale() const;
+    void buildBackground(const QSize& size, qreal dpr);
+    void buildOverlay(const QSize& size, qreal dpr);
+    QString overlayKey() const;
+    void drawCurves(QPainter& painter);
+
+    int m_channelMask = 0;
+    QPointer<Trend> m_worker;
+    int m_width = 0;
+    int m_height = 0;
+
+    QPixmap m_background;
+    QString m_backgroundKey;
+    QPixmap m_overlay;
+    QString m_overlayKey;
+    int m_backgroundBuilds = 0;
+    int m_overlayBuilds = 0;
+    // Reused for every curve: grows to the largest window once.
+    QVector<QPoint> m_points;
+};

@@ -1,0 +1,257 @@
+#include "support/testenv.h"
+#include "support/windowtest.h"
+
+#include "core/poweranalyzer.h"
+#include "core/tesmond.h"
+#include "link/networkpadevice.h"
+#include "shell/mainwindow.h"
+#include "views/trend/trend.h"
+#include "views/trend/trendmainwidget.h"
+#include "views/trend/trendmainwidgetplotter.h"
+#include "views/trend/trenditem.h"
+#include "views/trend/trendmodule.h"
+#include "views/trend/trendsettingswidget.h"
+
+#include "simulator/instrumentsimulator.h"
+#include "support/instrumentdata.h"
+#include "ui_trenditem.h"
+#include "ui_trendsettingswidget.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+
+#include <cstring>
+
+using namespace InstrumentData;
+
+// The trend view as the program runs it: the main window linked to the
+// simulated instrument, the Trend button in single and multi mode, curves
+// that grow from the instrument's own frames, and the page's choices
+// arriving at the instrument as exact command text.
+class TestTrendEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void trendGrowsLive_data();
+    void trendGrowsLive();
+    void choicesReachTheInstrument_data();
+    void choicesReachTheInstrument();
+
+private:
+    bool start(const QString& model);
+    QPushButton* button(const char* name) const
+    {
+        return m_window->findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+    float sentUrms(int element) const;
+
+    InstrumentSimulator* m_sim = nullptr;
+    MainWindow* m_window = nullptr;
+    TrendModule* m_module = nullptr;
+};
+
+void TestTrendEndToEnd::init()
+{
+    WindowTest::begin();
+    m_sim = new InstrumentSimulator;
+    QVERIFY(m_sim->listen());
+}
+
+void TestTrendEndToEnd::cleanup()
+{
+    if (m_window) {
+        m_window->worker()->closeDevice();
+        QTRY_VERIFY(!m_window->worker()->isLinked());
+        delete m_window;
+        m_window = nullptr;
+    }
+    m_module = nullptr;
+    delete m_sim;
+    m_sim = nullptr;
+    WindowTest::end();
+}
+
+bool TestTrendEndToEnd::start(const QString& model)
+{
+    m_sim->setModel(QStringLiteral("ZUB") + model);
+    m_window = new MainWindow;
+    m_window->worker()->networkDevice()->setPort(m_sim->port());
+    m_window->resize(1280, 800);
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window))
+        return false;
+    m_module = qobject_cast<TrendModule*>(m_window->worker()->findModule(QStringLiteral("trendModule")));
+    if (!m_module)
+        return false;
+    QSignalSpy data(m_window->worker(), &Tesmond::dataUpdated);
+    emit m_window->connectionDialog()->connectTo(QStringLiteral("127.0.0.1"));
+    if (!data.wait(8000))
+        return false;
+    return QTest::qWaitFor(
+        [this] { return m_window->findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->isVisible(); },
+        3000);
+}
+
+float TestTrendEndToEnd::sentUrms(int element) const
+{
+    const QByteArray frame = m_sim->lastDataFrame();
+    float value = 0;
+    if (frame.size() >= FrameSize)
+        std::memcpy(&value, frame.constData() + recordBase(element), sizeof(value));
+    return value;
+}
+
+void TestTrendEndToEnd::trendGrowsLive_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("mirroring");
+    QTest::newRow("display-mirroring model") << "Forlin" << true;
+    QTest::newRow("single-card model") << "Arvex" << false;
+}
+
+void TestTrendEndToEnd::trendGrowsLive()
+{
+    QFETCH(QString, model);
+    QFETCH(bool, mirroring);
+
+    QVERIFY(start(model));
+    Trend* trend = m_module->trendWorker();
+    QVERIFY(button("trendBtn")->isEnabled());
+    m_sim->clearRecords();
+
+    // Single mode: the trend view alone, and the instrument's display follows.
+    button("trendBtn")->click();
+    QCOMPARE(m_window->shownModuleNames(), QStringList{"trendModule"});
+    if (mirroring)
+        QTRY_COMPARE(m_sim->commandCount("DISPlay:MODE trend"), 1);
+    QWidget* view = m_module->mainWidget();
+    QVERIFY(view->isVisible());
+
+    // Urms of element 1 on T1 grows point by point from the instrument's
+    // frames; its values move (the load drifts) and stay near 230 V.
+    QCOMPARE(trend->trendFunction(0), int(PABasicItem::ItemUrms));
+    QTRY_VERIFY_WITH_TIMEOUT(trend->values(0).size() >= 8, 10000);
+    const QList<double> values = trend->values(0);
+    for (double v : values)
+        QVERIFY2(v > 220 && v < 240, qPrintable(QString::number(v)));
+    QVERIFY(std::abs(values.last() - sentUrms(0)) < 3.0);
+    QVERIFY(QSet<double>(values.begin(), values.end()).size() > 1);
+    QVERIFY(trend->trendUpperScale(0) > values.last());
+    QVERIFY(trend->trendLowerScale(0) < values.last());
+
+    // The curve is on the screen, in T1's colour, ending at the right edge.
+    TrendMainWidgetPlotter* screen = static_cast<TrendMainWidget*>(view)->screen(0);
+    const QImage image = screen->grab().toImage();
+    image.save(TestEnv::root() + QStringLiteral("/trend-%1.png").arg(model));
+    const QRgb t1 = TrendMainWidgetPlotter::channelColor(0).rgb();
+    int right = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = image.width() * 9 / 10; x < image.width(); ++x)
+            right += QColor(image.pixel(x, y)).rgb() == t1;
+    QVERIFY2(right > 5, qPrintable(QString::number(right)));
+
+    // Multi mode: the remembered views come back, the trend view beside the
+    // numeric view; its button takes it out and brings it back.
+    button("combineBtn")->click();
+    QVERIFY(m_window->isMultiMode());
+    QCOMPARE(m_window->shownModuleNames(), (QStringList{"numericModule", "trendModule"}));
+    QVERIFY(button("trendBtn")->isChecked());
+    button("trendBtn")->click();
+    QCOMPARE(m_window->shownModuleNames(), QStringList{"numericModule"});
+    QVERIFY(!view->isVisible());
+    button("trendBtn")->click();
+    QCOMPARE(m_window->shownModuleNames(), (QStringList{"numericModule", "trendModule"}));
+    QVERIFY(view->isVisible());
+    const int before = trend->values(0).size() + trend->pendingCount(0);
+    QTRY_VERIFY_WITH_TIMEOUT(trend->values(0).size() > before || trend->values(0).size() >= 60, 5000);
+}
+
+void TestTrendEndToEnd::choicesReachTheInstrument_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("mirroring");
+    QTest::newRow("display-mirroring model") << "Essavar" << true;
+    QTest::newRow("other model") << "Corvane" << false;
+}
+
+void TestTrendEndToEnd::choicesReachTheInstrument()
+{
+    QFETCH(QString, model);
+    QFETCH(bool, mirroring);
+
+    QVERIFY(start(model));
+    Trend* trend = m_module->trendWorker();
+    TrendSettingsWidget* page = m_module->trendSettingsWidget();
+    Ui::TrendSettingsWidget* ui = page->form();
+    m_sim->clearRecords();
+
+    ui->TimeDiv->setCurrentIndex(ui->TimeDiv->findText(QStringLiteral("3min")));
+    ui->Dot->click();
+    ui->CursorSwitch->click();
+    ui->C2Trend->setCurrentIndex(5);
+    page->items().at(2)->form()->DisplayItem->click();
+    trend->setTrendFunction(1, PABasicItem::ItemMath);
+    trend->setTrendScaleMode(0, Trend::Manual);
+    trend->setTrendUpperScale(0, 250.5, true);
+    QCOMPARE(trend->timeDiv(), 180u);
+    QCOMPARE(trend->trendStyle(), 1);
+    QVERIFY(trend->cursorState());
+    QCOMPARE(trend->measureItemC2(), 5);
+    QCOMPARE(trend->trendSource() & 0xFFu, 0xFBu);
+
+    const QList<QByteArray> expected{"DISPlay:TRENd:CLEAr \n",
+                                     "DISPlay:TRENd:TIME 3min \n",
+                                     "DISPlay:TRENd:SHOW:STYLe Dot \n",
+                                     "DISPlay:TRENd:CURsor:STATe 1 \n",
+                                     "DISPlay:TRENd:CURsor:C2xItem 6 \n",
+                                     "DISPlay:TRENd:ITEM:SWITch T3, 0 \n",
+                                     // Math has no element: the row takes "-----" at once.
+                                     "DISPlay:TRENd:ITEM:ELEMent T2, -1 \n",
+                                     "DISPlay:TRENd:ITEM:FUNCtion T2, 63 \n",
+                                     "DISPlay:TRENd:ITEM:MODE T1, MANUal \n",
+                                     "DISPlay:TRENd:ITEM:UPPer T1, 250.5 \n"};
+    if (!mirroring) {
+        QTest::qWait(300);
+        QVERIFY(!m_sim->receivedBytes().contains("DISPlay:TRENd"));
+        return;
+    }
+    QTRY_VERIFY(m_sim->receivedBytes().contains(expected.last()));
+    // In this order, whatever polls went out between them.
+    QList<QByteArray> trendCommands;
+    for (const QByteArray& command : m_sim->commands())
+        if (command.startsWith("DISPlay:TRENd"))
+            trendCommands << command.trimmed();
+    QList<QByteArray> wanted;
+    for (const QByteArray& line : expected) {
+        wanted << line.trimmed();
+        QVERIFY2(m_sim->receivedBytes().contains(line), line.constData());
+    }
+    QCOMPARE(trendCommands, wanted);
+
+    // The instrument took them over: its next settings report them, and the
+    // worker reads them back from the mirror as they were set.
+    const QByteArray settings = m_sim->settingsText();
+    QVERIFY(settings.contains("TimePerDiv=180"));
+    QVERIFY(settings.contains("T1-ObjectIndex=84"));
+    QVERIFY(settings.contains("CursorTwoObject=5"));
+    // A new connection brings the instrument's settings.
+    trend->setTimeDiv(9);
+    m_window->worker()->closeDevice();
+    QTRY_VERIFY(!m_window->worker()->isLinked());
+    QSignalSpy data(m_window->worker(), &Tesmond::dataUpdated);
+    emit m_window->connectionDialog()->connectTo(QStringLiteral("127.0.0.1"));
+    QVERIFY(data.wait(8000));
+    QCOMPARE(trend->timeDiv(), 180u);
+    QCOMPARE(trend->trendFunction(1), int(PABasicItem::ItemMath));
+    QCOMPARE(trend->trendSource() & 0xFFu, 0xFBu);
+    QCOMPARE(trend->trendUpperScale(0), 250.5);
+    QCOMPARE(trend->trendScaleMode(0), Trend::Manual);
+}
+
+TESMOND_TEST_MAIN(TestTrendEndToEnd)
+#include "tst_trend_e2e.moc"
