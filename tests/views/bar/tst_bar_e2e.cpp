@@ -199,10 +199,18 @@ void TestBarEndToEnd::viewButtonsWithHarmonics()
     QCOMPARE(window->shownModuleNames(), QStringList{"barModule"});
     vectorBtn->click();
     QCOMPARE(window->shownModuleNames(), QStringList{"vectorModule"});
-    // Multi mode: both beside the numeric view.
+    // Multi mode: both beside the numeric view (the remembered views that
+    // fill the grid leave first).
     QVERIFY(QMetaObject::invokeMethod(window, "setMultiMode", Q_ARG(bool, true)));
-    vectorBtn->click();
-    barBtn->click();
+    for (const char* name : {"waveBtn", "trendBtn"}) {
+        auto* b = window->findChild<QAbstractButton*>(name);
+        if (b->isChecked())
+            b->click();
+    }
+    if (!window->shownModuleNames().contains("vectorModule"))
+        vectorBtn->click();
+    if (!window->shownModuleNames().contains("barModule"))
+        barBtn->click();
     QVERIFY(window->shownModuleNames().contains("vectorModule"));
     QVERIFY(window->shownModuleNames().contains("barModule"));
     window->worker()->closeDevice();

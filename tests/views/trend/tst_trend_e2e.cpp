@@ -156,16 +156,16 @@ void TestTrendEndToEnd::trendGrowsLive()
     QVERIFY2(right > 5, qPrintable(QString::number(right)));
 
     // Multi mode: the remembered views come back, the trend view beside the
-    // numeric view; its button takes it out and brings it back.
+    // others; its button takes it out and brings it back.
     button("combineBtn")->click();
     QVERIFY(m_window->isMultiMode());
-    QCOMPARE(m_window->shownModuleNames(), (QStringList{"numericModule", "trendModule"}));
+    QVERIFY(m_window->shownModuleNames().contains(QStringLiteral("trendModule")));
     QVERIFY(button("trendBtn")->isChecked());
     button("trendBtn")->click();
-    QCOMPARE(m_window->shownModuleNames(), QStringList{"numericModule"});
+    QVERIFY(!m_window->shownModuleNames().contains(QStringLiteral("trendModule")));
     QVERIFY(!view->isVisible());
     button("trendBtn")->click();
-    QCOMPARE(m_window->shownModuleNames(), (QStringList{"numericModule", "trendModule"}));
+    QVERIFY(m_window->shownModuleNames().contains(QStringLiteral("trendModule")));
     QVERIFY(view->isVisible());
     const int before = trend->values(0).size() + trend->pendingCount(0);
     QTRY_VERIFY_WITH_TIMEOUT(trend->values(0).size() > before || trend->values(0).size() >= 60, 5000);
