@@ -263,4 +263,22 @@
         <translation>GPIB 地址</translation>
     </message>
 </context>
+<context>
+    <name>Tesmond</name>
+    <message>
+        <source>Auto</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>Connection disconnected</source>
+        <translation>连接已断开</translation>
+    </message>
+</context>
+<context>
+    <name>LoginComboBoxItem</name>
+    <message>
+        <source>loginComboBoxItem</source>
+        <translation>loginComboBoxItem</translation>
+    </message>
+</context>
 </TS>
