@@ -1,10 +1,14 @@
 #include "controls/focusframe.h"
 
+#include "controls/cachedbackground.h"
+
 #include "ui_focusframe.h"
 
 FocusFrame::FocusFrame(QWidget* parent) : QWidget(parent), ui(new Ui::FocusWidget)
 {
     ui->setupUi(this);
+    // Its border picture is stretched over the whole view: drawn once per size.
+    CachedBackground::install(ui->focusWidgetFrame, CachedBackground::ParentRepaints::Reach);
     hide();
 }
 

@@ -1,5 +1,6 @@
 #include "shell/mainwindow.h"
 
+#include "controls/cachedbackground.h"
 #include "controls/custominformationbox.h"
 #include "controls/custommessagebox.h"
 #include "controls/dialogcloser.h"
@@ -40,6 +41,12 @@ constexpr Qt::WindowFlags kFramelessFlags = Qt::FramelessWindowHint | Qt::Window
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWindow)
 {
     ui->setupUi(this);
+    // Panels whose border pictures are stretched: drawn once per size. The
+    // window's repaint on each frame must still reach the views.
+    for (QWidget* panel : {ui->titleFrame, ui->verToolBar, ui->statusBar, ui->horToolBar})
+        CachedBackground::install(panel);
+    for (QWidget* area : {static_cast<QWidget*>(ui->mainViewFrame), static_cast<QWidget*>(ui->stackedWidget)})
+        CachedBackground::install(area, CachedBackground::ParentRepaints::Reach);
 
     for (int element = 0; element < 3; ++element) {
         freqFilters.insert(element, 0);

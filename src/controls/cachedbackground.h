@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <QPixmap>
+#include <QSize>
+#include <QStyle>
+
+class QWidget;
+
+// Paints a widget's style sheet background (border image included) from a
+// picture of it that is made once per size and state and then only copied.
+// The style would otherwise smooth-scale the border image again on every
+// repaint, which for a panel the size of the window costs more than all the
+// rest of the frame. The style sheet stays the one source of the look: the
+// picture is drawn by the style itself, so it looks exactly the same, and a
+// new style sheet, palette or font makes a new picture.
+//
+// A background without a transparent pixel may be told to Qt as opaque:
+// then nothing beneath the widget is painted, and a repaint asked of an
+// ancestor leaves the widget and its children out (Qt trusts an opaque
+// widget to repaint itself when it changes).
+class CachedBackground : public QObject
+{
+    Q_OBJECT
+public:
+    enum class ParentRepaints
+    {
+        // An opaque picture makes the widget opaque to Qt: for a panel whose
+        // contents repaint themselves when they change.
+        Skip,
+        // Never opaque to Qt: for a widget holding contents that rely on an
+        // ancestor's repaint (the views repaint with the window).
+        Reach
+    };
+
+    // Takes over the background painting of `widget` (a widget styled by a
+    // style sheet); the returned object is a child of the widget. A second
+    // call on the same widget returns the first object.
+    static CachedBackground* install(QWidget* widget, ParentRepaints parentRepaints = ParentRepaints::Skip);
+
+    // How many pictures have been made so far.
+    int pictureCount() const { return m_pictures; }
+    // Whether the last picture covers every pixel.
+    bool isOpaque() const { return m_opaque; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    CachedBackground(QWidget* widget, ParentRepaints parentRepaints);
+    void paint();
+    void makePicture(const QSize& size, QStyle::State state);
+
+    QWidget* m_widget;
+    ParentRepaints m_parentRepaints;
+    QPixmap m_picture;
+    QSize m_size;
+    QStyle::State m_state;
+    bool m_valid = false;
+    bool m_opaque = false;
+    int m_pictures = 0;
+};

@@ -1,0 +1,218 @@
+#include "support/testenv.h"
+
+#include "controls/cachedbackground.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+// A style sheet background drawn from a kept picture: the same pixels as the
+// style draws, a new picture only for a new size, state or style, and a
+// repaint of an ancestor reaching the contents only where asked.
+class TestCachedBackground : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_opaque, m_rounded, m_other;
+
+    // A parent with a loud background and one styled panel filling it
+    // but for a margin, a label inside.
+    struct Scene
+    {
+        QWidget parent;
+        QFrame* panel;
+        QLabel* label;
+        explicit Scene(const QString& style)
+        {
+            parent.setAutoFillBackground(true);
+            QPalette palette;
+            palette.setColor(QPalette::Window, Qt::red);
+            parent.setPalette(palette);
+            auto* layout = new QVBoxLayout(&parent);
+            layout->setContentsMargins(7, 7, 7, 7);
+            panel = new QFrame(&parent);
+            panel->setObjectName(QStringLiteral("panel"));
+            panel->setStyleSheet(style);
+            layout->addWidget(panel);
+            auto* inner = new QVBoxLayout(panel);
+            label = new QLabel(QStringLiteral("42.0 V"), panel);
+            inner->addWidget(label);
+            parent.resize(301, 163);
+            parent.show();
+        }
+        // Focus only where a test gives it.
+        void focusPanel()
+        {
+            panel->setFocusPolicy(Qt::StrongFocus);
+            parent.activateWindow();
+            panel->setFocus();
+        }
+        QImage shot() { return parent.grab().toImage().convertToFormat(QImage::Format_ARGB32); }
+    };
+
+    static QString savePicture(const QString& path, const QSize& size, const QColor& fill, bool roundCorners)
+    {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient gradient(0, 0, 0, size.height());
+        gradient.setColorAt(0, fill);
+        gradient.setColorAt(1, fill.darker(200));
+        painter.setBrush(gradient);
+        painter.setPen(QPen(Qt::cyan, 1));
+        if (roundCorners)
+            painter.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 4, 4);
+        else
+            painter.fillRect(image.rect(), gradient);
+        painter.end();
+        image.save(path);
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_opaque = savePicture(m_dir.filePath("opaque.png"), QSize(64, 30), QColor("#2c5f7c"), false);
+        m_rounded = savePicture(m_dir.filePath("rounded.png"), QSize(20, 14), QColor("#28313b"), true);
+        m_other = savePicture(m_dir.filePath("other.png"), QSize(20, 14), QColor("#4a3024"), true);
+    }
+
+    void looksAsTheStyleDrawsIt_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<bool>("opaque");
+        const QString stretched = QStringLiteral("QFrame#panel{border-image:url(%1);}").arg(m_opaque);
+        const QString sliced = QStringLiteral("QFrame#panel{border-image:url(%1) 3 3 3 3;border-width:3px;}"
+                                              "QFrame#panel:focus{border-image:url(%2) 3 3 3 3;border-width:3px;}")
+                                   .arg(m_rounded, m_other);
+        QTest::newRow("stretched opaque picture") << stretched << false << true;
+        QTest::newRow("sliced picture, transparent corners") << sliced << false << false;
+        QTest::newRow("sliced picture, focus state") << sliced << true << false;
+        QTest::newRow("plain colour") << QStringLiteral("QFrame#panel{background:black;}") << false << true;
+    }
+
+    void looksAsTheStyleDrawsIt()
+    {
+        QFETCH(QString, style);
+        QFETCH(bool, focused);
+        QFETCH(bool, opaque);
+        Scene styled(style);
+        Scene cached(style);
+        QVERIFY(QTest::qWaitForWindowExposed(&styled.parent));
+        QVERIFY(QTest::qWaitForWindowExposed(&cached.parent));
+        auto* background = CachedBackground::install(cached.panel);
+        QCOMPARE(CachedBackground::install(cached.panel), background);
+        // One window has the focus at a time: each is shot while it has it.
+        if (focused) {
+            styled.focusPanel();
+            QTRY_VERIFY(styled.panel->hasFocus());
+        }
+        const QImage expected = styled.shot();
+        if (focused) {
+            cached.focusPanel();
+            QTRY_VERIFY(cached.panel->hasFocus());
+        }
+        QCOMPARE(cached.shot(), expected);
+        // Drawn again from the kept picture: still the same.
+        QCOMPARE(cached.shot(), expected);
+        QCOMPARE(background->pictureCount(), 1);
+        QCOMPARE(background->isOpaque(), opaque);
+        // The margin keeps the parent's colour: nothing painted outside.
+        QCOMPARE(QColor(expected.pixel(2, 2)), QColor(Qt::red));
+    }
+
+    void newPictureOnlyForNewSizeStateOrStyle()
+    {
+        const QString sliced = QStringLiteral("QFrame#panel{border-image:url(%1) 3 3 3 3;border-width:3px;}"
+                                              "QFrame#panel:focus{border-image:url(%2) 3 3 3 3;border-width:3px;}")
+                                   .arg(m_rounded, m_other);
+        Scene scene(sliced);
+        QVERIFY(QTest::qWaitForWindowExposed(&scene.parent));
+        auto* background = CachedBackground::install(scene.panel);
+        for (int i = 0; i < 5; ++i)
+            scene.panel->repaint();
+        QCOMPARE(background->pictureCount(), 1);
+
+        scene.parent.resize(340, 180);
+        QTRY_COMPARE(scene.panel->width(), 340 - 14);
+        scene.panel->repaint();
+        QCOMPARE(background->pictureCount(), 2);
+
+        scene.focusPanel();
+        QTRY_VERIFY(scene.panel->hasFocus());
+        scene.panel->repaint();
+        QCOMPARE(background->pictureCount(), 3);
+
+        // A new style sheet: a new picture, and the new look.
+        const QString plain = QStringLiteral("QFrame#panel{background:rgb(10,200,30);}");
+        scene.panel->setStyleSheet(plain);
+        scene.panel->repaint();
+        QCOMPARE(background->pictureCount(), 4);
+        const QImage shot = scene.shot();
+        QCOMPARE(QColor(shot.pixel(scene.panel->geometry().center())), QColor(10, 200, 30));
+        QVERIFY(background->isOpaque());
+    }
+
+    void ancestorRepaintReachesContentsOnlyWhereAsked_data()
+    {
+        QTest::addColumn<bool>("reach");
+        QTest::addColumn<bool>("opaquePicture");
+        QTest::addColumn<bool>("labelRepainted");
+        QTest::newRow("panel, opaque picture") << false << true << false;
+        QTest::newRow("panel, transparent corners") << false << false << true;
+        QTest::newRow("view area, opaque picture") << true << true << true;
+    }
+
+    void ancestorRepaintReachesContentsOnlyWhereAsked()
+    {
+        QFETCH(bool, reach);
+        QFETCH(bool, opaquePicture);
+        QFETCH(bool, labelRepainted);
+        const QString style = opaquePicture
+                                  ? QStringLiteral("QFrame#panel{border-image:url(%1);}").arg(m_opaque)
+                                  : QStringLiteral("QFrame#panel{border-image:url(%1) 3 3 3 3;border-width:3px;}")
+                                        .arg(m_rounded);
+        Scene scene(style);
+        QVERIFY(QTest::qWaitForWindowExposed(&scene.parent));
+        CachedBackground::install(scene.panel, reach ? CachedBackground::ParentRepaints::Reach
+                                                     : CachedBackground::ParentRepaints::Skip);
+        scene.panel->repaint();
+        QCoreApplication::processEvents();
+        PaintCounter label(scene.label);
+        scene.parent.repaint();
+        QCOMPARE(label.count > 0, labelRepainted);
+        // A change inside repaints itself either way.
+        label.count = 0;
+        scene.label->setText(QStringLiteral("43.0 V"));
+        QTRY_VERIFY(label.count > 0);
+    }
+};
+
+TESMOND_TEST_MAIN(TestCachedBackground)
+#include "tst_cachedbackground.moc"
