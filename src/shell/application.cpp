@@ -84,6 +84,12 @@ Application* Application::instance()
     return qobject_cast<Application*>(QCoreApplication::instance());
 }
 
+void Application::skipUnusedOpenGl()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+}
+
 QFont Application::programFont()
 {
     return QFont(QStringLiteral("Microsoft YaHei UI"), 9);

@@ -42,6 +42,12 @@ public:
     // Reads the three style sheets and applies them to the whole program.
     void loadStyleSheets();
 
+    // Before the application object exists: keeps the X11 platform plugin
+    // from loading an OpenGL stack, which the program never draws with
+    // (tens of megabytes and a good part of the start-up). A choice the
+    // user made in the environment (QT_XCB_GL_INTEGRATION) stands.
+    static void skipUnusedOpenGl();
+
     // The font of the whole program.
     static QFont programFont();
     static QString windowIconPath();

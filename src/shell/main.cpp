@@ -9,6 +9,7 @@ int main(int argc, char** argv)
     if (!instance.acquire())
         return -1;
 
+    Application::skipUnusedOpenGl();
     int result = 0;
     {
         Application app(argc, argv);
