@@ -1,5 +1,6 @@
 // Fuzz target: the instrument's settings text, written over the settings
-// mirror and read back through every accessor and through the value lookup
+// mirror as the stream engine writes it (serialized-looking values kept as
+// plain text) and read back through every accessor and through the value lookup
 // and formatting whose result depends on it (power calculation mode,
 // harmonic order limit, wiring, delta mode, ranges, crest factor...).
 //
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -88,17 +90,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         g_model = pick & 7;
         pa->setModel(QString::fromLatin1(kModels[g_model]));
     }
+    // Through the program's own mirror writer, which keeps values that
+    // QSettings would decode as serialized types as plain text.
+    if (!PowerAnalyzer::writeSettingsMirror(QByteArray(reinterpret_cast<const char*>(data), int(textSize))))
+        return 0;
     {
-        QFile f(g_mirrorPath);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        f.write(reinterpret_cast<const char*>(data), qint64(textSize));
         // A distinct time for every run, so no cached copy of an earlier
         // text is served.
+        QFile f(g_mirrorPath);
+        if (!f.open(QIODevice::ReadWrite))
+            return 0;
         f.setFileTime(QDateTime::fromMSecsSinceEpoch(1600000000000LL + 1000 * ++g_stamp),
                       QFileDevice::FileModificationTime);
     }
     pa->reloadSettings();
+    // The instrument's text is data: every value reads back as text.
+    {
+        QSettings* mirror = pa->settingsMirror();
+        const QStringList keys = mirror->allKeys();
+        for (const QString& key : keys) {
+            const int type = mirror->value(key).userType();
+            if (type != QMetaType::QString && type != QMetaType::QStringList)
+                abort();
+        }
+    }
 
     volatile double sink = 0;
     sink += pa->updateRate() + pa->updateTimeout() + pa->resolution() + pa->avgType() + pa->avgDepth(1) +

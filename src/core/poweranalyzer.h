@@ -70,6 +70,12 @@ public:
     bool setData(const QByteArray& frame, uint count = 0);
     bool setConfig(const QByteArray& block);
     bool setStatus(const QByteArray& record);
+    // A raw pointer would become a byte array cut at its first zero byte,
+    // too short to be taken: such a call does not compile. Wrap the bytes
+    // (QByteArray::fromRawData) with their size instead.
+    bool setData(const char* frame, uint count = 0) = delete;
+    bool setConfig(const char* block) = delete;
+    bool setStatus(const char* record) = delete;
 
     const DataFrame& frame() const { return *m_data; }
     const ConfigBlock& config() const { return *m_config; }
@@ -122,6 +128,13 @@ public:
     static QString fixedDigitsText(double value, int digits);
 
     // --- Settings mirror -------------------------------------------------------------
+    // The mirror file ("PA/PowerAnalyzer.ini" in the user's settings folder).
+    static QString mirrorFilePath();
+    // Writes the instrument's settings text over the mirror: owner-only, in
+    // an owner-only folder, with every value that QSettings would decode as
+    // a serialized type kept as the plain text it is. False when the file
+    // cannot be written.
+    static bool writeSettingsMirror(const QByteArray& text);
     void reloadSettings();
     QVariant value(const QString& key, const QVariant& defaultValue = QVariant()) const;
     void setValue(const QString& key, const QVariant& value);

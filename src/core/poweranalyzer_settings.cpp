@@ -4,7 +4,38 @@
 
 #include "core/poweranalyzer.h"
 
+#include "core/privatefiles.h"
+#include "core/settingstext.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+
+QString PowerAnalyzer::mirrorFilePath()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("PA"),
+                     QStringLiteral("PowerAnalyzer"))
+        .fileName();
+}
+
+bool PowerAnalyzer::writeSettingsMirror(const QByteArray& text)
+{
+    const QString path = mirrorFilePath();
+    // On a fresh machine the folder may not exist yet.
+    PrivateFiles::makeFolder(QFileInfo(path).absolutePath(), true);
+    int escaped = 0;
+    const QByteArray plain = SettingsText::plainValues(text, &escaped);
+    if (escaped > 0)
+        qWarning("Settings packet: %d value(s) starting with '@' kept as plain text", escaped);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    PrivateFiles::restrict(path);
+    const bool written = file.write(plain) == plain.size();
+    file.close();
+    return written;
+}
 
 void PowerAnalyzer::reloadSettings()
 {

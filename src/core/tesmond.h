@@ -74,6 +74,7 @@ public:
 
     // Test seam: the connection timer's interval (15 s in the program).
     void setConnectionTimeout(int msec) { m_connectionTimeoutMs = msec; }
+    int connectionTimeout() const { return m_connectionTimeoutMs; }
 
 public slots:
     void onDataUpdated(uint count) override;

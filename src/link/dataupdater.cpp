@@ -2,13 +2,11 @@
 
 #include "core/dataframe.h"
 #include "core/poweranalyzer.h"
+#include "core/settingstext.h"
 #include "link/padevice.h"
 
 #include <QDateTime>
 #include <QDebug>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QIODevice>
 #include <QSettings>
 #include <QTemporaryFile>
@@ -474,16 +472,7 @@ void DataUpdater::statusStep(const char* data, quint32 length)
 void DataUpdater::settingsStep(const QByteArray& text)
 {
     if (!m_modeInFlight) {
-        const QString path = QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("PA"),
-                                       QStringLiteral("PowerAnalyzer"))
-                                 .fileName();
-        // On a fresh machine the folder may not exist yet.
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            file.write(text);
-            file.close();
-        }
+        PowerAnalyzer::writeSettingsMirror(text);
         if (m_analyzer)
             m_analyzer->reloadSettings();
         emit settingsUpdated();
@@ -493,7 +482,8 @@ void DataUpdater::settingsStep(const QByteArray& text)
     // Answer to a mode change: read the mode only, keep the mirror as it is.
     QString mode;
     QTemporaryFile temp;
-    if (temp.open() && temp.write(text) == text.size() && temp.flush()) {
+    const QByteArray plain = SettingsText::plainValues(text);
+    if (temp.open() && temp.write(plain) == plain.size() && temp.flush()) {
         QSettings parsed(temp.fileName(), QSettings::IniFormat);
         mode = PowerAnalyzer::normalizeMode(parsed.value(QStringLiteral("Setup/Mode"), QString()).toString());
         if (mode.isEmpty())

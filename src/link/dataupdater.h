@@ -36,6 +36,8 @@ public:
     // program; tests shorten them.
     void setPollInterval(int ms) { m_pollInterval = ms; }
     void setWatchdogInterval(int ms) { m_watchdog.setInterval(ms); }
+    int pollInterval() const { return m_pollInterval; }
+    int watchdogInterval() const { return m_watchdog.interval(); }
 
 signals:
     void settingsUpdated();

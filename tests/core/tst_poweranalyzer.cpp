@@ -5,6 +5,45 @@
 #include "core/poweranalyzer.h"
 #include "link/abstractdevice.h"
 
+#include <type_traits>
+#include <utility>
+
+// The structure setters take a byte array with its size. A raw pointer would
+// be turned into a byte array cut at its first zero byte, refused as too
+// short, and the update silently lost: such a call must not compile.
+namespace {
+template <typename T, typename = void> struct TakesFrame : std::false_type
+{
+};
+template <typename T>
+struct TakesFrame<T, std::void_t<decltype(std::declval<PowerAnalyzer&>().setData(std::declval<T>(), 1u))>>
+    : std::true_type
+{
+};
+template <typename T, typename = void> struct TakesConfig : std::false_type
+{
+};
+template <typename T>
+struct TakesConfig<T, std::void_t<decltype(std::declval<PowerAnalyzer&>().setConfig(std::declval<T>()))>>
+    : std::true_type
+{
+};
+template <typename T, typename = void> struct TakesStatus : std::false_type
+{
+};
+template <typename T>
+struct TakesStatus<T, std::void_t<decltype(std::declval<PowerAnalyzer&>().setStatus(std::declval<T>()))>>
+    : std::true_type
+{
+};
+static_assert(TakesFrame<QByteArray>::value && TakesConfig<QByteArray>::value && TakesStatus<QByteArray>::value,
+              "the setters take a byte array");
+static_assert(!TakesFrame<const char*>::value && !TakesFrame<char*>::value, "setData(pointer) must not compile");
+static_assert(!TakesConfig<const char*>::value && !TakesConfig<char*>::value,
+              "setConfig(pointer) must not compile");
+static_assert(!TakesStatus<const char*>::value && !TakesStatus<char*>::value,
+              "setStatus(pointer) must not compile");
+} // namespace
 
 // Frame, configuration and status handling and the value lookup. Offsets in
 // the tables are the instrument's byte offsets written out by hand.

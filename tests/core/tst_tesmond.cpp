@@ -12,6 +12,7 @@
 
 #include "simulator/instrumentsimulator.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 
@@ -269,13 +270,20 @@ void TestTesmond::fanOutFollowsModuleOrder()
 void TestTesmond::connectionTimerClosesQuietly()
 {
     Tesmond* t = makeTesmond();
+    // The program waits 15 s for the first frame; the test shortens it.
+    QCOMPARE(t->connectionTimeout(), 15000);
     t->setConnectionTimeout(300);
     // Identification and remote mode work, but no packet ever comes back.
     m_sim->injectFault(InstrumentSimulator::Fault::DropReply, 1000);
     QSignalSpy down(t, &Tesmond::disconnected);
     QSignalSpy info(t, &Worker::information);
+    QElapsedTimer sinceConnect;
+    sinceConnect.start();
     QVERIFY(connectToSim(t));
     QVERIFY(down.wait(3000));
+    // Ended when the set time has passed, not before and not much later.
+    QVERIFY2(sinceConnect.elapsed() >= 290 && sinceConnect.elapsed() < 900,
+             qPrintable(QString::number(sinceConnect.elapsed())));
     QTest::qWait(200);
     QCOMPARE(down.count(), 1);
     QCOMPARE(info.count(), 0);

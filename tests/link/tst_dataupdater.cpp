@@ -7,7 +7,9 @@
 #include "link/networkpadevice.h"
 #include "simulator/instrumentsimulator.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
@@ -50,6 +52,9 @@ private slots:
     void conversionProgress();
     void failedProgressReplyEndsLink();
     void closeReleasesRemoteMode();
+    void timerDefaults();
+    void pollPeriodIsKept();
+    void hostileSettingsValueStaysText();
 
 private:
     void startEngine();
@@ -227,12 +232,20 @@ void TestDataUpdater::headerOnlyTimeoutEndsLink()
 void TestDataUpdater::watchdogExpires()
 {
     m_engine->setWatchdogInterval(600);
+    QElapsedTimer sinceLastPacket;
+    connect(m_engine, &DataUpdater::dataUpdated, this, [&sinceLastPacket] { sinceLastPacket.start(); });
+    qint64 silentFor = -1;
+    connect(m_engine, &DataUpdater::timeout, this,
+            [&sinceLastPacket, &silentFor] { silentFor = sinceLastPacket.elapsed(); });
     startEngine();
     QTRY_VERIFY(m_engine->dataCount() >= 1);
     QVERIFY(!m_events.contains(QStringLiteral("timeout")));
     m_sim->setSilent(true);
     QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("timeout")), 3000);
     QCOMPARE(m_events.count(QStringLiteral("timeout")), 1);
+    // The link ends the set time after the last packet, not a poll or two
+    // later and not sooner.
+    QVERIFY2(silentFor >= 570 && silentFor < 800, qPrintable(QString::number(silentFor)));
 }
 
 void TestDataUpdater::modeChange_data()
@@ -373,6 +386,60 @@ void TestDataUpdater::failedProgressReplyEndsLink()
     startEngine();
     QTRY_VERIFY(m_events.contains(QStringLiteral("timeout")));
     QVERIFY(m_engine->isPaused());
+}
+
+// The program's timing: a poll every 300 ms and a link ended after 20 s
+// without a packet. Tests shorten both through the seams; here the defaults
+// themselves are held.
+void TestDataUpdater::timerDefaults()
+{
+    DataUpdater fresh;
+    QCOMPARE(fresh.pollInterval(), 300);
+    QCOMPARE(fresh.watchdogInterval(), 20000);
+}
+
+// The poll period over many polls at the program's own interval, counted
+// where the queries arrive: the instrument.
+void TestDataUpdater::pollPeriodIsKept()
+{
+    startEngine();
+    const auto polls = [this] { return m_sim->commandCount("SYNC:ALL?"); };
+    QTRY_VERIFY_WITH_TIMEOUT(polls() >= 2, 5000);
+    QElapsedTimer clock;
+    clock.start();
+    const int first = polls();
+    constexpr int counted = 20;
+    while (polls() < first + counted && clock.elapsed() < 15000)
+        QTest::qWait(2);
+    QCOMPARE(polls(), first + counted);
+    const double mean = double(clock.elapsed()) / counted;
+    QVERIFY2(qAbs(mean - 300.0) <= 9.0, qPrintable(QStringLiteral("mean period %1 ms").arg(mean)));
+}
+
+// A value that QSettings would decode as a serialized list of 2^31 entries
+// (its read throws and ends the program) reaches the mirror as plain text;
+// the rest of the text is written as sent. The mirror and its folder are
+// owner-only.
+void TestDataUpdater::hostileSettingsValueStaysText()
+{
+    const QByteArray hostile = "@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)";
+    m_sim->setSettingValue(QStringLiteral("Setup/Hostile"), QString::fromLatin1(hostile));
+    QVERIFY(m_sim->settingsText().contains("Hostile=" + hostile));
+    startEngine();
+    QTRY_VERIFY(m_engine->dataCount() >= 1);
+    QByteArray expected = m_sim->settingsText();
+    expected.replace("Hostile=@", "Hostile=@@");
+    QCOMPARE(mirrorText(), expected);
+    PowerAnalyzer* pa = PowerAnalyzer::instance();
+    QCOMPARE(pa->mode(), m_sim->mode());
+    QCOMPARE(pa->value(QStringLiteral("Setup/Hostile")).toString(),
+             QStringLiteral("@Variant(\0\0\0\t\x7f\xff\xff\xff)"));
+    const QFileInfo mirror(InstrumentData::mirrorPath());
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(mirror.permissions() & others, QFileDevice::Permissions());
+    QCOMPARE(QFileInfo(mirror.absolutePath()).permissions() & others, QFileDevice::Permissions());
 }
 
 void TestDataUpdater::closeReleasesRemoteMode()
