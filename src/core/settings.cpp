@@ -1,5 +1,12 @@
 #include "core/settings.h"
 
+#include "core/privatefiles.h"
+#include "core/settingstext.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QScopedPointer>
@@ -39,8 +46,42 @@ QSettings* Settings::sharedStore()
         // program an INI file, whatever the platform.
         QSettings::setDefaultFormat(QSettings::IniFormat);
         g_store = new QSettings();
+        // Nothing has been read from the file yet. One that QSettings cannot
+        // read (a hand-edited serialized value that makes the read throw)
+        // would stop every start: it is set aside and the program starts
+        // with defaults.
+        const QString path = g_store->fileName();
+        if (!SettingsText::isReadable(path)) {
+            delete g_store;
+            g_store = nullptr;
+            setAsideUnreadable(path);
+            g_store = new QSettings();
+        }
     }
     return g_store;
+}
+
+QString Settings::setAsideUnreadable(const QString& path)
+{
+    QString aside = path + QStringLiteral(".unreadable-") +
+                    QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    for (int n = 1; QFileInfo::exists(aside); ++n)
+        aside = aside.section(QLatin1Char('~'), 0, 0) + QLatin1Char('~') + QString::number(n);
+    if (QFile::rename(path, aside)) {
+        qWarning().noquote() << "Settings file" << path << "could not be read; set aside as" << aside
+                             << "- starting with default settings";
+    } else {
+        qWarning().noquote() << "Settings file" << path << "could not be read nor set aside; removed"
+                             << "- starting with default settings";
+        QFile::remove(path);
+        aside.clear();
+    }
+    // The new file is made owner-only before QSettings first writes it.
+    QFile fresh(path);
+    if (fresh.open(QIODevice::WriteOnly))
+        fresh.close();
+    PrivateFiles::restrict(path);
+    return aside;
 }
 
 Settings::Settings(QObject* target) : QObject(nullptr)
@@ -87,6 +128,10 @@ bool Settings::load(const QString& fileName)
     QScopedPointer<QSettings> file;
     QSettings* store = sharedStore();
     if (!fileName.isEmpty()) {
+        // A file chosen by the user is read only when QSettings can read
+        // all of it.
+        if (!SettingsText::isReadable(fileName))
+            return false;
         file.reset(new QSettings(fileName, QSettings::IniFormat));
         store = file.data();
     }

@@ -34,6 +34,11 @@ public:
     static QVariant value(const QString& key, const QVariant& defaultValue = QVariant());
     // Writes pending changes of the shared store to disk now.
     static void sync();
+    // Moves a settings file that QSettings cannot read to a new name beside
+    // it (".unreadable-<time>"), with a line in the log, and leaves an empty,
+    // owner-only file in its place. Returns the new name (empty when the
+    // file could only be removed).
+    static QString setAsideUnreadable(const QString& path);
 
 protected slots:
     void onNotify();

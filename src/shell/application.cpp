@@ -1,5 +1,6 @@
 #include "shell/application.h"
 
+#include "core/privatefiles.h"
 #include "core/settings.h"
 #include "shell/mainwindow.h"
 
@@ -51,9 +52,14 @@ QString typeWord(QtMsgType type)
     return QStringLiteral("Debug");
 }
 
+// Opens for appending; a file made here (the first log, or the fresh one
+// after a rotation) is owner-only like every file of the program.
 bool openAppend(QFile* file)
 {
-    return file->open(QIODevice::WriteOnly | QIODevice::Append);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    PrivateFiles::restrict(file->fileName());
+    return true;
 }
 
 // Called with g_logMutex held and the file open.
@@ -122,7 +128,7 @@ QString Application::logFilePath()
 void Application::protectSettingsFile()
 {
     const QString path = settingsFilePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    PrivateFiles::makeFolder(QFileInfo(path).absolutePath(), true);
     QFile file(path);
     if (!file.exists()) {
         if (!file.open(QIODevice::WriteOnly))
@@ -137,11 +143,8 @@ bool Application::openLog(const QString& path)
     QMutexLocker lock(&g_logMutex);
     delete g_logFile;
     g_logFile = new QFile(path);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!openAppend(g_logFile))
-        return false;
-    g_logFile->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return true;
+    PrivateFiles::makeFolder(QFileInfo(path).absolutePath(), false);
+    return openAppend(g_logFile);
 }
 
 void Application::closeLog()

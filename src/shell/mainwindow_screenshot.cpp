@@ -1,6 +1,7 @@
 // Screenshots of the main window, saved as PNG files in the folder and under
 // the name chosen in the system settings.
 
+#include "core/privatefiles.h"
 #include "core/settings.h"
 #include "shell/mainwindow.h"
 #include "shell/winscreenshot.h"
@@ -45,7 +46,8 @@ QString MainWindow::imageFilePath(const QString& suffix) const
     const QString folderPath = Settings::value(QStringLiteral("system/imagePath"),
                                                QDir::homePath() + QStringLiteral("/Documents/PA/ImageSave"))
                                    .toString();
-    QDir().mkpath(folderPath);
+    // Folders made here are owner-only; a folder the user chose is left as it is.
+    PrivateFiles::makeFolder(folderPath, false);
     const QDir folder(folderPath);
 
     QString candidate;
@@ -76,6 +78,7 @@ void MainWindow::printScreen()
         showInformation(tr("The screenshot could not be saved to %1").arg(QDir::toNativeSeparators(path)));
         return;
     }
+    PrivateFiles::restrict(path);
     // The flash covers the window for a moment and then deletes itself.
     auto* flash = new WinScreenShot(this);
     flash->setGeometry(0, 0, width(), height());

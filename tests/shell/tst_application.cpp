@@ -33,6 +33,15 @@ class TestApplication : public QObject
         return (p & QFileDevice::ReadOwner) && (p & QFileDevice::WriteOwner) && !(p & others);
     }
 
+    static bool ownerOnlyFolder(const QString& path)
+    {
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOther;
+        const QFileDevice::Permissions p = QFile::permissions(path);
+        return (p & QFileDevice::ExeOwner) && (p & QFileDevice::WriteOwner) && !(p & others);
+    }
+
     static QStringList readLines(const QString& path)
     {
         QFile f(path);
@@ -129,6 +138,50 @@ private slots:
         QVERIFY(QFile::exists(ini));
         QVERIFY(ownerOnly(ini));
         QVERIFY(ownerOnly(log));
+        QVERIFY(ownerOnlyFolder(TestEnv::settingsDir() + QStringLiteral("/PA")));
+    }
+
+    // A settings file that QSettings cannot read (here a serialized list
+    // claiming 2^31 entries, whose read throws) never stops a start: it is
+    // set aside with a line in the log and the program starts with
+    // defaults. An older program's folder open to others is closed.
+    void unreadableSettingsFileIsSetAside()
+    {
+        TestEnv::clearSettings();
+        const QString dir = TestEnv::settingsDir() + QStringLiteral("/PA");
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFileDevice::Permissions(0x7755));
+        const QString ini = dir + QStringLiteral("/Tesmond.ini");
+        const QString log = dir + QStringLiteral("/Tesmond.log");
+        QFile::remove(log);
+        for (const QString& old : QDir(dir).entryList({QStringLiteral("Tesmond.ini.*")}))
+            QFile::remove(dir + QLatin1Char('/') + old);
+        const QByteArray hostile =
+            "[ftp]\npassword=secret\n[system]\nimagePath=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n";
+        {
+            QFile f(ini);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(hostile);
+        }
+        QProcess app;
+        app.start(program(), QStringList());
+        QVERIFY(app.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            readLines(log).join('\n').contains(QStringLiteral("\"Application started\"")), 20000);
+        app.kill();
+        app.waitForFinished();
+
+        const QStringList aside = QDir(dir).entryList({QStringLiteral("Tesmond.ini.unreadable-*")});
+        QCOMPARE(aside.size(), 1);
+        QFile kept(dir + QLatin1Char('/') + aside.first());
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), hostile);
+        QVERIFY(ownerOnly(kept.fileName()));
+        QVERIFY(readLines(log).join('\n').contains(QStringLiteral("could not be read; set aside as")));
+        QVERIFY(ownerOnly(ini));
+        QVERIFY(ownerOnlyFolder(dir));
+        QSettings fresh(ini, QSettings::IniFormat);
+        QVERIFY(!fresh.contains(QStringLiteral("system/imagePath")));
     }
 
     void settingsFileStaysOwnerOnlyWhenWritten()
@@ -247,6 +300,9 @@ private slots:
         QCOMPARE(QFileInfo(path).size(), qint64(0));
         qDebug("fresh");
         QCOMPARE(readLines(path).size(), 1);
+        // The log made by the rotation is as private as the first one.
+        QVERIFY(ownerOnly(path));
+        QVERIFY(ownerOnly(bak));
         // A second rotation replaces the backup.
         for (int i = 0; i < 101; ++i)
             qDebug("%s second", qPrintable(block));

@@ -153,6 +153,11 @@ private slots:
         const QString file = w.imageFilePath(QStringLiteral(".png"));
         QCOMPARE(QFileInfo(file).absolutePath(), expectedFolder);
         QVERIFY(QFileInfo(expectedFolder).isDir());
+        // Made by the program: owner-only.
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(QFile::permissions(expectedFolder) & others, QFileDevice::Permissions());
         QDir(expectedFolder).removeRecursively();
     }
 
@@ -167,6 +172,10 @@ private slots:
         QCOMPARE(files.size(), 1);
         QImage image;
         QVERIFY(image.load(folder + QLatin1Char('/') + files.first(), "PNG"));
+        QCOMPARE(QFile::permissions(folder + QLatin1Char('/') + files.first()) &
+                     (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                      QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
         QCOMPARE(image.size(), w.size() * w.devicePixelRatioF());
         // The flash covers the window.
         auto* flash = w.findChild<WinScreenShot*>();
