@@ -40,10 +40,14 @@ bool AbstractDevice::isModelSupported(const QString& name)
 {
     if (name.isEmpty())
         return false;
+    // Only the bare model names: QMetaEnum::keyToValue would also take the
+    // scoped form "AbstractDevice::Corvane".
     const QMetaEnum models = QMetaEnum::fromType<Model>();
-    bool ok = false;
-    const int value = models.keyToValue(name.toLatin1().constData(), &ok);
-    return ok && value >= Arvex && value < Count;
+    for (int i = 0; i < models.keyCount(); ++i) {
+        if (name == QLatin1String(models.key(i)))
+            return models.value(i) >= Arvex && models.value(i) < Count;
+    }
+    return false;
 }
 
 bool AbstractDevice::isCrestFactor3()

@@ -107,6 +107,8 @@ void TestAbstractDevice::isModelSupported_data()
     QTest::newRow("empty") << "" << false;
     QTest::newRow("trailing blank") << "Forlin " << false;
     QTest::newRow("with prefix") << "ZUBForlin" << false;
+    QTest::newRow("scoped name") << "AbstractDevice::Corvane" << false;
+    QTest::newRow("scoped Count") << "AbstractDevice::Count" << false;
 }
 
 void TestAbstractDevice::isModelSupported()
