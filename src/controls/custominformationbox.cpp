@@ -1,5 +1,6 @@
 #include "controls/custominformationbox.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 
 CustomInformationBox::CustomInformationBox(const QString& title, const QString& text, QWidget* parent)
@@ -12,4 +13,10 @@ CustomInformationBox::CustomInformationBox(const QString& title, const QString& 
 int CustomInformationBox::information(const QString& title, const QString& text)
 {
     return run(new CustomInformationBox(title, text), false);
+}
+
+void CustomInformationBox::informationLater(const QString& title, const QString& text)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [title, text] { information(title, text); }, Qt::QueuedConnection);
 }

@@ -121,7 +121,9 @@ void MainWindow::connectSignals()
     connect(tesmond, &Tesmond::connected, this, &MainWindow::onDeviceConnected);
     connect(tesmond, &Tesmond::disconnected, this, &MainWindow::onDeviceDisconnected);
     connect(tesmond, &Tesmond::showSettingsWidget, this, &MainWindow::showSettingsWidget);
-    connect(tesmond, &Worker::information, this, &MainWindow::showInformation);
+    // The workers' messages come from the link's handling of a packet: queued,
+    // the box opens once that has returned and the polls go on meanwhile.
+    connect(tesmond, &Worker::information, this, &MainWindow::showInformation, Qt::QueuedConnection);
     connect(ui->printScreenBtn, &QPushButton::clicked, this, &MainWindow::printScreen);
     connect(ui->combineBtn, &QPushButton::clicked, this, &MainWindow::setMultiMode);
     connect(tesmond, &Tesmond::elementChanged, this, &MainWindow::updateElement);
@@ -310,8 +312,8 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     QMainWindow::resizeEvent(event);
     const int w = event->size().width();
     const int h = event->size().height();
-    if (menuWidget)
-        menuWidget->move((w - menuWidget->width()) / 2, (h - menuWidget->height()) / 2);
+    if (menuWidget && menuWidget->isVisible())
+        menuWidget->placeOnAnchor();
     connectionWidget->move((w - connectionWidget->width()) / 2, (h - connectionWidget->height()) / 2);
     if (loadDialog)
         loadDialog->setGeometry(0, 0, w, h);

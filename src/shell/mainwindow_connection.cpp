@@ -180,7 +180,9 @@ void MainWindow::onDeviceDisconnected()
         // The link went down before the instrument's settings arrived.
         loadDialog->finish();
         loadDialog = nullptr;
-        CustomInformationBox::information(tr("Prompt"), tr("Connection failed!"));
+        // The link's loss is reported from inside its own handling: the box
+        // waits until that has returned.
+        CustomInformationBox::informationLater(tr("Prompt"), tr("Connection failed!"));
     }
 
     fileExplorer->closeFtp();

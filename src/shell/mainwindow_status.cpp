@@ -2,6 +2,7 @@
 // button, and the integration and storage bars.
 
 #include "core/module.h"
+#include "core/poweranalyzer.h"
 #include "core/tesmond.h"
 #include "shell/mainwindow.h"
 #include "ui_mainwindow.h"
@@ -76,11 +77,12 @@ void MainWindow::updateFreqFilter(bool freqFilterOn, int elementId)
 
 void MainWindow::updateUpRate(QString rate)
 {
-    if (ui->updateRateLbl->text() == rate)
-        return;
-    ui->updateRateLbl->setText(rate);
-    // Integration and storage need a fixed update rate.
-    const bool automatic = rate == QLatin1String("Auto");
+    if (ui->updateRateLbl->text() != rate)
+        ui->updateRateLbl->setText(rate);
+    // Integration and storage need a fixed update rate. Decided by the
+    // instrument's setting, never by the shown text, which is translated.
+    PowerAnalyzer* pa = tesmond->powerAnalyzer();
+    const bool automatic = pa && pa->isAutoUpdate();
     ui->integWidget->setEnabled(!automatic);
     ui->storeWidget->setEnabled(!automatic);
 }

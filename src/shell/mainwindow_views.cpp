@@ -240,6 +240,7 @@ bool MainWindow::showSettingsWidget(QWidget* widget)
 
     delete menuWidget;
     menuWidget = new MenuWidget(nullptr);
+    menuWidget->setAnchor(this);
     menuWidget->setWindowTitle(widget->windowTitle());
     menuWidget->setWindowIcon(QIcon(QStringLiteral(":/logo/logo_ketrel.ico")));
     menuWidget->setTitleText(widget->windowTitle());

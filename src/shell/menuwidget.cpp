@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
+#include <QWindow>
+#include <QGuiApplication>
 #include <QTabWidget>
 #include <qdrawutil.h>
 
@@ -65,6 +68,62 @@ void MenuWidget::setWidget(QWidget* widget)
 
     m_contentLayout->addWidget(widget);
     adjustSize();
+}
+
+void MenuWidget::setAnchor(QWidget* anchor)
+{
+    m_anchor = anchor;
+}
+
+QPoint MenuWidget::placement(const QSize& size, const QRect& anchor, const QRect& available)
+{
+    QPoint p(anchor.x() + (anchor.width() - size.width()) / 2, anchor.y() + (anchor.height() - size.height()) / 2);
+    if (available.isEmpty())
+        return p;
+    p.setX(qMin(p.x(), available.right() + 1 - size.width()));
+    p.setY(qMin(p.y(), available.bottom() + 1 - size.height()));
+    p.setX(qMax(p.x(), available.left()));
+    p.setY(qMax(p.y(), available.top()));
+    return p;
+}
+
+QRect MenuWidget::availableArea() const
+{
+    QScreen* screen = nullptr;
+    if (m_anchor && m_anchor->window()->windowHandle())
+        screen = m_anchor->window()->windowHandle()->screen();
+    if (!screen)
+        screen = QGuiApplication::screenAt(m_anchor ? m_anchor->window()->geometry().center() : pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void MenuWidget::placeOnAnchor()
+{
+    const QRect area = availableArea();
+    const QRect anchor = m_anchor ? m_anchor->window()->frameGeometry() : area;
+    move(placement(frameGeometry().size(), anchor, area));
+}
+
+void MenuWidget::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Centred on the main window every time, wherever it was shown before.
+    placeOnAnchor();
+}
+
+void MenuWidget::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    // A page that grows while shown stays on the screen.
+    if (isVisible()) {
+        const QRect area = availableArea();
+        const QRect frame = frameGeometry();
+        const QPoint p = placement(frame.size(), frame, area);
+        if (p != frame.topLeft())
+            move(p);
+    }
 }
 
 void MenuWidget::setTitleText(const QString& text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class FrameTitleBar;
 class QFrame;
@@ -26,6 +27,18 @@ public:
     void setTitleText(const QString& text);
     void removeWidget(QWidget* widget);
 
+    // The window the dialog is centred on each time it is shown; it is kept
+    // within the available area of that window's screen, also when the page
+    // grows while shown (a language change).
+    void setAnchor(QWidget* anchor);
+    // Centres the dialog on the anchor's window (or the screen) within the
+    // available area; done on every show.
+    void placeOnAnchor();
+    // The top-left corner for a dialog of `size` centred on `anchor` and
+    // kept within `available`; a dialog larger than the area keeps its
+    // top-left corner (and title bar) in it.
+    static QPoint placement(const QSize& size, const QRect& anchor, const QRect& available);
+
     FrameTitleBar* titleBar() const { return m_titleBar; }
     QFrame* contentFrame() const { return m_contentFrame; }
     QHBoxLayout* contentLayout() const { return m_contentLayout; }
@@ -33,9 +46,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QRect availableArea() const;
+
     Ui::CommonMenuWidget* ui;
+    QPointer<QWidget> m_anchor;
     FrameTitleBar* m_titleBar;
     QHBoxLayout* m_contentLayout;
     QHBoxLayout* m_outerLayout;

@@ -7,6 +7,7 @@
 #include "core/poweranalyzer.h"
 #include "core/settings.h"
 #include "core/tesmond.h"
+#include "link/dataupdater.h"
 #include "link/networkpadevice.h"
 #include "shell/connectdevicebutton.h"
 #include "shell/connectionwidget.h"
@@ -346,6 +347,44 @@ private slots:
         QVERIFY(button("singleBtn")->isEnabled());
         m_sim->setHold(false);
         QTRY_VERIFY(!button("startBtn")->isChecked());
+    }
+
+    // A worker's message that answers a packet is shown after the link's
+    // handling of that packet has returned: while the box stays open longer
+    // than the watchdog's time, the polls go on and the link stays up.
+    void messageBoxLeavesTheLinkPolling()
+    {
+        QVERIFY(makeWindow());
+        Tesmond* worker = m_window->worker();
+        worker->dataUpdater()->setWatchdogInterval(600);
+        QVERIFY(connectAndWaitForView());
+        QSignalSpy down(worker, &Tesmond::disconnected);
+
+        int pollsAtOpen = -1;
+        int pollsAtClose = -1;
+        AbstractMessageBox::setResponder([&](AbstractMessageBox* box) {
+            pollsAtOpen = m_sim->commandCount("SYNC:ALL?");
+            QTimer::singleShot(2000, box, [&, box] {
+                pollsAtClose = m_sim->commandCount("SYNC:ALL?");
+                box->reject();
+            });
+        });
+        // The message goes out from inside the handling of a data packet, as
+        // a worker's answer to it would.
+        bool sent = false;
+        connect(worker, &Tesmond::dataUpdated, this, [&sent, worker] {
+            if (sent)
+                return;
+            sent = true;
+            emit worker->information(QStringLiteral("Held open"));
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(pollsAtClose >= 0, 6000);
+        QCOMPARE(boxesWith("Held open"), 1);
+        QCOMPARE(down.count(), 0);
+        QVERIFY(worker->isLinked());
+        // Two seconds at one poll per 300 ms.
+        QVERIFY2(pollsAtClose - pollsAtOpen >= 5,
+                 qPrintable(QStringLiteral("%1 polls while the box was open").arg(pollsAtClose - pollsAtOpen)));
     }
 
     void linkLossReturnsToIdleOnce()

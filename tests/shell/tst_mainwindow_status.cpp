@@ -1,5 +1,7 @@
 #include "support/testenv.h"
 #include "support/windowtest.h"
+#include "support/instrumentdata.h"
+#include "core/poweranalyzer.h"
 
 #include "controls/abstractmessagebox.h"
 #include "core/tesmond.h"
@@ -224,26 +226,41 @@ private slots:
         }
     }
 
+    // Each step: the instrument's automatic-update setting, then the rate
+    // text the worker sends with it.
     void updateRateGatesIntegrationAndStorage_data()
     {
+        QTest::addColumn<QList<bool>>("automatic");
         QTest::addColumn<QStringList>("rates");
         QTest::addColumn<bool>("barsEnabled");
-        QTest::newRow("Auto") << QStringList{"Auto"} << false;
-        QTest::newRow("Auto twice") << QStringList{"Auto", "Auto"} << false;
-        QTest::newRow("Auto, then 500ms") << QStringList{"Auto", "Auto", "500ms"} << true;
-        QTest::newRow("fixed rate") << QStringList{"1s"} << true;
-        QTest::newRow("500ms, then Auto") << QStringList{"500ms", "Auto"} << false;
-        QTest::newRow("exact text only") << QStringList{"auto"} << true;
+        QTest::newRow("Auto") << QList<bool>{true} << QStringList{"Auto"} << false;
+        QTest::newRow("Auto twice") << QList<bool>{true, true} << QStringList{"Auto", "Auto"} << false;
+        QTest::newRow("Auto, then 500ms")
+            << QList<bool>{true, true, false} << QStringList{"Auto", "Auto", "500ms"} << true;
+        QTest::newRow("fixed rate") << QList<bool>{false} << QStringList{"1s"} << true;
+        QTest::newRow("500ms, then Auto") << QList<bool>{false, true} << QStringList{"500ms", "Auto"} << false;
+        // The text is translated: the setting decides, whatever it reads.
+        QTest::newRow("translated Auto") << QList<bool>{true} << QStringList{QString::fromUtf8("自动")} << false;
+        QTest::newRow("fixed rate after translated Auto")
+            << QList<bool>{true, false} << QStringList{QString::fromUtf8("自动"), "200ms"} << true;
+        QTest::newRow("text alone decides nothing") << QList<bool>{false} << QStringList{"Auto"} << true;
     }
 
     void updateRateGatesIntegrationAndStorage()
     {
+        QFETCH(QList<bool>, automatic);
         QFETCH(QStringList, rates);
         QFETCH(bool, barsEnabled);
+        TestEnv::clearSettings();
         MainWindow w;
         live(w);
-        for (const QString& rate : rates)
-            emit w.worker()->upRateChanged(rate);
+        PowerAnalyzer* pa = w.worker()->powerAnalyzer();
+        QVERIFY(pa);
+        for (int i = 0; i < rates.size(); ++i) {
+            InstrumentData::deliverSettings(*pa, automatic.at(i) ? QByteArray("[SYS]\nUPDATERATE=200\nAUTOUPDATE=true\n")
+                                                                 : QByteArray("[SYS]\nUPDATERATE=200\n"));
+            emit w.worker()->upRateChanged(rates.at(i));
+        }
         QCOMPARE(text(w, "updateRateLbl"), rates.last());
         QCOMPARE(child(w, "integWidget")->isEnabled(), barsEnabled);
         QCOMPARE(child(w, "storeWidget")->isEnabled(), barsEnabled);

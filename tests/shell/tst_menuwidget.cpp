@@ -1,8 +1,15 @@
 #include "support/testenv.h"
 
+#include "support/windowtest.h"
+
+#include "core/tesmond.h"
 #include "shell/frametitlebar.h"
+#include "shell/mainwindow.h"
 #include "shell/menuwidget.h"
 #include "shell/winscreenshot.h"
+
+#include <QScreen>
+#include <QTimer>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -161,6 +168,79 @@ private slots:
         QCOMPARE(page->parentWidget(), dialog.contentFrame());
         QCOMPARE(dialog.windowTitle(), QString("Range"));
         QCOMPARE(dialog.titleBar()->titleLabel->text(), QString("Range"));
+    }
+
+    void placement_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("anchor");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("topLeft");
+        const QRect screen(0, 0, 1000, 800);
+        QTest::newRow("centred") << QSize(200, 100) << QRect(100, 100, 600, 400) << screen << QPoint(300, 250);
+        QTest::newRow("kept off the right and bottom edges")
+            << QSize(200, 100) << QRect(700, 500, 600, 400) << screen << QPoint(800, 650);
+        QTest::newRow("kept off the left and top edges")
+            << QSize(200, 100) << QRect(-300, -200, 400, 300) << screen << QPoint(0, 0);
+        QTest::newRow("larger than the area: title bar in it")
+            << QSize(1200, 900) << QRect(0, 0, 1000, 800) << screen << QPoint(0, 0);
+        QTest::newRow("second screen") << QSize(200, 100) << QRect(3000, 900, 400, 300)
+                                       << QRect(1920, 0, 1280, 1024) << QPoint(3000, 924);
+    }
+
+    void placement()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QRect, anchor);
+        QFETCH(QRect, available);
+        QFETCH(QPoint, topLeft);
+        QCOMPARE(MenuWidget::placement(size, anchor, available), topLeft);
+    }
+
+    // The settings pop-up opens centred on the main window and inside the
+    // screen's available area, and stays inside when its page grows while
+    // it is shown (longer texts after a language change).
+    void settingsPopupIsCentredAndStaysOnScreen_data()
+    {
+        QTest::addColumn<QPoint>("offset"); // of the main window's centre from the area's
+        QTest::newRow("window in the middle") << QPoint(0, 0);
+        QTest::newRow("window off to the bottom right") << QPoint(10000, 10000);
+        QTest::newRow("window off to the top left") << QPoint(-10000, -10000);
+    }
+
+    void settingsPopupIsCentredAndStaysOnScreen()
+    {
+        QFETCH(QPoint, offset);
+        WindowTest::begin();
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        MainWindow w;
+        w.resize(qMin(w.width(), area.width()), qMin(w.height(), area.height()));
+        w.show();
+        w.move(area.center() + offset - QPoint(w.width() / 2, w.height() / 2));
+        auto* page = new QWidget;
+        page->setWindowTitle(QStringLiteral("Range"));
+        page->setMinimumSize(area.width() / 4, area.height() / 4);
+        QRect first, grown;
+        QTimer::singleShot(0, this, [&] {
+            MenuWidget* popup = w.settingsPopup();
+            if (!popup)
+                return;
+            first = popup->frameGeometry();
+            page->setMinimumSize(area.width() * 3 / 4, area.height() * 3 / 4);
+            QTest::qWait(50);
+            grown = popup->frameGeometry();
+            popup->reject();
+        });
+        emit w.worker()->showSettingsWidget(page);
+        QVERIFY(!first.isEmpty());
+        QVERIFY2(area.contains(first), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(first.x()).arg(first.y())
+                                                       .arg(first.width()).arg(first.height())));
+        if (offset.isNull())
+            QVERIFY((first.center() - w.frameGeometry().center()).manhattanLength() <= 2);
+        QVERIFY(grown.width() >= area.width() * 3 / 4);
+        QVERIFY2(area.contains(grown), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(grown.x()).arg(grown.y())
+                                                       .arg(grown.width()).arg(grown.height())));
+        WindowTest::end();
     }
 
     void followsThePageTitle()
