@@ -11,10 +11,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRegExpValidator>
+#include <QScrollBar>
+#include <QSet>
 
 namespace {
 
 const QString kHistoryKey = QStringLiteral("IP/address");
+// Height of a history row; rows below kEagerRows get their widget at once.
+constexpr int kRowHeight = 24;
+constexpr int kEagerRows = 40;
 
 ConnectionWidget::ResourceSearch& searchOverride()
 {
@@ -74,14 +79,26 @@ ConnectionWidget::ConnectionWidget(QWidget* parent) : QWidget(parent), ui(new Ui
     historyView = new QListWidget(this);
     ui->IP_comboBox->setModel(historyView->model());
     ui->IP_comboBox->setView(historyView);
+    historyView->installEventFilter(this);
+    connect(historyView->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &ConnectionWidget::ensureVisibleRowWidgets);
     ui->usb_comboBox->setFocusPolicy(Qt::StrongFocus);
     ui->gpib_comboBox->setFocusPolicy(Qt::StrongFocus);
 
-    // Re-adding from the oldest keeps the stored order and drops repeats
-    // (the first occurrence keeps its place); the setting is rewritten so.
+    // One pass over the stored history: its order kept, repeats dropped
+    // (the first occurrence keeps its place), the setting rewritten once.
     const QStringList stored = Settings::value(kHistoryKey).toStringList();
-    for (int i = stored.size() - 1; i >= 0; --i)
-        addItemWidget(stored.at(i));
+    QSet<QString> seen;
+    seen.reserve(stored.size());
+    for (const QString& address : stored) {
+        if (seen.contains(address))
+            continue;
+        seen.insert(address);
+        history.append(address);
+    }
+    Settings::setValue(kHistoryKey, history);
+    for (int row = 0; row < history.size(); ++row)
+        insertRow(row, history.at(row));
     if (!history.isEmpty())
         ui->IP_comboBox->setEditText(history.first());
 
@@ -114,12 +131,51 @@ ConnectionWidget::~ConnectionWidget()
 
 int ConnectionWidget::rowOf(const QString& text) const
 {
-    for (int row = 0; row < historyView->count(); ++row) {
-        auto* item = qobject_cast<LoginComboBoxItem*>(historyView->itemWidget(historyView->item(row)));
-        if (item && item->itemContent() == text)
-            return row;
-    }
-    return -1;
+    // The rows are the history, in its order.
+    return history.indexOf(text);
+}
+
+void ConnectionWidget::insertRow(int row, const QString& text)
+{
+    auto* item = new QListWidgetItem;
+    item->setSizeHint(QSize(100, kRowHeight));
+    item->setData(Qt::UserRole, text);
+    historyView->insertItem(row, item);
+    // A row's widget (its text and delete button) costs a style sheet and a
+    // layout: the first rows get theirs now, the others when scrolled into
+    // view, so that a long history does not slow the start.
+    if (row < kEagerRows)
+        ensureRowWidget(row);
+}
+
+void ConnectionWidget::ensureRowWidget(int row)
+{
+    QListWidgetItem* item = historyView->item(row);
+    if (!item || historyView->itemWidget(item))
+        return;
+    auto* rowWidget = new LoginComboBoxItem(this);
+    rowWidget->setItemContent(item->data(Qt::UserRole).toString());
+    historyView->setItemWidget(item, rowWidget);
+    connect(rowWidget, &LoginComboBoxItem::listItemClicked, this, &ConnectionWidget::onRowClicked);
+    connect(rowWidget, &LoginComboBoxItem::removeItemClicked, this, &ConnectionWidget::removeItem);
+}
+
+void ConnectionWidget::ensureVisibleRowWidgets()
+{
+    if (historyView->count() == 0)
+        return;
+    const QRect area = historyView->viewport()->rect();
+    const int first = qMax(0, historyView->indexAt(area.topLeft()).row());
+    const int last = qMin(historyView->count() - 1, first + area.height() / kRowHeight + 2);
+    for (int row = first; row <= last; ++row)
+        ensureRowWidget(row);
+}
+
+bool ConnectionWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == historyView && (event->type() == QEvent::Show || event->type() == QEvent::Resize))
+        ensureVisibleRowWidgets();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ConnectionWidget::addItemWidget(QString text)
@@ -128,15 +184,7 @@ void ConnectionWidget::addItemWidget(QString text)
         removeItem(text);
     history.prepend(text);
     Settings::setValue(kHistoryKey, history);
-
-    auto* row = new LoginComboBoxItem(this);
-    row->setItemContent(text);
-    auto* item = new QListWidgetItem;
-    item->setSizeHint(QSize(100, 24));
-    historyView->insertItem(0, item);
-    historyView->setItemWidget(item, row);
-    connect(row, &LoginComboBoxItem::listItemClicked, this, &ConnectionWidget::onRowClicked);
-    connect(row, &LoginComboBoxItem::removeItemClicked, this, &ConnectionWidget::removeItem);
+    insertRow(0, text);
 }
 
 void ConnectionWidget::removeItem(QString ipAddr)

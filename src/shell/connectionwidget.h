@@ -58,10 +58,16 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void onRowClicked(const QString& text);
     int rowOf(const QString& text) const;
+    // A history row at `row` of the drop-down showing `text`.
+    void insertRow(int row, const QString& text);
+    // Gives a row its widget (text and delete button) unless it has one.
+    void ensureRowWidget(int row);
+    void ensureVisibleRowWidgets();
     QStringList search(const QString& expression) const;
 
     Ui::ConnectionWidget* ui;

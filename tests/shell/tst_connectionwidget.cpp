@@ -6,6 +6,7 @@
 #include "shell/logincomboboxitem.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -102,6 +103,60 @@ private slots:
         QCOMPARE(shownRows(w), shown);
         QCOMPARE(storedHistory(), shown);
         QCOMPARE(ipField(w)->currentText(), shown.value(0));
+    }
+
+    // Start-up time does not grow faster than the history: 10,000 stored
+    // addresses (with repeats) add well under two seconds to the dialog's
+    // construction (rebuilding the list per address took minutes).
+    void longHistoryIsBuiltInOnePass()
+    {
+        const auto buildTime = [](int count) {
+            QStringList stored;
+            for (int i = 0; i < count; ++i)
+                stored << QStringLiteral("10.%1.%2.%3").arg(i / 65536).arg((i / 256) % 256).arg(i % 256);
+            if (count > 0)
+                stored << stored.first() << stored.last();
+            storeHistory(stored);
+            QElapsedTimer clock;
+            clock.start();
+            ConnectionWidget w;
+            const qint64 ms = clock.elapsed();
+            if (w.historyList().size() != count || (count > 0 && w.historyList().last() != stored.at(count - 1)))
+                return qint64(-1);
+            return ms;
+        };
+        const qint64 none = buildTime(0);
+        const qint64 many = buildTime(10000);
+        QVERIFY(none >= 0);
+        QVERIFY2(many >= 0, "the history was not kept whole and in order");
+        qInfo("10,000 addresses: %lld ms more than none", many - none);
+        QVERIFY2(many - none < 2000, qPrintable(QStringLiteral("%1 ms more than with none").arg(many - none)));
+        QCOMPARE(storedHistory().size(), 10000);
+    }
+
+    // Rows far down the drop-down show their address and delete button once
+    // they are scrolled into view.
+    void rowsFarDownAreShownWhenScrolledTo()
+    {
+        QStringList stored;
+        for (int i = 0; i < 300; ++i)
+            stored << QStringLiteral("192.168.%1.%2").arg(i / 256).arg(i % 256);
+        storeHistory(stored);
+        ConnectionWidget w;
+        w.show();
+        ipField(w)->showPopup();
+        QListWidget* view = historyView(w);
+        QTRY_VERIFY(view->isVisible());
+        view->scrollToBottom();
+        QTRY_VERIFY(view->itemWidget(view->item(299)));
+        auto* last = qobject_cast<LoginComboBoxItem*>(view->itemWidget(view->item(299)));
+        QVERIFY(last);
+        QCOMPARE(last->itemContent(), stored.last());
+        ipField(w)->hidePopup();
+        last->findChild<QPushButton*>(QStringLiteral("closeBtn"))->click();
+        QCOMPARE(w.historyList(), stored.mid(0, 299));
+        QCOMPARE(storedHistory(), stored.mid(0, 299));
+        QCOMPARE(view->count(), 299);
     }
 
     void connectingMovesTheAddressToTheTop()
