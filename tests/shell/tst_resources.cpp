@@ -1,6 +1,10 @@
 #include "support/testenv.h"
 
 #include <QDirIterator>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QRegularExpression>
 #include <QResource>
@@ -138,6 +142,81 @@ private slots:
         QVERIFY(tr.load(QStringLiteral(":/qm/zh_CN.qm")));
         QCOMPARE(tr.translate("MainWindow", "Combine"), QString::fromUtf8("组合"));
         QCOMPARE(tr.translate("ConnectionWidget", "Connect"), QString::fromUtf8("连接"));
+    }
+
+    // (context, source) of every message of a .ts file; with `finished`,
+    // only those with a finished, non-empty translation.
+    static QSet<QString> tsMessages(const QString& path, bool finished, QString* error)
+    {
+        QSet<QString> found;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            *error = path + QStringLiteral(": cannot be read");
+            return found;
+        }
+        QXmlStreamReader xml(&f);
+        QString context, source;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("name")) {
+                context = xml.readElementText();
+            } else if (xml.name() == QLatin1String("source")) {
+                source = xml.readElementText();
+            } else if (xml.name() == QLatin1String("translation")) {
+                const QString type = xml.attributes().value(QLatin1String("type")).toString();
+                const bool numerus = xml.attributes().hasAttribute(QLatin1String("numerus"));
+                const QString text =
+                    numerus ? QStringLiteral("-") : xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                const bool done = type.isEmpty() && !text.trimmed().isEmpty();
+                if (!finished || done)
+                    found.insert(context + QStringLiteral(" \"") + source + QLatin1Char('"'));
+            }
+        }
+        if (xml.hasError())
+            *error = path + QStringLiteral(": ") + xml.errorString();
+        return found;
+    }
+
+    // Every text that lupdate finds in the sources (tr(), translatable
+    // texts of the forms) has a finished Chinese entry in one of the areas'
+    // translation files: a new text without one fails here.
+    void everySourceTextHasATranslation()
+    {
+        QString lupdate = qEnvironmentVariable("TESMOND_LUPDATE");
+        if (lupdate.isEmpty())
+            lupdate = QStandardPaths::findExecutable(QStringLiteral("lupdate"));
+        if (lupdate.isEmpty())
+            lupdate = QStandardPaths::findExecutable(QStringLiteral("lupdate"), {QStringLiteral("/usr/lib/qt5/bin")});
+        QVERIFY2(!lupdate.isEmpty(), "lupdate (qttools5-dev-tools) is needed to check the translations");
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString extracted = dir.filePath(QStringLiteral("all.ts"));
+        QProcess run;
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(lupdate, {QStringLiteral("-silent"), QStringLiteral("-no-obsolete"), QStringLiteral("-locations"),
+                            QStringLiteral("none"), TestEnv::sourceDir() + QStringLiteral("/src"),
+                            QStringLiteral("-ts"), extracted});
+        QVERIFY2(run.waitForFinished(120000), "lupdate did not finish");
+        QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, run.readAll().constData());
+
+        QString error;
+        const QSet<QString> needed = tsMessages(extracted, false, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(needed.size() > 50);
+
+        const QDir i18n(TestEnv::sourceDir() + QStringLiteral("/src/resources/i18n"));
+        QSet<QString> translated;
+        for (const QString& name : i18n.entryList({QStringLiteral("zh_CN_*.ts")}, QDir::Files)) {
+            translated += tsMessages(i18n.filePath(name), true, &error);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        }
+        QStringList missing = (needed - translated).values();
+        missing.sort();
+        QVERIFY2(missing.isEmpty(),
+                 qPrintable(QStringLiteral("texts without a finished Chinese entry in src/resources/i18n/zh_CN_*.ts:\n") +
+                            missing.join(QLatin1Char('\n'))));
     }
 
     // Every area's translation file: well formed, and no text left without

@@ -264,21 +264,10 @@
     </message>
 </context>
 <context>
-    <name>Tesmond</name>
-    <message>
-        <source>Auto</source>
-        <translation>自动</translation>
-    </message>
-    <message>
-        <source>Connection disconnected</source>
-        <translation>连接已断开</translation>
-    </message>
-</context>
-<context>
     <name>LoginComboBoxItem</name>
     <message>
         <source>loginComboBoxItem</source>
-        <translation>loginComboBoxItem</translation>
+        <translation>地址列表项</translation>
     </message>
 </context>
 </TS>
