@@ -198,8 +198,9 @@ void MainWindow::onDeviceDisconnected()
     for (Module* m : shown)
         emit m->exited();
 
+    // Like every box that answers the link, shown once its handling has returned.
     if (wasConverting)
-        CustomInformationBox::information(
+        CustomInformationBox::informationLater(
             tr("Prompt"),
             QStringLiteral("连接已断开，转存结果未确认。下位机可能仍在继续转存，请在仪器端核对。"));
 }

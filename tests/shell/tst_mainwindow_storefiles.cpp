@@ -238,11 +238,13 @@ private slots:
         emit w.worker()->disconnected();
         QVERIFY(!w.storeConversionDialog());
         QVERIFY(!w.isStoreConversionRunning());
-        QCOMPARE(boxTexts(), QStringList{QStringLiteral(
-                                 "连接已断开，转存结果未确认。下位机可能仍在继续转存，请在仪器端核对。")});
+        // The box opens once the link's handling has returned.
+        QTRY_COMPARE(boxTexts(), QStringList{QStringLiteral(
+                                     "连接已断开，转存结果未确认。下位机可能仍在继续转存，请在仪器端核对。")});
         // Without a conversion a lost link tells nothing about it.
         AbstractMessageBox::clearShownBoxes();
         emit w.worker()->disconnected();
+        QTest::qWait(50);
         QVERIFY(boxTexts().isEmpty());
     }
 };

@@ -51,6 +51,18 @@
         <source>The conversion was cancelled.</source>
         <translation>转换已取消。</translation>
     </message>
+    <message>
+        <source>%1 is damaged: it holds fewer records than its header says.</source>
+        <translation>%1 已损坏：其中的记录少于文件头所述。</translation>
+    </message>
+    <message>
+        <source>%1 is damaged: its record count is negative.</source>
+        <translation>%1 已损坏：其记录数为负数。</translation>
+    </message>
+    <message>
+        <source>%1 is damaged: its records are shorter than their content.</source>
+        <translation>%1 已损坏：其记录短于记录内容。</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
