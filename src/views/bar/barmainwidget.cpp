@@ -5,11 +5,12 @@
 #include "views/bar/barworker.h"
 
 #include <QContextMenuEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 BarMainWidget::BarMainWidget(QWidget* parent) : QWidget(parent), m_splitter(new BarSplitterWidget(this))
 {
-    setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
@@ -50,6 +51,14 @@ void BarMainWidget::arrange(int split)
 {
     m_split = qBound(0, split, Bar::GraphCount - 1);
     m_splitter->arrange(m_split + 1);
+}
+
+void BarMainWidget::paintEvent(QPaintEvent* event)
+{
+    // Black behind the graphs, painted rather than filled by Qt: a filled
+    // background would make the view opaque to Qt, and the main window's
+    // repaint, which the graphs rely on for new data, would leave it out.
+    QPainter(this).fillRect(event->rect(), palette().color(QPalette::Window));
 }
 
 void BarMainWidget::contextMenuEvent(QContextMenuEvent* event)

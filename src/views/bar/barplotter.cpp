@@ -42,7 +42,9 @@ BarPlotter::BarPlotter(int index, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_labels);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Not opaque to Qt although it paints all of itself: a graph is
+    // repainted for new data by the main window's repaint, which leaves
+    // out widgets that say they are opaque.
     m_scale = computeScale(m_scaleMode, m_vertical, m_xPosition, m_itemId, m_manual, 0.0);
 }
 

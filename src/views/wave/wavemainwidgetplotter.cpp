@@ -26,8 +26,10 @@ inline double screenY(double y)
 
 WaveMainWidgetPlotter::WaveMainWidgetPlotter(QWidget* parent) : QWidget(parent)
 {
-    // The whole rectangle is painted every time.
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Not opaque to Qt, although the whole rectangle is painted every time:
+    // the screens have no repaint of their own for new data and rely on the
+    // main window's repaint, which leaves out widgets that say they are
+    // opaque.
 }
 
 QColor WaveMainWidgetPlotter::traceColor(int k)
