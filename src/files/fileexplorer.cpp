@@ -31,3 +31,5 @@ void FileExplorer::closeFtp()
     }
     qDebug() << "Close ftp";
 }
+
+void FileExplorer::refresh() {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class Ftp;
@@ -21,11 +22,24 @@ public:
     // Closes the instrument side's session.
     void closeFtp();
 
+    // Lists the side shown now again.
+    void refresh();
+
+    // Absolute instrument paths in use (the store file while the instrument
+    // stores or converts it): they are never removed, renamed, replaced or
+    // converted. The main window keeps the list.
+    QStringList busyFiles;
+
     // The instrument side's session; null while none is open.
     Ftp* ftpSession() const { return m_ftp; }
 
     // Keep-alive interval of every new session.
     static constexpr int keepAliveMs = 120000;
+
+signals:
+    // KVT files to convert into CSV files in targetPath; removeSourceFile:
+    // the listed files are temporary copies to delete afterwards.
+    void kvtToCsv(QStringList kvtList, QString targetPath, bool removeSourceFile = false);
 
 private:
     Ftp* m_ftp = nullptr;

@@ -125,6 +125,11 @@ void MainWindow::connectSignals()
     // the box opens once that has returned and the polls go on meanwhile.
     connect(tesmond, &Worker::information, this, &MainWindow::showInformation, Qt::QueuedConnection);
     connect(ui->printScreenBtn, &QPushButton::clicked, this, &MainWindow::printScreen);
+    connect(ui->fileBtn, &QPushButton::clicked, this, &MainWindow::openFileManager);
+    // Queued: the conversion runs its own event loop, and the file manager's
+    // request must not run inside the file manager's own call chain.
+    connect(fileExplorer, SIGNAL(kvtToCsv(QStringList, QString, bool)), this,
+            SLOT(kvtToCsv(QStringList, QString, bool)), Qt::QueuedConnection);
     connect(ui->combineBtn, &QPushButton::clicked, this, &MainWindow::setMultiMode);
     connect(tesmond, &Tesmond::elementChanged, this, &MainWindow::updateElement);
     connect(tesmond, &Tesmond::overPeakChanged, this, &MainWindow::updateOverPeak);

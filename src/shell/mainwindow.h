@@ -75,9 +75,6 @@ public:
     MenuWidget* settingsPopup() const { return menuWidget; }
     // The full path of the next screenshot with the given suffix.
     QString imageFilePath(const QString& suffix) const;
-    // Files of the instrument that must not be deleted, renamed, replaced or
-    // converted now (its store file while it stores or converts it).
-    QStringList busyFileList() const { return busyFiles; }
     bool isStoreConversionRunning() const { return conversionRunning; }
     StoreConversionDialog* storeConversionDialog() const { return conversionDialog; }
     KvtFile* converter() const { return kvtConverter; }
@@ -95,6 +92,8 @@ public slots:
     // deletes the listed files afterwards (temporary downloads).
     void kvtToCsv(QStringList kvtList, QString targetPath, bool removeSourceFile);
     bool kvtToCsv(QString kvtFile, QString targetPath, bool removeSourceFile);
+    // Shows the file manager page; refused on a USB or GPIB link.
+    void openFileManager();
 
 private slots:
     void connectDevice();
@@ -169,7 +168,11 @@ private:
     void setCaption(QLabel* label, const char* source);
     bool onTitleFrame(const QPoint& globalPos) const;
     bool convertKvtFile(const QString& kvtFile, const QString& csvFile);
+    // Marks the instrument's store file in use (appends one entry) or frees
+    // it (removes every entry), then refreshes the file manager.
     void setStoreFileBusy(bool busy);
+    // Whether storage goes to the instrument ("system/storeMode").
+    static bool storesOnInstrument();
     void endConversionDialog();
     void setMaximizeProperty(const char* value);
 
@@ -203,5 +206,4 @@ private:
     QString lastConversionError;
     StoreConversionDialog* conversionDialog = nullptr;
     bool conversionRunning = false;
-    QStringList busyFiles;
 };

@@ -1,9 +1,12 @@
 // The main window's side of the file manager: the FTP login on a network
-// link.
+// link and the file manager page.
 
+#include "controls/custominformationbox.h"
 #include "core/settings.h"
+#include "core/tesmond.h"
 #include "files/fileexplorer.h"
 #include "shell/mainwindow.h"
+#include "ui_mainwindow.h"
 
 void MainWindow::loginFileManager(const QString& host)
 {
@@ -14,4 +17,16 @@ void MainWindow::loginFileManager(const QString& host)
     fileExplorer->initFtp(host, ok && port > 0 && port <= 65535 ? quint16(port) : quint16(21),
                           Settings::value(QStringLiteral("ftp/user"), QStringLiteral("ftp-user")).toString(),
                           Settings::value(QStringLiteral("ftp/password"), QStringLiteral("kev-rumbol")).toString());
+}
+
+void MainWindow::openFileManager()
+{
+    // The instrument's files are reached over FTP, which a USB or GPIB link
+    // does not carry.
+    if (tesmond->connectionMode() == Tesmond::VisaMode) {
+        CustomInformationBox::information(tr("Prompt"), tr("File Manager is not available in USB/GPIB mode!"));
+        return;
+    }
+    ui->stackedWidget->setCurrentIndex(1);
+    ui->stackedWidget->show();
 }

@@ -4,6 +4,7 @@
 #include "core/module.h"
 #include "core/poweranalyzer.h"
 #include "core/tesmond.h"
+#include "files/fileexplorer.h"
 #include "shell/mainwindow.h"
 #include "ui_mainwindow.h"
 
@@ -213,6 +214,12 @@ void MainWindow::updateStoreStatus(QString status)
             holdSettingsDisable(storeSettingsHeld, false);
     } else if (status == QLatin1String("Starting")) {
         holdSettingsDisable(storeSettingsHeld, true);
+        // Storing on the instrument writes its store file: the file manager
+        // must leave it alone until the storage is reset.
+        if (storesOnInstrument())
+            setStoreFileBusy(true);
+        else
+            fileExplorer->refresh();
     } else if (status == QLatin1String("Running")) {
         ui->storeStartBtn->setChecked(true);
         ui->storeResetBtn->setEnabled(true);
@@ -230,6 +237,8 @@ void MainWindow::updateStoreStatus(QString status)
         setCaption(ui->storeStatusLbl, QT_TR_NOOP("Ready"));
         ui->storeCountLbl->clear();
         holdSettingsDisable(storeSettingsHeld, false);
+        if (storesOnInstrument() && !conversionRunning)
+            setStoreFileBusy(false);
     }
 }
 

@@ -10,7 +10,10 @@
 #include "controls/progresswidget.h"
 #include "core/module.h"
 #include "core/poweranalyzer.h"
+#include "core/settings.h"
 #include "core/tesmond.h"
+#include "files/downloadfolder.h"
+#include "files/fileexplorer.h"
 #include "shell/storeconversiondialog.h"
 #include "store/kvtfile.h"
 
@@ -35,6 +38,8 @@ void MainWindow::kvtToCsv(QStringList kvtList, QString targetPath, bool removeSo
         // event loop run) must not touch the running batch's files.
         qWarning() << "kvtToCsv: a format transfer is running, request refused";
         CustomInformationBox::information(tr("Prompt"), tr("A format transfer is running, please wait."));
+        if (removeSourceFile)
+            DownloadFolder::removeCopies(kvtList);
         return;
     }
     progressWidget = new ProgressWidget(this);
@@ -57,6 +62,9 @@ void MainWindow::kvtToCsv(QStringList kvtList, QString targetPath, bool removeSo
     progressWidget->close();
     progressWidget->deleteLater();
     progressWidget = nullptr;
+    // Copies of a batch that stopped early go too.
+    if (removeSourceFile)
+        DownloadFolder::removeCopies(kvtList);
     qDebug() << "2:kvtToCsv ok=" << ok;
     if (ok) {
         CustomInformationBox::information(tr("Prompt"), tr("Format transfer success!"));
@@ -117,11 +125,18 @@ bool MainWindow::convertKvtFile(const QString& kvtFile, const QString& csvFile)
     return result;
 }
 
+bool MainWindow::storesOnInstrument()
+{
+    return Settings::value(QStringLiteral("system/storeMode"), false).toBool();
+}
+
 void MainWindow::setStoreFileBusy(bool busy)
 {
-    busyFiles.removeAll(kStoreFile);
     if (busy)
-        busyFiles.append(kStoreFile);
+        fileExplorer->busyFiles.append(kStoreFile);
+    else
+        fileExplorer->busyFiles.removeAll(kStoreFile);
+    fileExplorer->refresh();
 }
 
 void MainWindow::updateStoreConversion(bool converting, int progress)

@@ -11,7 +11,9 @@
 #include "shell/mainwindow.h"
 #include "simulator/instrumentsimulator.h"
 
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 
 // The main window logs the file manager into the instrument's FTP server on
@@ -122,6 +124,36 @@ private slots:
         QTest::qWait(1000);
         QVERIFY(!m_window->fileManager()->ftpSession());
         QCOMPARE(server.logCount("FTP session opened"), 0);
+
+        // The file manager page stays closed on such a link, with a word why.
+        auto* stack = m_window->findChild<QStackedWidget*>(QStringLiteral("stackedWidget"));
+        QVERIFY(stack);
+        AbstractMessageBox::clearShownBoxes();
+        m_window->findChild<QPushButton*>(QStringLiteral("fileBtn"))->click();
+        QCOMPARE(stack->currentIndex(), 0);
+        QCOMPARE(AbstractMessageBox::shownBoxes().size(), 1);
+        QCOMPARE(AbstractMessageBox::shownBoxes().first().text,
+                 QStringLiteral("File Manager is not available in USB/GPIB mode!"));
+    }
+
+    void fileButtonOpensThePageOnANetworkLink()
+    {
+        FtpServer server(m_dir.path());
+        QVERIFY2(server.start(), qPrintable(server.errorText()));
+        Settings::setValue("ftp/port", server.port());
+        QVERIFY(makeWindow());
+        QVERIFY(connectTo("127.0.0.1"));
+        auto* stack = m_window->findChild<QStackedWidget*>(QStringLiteral("stackedWidget"));
+        auto* fileBtn = m_window->findChild<QPushButton*>(QStringLiteral("fileBtn"));
+        QTRY_VERIFY(fileBtn->isEnabled());
+        AbstractMessageBox::clearShownBoxes();
+        fileBtn->click();
+        QCOMPARE(stack->currentWidget(), static_cast<QWidget*>(m_window->fileManager()));
+        QVERIFY(m_window->fileManager()->isVisible());
+        QVERIFY(AbstractMessageBox::shownBoxes().isEmpty());
+        // A view button brings the views back.
+        m_window->findChild<QPushButton*>(QStringLiteral("numericBtn"))->click();
+        QCOMPARE(stack->currentIndex(), 0);
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include "core/tesmond.h"
 #include "shell/connectionwidget.h"
+#include "files/fileexplorer.h"
 #include "shell/mainwindow.h"
 #include "shell/storeconversiondialog.h"
 
@@ -33,7 +34,7 @@ private slots:
 
         sim.runStoreConversion(20);
         QTRY_VERIFY_WITH_TIMEOUT(window.storeConversionDialog() != nullptr, 8000);
-        QCOMPARE(window.busyFileList(), QStringList{QStringLiteral("/FileSave/storefile.kvt")});
+        QCOMPARE(window.fileManager()->busyFiles, QStringList{QStringLiteral("/FileSave/storefile.kvt")});
         QCOMPARE(window.worker()->settingsDisabledCount(), 1);
         // The progress the instrument answers reaches the dialog.
         QTRY_VERIFY_WITH_TIMEOUT(window.storeConversionDialog() &&
@@ -44,7 +45,7 @@ private slots:
         // It ends by itself once the instrument reports the conversion done.
         QTRY_VERIFY_WITH_TIMEOUT(!window.isStoreConversionRunning(), 15000);
         QVERIFY(!window.storeConversionDialog());
-        QVERIFY(window.busyFileList().isEmpty());
+        QVERIFY(window.fileManager()->busyFiles.isEmpty());
         QCOMPARE(window.worker()->settingsDisabledCount(), 0);
 
         window.worker()->closeDevice();

@@ -4,7 +4,10 @@
 #include "controls/abstractmessagebox.h"
 #include "controls/progresswidget.h"
 #include "core/poweranalyzer.h"
+#include "core/settings.h"
 #include "core/tesmond.h"
+#include "files/downloadfolder.h"
+#include "files/fileexplorer.h"
 #include "shell/mainwindow.h"
 #include "shell/storeconversiondialog.h"
 #include "store/kvtfile.h"
@@ -196,7 +199,7 @@ private slots:
         QCOMPARE(d->bar()->maximum(), 0); // endless until a percentage arrives
         QCOMPARE(d->message()->text(), QStringLiteral("下位机正在转存文件，正在获取进度，请等待…"));
         QCOMPARE(t->settingsDisabledCount(), 1);
-        QCOMPARE(w.busyFileList(), QStringList{QStringLiteral("/FileSave/storefile.kvt")});
+        QCOMPARE(w.fileManager()->busyFiles, QStringList{QStringLiteral("/FileSave/storefile.kvt")});
         QVERIFY(!enabled(start) && !enabled(reset));
         QCOMPARE(label(w, "storeStatusLbl")->text(), QStringLiteral("转存中"));
 
@@ -205,7 +208,7 @@ private slots:
         QCOMPARE(d->bar()->maximum(), 100);
         QCOMPARE(d->bar()->value(), 100);
         QCOMPARE(t->settingsDisabledCount(), 1); // disabled once per conversion
-        QCOMPARE(w.busyFileList().size(), 1);
+        QCOMPARE(w.fileManager()->busyFiles.size(), 1);
 
         // Neither Escape nor a close request ends it.
         QTest::keyClick(d, Qt::Key_Escape);
@@ -220,7 +223,7 @@ private slots:
         emitConversion(w, false, 100);
         QVERIFY(!w.storeConversionDialog());
         QCOMPARE(t->settingsDisabledCount(), 0);
-        QVERIFY(w.busyFileList().isEmpty());
+        QVERIFY(w.fileManager()->busyFiles.isEmpty());
         QCOMPARE(label(w, "storeStatusLbl")->text(), QStringLiteral("Ready"));
         QVERIFY(!enabled(reset));
         QCOMPARE(enabled(start), !PowerAnalyzer::instance()->isAutoUpdate());
@@ -228,6 +231,93 @@ private slots:
         // A further end does nothing.
         emitConversion(w, false, 100);
         QCOMPARE(t->settingsDisabledCount(), 0);
+    }
+
+    void storingMarksTheStoreFileBusy_data()
+    {
+        QTest::addColumn<bool>("onInstrument");
+        QTest::newRow("storing on the instrument") << true;
+        QTest::newRow("storing on the computer") << false;
+    }
+
+    void storingMarksTheStoreFileBusy()
+    {
+        QFETCH(bool, onInstrument);
+        Settings::setValue("system/storeMode", onInstrument);
+        MainWindow w;
+        QStringList& busy = w.fileManager()->busyFiles;
+        const QStringList storeFile{QStringLiteral("/FileSave/storefile.kvt")};
+        emit w.worker()->storeStatusChanged(QStringLiteral("Starting"));
+        QCOMPARE(busy, onInstrument ? storeFile : QStringList());
+        emit w.worker()->storeStatusChanged(QStringLiteral("Running"));
+        emit w.worker()->storeStatusChanged(QStringLiteral("Stoped"));
+        QCOMPARE(busy, onInstrument ? storeFile : QStringList());
+
+        // A conversion that starts before the reset keeps the file busy
+        // through the reset; its end frees every entry.
+        emitConversion(w, true, 10);
+        emit w.worker()->storeStatusChanged(QStringLiteral("Reset"));
+        QVERIFY(busy.contains(storeFile.first()));
+        emitConversion(w, false, 100);
+        QVERIFY(busy.isEmpty());
+
+        emit w.worker()->storeStatusChanged(QStringLiteral("Starting"));
+        emit w.worker()->storeStatusChanged(QStringLiteral("Reset"));
+        QVERIFY(busy.isEmpty());
+    }
+
+    void downloadedCopiesAndTheirFolderGo()
+    {
+        // A format transfer of the instrument's files hands over copies in a
+        // temporary folder of their own; the folder goes with them, also when
+        // the batch stops early or is refused.
+        MainWindow w;
+        const QString temp = DownloadFolder::create();
+        QVERIFY(!temp.isEmpty());
+        const QString a = temp + QStringLiteral("/a.kvt");
+        const QString b = temp + QStringLiteral("/b.kvt");
+        QVERIFY(QFile::copy(kvt(QStringLiteral("copyA.kvt")), a));
+        QVERIFY(QFile::copy(kvt(QStringLiteral("copyB.kvt")), b));
+        const QString out = folder(QStringLiteral("outCopies"));
+        QFile existing(out + QStringLiteral("/a.csv"));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("mine");
+        existing.close();
+        AbstractMessageBox::answerAll(0); // keep the user's a.csv
+        w.kvtToCsv(QStringList{a, b}, out, true);
+        QVERIFY(!QFile::exists(a));
+        QVERIFY(!QFile::exists(b));
+        QVERIFY(!QDir(temp).exists());
+        QVERIFY(existing.open(QIODevice::ReadOnly));
+        QCOMPARE(existing.readAll(), QByteArray("mine"));
+        QVERIFY(!QFile::exists(out + QStringLiteral("/b.csv")));
+
+        // A refused batch (one is running) takes its copies away too.
+        const QString temp2 = DownloadFolder::create();
+        const QString d = temp2 + QStringLiteral("/d.kvt");
+        QVERIFY(QFile::copy(kvt(QStringLiteral("copyD.kvt")), d));
+        bool asked = false;
+        connect(w.converter(), &KvtFile::progressChanged, this, [&](int) {
+            if (!asked && w.conversionProgress()) {
+                asked = true;
+                w.kvtToCsv(QStringList{d}, out, true);
+            }
+        });
+        AbstractMessageBox::answerAll(1);
+        w.kvtToCsv(QStringList{kvt(QStringLiteral("big2.kvt"), 40)}, folder(QStringLiteral("outBig")), false);
+        QVERIFY(asked);
+        QVERIFY(!QFile::exists(d));
+        QVERIFY(!QDir(temp2).exists());
+
+        // A folder of the user's stays.
+        const QString mine = folder(QStringLiteral("userFolder"));
+        const QString copy = mine + QStringLiteral("/c.kvt");
+        QVERIFY(QFile::copy(kvt(QStringLiteral("copyC.kvt")), copy));
+        AbstractMessageBox::answerAll(1);
+        w.kvtToCsv(QStringList{copy}, folder(QStringLiteral("outC")), true);
+        QVERIFY(!QFile::exists(copy));
+        QVERIFY(QDir(mine).exists());
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("outC/c.csv"))));
     }
 
     void linkLostWhileConverting()
