@@ -1,3 +1,4 @@
+#include "support/liveinstrument.h"
 #include "support/testenv.h"
 
 #include "controls/abstractmessagebox.h"
@@ -45,6 +46,7 @@ private:
         return m_module->rangeWidget()->findChild<T*>(name);
     }
 
+    LiveInstrument* m_live = nullptr;
     InstrumentSimulator* m_sim = nullptr;
     Tesmond* m_tesmond = nullptr;
     RangeModule* m_module = nullptr;
@@ -52,66 +54,39 @@ private:
 
 void TestRangeEndToEnd::init()
 {
-    TestEnv::clearSettings();
-    AbstractMessageBox::answerAll(1);
-    m_sim = new InstrumentSimulator;
-    QVERIFY(m_sim->listen());
+    m_live = new LiveInstrument;
+    QVERIFY(m_live->listening());
+    m_sim = m_live->sim();
 }
 
 void TestRangeEndToEnd::cleanup()
 {
-    if (m_tesmond) {
-        m_tesmond->closeDevice();
-        delete m_tesmond;
-        m_tesmond = nullptr;
-    }
-    m_module = nullptr;
-    delete m_sim;
+    delete m_live;
+    m_live = nullptr;
     m_sim = nullptr;
-    AbstractMessageBox::clearResponder();
+    m_tesmond = nullptr;
+    m_module = nullptr;
 }
 
 bool TestRangeEndToEnd::waitForFrames(int count)
 {
-    QSignalSpy data(m_tesmond, &Tesmond::dataUpdated);
-    QElapsedTimer timer;
-    timer.start();
-    while (data.count() < count && timer.elapsed() < 10000)
-        data.wait(200);
-    return data.count() >= count;
+    return m_live->waitForFrames(count);
 }
 
 bool TestRangeEndToEnd::start(const QString& model, const QStringList& options)
 {
     m_sim->setModel(QStringLiteral("ZUB") + model);
     m_sim->setOptions(options);
-    m_tesmond = new Tesmond;
-    m_tesmond->networkDevice()->setPort(m_sim->port());
-    m_tesmond->dataUpdater()->setPollInterval(50);
+    m_tesmond = m_live->tesmond();
     m_module = qobject_cast<RangeModule*>(m_tesmond->findModule(QStringLiteral("rangeModule")));
     if (!m_module)
         return false;
-    QSignalSpy data(m_tesmond, &Tesmond::dataUpdated);
-    if (m_tesmond->connectTo(QStringLiteral("127.0.0.1")) != Tesmond::NetworkOpened)
-        return false;
-    QElapsedTimer timer;
-    timer.start();
-    while (data.count() < 3 && timer.elapsed() < 10000)
-        data.wait(200);
-    return data.count() >= 3;
+    return m_live->connect();
 }
 
 bool TestRangeEndToEnd::reconnect()
 {
-    m_tesmond->closeDevice();
-    QSignalSpy data(m_tesmond, &Tesmond::dataUpdated);
-    if (m_tesmond->connectTo(QStringLiteral("127.0.0.1")) != Tesmond::NetworkOpened)
-        return false;
-    QElapsedTimer timer;
-    timer.start();
-    while (data.count() < 3 && timer.elapsed() < 10000)
-        data.wait(200);
-    return data.count() >= 3;
+    return m_live->connect();
 }
 
 void TestRangeEndToEnd::rangeChangeComesBack_data()

@@ -16,6 +16,7 @@
 
 #include "simulator/instrumentsimulator.h"
 #include "support/instrumentdata.h"
+#include "support/liveinstrument.h"
 #include "support/windowtest.h"
 #include "ui_barsettingswidget.h"
 
@@ -46,6 +47,7 @@ private:
     bool start(const QString& model);
     float sent(int offset) const;
 
+    LiveInstrument* m_live = nullptr;
     InstrumentSimulator* m_sim = nullptr;
     Tesmond* m_tesmond = nullptr;
     BarModule* m_module = nullptr;
@@ -53,57 +55,35 @@ private:
 
 void TestBarEndToEnd::init()
 {
-    TestEnv::clearSettings();
-    AbstractMessageBox::answerAll(1);
-    m_sim = new InstrumentSimulator;
-    QVERIFY(m_sim->listen());
+    m_live = new LiveInstrument;
+    QVERIFY(m_live->listening());
+    m_sim = m_live->sim();
 }
 
 void TestBarEndToEnd::cleanup()
 {
-    if (m_tesmond) {
-        m_tesmond->closeDevice();
-        delete m_tesmond;
-        m_tesmond = nullptr;
-    }
-    m_module = nullptr;
-    delete m_sim;
+    delete m_live;
+    m_live = nullptr;
     m_sim = nullptr;
-    AbstractMessageBox::clearResponder();
+    m_tesmond = nullptr;
+    m_module = nullptr;
 }
 
 bool TestBarEndToEnd::start(const QString& model)
 {
     m_sim->setModel(QStringLiteral("ZUB") + model);
-    m_tesmond = new Tesmond;
-    m_tesmond->networkDevice()->setPort(m_sim->port());
-    m_tesmond->dataUpdater()->setPollInterval(50);
+    m_tesmond = m_live->tesmond();
     m_module = qobject_cast<BarModule*>(m_tesmond->findModule(QStringLiteral("barModule")));
     if (!m_module || m_module->property("mainViewIndex").toInt() != 4)
         return false;
-    QSignalSpy data(m_tesmond, &Tesmond::dataUpdated);
-    if (m_tesmond->connectTo(QStringLiteral("127.0.0.1")) != Tesmond::NetworkOpened)
+    if (!m_live->connect())
         return false;
-    QElapsedTimer timer;
-    timer.start();
-    while (data.count() < 3 && timer.elapsed() < 10000)
-        data.wait(200);
-    if (data.count() < 3)
-        return false;
-    QWidget* view = m_module->mainWidget();
-    view->resize(1000, 640);
-    view->show();
-    emit m_module->entered();
-    return QTest::qWaitForWindowExposed(view);
+    return LiveInstrument::showView(m_module, QSize(1000, 640));
 }
 
 float TestBarEndToEnd::sent(int offset) const
 {
-    const QByteArray frame = m_sim->lastDataFrame();
-    float value = 0;
-    if (offset >= 0 && offset + 4 <= frame.size())
-        std::memcpy(&value, frame.constData() + offset, sizeof(value));
-    return value;
+    return m_live->sentFloat(offset);
 }
 
 void TestBarEndToEnd::harmonicsOfTheInstrument()

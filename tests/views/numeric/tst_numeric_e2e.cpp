@@ -1,3 +1,4 @@
+#include "support/liveinstrument.h"
 #include "support/testenv.h"
 
 #include "controls/abstractmessagebox.h"
@@ -58,6 +59,7 @@ private:
     // The numeric display commands the instrument received, in order.
     QList<QByteArray> displayCommands() const;
 
+    LiveInstrument* m_live = nullptr;
     InstrumentSimulator* m_sim = nullptr;
     Tesmond* m_tesmond = nullptr;
     NumericModule* m_module = nullptr;
@@ -129,23 +131,18 @@ QString cell(const QAbstractItemModel* model, int row, int column)
 
 void TestNumericEndToEnd::init()
 {
-    TestEnv::clearSettings();
-    AbstractMessageBox::answerAll(1);
-    m_sim = new InstrumentSimulator;
-    QVERIFY(m_sim->listen());
+    m_live = new LiveInstrument;
+    QVERIFY(m_live->listening());
+    m_sim = m_live->sim();
 }
 
 void TestNumericEndToEnd::cleanup()
 {
-    if (m_tesmond) {
-        m_tesmond->closeDevice();
-        delete m_tesmond;
-        m_tesmond = nullptr;
-    }
-    m_module = nullptr;
-    delete m_sim;
+    delete m_live;
+    m_live = nullptr;
     m_sim = nullptr;
-    AbstractMessageBox::clearResponder();
+    m_tesmond = nullptr;
+    m_module = nullptr;
 }
 
 bool TestNumericEndToEnd::start(const QString& model)
@@ -165,37 +162,19 @@ bool TestNumericEndToEnd::start(const QString& model)
         Settings::setValue(key + "order", 1);
     }
 
-    m_tesmond = new Tesmond;
-    m_tesmond->networkDevice()->setPort(m_sim->port());
-    m_tesmond->dataUpdater()->setPollInterval(50);
+    m_tesmond = m_live->tesmond();
     m_module = qobject_cast<NumericModule*>(m_tesmond->findModule(QStringLiteral("numericModule")));
     if (!m_module)
         return false;
-    QSignalSpy data(m_tesmond, &Tesmond::dataUpdated);
-    if (m_tesmond->connectTo(QStringLiteral("127.0.0.1")) != Tesmond::NetworkOpened)
+    if (!m_live->connect())
         return false;
-    QElapsedTimer timer;
-    timer.start();
-    while (data.count() < 3 && timer.elapsed() < 10000)
-        data.wait(200);
-    if (data.count() < 3)
-        return false;
-
     // What the main window does when it shows the view.
-    QWidget* view = m_module->mainWidget();
-    view->resize(1017, 643);
-    view->show();
-    emit m_module->entered();
-    return QTest::qWaitForWindowExposed(view);
+    return LiveInstrument::showView(m_module, QSize(1017, 643));
 }
 
 float TestNumericEndToEnd::sentValue(int offset) const
 {
-    const QByteArray frame = m_sim->lastDataFrame();
-    float value = 0;
-    if (offset >= 0 && offset + 4 <= frame.size())
-        std::memcpy(&value, frame.constData() + offset, sizeof(value));
-    return value;
+    return m_live->sentFloat(offset);
 }
 
 QList<QByteArray> TestNumericEndToEnd::displayCommands() const

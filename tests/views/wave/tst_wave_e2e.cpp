@@ -1,3 +1,4 @@
+#include "support/liveinstrument.h"
 #include "support/testenv.h"
 
 #include "controls/abstractmessagebox.h"
@@ -53,6 +54,7 @@ private:
     // cleared, joined as they came.
     QByteArray waveCommands() const;
 
+    LiveInstrument* m_live = nullptr;
     InstrumentSimulator* m_sim = nullptr;
     Tesmond* m_tesmond = nullptr;
     WaveModule* m_module = nullptr;
@@ -60,54 +62,36 @@ private:
 
 void TestWaveEndToEnd::init()
 {
-    TestEnv::clearSettings();
-    AbstractMessageBox::answerAll(1);
-    m_sim = new InstrumentSimulator;
-    QVERIFY(m_sim->listen());
+    m_live = new LiveInstrument;
+    QVERIFY(m_live->listening());
+    m_sim = m_live->sim();
 }
 
 void TestWaveEndToEnd::cleanup()
 {
-    if (m_tesmond) {
-        m_tesmond->closeDevice();
-        delete m_tesmond;
-        m_tesmond = nullptr;
-    }
-    m_module = nullptr;
-    delete m_sim;
+    delete m_live;
+    m_live = nullptr;
     m_sim = nullptr;
-    AbstractMessageBox::clearResponder();
+    m_tesmond = nullptr;
+    m_module = nullptr;
 }
 
 bool TestWaveEndToEnd::start(const QString& model)
 {
     m_sim->setModel(QStringLiteral("ZUB") + model);
-    m_tesmond = new Tesmond;
-    m_tesmond->networkDevice()->setPort(m_sim->port());
-    m_tesmond->dataUpdater()->setPollInterval(50);
+    m_tesmond = m_live->tesmond();
     m_module = qobject_cast<WaveModule*>(m_tesmond->findModule(QStringLiteral("waveModule")));
     if (!m_module)
         return false;
-    if (m_tesmond->connectTo(QStringLiteral("127.0.0.1")) != Tesmond::NetworkOpened)
-        return false;
-    if (!frames(3))
+    if (!m_live->connect())
         return false;
     // What the main window does when it shows the view.
-    QWidget* view = m_module->mainWidget();
-    view->resize(1017, 643);
-    view->show();
-    emit m_module->entered();
-    return QTest::qWaitForWindowExposed(view);
+    return LiveInstrument::showView(m_module, QSize(1017, 643));
 }
 
 bool TestWaveEndToEnd::frames(int n)
 {
-    QSignalSpy data(m_tesmond, &Tesmond::dataUpdated);
-    QElapsedTimer timer;
-    timer.start();
-    while (data.count() < n && timer.elapsed() < 10000)
-        data.wait(200);
-    return data.count() >= n;
+    return m_live->waitForFrames(n);
 }
 
 int TestWaveEndToEnd::crossings(int k) const
