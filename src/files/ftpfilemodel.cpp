@@ -1,0 +1,365 @@
+#include "files/ftpfilemodel.h"
+
+#include "files/filetypes.h"
+#include "files/ftp.h"
+
+#include <QCollator>
+#include <QImage>
+#include <QLocale>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+constexpr int columns = 4;
+
+bool passes(const FtpFileModel::NameRule& rule, const QString& name)
+{
+    return rule.names.contains(name) == rule.showOnly;
+}
+
+} // namespace
+
+FtpFileModel::FtpFileModel(QObject* parent) : QAbstractItemModel(parent) {}
+
+FtpFileModel::~FtpFileModel()
+{
+    close();
+}
+
+QModelIndex FtpFileModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return QModelIndex();
+    return createIndex(row, column, quintptr(0));
+}
+
+QModelIndex FtpFileModel::parent(const QModelIndex&) const
+{
+    return QModelIndex();
+}
+
+int FtpFileModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_entries.size();
+}
+
+int FtpFileModel::columnCount(const QModelIndex&) const
+{
+    return columns;
+}
+
+const UrlInfo* FtpFileModel::entryAt(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_entries.size())
+        return nullptr;
+    const UrlInfo& entry = m_entries.at(index.row());
+    return entry.isValid() ? &entry : nullptr;
+}
+
+QVariant FtpFileModel::data(const QModelIndex& index, int role) const
+{
+    if (index.row() < 0 || index.column() < 0 || !index.model())
+        return QVariant();
+    const UrlInfo* entry = entryAt(index);
+    if (role == Qt::DisplayRole || role == Qt::EditRole) {
+        switch (index.column()) {
+        case 0:
+            return entry ? entry->name() : QString();
+        case 1:
+            return (!entry || entry->isDir()) ? QString() : FileTypes::sizeText(entry->size());
+        case 2: {
+            const QString key = type(index);
+            if (key == QLatin1String("dir"))
+                return tr("File Folder");
+            if (key == QLatin1String("file"))
+                return tr("File");
+            return tr("%1 File").arg(key);
+        }
+        case 3:
+            return entry ? entry->lastModified().toString(QStringLiteral("yyyy/MM/dd hh:mm")) : QString();
+        default:
+            return QVariant();
+        }
+    }
+    if (role == Qt::DecorationRole && index.column() == 0) {
+        const QString key = type(index);
+        if (key == QLatin1String("dir"))
+            return FileTypes::icon(FileTypes::Icon::Folder);
+        if (key == QLatin1String("jpg"))
+            return FileTypes::icon(FileTypes::Icon::Jpg);
+        if (key == QLatin1String("csv"))
+            return FileTypes::icon(FileTypes::Icon::Csv);
+        if (key == QLatin1String("txt"))
+            return FileTypes::icon(FileTypes::Icon::Txt);
+        return FileTypes::icon(FileTypes::Icon::Other);
+    }
+    return QVariant();
+}
+
+QVariant FtpFileModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role == Qt::DecorationRole && section == 0) {
+        // A transparent 16-pixel spacer, so the name header lines up with
+        // the icons below it.
+        QImage image(16, 1, QImage::Format_Mono);
+        image.fill(0);
+        image.setAlphaChannel(image.createAlphaMask());
+        return image;
+    }
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+        switch (section) {
+        case 0:
+            return tr("Name");
+        case 1:
+            return tr("Size");
+        case 2:
+            return tr("Type");
+        case 3:
+            return tr("Date Modified");
+        default:
+            return QVariant();
+        }
+    }
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignLeft);
+    return QVariant();
+}
+
+Qt::ItemFlags FtpFileModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return QAbstractItemModel::flags(index) | Qt::ItemIsEditable;
+}
+
+bool FtpFileModel::setData(const QModelIndex&, const QVariant&, int)
+{
+    return true;
+}
+
+void FtpFileModel::sortEntries(QList<UrlInfo>& entries, int column, Qt::SortOrder order)
+{
+    if (entries.isEmpty())
+        return;
+    // The collator ignores numeric mode under the C locale (a program
+    // started without a language setting): file10 would come before file2.
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator collator{locale};
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const auto byName = [&](const UrlInfo& a, const UrlInfo& b) {
+        return collator.compare(a.name(), b.name()) < 0;
+    };
+    std::function<bool(const UrlInfo&, const UrlInfo&)> less;
+    switch (column) {
+    case 0:
+        less = [&](const UrlInfo& a, const UrlInfo& b) {
+            if (a.isDir() != b.isDir())
+                return a.isDir();
+            return byName(a, b);
+        };
+        break;
+    case 1:
+        less = [&](const UrlInfo& a, const UrlInfo& b) {
+            if (a.isDir() != b.isDir())
+                return a.isDir();
+            if (a.size() != b.size())
+                return a.size() < b.size();
+            return byName(a, b);
+        };
+        break;
+    case 2:
+        less = [&](const UrlInfo& a, const UrlInfo& b) {
+            return collator.compare(FileTypes::typeKey(a.name(), a.isDir()),
+                                    FileTypes::typeKey(b.name(), b.isDir()))
+                   < 0;
+        };
+        break;
+    case 3:
+        less = [&](const UrlInfo& a, const UrlInfo& b) {
+            if (a.lastModified() == b.lastModified())
+                return byName(a, b);
+            return a.lastModified() < b.lastModified();
+        };
+        break;
+    default:
+        return;
+    }
+    // Stable, so that equal entries keep the server's order on every sort.
+    std::stable_sort(entries.begin(), entries.end(), less);
+    if (order == Qt::DescendingOrder)
+        std::reverse(entries.begin(), entries.end());
+}
+
+void FtpFileModel::sort(int column, Qt::SortOrder order)
+{
+    m_sortColumn = column;
+    m_sortOrder = order;
+    emit layoutAboutToBeChanged();
+    sortEntries(m_entries, m_sortColumn, m_sortOrder);
+    emit layoutChanged();
+}
+
+void FtpFileModel::init(QString host, quint16 port, QString user, QString password)
+{
+    // A second live session would log in and keep alive beside the new one,
+    // and its late listings would land in these rows.
+    close();
+    m_ftp = new Ftp(nullptr);
+    m_ftp->keepAliveTimer.setInterval(m_keepAlive * 1000);
+    connect(m_ftp, &Ftp::finished, this, &FtpFileModel::onFinished);
+    connect(m_ftp, &Ftp::error, this, &FtpFileModel::onError);
+    connect(m_ftp, &Ftp::listFinished, this, &FtpFileModel::onListFinished);
+    m_ftp->connectToHost(host, port, user, password);
+}
+
+void FtpFileModel::close()
+{
+    if (m_ftp) {
+        // Whatever the old session still reports belongs to no model.
+        disconnect(m_ftp, nullptr, this, nullptr);
+        m_ftp->close();
+        m_ftp->deleteLater();
+        m_ftp = nullptr;
+    }
+    m_connected = false;
+}
+
+void FtpFileModel::setKeepAlive(int seconds)
+{
+    m_keepAlive = seconds;
+}
+
+void FtpFileModel::setNameRule(QString path, bool showOnly, QStringList names)
+{
+    m_nameRules.insert(path, NameRule{showOnly, names});
+}
+
+void FtpFileModel::setCurrentPath(QString path)
+{
+    if (m_ftp)
+        m_ftp->cd(path);
+}
+
+void FtpFileModel::cd(QModelIndex index)
+{
+    const UrlInfo* entry = entryAt(index);
+    if (entry && m_ftp)
+        m_ftp->cd(entry->name());
+}
+
+void FtpFileModel::refresh()
+{
+    if (m_ftp)
+        m_ftp->list(QString());
+}
+
+void FtpFileModel::retranslate()
+{
+    emit headerDataChanged(Qt::Horizontal, 0, columns - 1);
+    if (!m_entries.isEmpty())
+        emit dataChanged(index(0, 2), index(m_entries.size() - 1, 2), {});
+}
+
+QString FtpFileModel::fileName(QModelIndex index) const
+{
+    if (!index.isValid())
+        return QString();
+    const UrlInfo* entry = entryAt(index);
+    return entry ? entry->name() : QString();
+}
+
+QString FtpFileModel::filePath(QModelIndex index) const
+{
+    if (!index.isValid())
+        return m_currentPath;
+    const QString name = fileName(index);
+    if (name.isEmpty())
+        return QString();
+    if (m_currentPath.endsWith(QLatin1Char('/')))
+        return m_currentPath + name;
+    return m_currentPath + QLatin1Char('/') + name;
+}
+
+QString FtpFileModel::type(QModelIndex index) const
+{
+    if (!index.isValid())
+        return QStringLiteral("dir");
+    const UrlInfo* entry = entryAt(index);
+    if (!entry)
+        return QString();
+    return FileTypes::typeKey(entry->name(), entry->isDir());
+}
+
+bool FtpFileModel::exists(QString name, QString folder) const
+{
+    if (!folder.isEmpty() && folder != m_currentPath)
+        return false;
+    return std::any_of(m_entries.cbegin(), m_entries.cend(),
+                       [&](const UrlInfo& e) { return e.name() == name; });
+}
+
+void FtpFileModel::onFinished(int op)
+{
+    switch (op) {
+    case Ftp::OpLogin:
+        m_connected = true;
+        if (m_ftp)
+            m_ftp->cd(QStringLiteral("/"));
+        break;
+    case Ftp::OpPwd:
+        m_currentPath = m_ftp ? m_ftp->currentPath() : m_currentPath;
+        emit currentPathChanged(m_currentPath);
+        if (m_ftp)
+            m_ftp->list(QString());
+        break;
+    case Ftp::OpRemove:
+    case Ftp::OpRename:
+    case Ftp::OpMkdir:
+    case Ftp::OpUpload:
+        if (m_ftp)
+            m_ftp->list(QString());
+        break;
+    default:
+        break;
+    }
+    emit ftpFinished(op);
+}
+
+void FtpFileModel::onError(int op, const QString& err)
+{
+    // After a failed removal or new folder part of the change may have
+    // happened: the current folder is listed again so the rows show the
+    // server's real state. (Only the current folder: rows of any other
+    // folder would be shown under the current path.)
+    if ((op == Ftp::OpRemove || op == Ftp::OpMkdir) && m_ftp)
+        m_ftp->list(QString());
+    emit ftpError(op, err);
+}
+
+QList<UrlInfo> FtpFileModel::applyNameRules(const QList<UrlInfo>& listed) const
+{
+    QList<UrlInfo> kept;
+    const auto every = m_nameRules.constFind(QStringLiteral("*"));
+    const auto here = m_nameRules.constFind(m_currentPath);
+    for (const UrlInfo& entry : listed) {
+        if (every != m_nameRules.cend() && !passes(*every, entry.name()))
+            continue;
+        if (here != m_nameRules.cend() && !passes(*here, entry.name()))
+            continue;
+        kept << entry;
+    }
+    return kept;
+}
+
+void FtpFileModel::onListFinished(const QList<UrlInfo>& entries)
+{
+    beginResetModel();
+    m_entries = applyNameRules(entries);
+    sortEntries(m_entries, m_sortColumn, m_sortOrder);
+    endResetModel();
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "files/urlinfo.h"
+
+#include <QAbstractItemModel>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+class Ftp;
+
+// The instrument side of the file manager: a flat table of the entries of
+// one folder of the instrument, as its FTP server lists them. The model owns
+// the FTP session from `init` to `close`, filters each listing through its
+// name rules, keeps it sorted by the last requested column and order, and
+// passes the session's completions and failures on by operation code.
+class FtpFileModel : public QAbstractItemModel
+{
+    Q_OBJECT
+public:
+    // Which names a folder shows: only the listed ones, or all but them.
+    struct NameRule
+    {
+        bool showOnly = false;
+        QStringList names; // compared exactly, case-sensitively
+    };
+
+    explicit FtpFileModel(QObject* parent = nullptr);
+    ~FtpFileModel() override;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& index) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Accepts and changes nothing: renames go through the adapter.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // Starts a new session; it logs in by itself, then the model enters
+    // "/" and lists it. A session still open is closed first.
+    void init(QString host, quint16 port, QString user, QString password);
+    // Ends the session; rows and current path stay as they were.
+    void close();
+    // Keep-alive interval (seconds) of every later session.
+    void setKeepAlive(int seconds);
+    // The rule for the folder `path` exactly as the current path spells it,
+    // or for "*" (every folder); it replaces an earlier rule of that key.
+    void setNameRule(QString path, bool showOnly, QStringList names);
+
+    QString currentPath() const { return m_currentPath; }
+    // Asks the session to change folder; the new path and rows follow when
+    // the server has confirmed it.
+    void setCurrentPath(QString path);
+    void cd(QModelIndex index);
+    void refresh();
+    void retranslate();
+
+    QString fileName(QModelIndex index) const;
+    QString filePath(QModelIndex index) const;
+    QString type(QModelIndex index) const;
+    // Whether the current (filtered) listing holds `name`; false for any
+    // folder other than the current one.
+    bool exists(QString name, QString folder) const;
+
+    bool isConnected() const { return m_connected; }
+    Ftp* session() const { return m_ftp; }
+
+    // The rows, in display order (tests and the adapter read them).
+    const QList<UrlInfo>& entries() const { return m_entries; }
+    // Sorts `entries` by column and order exactly as the model does.
+    static void sortEntries(QList<UrlInfo>& entries, int column, Qt::SortOrder order);
+
+signals:
+    void currentPathChanged(QString path);
+    void ftpFinished(int op);
+    void ftpError(int op, QString errText);
+
+private:
+    void onFinished(int op);
+    void onError(int op, const QString& err);
+    void onListFinished(const QList<UrlInfo>& entries);
+    QList<UrlInfo> applyNameRules(const QList<UrlInfo>& listed) const;
+    const UrlInfo* entryAt(const QModelIndex& index) const;
+
+    QString m_currentPath;
+    QList<UrlInfo> m_entries;
+    QMap<QString, NameRule> m_nameRules;
+    Ftp* m_ftp = nullptr;
+    bool m_connected = false;
+    int m_keepAlive = 0;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    int m_sortColumn = 0;
+};

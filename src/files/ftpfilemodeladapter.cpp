@@ -1,0 +1,220 @@
+#include "files/ftpfilemodeladapter.h"
+
+#include "files/ftp.h"
+#include "files/ftpfilemodel.h"
+
+#include <QDebug>
+
+FtpFileModelAdapter::FtpFileModelAdapter(QObject* parent)
+    : FileModelAdapter(parent), m_model(new FtpFileModel(this))
+{
+    m_model->setKeepAlive(120);
+    m_model->setNameRule(QStringLiteral("*"), false, {QStringLiteral("lost+found")});
+    m_model->setNameRule(QStringLiteral("/"), true, {QStringLiteral("FileSave")});
+    connect(m_model, &FtpFileModel::ftpFinished, m_model, [this](int op) {
+        if (op == Ftp::OpDownload)
+            emit getFinished(true);
+        else if (op == Ftp::OpUpload)
+            emit putFinished(true);
+    });
+    connect(m_model, &FtpFileModel::ftpError, m_model,
+            [this](int op, const QString& errText) { onFtpError(op, errText); });
+    connect(m_model, &FtpFileModel::currentPathChanged, this, &FileModelAdapter::currentPathChanged);
+}
+
+void FtpFileModelAdapter::onFtpError(int op, const QString& errText)
+{
+    // The user hears of every failure of something they asked for; the
+    // session's own failures (connect, login, the keep-alive's PWD) are in
+    // the log only.
+    QString text;
+    switch (op) {
+    case Ftp::OpCd:
+        text = tr("Could not open the folder on the instrument.");
+        break;
+    case Ftp::OpRemove:
+        text = tr("Could not delete the entry on the instrument.");
+        break;
+    case Ftp::OpRename:
+        text = tr("Could not rename the entry on the instrument.");
+        break;
+    case Ftp::OpMkdir:
+        text = tr("Could not create the folder on the instrument.");
+        break;
+    case Ftp::OpDownload:
+        text = tr("Could not download from the instrument.");
+        break;
+    case Ftp::OpUpload:
+        text = tr("Could not upload to the instrument.");
+        break;
+    default:
+        qDebug() << "FtpFileModelAdapter: operation" << op << "failed:" << errText;
+        return;
+    }
+    if (!errText.isEmpty())
+        text += QLatin1Char('\n') + errText;
+    emit operationFailed(text);
+    if (op == Ftp::OpDownload)
+        emit getFinished(false);
+    else if (op == Ftp::OpUpload)
+        emit putFinished(false);
+}
+
+bool FtpFileModelAdapter::connectedOrRefuse(const char* logLine)
+{
+    if (m_model->isConnected() && m_model->session())
+        return true;
+    qDebug().noquote() << logLine;
+    emit operationFailed(tr("The instrument's files are not connected."));
+    return false;
+}
+
+QAbstractItemModel* FtpFileModelAdapter::model()
+{
+    return m_model;
+}
+
+QModelIndex FtpFileModelAdapter::rootIndex()
+{
+    return QModelIndex();
+}
+
+QString FtpFileModelAdapter::currentPath()
+{
+    return m_model->currentPath();
+}
+
+void FtpFileModelAdapter::setCurrentPath(QString path)
+{
+    m_model->setCurrentPath(path);
+}
+
+void FtpFileModelAdapter::cd(QModelIndex index)
+{
+    m_model->cd(index);
+}
+
+void FtpFileModelAdapter::cdUp()
+{
+    m_model->setCurrentPath(QStringLiteral(".."));
+}
+
+void FtpFileModelAdapter::rename(QString path, QString newPath)
+{
+    if (path.isEmpty() || newPath.isEmpty())
+        return;
+    if (connectedOrRefuse("FtpFileModelAdapter::rename() Error, FtpModel not connected!"))
+        m_model->session()->rename(path, newPath);
+}
+
+void FtpFileModelAdapter::rename(QModelIndex index, QString newName)
+{
+    const QString name = fileName(index);
+    if (name.isEmpty())
+        return;
+    if (connectedOrRefuse("FtpFileModelAdapter::rename() Error, FtpModel not connected!"))
+        m_model->session()->rename(name, newName);
+}
+
+void FtpFileModelAdapter::remove(QModelIndexList indexes)
+{
+    for (const QModelIndex& index : qAsConst(indexes))
+        remove(index);
+}
+
+void FtpFileModelAdapter::remove(QModelIndex index)
+{
+    const QString name = fileName(index);
+    if (name.isEmpty())
+        return;
+    if (connectedOrRefuse("FtpFileModelAdapter::remove() Error, FtpModel not connected!"))
+        m_model->session()->remove(name);
+}
+
+void FtpFileModelAdapter::mkdir(QString name)
+{
+    if (connectedOrRefuse("FtpFileModelAdapter::mkdir() Error, FtpModel not connected!"))
+        m_model->session()->mkdir(name);
+}
+
+void FtpFileModelAdapter::open(QModelIndex index)
+{
+    if (type(index) == QLatin1String("dir"))
+        cd(index);
+    else
+        qDebug() << "Ftp does not support 'open' opreation";
+}
+
+void FtpFileModelAdapter::refresh()
+{
+    m_model->refresh();
+}
+
+void FtpFileModelAdapter::retranslate()
+{
+    m_model->retranslate();
+}
+
+void FtpFileModelAdapter::sort(int column, Qt::SortOrder order)
+{
+    m_model->sort(column, order);
+}
+
+QString FtpFileModelAdapter::type(QModelIndex index)
+{
+    return m_model->type(index);
+}
+
+QString FtpFileModelAdapter::fileName(QModelIndex index)
+{
+    return m_model->fileName(index);
+}
+
+QString FtpFileModelAdapter::filePath(QModelIndex index)
+{
+    return m_model->filePath(index);
+}
+
+QString FtpFileModelAdapter::size(QModelIndex index)
+{
+    return m_model->index(index.row(), 1, index.parent()).data(Qt::DisplayRole).toString();
+}
+
+QString FtpFileModelAdapter::lastModified(QModelIndex index)
+{
+    return m_model->index(index.row(), 3, index.parent()).data(Qt::DisplayRole).toString();
+}
+
+bool FtpFileModelAdapter::exists(QString name, QString folder)
+{
+    return m_model->exists(name, folder);
+}
+
+void FtpFileModelAdapter::init(QString host, quint16 port, QString user, QString password)
+{
+    m_model->init(host, port, user, password);
+    connect(m_model->session(), &Ftp::downloadProgress, this, &FileModelAdapter::progress);
+}
+
+void FtpFileModelAdapter::close()
+{
+    m_model->close();
+}
+
+bool FtpFileModelAdapter::get(QString remotePath, QString localFolder)
+{
+    if (!m_model->isConnected() || !m_model->session()) {
+        qDebug().noquote() << "FtpFileModelAdapter::get() Error, FtpModel not connected!";
+        return false;
+    }
+    return m_model->session()->download(remotePath, localFolder);
+}
+
+bool FtpFileModelAdapter::put(QString localFile, QString remoteFolder)
+{
+    if (!m_model->isConnected() || !m_model->session()) {
+        qDebug().noquote() << "FtpFileModelAdapter::put() Error, FtpModel not connected!";
+        return false;
+    }
+    return m_model->session()->upload(localFile, remoteFolder);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "files/filemodeladapter.h"
+
+class FtpFileModel;
+
+// The instrument side: the FTP file model with the instrument's name rules
+// (only "FileSave" in the root, "lost+found" nowhere) and a 120 s
+// keep-alive, plus session start and end, download and upload. While no
+// session is logged in every operation that would change something is
+// refused with a log line.
+class FtpFileModelAdapter : public FileModelAdapter
+{
+    Q_OBJECT
+public:
+    explicit FtpFileModelAdapter(QObject* parent = nullptr);
+
+    QAbstractItemModel* model() override;
+    QModelIndex rootIndex() override;
+    QString currentPath() override;
+    void setCurrentPath(QString path) override;
+    void cd(QModelIndex index) override;
+    void cdUp() override;
+    void rename(QString path, QString newPath) override;
+    void rename(QModelIndex index, QString newName) override;
+    void remove(QModelIndexList indexes) override;
+    void remove(QModelIndex index) override;
+    void mkdir(QString name) override;
+    void open(QModelIndex index) override;
+    void refresh() override;
+    void retranslate() override;
+    void sort(int column, Qt::SortOrder order) override;
+    QString type(QModelIndex index) override;
+    QString fileName(QModelIndex index) override;
+    QString filePath(QModelIndex index) override;
+    QString size(QModelIndex index) override;
+    QString lastModified(QModelIndex index) override;
+    bool exists(QString name, QString folder) override;
+
+    void init(QString host, quint16 port, QString user, QString password);
+    void close();
+    // Starts the recursive download of a remote file or folder into a local
+    // folder; its end comes as getFinished.
+    bool get(QString remotePath, QString localFolder);
+    // Starts the upload of a local file into a remote folder; its end comes
+    // as putFinished.
+    bool put(QString localFile, QString remoteFolder);
+
+    FtpFileModel* ftpModel() const { return m_model; }
+
+private:
+    bool connectedOrRefuse(const char* logLine);
+    void onFtpError(int op, const QString& errText);
+
+    FtpFileModel* m_model;
+};

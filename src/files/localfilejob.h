@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+// Copies or moves one file or folder tree on the computer, in-process (no
+// shell), in whatever thread calls `run`. A copy goes into a folder under
+// the entry's own name, replaces files of the same name, merges into
+// folders of the same name, keeps hidden files and empty folders, and goes
+// on after an error; a file is written under a temporary name and takes its
+// real name only once complete, so a failed copy never leaves half a file
+// nor spoils the one it was to replace. A move is a rename, or a copy
+// followed by removal of the source when a rename cannot do it (another
+// file system, a folder to merge into); the source is removed only after
+// a copy without any error.
+class LocalFileJob : public QObject
+{
+    Q_OBJECT
+public:
+    enum Kind { Copy, Move };
+
+    explicit LocalFileJob(QObject* parent = nullptr);
+
+    // Runs one job to its end. `errors` are translated texts for the user;
+    // none means success.
+    void run(int kind, const QString& path, const QString& folder);
+    // Thread-safe: the running job stops at the next block, and every later
+    // one fails at once.
+    void cancel() { m_cancelled = true; }
+
+    QStringList errors() const { return m_errors; }
+
+signals:
+    void progress(qint64 done, qint64 total);
+    void finished(int kind, bool ok, QStringList errors);
+
+private:
+    qint64 measure(const QString& path) const;
+    void copyEntry(const QString& source, const QString& target);
+    void copyFile(const QString& source, const QString& target);
+    void copyLink(const QString& source, const QString& target);
+    bool removeEntry(const QString& path);
+    bool renameOver(const QString& source, const QString& target, int* errorCode);
+    void advance(qint64 bytes);
+
+    QStringList m_errors;
+    qint64 m_done = 0;
+    qint64 m_total = 0;
+    QElapsedTimer m_progressClock;
+    std::atomic<bool> m_cancelled{false};
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "files/filemodeladapter.h"
+
+class LocalFileModel;
+
+// The computer side: the computer file model, starting at the computer root
+// (the empty path), plus copying and moving of files and folders. Every
+// outcome it reports is the real one.
+class LocalFileModelAdapter : public FileModelAdapter
+{
+    Q_OBJECT
+public:
+    explicit LocalFileModelAdapter(QObject* parent = nullptr);
+
+    QAbstractItemModel* model() override;
+    QModelIndex rootIndex() override;
+    QString currentPath() override;
+    void setCurrentPath(QString path) override;
+    void cd(QModelIndex index) override;
+    void cdUp() override;
+    void rename(QString path, QString newPath) override;
+    void rename(QModelIndex index, QString newName) override;
+    void remove(QModelIndexList indexes) override;
+    void remove(QModelIndex index) override;
+    void mkdir(QString name) override;
+    // Enters a folder; hands a file to the desktop's program for it, but
+    // never starts a program or a desktop entry.
+    void open(QModelIndex index) override;
+    void refresh() override;
+    void retranslate() override;
+    void sort(int column, Qt::SortOrder order) override;
+    QString type(QModelIndex index) override;
+    QString fileName(QModelIndex index) override;
+    QString filePath(QModelIndex index) override;
+    QString size(QModelIndex index) override;
+    QString lastModified(QModelIndex index) override;
+    bool exists(QString name, QString folder) override;
+
+    // Starts copying (moving) the file or folder `path` into `folder`;
+    // false for an empty argument. The end comes as copyFinished
+    // (moveFinished) with the real outcome.
+    bool copy(QString path, QString folder);
+    bool move(QString path, QString folder);
+
+    LocalFileModel* localModel() const { return m_model; }
+
+    // Test seam: what `open` hands a file to (the desktop by default).
+    static void setOpener(bool (*opener)(const QUrl&));
+
+private:
+    LocalFileModel* m_model;
+};

@@ -1,0 +1,414 @@
+#include "support/ftpserver.h"
+#include "support/testenv.h"
+
+#include "../link/logcapture.h"
+#include "files/filetypes.h"
+#include "files/ftp.h"
+#include "files/ftpfilemodel.h"
+#include "files/ftpfilemodeladapter.h"
+#include "files/sortfilterproxymodel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+UrlInfo entry(const QString& name, bool dir, qint64 size, const QString& time)
+{
+    UrlInfo info;
+    info.setName(name);
+    info.setDir(dir);
+    info.setFile(!dir);
+    info.setSize(size);
+    info.setLastModified(QDateTime::fromString(time, Qt::ISODate));
+    return info;
+}
+
+QStringList names(const QList<UrlInfo>& entries)
+{
+    QStringList result;
+    for (const UrlInfo& e : entries)
+        result << e.name();
+    return result;
+}
+
+QStringList rowNames(QAbstractItemModel* model)
+{
+    QStringList result;
+    for (int row = 0; row < model->rowCount(); ++row)
+        result << model->index(row, 0).data().toString();
+    return result;
+}
+
+} // namespace
+
+// The instrument side: sorting, texts and type keys of the file model,
+// and the model with its adapter against a real FTP server: browsing
+// under the name rules, download, rename, removal, new folders, failures
+// and a closed session.
+class TestFtpFileModel : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir* m_dir = nullptr;
+    FtpServer* m_server = nullptr;
+
+    QString root() const { return m_dir->path() + "/server"; }
+    QString local() const { return m_dir->path() + "/local"; }
+
+    void write(const QString& path, const QByteArray& data)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+
+    // An adapter logged in and showing `path`; false when that did not
+    // happen in time.
+    bool login(FtpFileModelAdapter& adapter, const QString& path = "/")
+    {
+        QSignalSpy changed(&adapter, &FileModelAdapter::currentPathChanged);
+        QSignalSpy reset(adapter.model(), &QAbstractItemModel::modelReset);
+        adapter.init("127.0.0.1", m_server->port(), m_server->user(), m_server->password());
+        if (!changed.wait(5000) || !reset.wait(5000))
+            return false;
+        return path == "/" || go(adapter, path);
+    }
+
+    // Changes folder and waits for the new rows.
+    bool go(FtpFileModelAdapter& adapter, const QString& path)
+    {
+        QSignalSpy reset(adapter.model(), &QAbstractItemModel::modelReset);
+        adapter.setCurrentPath(path);
+        return reset.wait(5000) && adapter.currentPath() == path;
+    }
+
+    // Runs `action` and waits for the listing that follows it.
+    template <typename Action>
+    bool relisted(FtpFileModelAdapter& adapter, Action action)
+    {
+        QSignalSpy reset(adapter.model(), &QAbstractItemModel::modelReset);
+        action();
+        return reset.wait(5000);
+    }
+
+    QModelIndex row(FtpFileModelAdapter& adapter, const QString& name)
+    {
+        QAbstractItemModel* model = adapter.model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            if (model->index(r, 0).data().toString() == name)
+                return model->index(r, 0);
+        }
+        return QModelIndex();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_dir = new QTemporaryDir;
+        QDir().mkpath(root());
+        m_server = new FtpServer(root());
+        QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
+    }
+
+    void cleanupTestCase()
+    {
+        delete m_server;
+        delete m_dir;
+    }
+
+    void init()
+    {
+        QDir(root()).removeRecursively();
+        QDir(local()).removeRecursively();
+        QDir().mkpath(local());
+        write(root() + "/FileSave/a10.csv", QByteArray(2048, 'a'));
+        write(root() + "/FileSave/a2.csv", "2");
+        write(root() + "/FileSave/data.KVT", "k");
+        write(root() + "/FileSave/README", "r");
+        write(root() + "/FileSave/logs/inner.csv", "inner");
+        write(root() + "/FileSave/lost+found/x", "x");
+        write(root() + "/lost+found/x", "x");
+        write(root() + "/logs/x", "x");
+        write(root() + "/top.csv", "x");
+    }
+
+    void sorting_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QStringList>("ascending");
+        QTest::newRow("name: folders first, digits by value, case ignored")
+            << 0 << QStringList{"b", "Logs", "a2.csv", "a10.csv", "B1.txt", "README", "x.kvt"};
+        QTest::newRow("size: folders first, equal sizes by name")
+            << 1 << QStringList{"b", "Logs", "B1.txt", "x.kvt", "README", "a2.csv", "a10.csv"};
+        QTest::newRow("date: equal times by name, folders mixed in")
+            << 3 << QStringList{"a10.csv", "B1.txt", "Logs", "b", "README", "a2.csv", "x.kvt"};
+        QTest::newRow("type: keys as texts")
+            << 2 << QStringList{"csv", "csv", "dir", "dir", "file", "kvt", "txt"};
+        QTest::newRow("another column keeps the order")
+            << 4 << QStringList{"b", "Logs", "a10.csv", "a2.csv", "B1.txt", "README", "x.kvt"};
+    }
+
+    void sorting()
+    {
+        QFETCH(int, column);
+        QFETCH(QStringList, ascending);
+        const QList<UrlInfo> listed{
+            entry("b", true, 4096, "2024-05-02T10:00:00"),      entry("Logs", true, 4096, "2024-05-01T10:00:00"),
+            entry("a10.csv", false, 2048, "2024-05-01T10:00:00"), entry("a2.csv", false, 2048, "2024-05-03T10:00:00"),
+            entry("B1.txt", false, 10, "2024-05-01T10:00:00"),   entry("README", false, 500, "2024-05-02T10:00:00"),
+            entry("x.kvt", false, 10, "2024-05-03T10:00:00"),
+        };
+        const auto keyed = [column](const QList<UrlInfo>& entries) {
+            if (column != 2)
+                return names(entries);
+            QStringList keys;
+            for (const UrlInfo& e : entries)
+                keys << FileTypes::typeKey(e.name(), e.isDir());
+            return keys;
+        };
+        QList<UrlInfo> sorted = listed;
+        FtpFileModel::sortEntries(sorted, column, Qt::AscendingOrder);
+        QCOMPARE(keyed(sorted), ascending);
+        sorted = listed;
+        FtpFileModel::sortEntries(sorted, column, Qt::DescendingOrder);
+        QStringList descending = ascending;
+        if (column != 4)
+            std::reverse(descending.begin(), descending.end());
+        QCOMPARE(keyed(sorted), descending);
+    }
+
+    void sizeTexts_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << qint64(0) << "0 bytes";
+        QTest::newRow("1023") << qint64(1023) << "1023 bytes";
+        QTest::newRow("1024") << qint64(1024) << "1.0 KB";
+        QTest::newRow("1536") << qint64(1536) << "1.5 KB";
+        QTest::newRow("1 MB") << qint64(1048576) << "1.0 MB";
+        QTest::newRow("just below 1 MB") << qint64(1048575) << "1024.0 KB";
+        QTest::newRow("5 GB") << qint64(5368709120) << "5.0 GB";
+        QTest::newRow("negative") << qint64(-1) << "-1 bytes";
+    }
+
+    void sizeTexts()
+    {
+        QFETCH(qint64, size);
+        QFETCH(QString, text);
+        QCOMPARE(FileTypes::sizeText(size), text);
+    }
+
+    void typeKeys_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("dir");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("suffix in lower case") << "archive.tar.GZ" << false << "gz";
+        QTest::newRow("kvt") << "data.KVT" << false << "kvt";
+        QTest::newRow("leading dot only") << ".profile" << false << "file";
+        QTest::newRow("trailing dot") << "name." << false << "file";
+        QTest::newRow("no dot") << "README" << false << "file";
+        QTest::newRow("folder with a dot") << "data.old" << true << "dir";
+        QTest::newRow("no name") << "" << false << "";
+    }
+
+    void typeKeys()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, dir);
+        QFETCH(QString, key);
+        QCOMPARE(FileTypes::typeKey(name, dir), key);
+    }
+
+    // A fresh adapter: nothing to show, nothing to change, and every change
+    // refused with its log line and a message.
+    void freshAndClosed()
+    {
+        FtpFileModelAdapter adapter;
+        QCOMPARE(adapter.model()->rowCount(), 0);
+        QCOMPARE(adapter.model()->columnCount(), 4);
+        QCOMPARE(adapter.currentPath(), QString());
+        QCOMPARE(adapter.type(QModelIndex()), QStringLiteral("dir"));
+        QVERIFY(!adapter.rootIndex().isValid());
+        LogCapture log;
+        QSignalSpy failed(&adapter, &FileModelAdapter::operationFailed);
+        QVERIFY(!adapter.get("/FileSave/a2.csv", local()));
+        QVERIFY(!adapter.put(local(), "/FileSave"));
+        adapter.mkdir("x");
+        adapter.rename("/a", "/b");
+        adapter.refresh();
+        adapter.cdUp();
+        QVERIFY(log.messages().contains("FtpFileModelAdapter::get() Error, FtpModel not connected!"));
+        QVERIFY(log.messages().contains("FtpFileModelAdapter::put() Error, FtpModel not connected!"));
+        QVERIFY(log.messages().contains("FtpFileModelAdapter::mkdir() Error, FtpModel not connected!"));
+        QVERIFY(log.messages().contains("FtpFileModelAdapter::rename() Error, FtpModel not connected!"));
+        QCOMPARE(failed.count(), 2);
+        QCOMPARE(adapter.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
+        QCOMPARE(adapter.model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Date Modified"));
+        const QImage spacer = adapter.model()->headerData(0, Qt::Horizontal, Qt::DecorationRole).value<QImage>();
+        QCOMPARE(spacer.size(), QSize(16, 1));
+    }
+
+    // Browsing under the name rules, with the texts of each column.
+    void browse()
+    {
+        FtpFileModelAdapter adapter;
+        QVERIFY(login(adapter));
+        QCOMPARE(adapter.currentPath(), QStringLiteral("/"));
+        QCOMPARE(rowNames(adapter.model()), QStringList{"FileSave"});
+        QVERIFY(!adapter.exists("lost+found", QString()));
+        QVERIFY(!adapter.exists("logs", QString()));
+
+        QSignalSpy changed(&adapter, &FileModelAdapter::currentPathChanged);
+        QVERIFY(relisted(adapter, [&] { adapter.open(row(adapter, "FileSave")); }));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(adapter.currentPath(), QStringLiteral("/FileSave"));
+        QCOMPARE(rowNames(adapter.model()), (QStringList{"logs", "a2.csv", "a10.csv", "data.KVT", "README"}));
+        QVERIFY(!adapter.exists("lost+found", QString()));
+        QVERIFY(adapter.exists("a2.csv", QString()));
+        QVERIFY(adapter.exists("a2.csv", "/FileSave"));
+        QVERIFY(!adapter.exists("A2.CSV", QString()));
+        QVERIFY(!adapter.exists("a2.csv", "/FileSave/x"));
+
+        const QModelIndex big = row(adapter, "a10.csv");
+        QCOMPARE(adapter.filePath(big), QStringLiteral("/FileSave/a10.csv"));
+        QCOMPARE(adapter.size(big), QStringLiteral("2.0 KB"));
+        QCOMPARE(adapter.lastModified(big),
+                 QFileInfo(root() + "/FileSave/a10.csv").lastModified().toUTC().toString("yyyy/MM/dd hh:mm"));
+        QCOMPARE(big.siblingAtColumn(2).data().toString(), QStringLiteral("csv File"));
+        QCOMPARE(adapter.type(row(adapter, "data.KVT")), QStringLiteral("kvt"));
+        QCOMPARE(row(adapter, "README").siblingAtColumn(2).data().toString(), QStringLiteral("File"));
+        const QModelIndex folder = row(adapter, "logs");
+        QCOMPARE(adapter.size(folder), QString());
+        QCOMPARE(folder.siblingAtColumn(2).data().toString(), QStringLiteral("File Folder"));
+        QCOMPARE(adapter.filePath(QModelIndex()), QStringLiteral("/FileSave"));
+        QVERIFY(adapter.model()->flags(big) & Qt::ItemIsEditable);
+        // The editor's own commit changes nothing.
+        QVERIFY(adapter.model()->setData(big, "z.csv"));
+        QCOMPARE(big.data().toString(), QStringLiteral("a10.csv"));
+
+        // Sorting holds for later listings.
+        adapter.sort(1, Qt::DescendingOrder);
+        QCOMPARE(rowNames(adapter.model()).first(), QStringLiteral("a10.csv"));
+        QVERIFY(relisted(adapter, [&] { adapter.refresh(); }));
+        QCOMPARE(rowNames(adapter.model()), (QStringList{"a10.csv", "README", "data.KVT", "a2.csv", "logs"}));
+
+        // Opening a file changes nothing.
+        LogCapture log;
+        adapter.open(big);
+        QVERIFY(log.messages().contains("Ftp does not support 'open' opreation"));
+        QCOMPARE(adapter.currentPath(), QStringLiteral("/FileSave"));
+
+        QVERIFY(relisted(adapter, [&] { adapter.cdUp(); }));
+        QCOMPARE(adapter.currentPath(), QStringLiteral("/"));
+        QCOMPARE(rowNames(adapter.model()), QStringList{"FileSave"});
+    }
+
+    void proxyFilter()
+    {
+        FtpFileModelAdapter adapter;
+        SortFilterProxyModel proxy;
+        proxy.setAdapter(&adapter);
+        proxy.setSuffix(".csv");
+        QVERIFY(login(adapter, "/FileSave"));
+        QStringList shown;
+        for (int r = 0; r < proxy.rowCount(); ++r)
+            shown << proxy.index(r, 0).data().toString();
+        QCOMPARE(shown, (QStringList{"logs", "a2.csv", "a10.csv"}));
+    }
+
+    void download()
+    {
+        FtpFileModelAdapter adapter;
+        QVERIFY(login(adapter, "/FileSave"));
+        QSignalSpy got(&adapter, &FileModelAdapter::getFinished);
+        QSignalSpy failed(&adapter, &FileModelAdapter::operationFailed);
+
+        QVERIFY(adapter.get("/FileSave/logs", local()));
+        QVERIFY(got.wait(10000));
+        QCOMPARE(got.last().first().toBool(), true);
+        QFile inner(local() + "/logs/inner.csv");
+        QVERIFY(inner.open(QIODevice::ReadOnly));
+        QCOMPARE(inner.readAll(), QByteArray("inner"));
+
+        QVERIFY(!adapter.get(QString(), local()));
+        QVERIFY(adapter.get("/FileSave/gone.csv", local()));
+        QVERIFY(got.wait(10000));
+        QCOMPARE(got.last().first().toBool(), false);
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(!QFileInfo::exists(local() + "/gone.csv"));
+    }
+
+    // Rename, removal and new folders reach the server, and the rows show
+    // the result; failures are reported and the rows show the real state.
+    void changes()
+    {
+        FtpFileModelAdapter adapter;
+        QVERIFY(login(adapter, "/FileSave"));
+        QSignalSpy failed(&adapter, &FileModelAdapter::operationFailed);
+
+        QVERIFY(relisted(adapter, [&] { adapter.rename(row(adapter, "a2.csv"), "b2.csv"); }));
+        QVERIFY(QFileInfo::exists(root() + "/FileSave/b2.csv"));
+        QVERIFY(row(adapter, "b2.csv").isValid());
+        QVERIFY(!row(adapter, "a2.csv").isValid());
+
+        QVERIFY(relisted(adapter, [&] { adapter.rename("/FileSave/b2.csv", "/FileSave/logs/b2.csv"); }));
+        QVERIFY(QFileInfo::exists(root() + "/FileSave/logs/b2.csv"));
+
+        QVERIFY(relisted(adapter, [&] {
+            adapter.remove(QModelIndexList{row(adapter, "logs"), row(adapter, "README")});
+        }));
+        QTRY_VERIFY(!row(adapter, "README").isValid() && !row(adapter, "logs").isValid());
+        QVERIFY(!QFileInfo::exists(root() + "/FileSave/logs"));
+        QVERIFY(!QFileInfo::exists(root() + "/FileSave/README"));
+
+        QVERIFY(relisted(adapter, [&] { adapter.mkdir("new Folder"); }));
+        QVERIFY(row(adapter, "new Folder").isValid());
+        QVERIFY(QFileInfo(root() + "/FileSave/new Folder").isDir());
+        QCOMPARE(failed.count(), 0);
+
+        // The same name again: refused by the server, reported, rows intact.
+        QVERIFY(relisted(adapter, [&] { adapter.mkdir("new Folder"); }));
+        QTRY_COMPARE(failed.count(), 1);
+        QVERIFY(row(adapter, "new Folder").isValid());
+        QCOMPARE(adapter.currentPath(), QStringLiteral("/FileSave"));
+
+        // A rename of a name that is gone.
+        adapter.rename("/FileSave/none.csv", "/FileSave/other.csv");
+        QTRY_COMPARE(failed.count(), 2);
+
+        // Into a folder that is not there.
+        adapter.setCurrentPath("/FileSave/none");
+        QTRY_COMPARE(failed.count(), 3);
+        QCOMPARE(adapter.currentPath(), QStringLiteral("/FileSave"));
+    }
+
+    void afterClose()
+    {
+        FtpFileModelAdapter adapter;
+        QVERIFY(login(adapter, "/FileSave"));
+        const QStringList shown = rowNames(adapter.model());
+        adapter.close();
+        QCOMPARE(rowNames(adapter.model()), shown);
+        QCOMPARE(adapter.currentPath(), QStringLiteral("/FileSave"));
+        LogCapture log;
+        QSignalSpy reset(adapter.model(), &QAbstractItemModel::modelReset);
+        adapter.refresh();
+        adapter.cd(row(adapter, "logs"));
+        adapter.remove(row(adapter, "a2.csv"));
+        QVERIFY(log.messages().contains("FtpFileModelAdapter::remove() Error, FtpModel not connected!"));
+        QVERIFY(!reset.wait(300));
+        QVERIFY(QFileInfo::exists(root() + "/FileSave/a2.csv"));
+
+        // A new session lists anew.
+        QVERIFY(login(adapter));
+        QCOMPARE(rowNames(adapter.model()), QStringList{"FileSave"});
+    }
+};
+
+TESMOND_TEST_MAIN(TestFtpFileModel)
+#include "tst_ftpfilemodel.moc"

@@ -1,0 +1,523 @@
+#include "support/testenv.h"
+
+#include "files/localfilemodel.h"
+#include "files/localfilemodeladapter.h"
+#include "files/sortfilterproxymodel.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QScopeGuard>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+// The computer side: copies and moves with their real outcomes, renames,
+// the trash, opening files, navigation and the filter proxy. Every test
+// works in a fresh folder inside the sandbox (whose home holds the trash).
+class TestLocalFileModel : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir* m_dir = nullptr;
+
+    QString root() const { return m_dir->path(); }
+    QString at(const QString& relative) const { return root() + '/' + relative; }
+
+    void write(const QString& relative, const QByteArray& data)
+    {
+        const QString path = at(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+
+    QByteArray read(const QString& relative) const
+    {
+        QFile f(at(relative));
+        if (!f.open(QIODevice::ReadOnly))
+            return QByteArray("<missing>");
+        return f.readAll();
+    }
+
+    // Every file and folder below `relative`, sorted, folders with a "/".
+    QStringList tree(const QString& relative) const
+    {
+        QStringList result;
+        const QString base = relative.isEmpty() ? root() : at(relative);
+        QDirIterator it(base, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            result << it.filePath().mid(base.size() + 1) + (it.fileInfo().isDir() ? "/" : "");
+        }
+        result.sort();
+        return result;
+    }
+
+    // Runs a copy or move to its end: its outcome and the failure text.
+    struct Outcome
+    {
+        bool started = false;
+        bool ok = false;
+        QString failure;
+    };
+
+    Outcome transfer(LocalFileModelAdapter& adapter, bool move, const QString& path, const QString& folder)
+    {
+        QSignalSpy done(&adapter, move ? &FileModelAdapter::moveFinished : &FileModelAdapter::copyFinished);
+        QSignalSpy failed(&adapter, &FileModelAdapter::operationFailed);
+        Outcome outcome;
+        outcome.started = move ? adapter.move(path, folder) : adapter.copy(path, folder);
+        if (!outcome.started)
+            return outcome;
+        // The end is never reported from inside the call.
+        if (!done.isEmpty())
+            return Outcome{};
+        if (!done.wait(10000))
+            return Outcome{};
+        outcome.ok = done.first().first().toBool();
+        if (!failed.isEmpty())
+            outcome.failure = failed.first().first().toString();
+        return outcome;
+    }
+
+private slots:
+    void init()
+    {
+        delete m_dir;
+        m_dir = new QTemporaryDir(TestEnv::root() + "/work-XXXXXX");
+        QVERIFY(m_dir->isValid());
+    }
+
+    void cleanupTestCase()
+    {
+        delete m_dir;
+        m_dir = nullptr;
+    }
+
+    // Copies and moves: the outcome reported and the trees left behind.
+    // "dst" holds old.csv and data/keep.txt before each run.
+    void transfers_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("added");  // entries new in "dst"
+        QTest::addColumn<QStringList>("gone");   // entries gone from "src"
+
+        const QStringList folder{"data/b.csv", "data/empty/", "data/sub/", "data/sub/c.csv"};
+        QTest::newRow("copy a file") << false << "src/a.csv" << "dst" << true << QStringList{"a.csv"}
+                                     << QStringList{};
+        QTest::newRow("copy a folder keeps hidden and empty, merges")
+            << false << "src/data" << "dst" << true << folder << QStringList{};
+        QTest::newRow("copy a hidden file") << false << "src/.hidden" << "dst" << true << QStringList{".hidden"}
+                                            << QStringList{};
+        QTest::newRow("copy onto itself is refused") << false << "src/a.csv" << "src" << false << QStringList{}
+                                                     << QStringList{};
+        QTest::newRow("copy into itself is refused") << false << "src/data" << "src/data/sub" << false
+                                                     << QStringList{} << QStringList{};
+        QTest::newRow("copy of a missing file") << false << "src/nothing.csv" << "dst" << false << QStringList{}
+                                                << QStringList{};
+        QTest::newRow("copy into a missing folder") << false << "src/a.csv" << "nowhere" << false
+                                                    << QStringList{} << QStringList{};
+        QTest::newRow("move a file") << true << "src/a.csv" << "dst" << true << QStringList{"a.csv"}
+                                     << QStringList{"a.csv"};
+        QTest::newRow("move a folder onto one that exists merges")
+            << true << "src/data" << "dst" << true << folder << (QStringList{"data/"} + folder);
+        QTest::newRow("move onto itself changes nothing") << true << "src/a.csv" << "src" << true
+                                                          << QStringList{} << QStringList{};
+        QTest::newRow("move into itself is refused") << true << "src/data" << "src/data/sub" << false
+                                                     << QStringList{} << QStringList{};
+    }
+
+    void transfers()
+    {
+        QFETCH(bool, move);
+        QFETCH(QString, path);
+        QFETCH(QString, folder);
+        QFETCH(bool, ok);
+        QFETCH(QStringList, added);
+        QFETCH(QStringList, gone);
+
+        write("src/a.csv", "A");
+        write("src/.hidden", "H");
+        write("src/data/b.csv", "B");
+        write("src/data/sub/c.csv", "C");
+        QVERIFY(QDir().mkpath(at("src/data/empty")));
+        write("dst/old.csv", "O");
+        write("dst/data/keep.txt", "K");
+        const QStringList srcBefore = tree("src");
+        const QStringList dstBefore = tree("dst");
+
+        LocalFileModelAdapter adapter;
+        const Outcome outcome = transfer(adapter, move, at(path), at(folder));
+        QVERIFY(outcome.started);
+        QCOMPARE(outcome.ok, ok);
+        QCOMPARE(outcome.failure.isEmpty(), ok);
+
+        QStringList dst = dstBefore + added;
+        dst.removeDuplicates();
+        dst.sort();
+        QCOMPARE(tree("dst"), dst);
+        QStringList src = srcBefore;
+        for (const QString& entry : gone)
+            src.removeAll(entry);
+        QCOMPARE(tree("src"), src);
+        if (ok && added.contains("data/sub/c.csv"))
+            QCOMPARE(read("dst/data/sub/c.csv"), QByteArray("C"));
+        if (ok && added.contains("a.csv"))
+            QCOMPARE(read("dst/a.csv"), QByteArray("A"));
+        if (!gone.contains("a.csv"))
+            QCOMPARE(read("src/a.csv"), QByteArray("A"));
+    }
+
+    // A copy replaces files of the same name, keeps the source's mode and
+    // time, and goes on past an entry it cannot copy, reporting the failure.
+    void copyReplacesAndGoesOn()
+    {
+        write("src/data/a.csv", "new");
+        write("src/data/z.csv", "last");
+        QVERIFY(::mkfifo(QFile::encodeName(at("src/data/pipe")).constData(), 0600) == 0);
+        QFile::setPermissions(at("src/data/a.csv"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+        const QDateTime stamp = QDateTime::fromString("2020-01-02T03:04:05", Qt::ISODate);
+        {
+            QFile f(at("src/data/a.csv"));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+        }
+        write("dst/data/a.csv", "old and longer");
+
+        LocalFileModelAdapter adapter;
+        QSignalSpy progress(&adapter, &FileModelAdapter::progress);
+        const Outcome outcome = transfer(adapter, false, at("src/data"), at("dst"));
+        QVERIFY(!outcome.ok);
+        QVERIFY2(outcome.failure.contains("pipe"), qPrintable(outcome.failure));
+        QCOMPARE(read("dst/data/a.csv"), QByteArray("new"));
+        QCOMPARE(read("dst/data/z.csv"), QByteArray("last"));
+        QVERIFY(!QFileInfo::exists(at("dst/data/pipe")));
+        QCOMPARE(QFileInfo(at("dst/data/a.csv")).lastModified(), stamp);
+        QCOMPARE(QFileInfo(at("dst/data/a.csv")).permissions() & 0x0FFF,
+                 QFile::ReadUser | QFile::WriteUser | QFile::ReadOther);
+        // The last report covers every byte.
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last().at(0).toLongLong(), qint64(7));
+        QCOMPARE(progress.last().at(1).toLongLong(), qint64(7));
+    }
+
+    // A failed copy of a move keeps the source: nothing is lost.
+    void failedMoveKeepsTheSource()
+    {
+        write("src/data/a.csv", "A");
+        write("dst/data/x", "a file where the mover needs a folder");
+        write("src/data/x/inner.csv", "I");
+        write("dst/data/keep", "K");
+
+        LocalFileModelAdapter adapter;
+        const Outcome outcome = transfer(adapter, true, at("src/data"), at("dst"));
+        QVERIFY(!outcome.ok);
+        QVERIFY(!outcome.failure.isEmpty());
+        QCOMPARE(tree("src"), (QStringList{"data/", "data/a.csv", "data/x/", "data/x/inner.csv"}));
+        QCOMPARE(read("src/data/x/inner.csv"), QByteArray("I"));
+    }
+
+    void links()
+    {
+        write("src/real/a.csv", "A");
+        QVERIFY(QFile::link("real", at("src/loop")));            // a folder link (relative)
+        QVERIFY(QFile::link("a.csv", at("src/real/alias.csv")));
+        QVERIFY(QDir().mkpath(at("dst")));
+        LocalFileModelAdapter adapter;
+        const Outcome outcome = transfer(adapter, false, at("src"), at("dst"));
+        QVERIFY2(outcome.ok, qPrintable(outcome.failure));
+        // A link to a file is copied as the file; a link to a folder stays a
+        // link, with its own relative text.
+        QVERIFY(!QFileInfo(at("dst/src/real/alias.csv")).isSymLink());
+        QCOMPARE(read("dst/src/real/alias.csv"), QByteArray("A"));
+        QVERIFY(QFileInfo(at("dst/src/loop")).isSymLink());
+        QCOMPARE(QFile::symLinkTarget(at("dst/src/loop")), at("dst/src/real"));
+    }
+
+    void emptyArgumentsStartNothing()
+    {
+        LocalFileModelAdapter adapter;
+        QSignalSpy copied(&adapter, &FileModelAdapter::copyFinished);
+        QVERIFY(!adapter.copy(QString(), root()));
+        QVERIFY(!adapter.copy(root(), QString()));
+        QVERIFY(!adapter.move(QString(), root()));
+        QTest::qWait(50);
+        QCOMPARE(copied.count(), 0);
+    }
+
+    void renames_data()
+    {
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<bool>("message");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("plain") << "c.csv" << true << false << QStringList{"b.csv", "c.csv", "sub/"};
+        QTest::newRow("onto an existing file") << "b.csv" << false << true << QStringList{"a.csv", "b.csv", "sub/"};
+        QTest::newRow("into another folder") << "sub/a.csv" << false << true
+                                             << QStringList{"a.csv", "b.csv", "sub/"};
+        QTest::newRow("dot dot") << ".." << false << true << QStringList{"a.csv", "b.csv", "sub/"};
+        QTest::newRow("empty") << "" << false << false << QStringList{"a.csv", "b.csv", "sub/"};
+    }
+
+    void renames()
+    {
+        QFETCH(QString, newName);
+        QFETCH(bool, ok);
+        QFETCH(bool, message);
+        QFETCH(QStringList, after);
+        write("a.csv", "A");
+        write("b.csv", "B");
+        QVERIFY(QDir().mkpath(at("sub")));
+        LocalFileModel model;
+        QSignalSpy failed(&model, &LocalFileModel::failed);
+        model.setCurrentPath(root());
+        QCOMPARE(model.rename(model.index(at("a.csv")), newName), ok);
+        QCOMPARE(!failed.isEmpty(), message);
+        QCOMPARE(tree(""), after);
+        QCOMPARE(read("b.csv"), QByteArray("B"));
+    }
+
+    void renameByPathReportsFailure()
+    {
+        write("a.csv", "A");
+        write("b.csv", "B");
+        LocalFileModelAdapter adapter;
+        QSignalSpy failed(&adapter, &FileModelAdapter::operationFailed);
+        adapter.rename(at("a.csv"), at("b.csv"));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(read("b.csv"), QByteArray("B"));
+        adapter.rename(at("a.csv"), at("c.csv"));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(read("c.csv"), QByteArray("A"));
+    }
+
+    void setDataNeverRenames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("blanks around") << "  b.csv  ";
+        QTest::newRow("leading dot") << ".b";
+        QTest::newRow("trailing dot") << "b.";
+        QTest::newRow("blanks only") << "   ";
+    }
+
+    void setDataNeverRenames()
+    {
+        QFETCH(QString, name);
+        write("a.csv", "A");
+        LocalFileModel model;
+        model.setCurrentPath(root());
+        QVERIFY(!model.setData(model.index(at("a.csv")), name, Qt::EditRole));
+        QCOMPARE(tree(""), QStringList{"a.csv"});
+    }
+
+    // The sandbox's home has no data folder yet: the trash must still end
+    // up there, not in a folder below the working directory.
+    void trash()
+    {
+        QDir(TestEnv::root() + "/home/.local").removeRecursively();
+        write("a.csv", "A");
+        write("b.csv", "B");
+        write("c.csv", "C");
+        LocalFileModelAdapter adapter;
+        auto* model = static_cast<LocalFileModel*>(adapter.model());
+        adapter.setCurrentPath(root());
+        QSignalSpy failed(&adapter, &FileModelAdapter::operationFailed);
+        adapter.remove(QModelIndexList{model->index(at("a.csv")), model->index(at("c.csv"))});
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(tree(""), QStringList{"b.csv"});
+        const QString trash = TestEnv::root() + "/home/.local/share/Trash/files";
+        QVERIFY2(QFileInfo::exists(trash + "/a.csv"), qPrintable(trash));
+        QVERIFY(QFileInfo::exists(trash + "/c.csv"));
+
+        // A path that is gone by now: the failure is reported.
+        const QModelIndex b = model->index(at("b.csv"));
+        QVERIFY(QFile::remove(at("b.csv")));
+        adapter.remove(b);
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(failed.first().first().toString().contains("b.csv"));
+    }
+
+    void opening_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("executable");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("a csv file") << "a.csv" << QByteArray("1,2\n") << false << true;
+        QTest::newRow("a script with its mode bit") << "run.csv" << QByteArray("echo hi\n") << true << false;
+        QTest::newRow("a desktop entry") << "x.desktop"
+                                         << QByteArray("[Desktop Entry]\nType=Application\nExec=true\n") << false
+                                         << false;
+        QTest::newRow("a desktop entry by content") << "launcher"
+                                                    << QByteArray("[Desktop Entry]\nType=Application\nExec=true\n")
+                                                    << false << false;
+        QTest::newRow("a program without its mode bit") << "prog" << QByteArray("\x7f" "ELF\x02\x01\x01", 7)
+                                                        << false << false;
+        QTest::newRow("a shell script without its mode bit") << "setup" << QByteArray("#!/bin/sh\necho hi\n")
+                                                             << false << false;
+    }
+
+    void opening()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, executable);
+        QFETCH(bool, opened);
+        write(name, content);
+        if (executable)
+            QFile::setPermissions(at(name), QFile::permissions(at(name)) | QFile::ExeOwner);
+        static QList<QUrl> handed;
+        handed.clear();
+        LocalFileModelAdapter::setOpener([](const QUrl& url) {
+            handed << url;
+            return true;
+        });
+        auto restore = qScopeGuard([] { LocalFileModelAdapter::setOpener(nullptr); });
+        LocalFileModelAdapter adapter;
+        auto* model = static_cast<LocalFileModel*>(adapter.model());
+        adapter.setCurrentPath(root());
+        QSignalSpy failed(&adapter, &FileModelAdapter::operationFailed);
+        adapter.open(model->index(at(name)));
+        QCOMPARE(handed.count(), opened ? 1 : 0);
+        QCOMPARE(failed.count(), opened ? 0 : 1);
+        if (opened)
+            QCOMPARE(handed.first(), QUrl::fromLocalFile(at(name)));
+
+        // A folder is entered, not handed on.
+        QVERIFY(QDir().mkpath(at("sub")));
+        adapter.open(model->index(at("sub")));
+        QCOMPARE(adapter.currentPath(), at("sub"));
+        QCOMPARE(handed.count(), opened ? 1 : 0);
+    }
+
+    void openFailureIsReported()
+    {
+        write("a.csv", "1");
+        LocalFileModelAdapter::setOpener([](const QUrl&) { return false; });
+        auto restore = qScopeGuard([] { LocalFileModelAdapter::setOpener(nullptr); });
+        LocalFileModelAdapter adapter;
+        QSignalSpy failed(&adapter, &FileModelAdapter::operationFailed);
+        adapter.open(static_cast<LocalFileModel*>(adapter.model())->index(at("a.csv")));
+        QCOMPARE(failed.count(), 1);
+    }
+
+    void navigation()
+    {
+        QVERIFY(QDir().mkpath(at("a/b")));
+        write("a/f.csv", "F");
+        LocalFileModelAdapter adapter;
+        QCOMPARE(adapter.currentPath(), QString());
+        QVERIFY(!adapter.rootIndex().isValid());
+        QSignalSpy changed(&adapter, &FileModelAdapter::currentPathChanged);
+
+        adapter.setCurrentPath(at("a/b"));
+        QCOMPARE(adapter.currentPath(), at("a/b"));
+        QCOMPARE(adapter.filePath(adapter.rootIndex()), at("a/b"));
+        // A missing folder and a file are not entered, and not announced.
+        adapter.setCurrentPath(at("a/missing"));
+        adapter.setCurrentPath(at("a/f.csv"));
+        QCOMPARE(adapter.currentPath(), at("a/b"));
+        QCOMPARE(changed.count(), 1);
+
+        adapter.cdUp();
+        QCOMPARE(adapter.currentPath(), at("a"));
+        adapter.refresh();
+        QCOMPARE(changed.last().first().toString(), at("a"));
+        adapter.setCurrentPath("/");
+        adapter.cdUp();
+        QCOMPARE(adapter.currentPath(), QString());
+        adapter.refresh();
+        QCOMPARE(changed.last().first().toString(), QString());
+
+        // exists() asks the file system about any folder, the current one
+        // when none is given.
+        QVERIFY(adapter.exists("f.csv", at("a")));
+        QVERIFY(!adapter.exists("F.CSV", at("a")));
+        adapter.setCurrentPath(at("a"));
+        QVERIFY(adapter.exists("f.csv", QString()));
+        QVERIFY(adapter.exists("b", QString()));
+
+        // New folders: created in the current folder; refused where the
+        // model cannot make one, with a message.
+        QSignalSpy failed(&adapter, &FileModelAdapter::operationFailed);
+        adapter.mkdir("new Folder");
+        QVERIFY(QFileInfo(at("a/new Folder")).isDir());
+        QCOMPARE(failed.count(), 0);
+        adapter.mkdir("new Folder");
+        QCOMPARE(failed.count(), 1);
+        adapter.setCurrentPath(QString());
+        adapter.mkdir("x");
+        QCOMPARE(failed.count(), 2);
+    }
+
+    void typesAndTexts()
+    {
+        write("archive.tar.GZ", "x");
+        write("PHOTO.JPG", "x");
+        write("README", "x");
+        write(".profile", "x");
+        QVERIFY(QDir().mkpath(at("data.old")));
+        LocalFileModelAdapter adapter;
+        auto* model = static_cast<LocalFileModel*>(adapter.model());
+        adapter.setCurrentPath(root());
+        QCOMPARE(adapter.type(model->index(at("archive.tar.GZ"))), QStringLiteral("gz"));
+        QCOMPARE(adapter.type(model->index(at("README"))), QStringLiteral("file"));
+        QCOMPARE(adapter.type(model->index(at(".profile"))), QStringLiteral("file"));
+        QCOMPARE(adapter.type(model->index(at("data.old"))), QStringLiteral("dir"));
+        QCOMPARE(adapter.type(QModelIndex()), QStringLiteral("dir"));
+        QCOMPARE(model->index(at("data.old"), 2).data().toString(), QStringLiteral("File Folder"));
+        QCOMPARE(model->index(at("README"), 2).data().toString(), QStringLiteral("File"));
+        QCOMPARE(model->index(at("archive.tar.GZ"), 2).data().toString(), QStringLiteral("gz File"));
+        QCOMPARE(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Date Modified"));
+        QCOMPARE(model->index(at("README"), 1).data(Qt::TextAlignmentRole).toInt(), 129);
+    }
+
+    void proxyFilter_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow(".csv") << ".csv" << QStringList{"B.CSV", "a.csv", "sub"};
+        QTest::newRow(".KVT") << ".KVT" << QStringList{"a.kvt", "sub"};
+        QTest::newRow("empty keeps all") << "" << QStringList{"B.CSV", "a.csv", "a.kvt", "notes", "sub"};
+    }
+
+    void proxyFilter()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(QStringList, shown);
+        write("a.csv", "x");
+        write("B.CSV", "x");
+        write("a.kvt", "x");
+        write("notes", "x");
+        QVERIFY(QDir().mkpath(at("sub")));
+        LocalFileModelAdapter adapter;
+        auto* model = static_cast<LocalFileModel*>(adapter.model());
+        QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+        SortFilterProxyModel proxy;
+        proxy.setAdapter(&adapter);
+        QCOMPARE(proxy.sourceModel(), adapter.model());
+        proxy.setSuffix(suffix);
+        adapter.setCurrentPath(root());
+        QVERIFY(QTest::qWaitFor([&] { return model->rowCount(adapter.rootIndex()) == 5; }, 5000));
+        adapter.refresh();
+        const QModelIndex parent = proxy.mapFromSource(adapter.rootIndex());
+        QStringList names;
+        for (int row = 0; row < proxy.rowCount(parent); ++row)
+            names << proxy.index(row, 0, parent).data().toString();
+        names.sort();
+        QCOMPARE(names, shown);
+    }
+};
+
+TESMOND_TEST_MAIN(TestLocalFileModel)
+#include "tst_localfilemodel.moc"
