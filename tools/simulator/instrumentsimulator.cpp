@@ -5,6 +5,7 @@
 #include "simrange.h"
 #include "simserver.h"
 #include "simdisplay.h"
+#include "simsystem.h"
 #include "simsettings.h"
 #include "simwave.h"
 #include "simtrend.h"
@@ -936,6 +937,8 @@ void SimServer::handle(QTcpSocket* socket, const QByteArray& command)
             // the trend display's settings
         } else if (SimDisplay::apply(c, st->overrides)) {
             // the vector and bar displays' state, reported in the settings
+        } else if (SimSystem::apply(c, st->overrides)) {
+            // utility preferences and the instrument's own display
         } else if (SimRange::apply(st->inputs, c) || st->applyInputCommand(c)) {
             // Taken over into the settings; the instrument confirms an
             // input change with a configuration block.

@@ -2,6 +2,8 @@
 
 #include "setup/system/syssettings.h"
 #include "setup/system/syssettingswidget.h"
+#include "setup/system/uidisplay.h"
+#include "setup/system/uidisplaywidget.h"
 
 SettingsModule::SettingsModule(QObject* parent) : Module(parent)
 {
@@ -10,6 +12,11 @@ SettingsModule::SettingsModule(QObject* parent) : Module(parent)
     auto* page = new SysSettingsWidget(nullptr);
     page->setWorker(worker);
 
+    // The display page and its worker hold the same five values; the
+    // worker's are copied over first.
+    for (const char* property : {"uiDisplayMode", "uiFunc", "uiEle", "uiOrder", "uiMathFormula"})
+        bind(worker->uiDisplay(), property, page->uiDisplayWidget(), property, true);
+    connect(worker, &SysSettings::hideDaTab, page, &SysSettingsWidget::hideDaWidget);
     connect(this, &Module::settingsEnabled, page, &SysSettingsWidget::setSysSettingsEnabled);
     connect(worker, &SysSettings::bindRangeAndSysSetting, page, &SysSettingsWidget::bindRangeAndSysSetting);
 

@@ -3,6 +3,8 @@
 #include "core/pabasicitem.h"
 #include "core/poweranalyzer.h"
 #include "setup/system/measure.h"
+#include "setup/system/system.h"
+#include "setup/system/uidisplay.h"
 
 #include <QHash>
 #include <QStringList>
@@ -10,10 +12,15 @@
 SysSettings::SysSettings(QObject* parent) : Worker(parent)
 {
     // Each child's object name is its own group in the settings file.
+    m_system = new System(this);
+    m_system->setObjectName(QStringLiteral("system"));
     m_measure = new Measure(this);
     m_measure->setObjectName(QStringLiteral("measure"));
+    m_uiDisplay = new UiDisplay(this);
+    m_uiDisplay->setObjectName(QStringLiteral("uiDisplay"));
 
-    m_childWorkers << m_measure;
+    m_childWorkers << m_system << m_measure << m_uiDisplay;
+    connect(m_system, &System::hideDaTab, this, &SysSettings::hideDaTab);
     for (Worker* child : qAsConst(m_childWorkers))
         connect(child, &Worker::information, this, &Worker::information);
 }
@@ -61,7 +68,9 @@ void SysSettings::onConfigUpdated()
         if (m_analyzer->isSingleCardDevice())
             names << elementName(PABasicItem::SigmaElement);
     }
+    m_system->setElementList(names);
     m_measure->setElementList(names);
+    m_uiDisplay->setElementList(names);
 
     for (Worker* child : qAsConst(m_childWorkers))
         child->onConfigUpdated();

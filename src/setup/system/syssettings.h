@@ -6,6 +6,8 @@
 #include <QString>
 
 class Measure;
+class System;
+class UiDisplay;
 
 // The worker of the system settings area: it owns the workers of the
 // settings pages and hands them the framework's notifications, in the order
@@ -17,7 +19,9 @@ class SysSettings : public Worker
 public:
     explicit SysSettings(QObject* parent = nullptr);
 
+    System* system() const { return m_system; }
     Measure* measure() const { return m_measure; }
+    UiDisplay* uiDisplay() const { return m_uiDisplay; }
     // The children in page order.
     const QList<Worker*>& childWorkers() const { return m_childWorkers; }
 
@@ -28,6 +32,8 @@ public:
     void setScpiDevice(QIODevice* device) override;
 
 signals:
+    // Whether the instrument has the D/A outputs (after each settings update).
+    void hideDaTab(bool existed);
     // On the first data frame of each connection.
     void bindRangeAndSysSetting();
 
@@ -37,6 +43,8 @@ public slots:
     void onSettingsUpdated() override;
 
 private:
+    System* m_system;
     Measure* m_measure;
+    UiDisplay* m_uiDisplay;
     QList<Worker*> m_childWorkers;
 };

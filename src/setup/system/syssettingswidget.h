@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QPointer>
 #include <QTabWidget>
 
 class MeasureWidget;
+class SystemWidget;
+class UiDisplayWidget;
 class SysSettings;
 
 namespace Ui {
@@ -21,13 +24,18 @@ public:
     // Hands each child worker to its page.
     void setWorker(SysSettings* worker);
 
+    SystemWidget* systemWidget() const { return m_systemWidget; }
     MeasureWidget* measureWidget() const { return m_measureWidget; }
+    UiDisplayWidget* uiDisplayWidget() const { return m_uiDisplayWidget; }
 
 signals:
     // Switches the pages' controls on or off, as the instrument allows.
     void setSysSettingsEnabled(bool enable);
 
 public slots:
+    // Removes the D/A tab when the instrument has no D/A outputs and puts it
+    // back before "UI Display" when it has.
+    void hideDaWidget(bool existed);
     // On the first data frame of each connection: the pages start following
     // the analyzer's own state changes.
     void bindRangeAndSysSetting();
@@ -37,7 +45,12 @@ protected:
 
 private:
     void retranslateTabs();
+    QWidget* daWidget();
 
     Ui::SysSettingsWidget* ui;
+    SystemWidget* m_systemWidget;
     MeasureWidget* m_measureWidget;
+    UiDisplayWidget* m_uiDisplayWidget;
+    // The D/A page stays alive while its tab is away.
+    QPointer<QWidget> m_daWidget;
 };

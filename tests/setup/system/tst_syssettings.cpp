@@ -8,6 +8,10 @@
 #include "setup/system/settingsmodule.h"
 #include "setup/system/syssettings.h"
 #include "setup/system/syssettingswidget.h"
+#include "setup/system/system.h"
+#include "setup/system/systemwidget.h"
+#include "setup/system/uidisplay.h"
+#include "setup/system/uidisplaywidget.h"
 #include "shell/mainwindow.h"
 #include "shell/menuwidget.h"
 #include "support/instrumentdata.h"
@@ -40,6 +44,7 @@ private slots:
     void notificationsThatStopAtTheComposite_data();
     void notificationsThatStopAtTheComposite();
     void childMessageReachesTheComposite();
+    void daTabFollowsTheOption();
 
     void pageForm();
     void settingsSwitchLocksTheMeasurePage();
@@ -157,12 +162,22 @@ void TestSysSettings::configBlockMakesChildrenReRead()
     m_pa->setModel(QStringLiteral("Forlin"));
     QVERIFY(m_pa->setConfig(configBlock(3)));
     QSignalSpy reread(m_sys->measure(), &Measure::initialized);
+    QSignalSpy systemReread(m_sys->system(), &System::initialized);
+    QSignalSpy systemFinished(m_sys->system(), &System::initFinished);
+    QSignalSpy displayReread(m_sys->uiDisplay(), &UiDisplay::initialized);
     // The instrument changed its settings, but no settings packet follows.
     deliverSettings(*m_pa, "[Setup]\nMode=RMS\n[SYS]\nHA=true\nAUTOUPDATE=true\n");
     QVERIFY(m_sys->measure()->updateRate() != QLatin1String("Auto"));
     m_sys->onConfigUpdated();
     QCOMPARE(reread.count(), 1);
+    QCOMPARE(systemReread.count(), 1);
+    QCOMPARE(systemFinished.count(), 1);
+    QCOMPARE(displayReread.count(), 1);
     QCOMPARE(m_sys->measure()->updateRate(), QStringLiteral("Auto"));
+    // The utility and display workers got the installed elements first.
+    QCOMPARE(m_sys->system()->cardStateText(), QStringLiteral("ON,ON"));
+    QCOMPARE(m_sys->uiDisplay()->elementItems(),
+             (QStringList{"Element1", "Element2", QString::fromUtf8("\u03a3")}));
     m_sys->onSettingsUpdated();
     QCOMPARE(reread.count(), 2);
     QVERIFY(sent().isEmpty());
@@ -230,18 +245,53 @@ void TestSysSettings::childMessageReachesTheComposite()
     QCOMPARE(fromComposite.at(0).at(0), fromChild.at(0).at(0));
 }
 
+void TestSysSettings::daTabFollowsTheOption()
+{
+    // A stand-in for the D/A page, in its place before the display page.
+    auto* da = new QWidget;
+    da->setObjectName(QStringLiteral("DaWidget"));
+    int at = tabTexts().indexOf(QStringLiteral("UI Display"));
+    if (at < 0)
+        at = m_page->count();
+    m_page->insertTab(at, da, QStringLiteral("DA"));
+    const QStringList withDa = tabTexts();
+    QStringList withoutDa = withDa;
+    withoutDa.removeAll(QStringLiteral("DA"));
+
+    deliverSettings(*m_pa, "[SYS]\nHA=true\nDA4=false\n");
+    m_sys->onSettingsUpdated();
+    QCOMPARE(tabTexts(), withoutDa);
+    QCOMPARE(da->parentWidget() != nullptr, true);
+    m_sys->onSettingsUpdated();
+    QCOMPARE(tabTexts(), withoutDa);
+
+    deliverSettings(*m_pa, "[SYS]\nHA=true\nDA4=true\n");
+    m_sys->onSettingsUpdated();
+    QCOMPARE(tabTexts(), withDa);
+    QCOMPARE(m_page->widget(at), da);
+    m_sys->onSettingsUpdated();
+    QCOMPARE(tabTexts(), withDa);
+    QVERIFY(sent().isEmpty());
+}
+
 void TestSysSettings::pageForm()
 {
     QCOMPARE(m_page->objectName(), QStringLiteral("SysSettingsWidget"));
     QCOMPARE(m_page->windowTitle(), QStringLiteral("System Settings"));
     QCOMPARE(m_page->minimumSize(), QSize(800, 500));
     QVERIFY(!m_page->parent());
-    QCOMPARE(tabTexts(), QStringList{"Measure"});
-    QCOMPARE(m_page->widget(0), m_page->measureWidget());
+    QCOMPARE(tabTexts(), (QStringList{"Utility", "Measure", "UI Display"}));
+    QCOMPARE(m_page->widget(0), m_page->systemWidget());
+    QCOMPARE(m_page->widget(1), m_page->measureWidget());
+    QCOMPARE(m_page->widget(2), m_page->uiDisplayWidget());
+    QCOMPARE(m_page->systemWidget()->worker(), m_sys->system());
+    QCOMPARE(m_page->uiDisplayWidget()->worker(), m_sys->uiDisplay());
     QCOMPARE(m_page->measureWidget()->worker(), m_sys->measure());
     QCOMPARE(m_sys->objectName(), QStringLiteral("sysSettings"));
     QCOMPARE(m_sys->measure()->objectName(), QStringLiteral("measure"));
-    QCOMPARE(m_sys->childWorkers(), (QList<Worker*>{m_sys->measure()}));
+    QCOMPARE(m_sys->childWorkers(), (QList<Worker*>{m_sys->system(), m_sys->measure(), m_sys->uiDisplay()}));
+    QCOMPARE(m_sys->system()->objectName(), QStringLiteral("system"));
+    QCOMPARE(m_sys->uiDisplay()->objectName(), QStringLiteral("uiDisplay"));
     QCOMPARE(m_module->worker(), m_sys);
     QCOMPARE(m_module->settingsWidget(), m_page);
 }
@@ -254,7 +304,12 @@ void TestSysSettings::settingsSwitchLocksTheMeasurePage()
     for (const char* name : {"pageMode", "pageUpdate", "pageHarmonic"})
         QVERIFY2(!child(name)->isEnabled(), name);
     QVERIFY(child("maxHoldBtn")->isEnabled());
+    // The other pages follow the same switch.
+    QVERIFY(!child("crestBtn0")->isEnabled());
+    QVERIFY(!child("fiveToZeroSwitch")->isEnabled());
+    QVERIFY(!child("mathComboBox")->isEnabled());
     emit m_module->settingsEnabled(true);
+    QVERIFY(child("crestBtn0")->isEnabled());
     for (const char* name : {"pageMode", "pageUpdate", "pageHarmonic"})
         QVERIFY2(child(name)->isEnabled(), name);
 }
@@ -285,11 +340,12 @@ void TestSysSettings::languageChange()
     QCoreApplication::installTranslator(&translator);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
     QCOMPARE(m_page->windowTitle(), QString::fromUtf8("系统设置"));
-    QCOMPARE(tabTexts(), QStringList{QString::fromUtf8("测量")});
+    QCOMPARE(tabTexts(), (QStringList{QString::fromUtf8("实用工具"), QString::fromUtf8("测量"),
+                                      QString::fromUtf8("仪器显示")}));
     QCoreApplication::removeTranslator(&translator);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
     QCOMPARE(m_page->windowTitle(), QStringLiteral("System Settings"));
-    QCOMPARE(tabTexts(), QStringList{"Measure"});
+    QCOMPARE(tabTexts(), (QStringList{"Utility", "Measure", "UI Display"}));
 }
 
 void TestSysSettings::systemButtonOpensTheComposite()
@@ -311,7 +367,7 @@ void TestSysSettings::systemButtonOpensTheComposite()
         MenuWidget* popup = w.settingsPopup();
         if (!popup)
             return;
-        inside = page->window() == popup && page->isVisible() && page->currentWidget() == page->measureWidget();
+        inside = page->window() == popup && page->isVisible() && page->currentWidget() == page->systemWidget();
         title = popup->windowTitle();
         for (int i = 0; i < page->count(); ++i)
             tabs << page->tabText(i);
@@ -328,7 +384,7 @@ void TestSysSettings::systemButtonOpensTheComposite()
     QVERIFY(guard.isActive());
     QVERIFY(inside);
     QCOMPARE(title, QStringLiteral("System Settings"));
-    QCOMPARE(tabs, QStringList{"Measure"});
+    QCOMPARE(tabs, (QStringList{"Utility", "Measure", "UI Display"}));
 }
 
 TESMOND_TEST_MAIN(TestSysSettings)
