@@ -157,7 +157,12 @@ void UiDisplayWidget::initWidgetsFromWorker()
     m_threeCard = m_worker->isThreeCard();
     const bool mirroring = isMirroring();
 
-    ui->orderEdit->setValidator(new IntValidator(1, m_threeCard ? 50 : 100, ui->orderEdit));
+    const int top = m_threeCard ? 50 : 100;
+    auto* validator = qobject_cast<IntValidator*>(const_cast<QValidator*>(ui->orderEdit->validator()));
+    if (validator)
+        validator->setRange(1, top);
+    else
+        ui->orderEdit->setValidator(new IntValidator(1, top, ui->orderEdit));
     ui->label_4->setText(m_threeCard ? tr("Element/Σ") : tr("Element"));
     if (mirroring)
         ui->harmBtn->hide();
@@ -282,10 +287,13 @@ void UiDisplayWidget::funcChosen(int item, const QString& func)
             // The differences belong to the sum: the element goes first.
             m_uiEle = QStringLiteral("%1:4").arg(item);
             emit uiEleChanged();
+            // The sum's entry by its text: with fewer elements it is not
+            // the fourth.
             MyComboBox* box = elementBox(item);
-            if (box->count() >= 4) {
+            const int sigma = box->findText(kSigma);
+            if (sigma >= 0) {
                 const bool blocked = box->blockSignals(true);
-                box->setCurrentIndex(3);
+                box->setCurrentIndex(sigma);
                 box->blockSignals(blocked);
             }
         }

@@ -52,6 +52,7 @@ private slots:
     void elementChoiceOnThreeCards();
     void singleCardPage();
     void withoutHarmonics();
+    void deltaOnAMirroringModel_data();
     void deltaOnAMirroringModel();
     void mirroringModelShowsOnlyMath();
     void orderEntry_data();
@@ -210,9 +211,18 @@ void TestUiDisplayWidget::withoutHarmonics()
     QVERIFY(sent().isEmpty());
 }
 
+void TestUiDisplayWidget::deltaOnAMirroringModel_data()
+{
+    QTest::addColumn<quint32>("mask");
+    QTest::newRow("three elements") << 7u;
+    // The sum is the third entry here, not the fourth.
+    QTest::newRow("two elements") << 3u;
+}
+
 void TestUiDisplayWidget::deltaOnAMirroringModel()
 {
-    connectModel(QStringLiteral("Forlin"), 7);
+    QFETCH(quint32, mask);
+    connectModel(QStringLiteral("Forlin"), mask);
     QCOMPARE(items(box("func2")).size(), 32);
     QSignalSpy ele(m_page, &UiDisplayWidget::uiEleChanged);
     QSignalSpy func(m_page, &UiDisplayWidget::uiFuncChanged);
@@ -221,7 +231,7 @@ void TestUiDisplayWidget::deltaOnAMirroringModel()
     QCOMPARE(ele.count(), 1);
     QCOMPARE(m_page->uiEle(), QStringLiteral("2:4"));
     QVERIFY(func.count() >= 1);
-    QCOMPARE(box("elem2")->currentIndex(), 3);
+    QCOMPARE(box("elem2")->currentText(), u8("Σ"));
     // The element goes first, with the item's previous function.
     QCOMPARE(sent(), QByteArray(":DISPLAY:NORMAL:ITEM3 U,4\n:DISPLAY:NORMAL:ITEM3 DU1,4\n"));
     pick(box("elem3"), QStringLiteral("Element2"));
