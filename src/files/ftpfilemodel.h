@@ -74,6 +74,11 @@ public:
     // Sorts `entries` by column and order exactly as the model does.
     static void sortEntries(QList<UrlInfo>& entries, int column, Qt::SortOrder order);
 
+    // The listing handler: a folder's listing through the name rules,
+    // sorted, in place of the rows (public so that a listing can be shown
+    // without a server, as the benchmark does).
+    void onListFinished(const QList<UrlInfo>& entries);
+
 signals:
     void currentPathChanged(QString path);
     void ftpFinished(int op);
@@ -82,7 +87,6 @@ signals:
 private:
     void onFinished(int op);
     void onError(int op, const QString& err);
-    void onListFinished(const QList<UrlInfo>& entries);
     QList<UrlInfo> applyNameRules(const QList<UrlInfo>& listed) const;
     const UrlInfo* entryAt(const QModelIndex& index) const;
 

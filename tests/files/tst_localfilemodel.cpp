@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -242,6 +243,47 @@ private slots:
         QCOMPARE(read("dst/src/real/alias.csv"), QByteArray("A"));
         QVERIFY(QFileInfo(at("dst/src/loop")).isSymLink());
         QCOMPARE(QFile::symLinkTarget(at("dst/src/loop")), at("dst/src/real"));
+    }
+
+    // A big copy leaves the GUI thread free, reports its progress on the
+    // way, and a model destroyed during a copy leaves no half file behind.
+    void bigCopyRunsAside()
+    {
+        constexpr qint64 size = 128 * 1024 * 1024;
+        QVERIFY(QDir().mkpath(at("src")));
+        QVERIFY(QDir().mkpath(at("dst")));
+        {
+            QFile big(at("src/big.bin"));
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            QVERIFY(big.resize(size)); // sparse: cheap to make, full size to copy
+        }
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(2);
+        connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        {
+            LocalFileModelAdapter adapter;
+            QSignalSpy done(&adapter, &FileModelAdapter::copyFinished);
+            QSignalSpy progress(&adapter, &FileModelAdapter::progress);
+            timer.start();
+            QVERIFY(adapter.copy(at("src/big.bin"), at("dst")));
+            QVERIFY(done.wait(30000));
+            const int ticksDuring = ticks;
+            QVERIFY2(ticksDuring >= 2, qPrintable(QString::number(ticksDuring)));
+            QCOMPARE(done.first().first().toBool(), true);
+            QCOMPARE(QFileInfo(at("dst/big.bin")).size(), size);
+            QCOMPARE(progress.last().at(0).toLongLong(), size);
+            QCOMPARE(progress.last().at(1).toLongLong(), size);
+        }
+        {
+            LocalFileModelAdapter adapter;
+            QVERIFY(adapter.copy(at("src/big.bin"), at("src/..")));
+        }
+        // Either finished before the end came, or nothing under the name.
+        const QFileInfo left(at("big.bin"));
+        QVERIFY(!left.exists() || left.size() == size);
+        QDir dir(root());
+        QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden).filter("big").size(), left.exists() ? 1 : 0);
     }
 
     void emptyArgumentsStartNothing()
