@@ -5,7 +5,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -70,7 +72,8 @@ void LocalFileJob::run(int kind, const QString& path, const QString& folder)
             m_errors << tr("The folder \"%1\" cannot be copied or moved into itself.").arg(shown(source));
         } else if (kind == Copy) {
             m_total = measure(source);
-            copyEntry(source, target);
+            if (hasRoomFor(m_total, folder))
+                copyEntry(source, target);
         } else {
             int code = 0;
             if (!renameOver(source, target, &code)) {
@@ -81,7 +84,8 @@ void LocalFileJob::run(int kind, const QString& path, const QString& folder)
 #endif
                 if (copyInstead) {
                     m_total = measure(source);
-                    copyEntry(source, target);
+                    if (hasRoomFor(m_total, folder))
+                        copyEntry(source, target);
                     if (m_errors.isEmpty() && !m_cancelled)
                         removeEntry(source);
                 } else {
@@ -94,6 +98,20 @@ void LocalFileJob::run(int kind, const QString& path, const QString& folder)
         m_errors << tr("Cancelled.");
     emit progress(m_done, m_total);
     emit finished(kind, m_errors.isEmpty(), m_errors);
+}
+
+bool LocalFileJob::hasRoomFor(qint64 bytes, const QString& folder)
+{
+    // Each file is written whole beside its target before it takes its
+    // name, so the whole amount must fit; a copy that cannot is not begun.
+    const QStorageInfo storage(folder);
+    const qint64 available = storage.isValid() ? storage.bytesAvailable() : -1;
+    if (available < 0 || bytes <= available)
+        return true;
+    const QLocale locale;
+    m_errors << tr("Not enough free space in \"%1\": %2 needed, %3 free.")
+                    .arg(shown(folder), locale.formattedDataSize(bytes), locale.formattedDataSize(available));
+    return false;
 }
 
 qint64 LocalFileJob::measure(const QString& path) const

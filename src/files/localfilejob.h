@@ -16,7 +16,8 @@
 // nor spoils the one it was to replace. A move is a rename, or a copy
 // followed by removal of the source when a rename cannot do it (another
 // file system, a folder to merge into); the source is removed only after
-// a copy without any error.
+// a copy without any error. A copy that does not fit in the free space of
+// the target is not begun.
 class LocalFileJob : public QObject
 {
     Q_OBJECT
@@ -40,6 +41,7 @@ signals:
 
 private:
     qint64 measure(const QString& path) const;
+    bool hasRoomFor(qint64 bytes, const QString& folder);
     void copyEntry(const QString& source, const QString& target);
     void copyFile(const QString& source, const QString& target);
     void copyLink(const QString& source, const QString& target);

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -284,6 +285,26 @@ private slots:
         QVERIFY(!left.exists() || left.size() == size);
         QDir dir(root());
         QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden).filter("big").size(), left.exists() ? 1 : 0);
+    }
+
+    // A copy bigger than the free space is refused before it writes a
+    // byte (a sparse file of 16 TiB costs nothing to make).
+    void noRoomNoCopy()
+    {
+        QVERIFY(QDir().mkpath(at("src")));
+        QVERIFY(QDir().mkpath(at("dst")));
+        QFile huge(at("src/huge.bin"));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        if (!huge.resize(qint64(16) << 40) && !huge.resize(qint64(1) << 40))
+            QSKIP("the file system holds no file of that size");
+        huge.close();
+        if (QStorageInfo(at("dst")).bytesAvailable() >= huge.size())
+            QSKIP("more free space than the file's size");
+        LocalFileModelAdapter adapter;
+        const Outcome outcome = transfer(adapter, false, at("src/huge.bin"), at("dst"));
+        QVERIFY(!outcome.ok);
+        QVERIFY2(outcome.failure.contains("free space"), qPrintable(outcome.failure));
+        QCOMPARE(tree("dst"), QStringList());
     }
 
     void emptyArgumentsStartNothing()

@@ -66,6 +66,10 @@
 <context>
     <name>LocalFileJob</name>
     <message>
+        <source>Not enough free space in &quot;%1&quot;: %2 needed, %3 free.</source>
+        <translation>“%1”中可用空间不足：需要 %2，可用 %3。</translation>
+    </message>
+    <message>
         <source>Cancelled.</source>
         <translation>已取消。</translation>
     </message>
