@@ -286,6 +286,19 @@ private slots:
         QCOMPARE(adapter.size(folder), QString());
         QCOMPARE(folder.siblingAtColumn(2).data().toString(), QStringLiteral("File Folder"));
         QCOMPARE(adapter.filePath(QModelIndex()), QStringLiteral("/FileSave"));
+        const auto iconOf = [&](const QString& name) {
+            return row(adapter, name).data(Qt::DecorationRole).value<QIcon>().cacheKey();
+        };
+        QCOMPARE(iconOf("a2.csv"), FileTypes::icon(FileTypes::Icon::Csv).cacheKey());
+        QCOMPARE(iconOf("data.KVT"), FileTypes::icon(FileTypes::Icon::Other).cacheKey());
+        QCOMPARE(iconOf("logs"), FileTypes::icon(FileTypes::Icon::Folder).cacheKey());
+        QSignalSpy headers(adapter.model(), &QAbstractItemModel::headerDataChanged);
+        QSignalSpy cells(adapter.model(), &QAbstractItemModel::dataChanged);
+        adapter.retranslate();
+        QCOMPARE(headers.count(), 1);
+        QCOMPARE(cells.count(), 1);
+        QCOMPARE(cells.first().at(0).toModelIndex(), adapter.model()->index(0, 2));
+        QCOMPARE(cells.first().at(1).toModelIndex(), adapter.model()->index(4, 2));
         QVERIFY(adapter.model()->flags(big) & Qt::ItemIsEditable);
         // The editor's own commit changes nothing.
         QVERIFY(adapter.model()->setData(big, "z.csv"));

@@ -1,5 +1,6 @@
 #include "support/testenv.h"
 
+#include "files/filetypes.h"
 #include "files/localfilemodel.h"
 #include "files/localfilemodeladapter.h"
 #include "files/sortfilterproxymodel.h"
@@ -543,6 +544,22 @@ private slots:
         QCOMPARE(model->index(at("archive.tar.GZ"), 2).data().toString(), QStringLiteral("gz File"));
         QCOMPARE(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Date Modified"));
         QCOMPARE(model->index(at("README"), 1).data(Qt::TextAlignmentRole).toInt(), 129);
+        const auto iconOf = [&](const QString& name) {
+            return model->index(at(name)).data(Qt::DecorationRole).value<QIcon>().cacheKey();
+        };
+        QCOMPARE(iconOf("PHOTO.JPG"), FileTypes::icon(FileTypes::Icon::Jpg).cacheKey());
+        QCOMPARE(iconOf("data.old"), FileTypes::icon(FileTypes::Icon::Folder).cacheKey());
+        QCOMPARE(iconOf("README"), FileTypes::icon(FileTypes::Icon::Other).cacheKey());
+
+        // Retranslation: the headers, then the type column of the folder.
+        QSignalSpy headers(model, &QAbstractItemModel::headerDataChanged);
+        QSignalSpy cells(model, &QAbstractItemModel::dataChanged);
+        QVERIFY(QTest::qWaitFor([&] { return model->rowCount(adapter.rootIndex()) == 5; }, 5000));
+        adapter.retranslate();
+        QCOMPARE(headers.count(), 1);
+        QCOMPARE(cells.count(), 1);
+        QCOMPARE(cells.first().at(0).toModelIndex().column(), 2);
+        QCOMPARE(cells.first().at(1).toModelIndex().row(), 4);
     }
 
     void proxyFilter_data()
