@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QResizeEvent>
 
 BarLabelWidget::BarLabelWidget(QWidget* parent) : QWidget(parent), ui(new Ui::BarLabelWidget)
@@ -20,6 +22,10 @@ BarLabelWidget::BarLabelWidget(QWidget* parent) : QWidget(parent), ui(new Ui::Ba
     m_ranks << ui->rank;
     m_orders << ui->order;
     m_values << ui->value;
+    m_painted = allLabels();
+    m_drawn.resize(m_painted.size());
+    for (QLabel* l : qAsConst(m_painted))
+        l->installEventFilter(this);
 }
 
 BarLabelWidget::~BarLabelWidget()
@@ -135,4 +141,42 @@ void BarLabelWidget::changeEvent(QEvent* event)
             setC2OrderText(ui->Xx->text().section(QLatin1Char(':'), -1));
     }
     QWidget::changeEvent(event);
+}
+
+bool BarLabelWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    // A label's own paint is left out: the panel draws its text.
+    if (event->type() == QEvent::Paint && qobject_cast<QLabel*>(watched))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void BarLabelWidget::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    for (int i = 0; i < m_painted.size(); ++i) {
+        QLabel* label = m_painted.at(i);
+        if (label->isHidden() || label->text().isEmpty())
+            continue;
+        // Where the label draws its text: its contents, text left-aligned
+        // and centred in height.
+        const QRect box = label->contentsRect().translated(label->pos());
+        if (!event->region().intersects(box))
+            continue;
+        Drawn& drawn = m_drawn[i];
+        if (drawn.text != label->text() || drawn.font != label->font()) {
+            drawn.text = label->text();
+            drawn.font = label->font();
+            drawn.layout = QStaticText(drawn.text);
+            drawn.layout.setTextFormat(Qt::PlainText);
+            drawn.layout.setPerformanceHint(QStaticText::AggressiveCaching);
+            drawn.layout.prepare(QTransform(), drawn.font);
+            drawn.size = drawn.layout.size();
+        }
+        painter.setFont(drawn.font);
+        painter.setPen(QPen(label->palette().brush(label->foregroundRole()), 0));
+        painter.setClipRect(label->geometry());
+        const QPointF at(box.left(), box.top() + (box.height() - drawn.size.height()) / 2);
+        painter.drawStaticText(at, drawn.layout);
+    }
 }

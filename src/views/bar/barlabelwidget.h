@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QFont>
 #include <QList>
+#include <QStaticText>
+#include <QVector>
 #include <QWidget>
 
 class QLabel;
@@ -12,6 +15,13 @@ class BarLabelWidget;
 // The texts of one bar graph on a transparent panel over it: the scale ends,
 // the order window, the cursor read-out and the table of the ten largest
 // orders. Only a changed text is set again.
+//
+// The texts are labels of the panel's form, which place them and hold their
+// text and font, but the panel paints them: the graph is repainted with
+// every data frame, and forty labels a graph laying their text out again on
+// each paint cost more than the rest of the frame. The panel keeps each
+// text laid out (QStaticText) until the text or its font changes, and draws
+// it where and as the label would.
 class BarLabelWidget : public QWidget
 {
     Q_OBJECT
@@ -38,12 +48,25 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static void setText(QLabel* label, const QString& text);
     QList<QLabel*> allLabels() const;
 
+    // One label's text as last laid out.
+    struct Drawn
+    {
+        QString text;
+        QFont font;
+        QStaticText layout;
+        QSizeF size;
+    };
+
     Ui::BarLabelWidget* ui;
+    QList<QLabel*> m_painted;
+    QVector<Drawn> m_drawn;
     QList<QLabel*> m_cursorRows;
     QList<QLabel*> m_ranks;
     QList<QLabel*> m_orders;

@@ -42,6 +42,8 @@ private slots:
     void emptyWindow();
     void readOutFont_data();
     void readOutFont();
+    void readOutLooksAsItsLabels_data();
+    void readOutLooksAsItsLabels();
     void arrangement_data();
     void arrangement();
     void rightClickAsksForSettings();
@@ -332,6 +334,68 @@ void TestBarPlotter::readOutFont()
     auto* grid = panel.findChild<QGridLayout*>();
     QCOMPARE(grid->horizontalSpacing(), spacing);
     QCOMPARE(grid->contentsMargins().left(), spacing);
+}
+
+void TestBarPlotter::readOutLooksAsItsLabels_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("rowsShown");
+    QTest::newRow("small, everything shown") << 150 << true;
+    QTest::newRow("large, table and cursors hidden") << 700 << false;
+}
+
+// The panel draws its labels' texts itself; what the user sees must be
+// what the labels would paint: same places, fonts, colour and clipping.
+// The texts change once after the first paint, as with a new frame.
+void TestBarPlotter::readOutLooksAsItsLabels()
+{
+    QFETCH(int, height);
+    QFETCH(bool, rowsShown);
+    BarLabelWidget panel;
+    panel.layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    panel.setMinimumSize(0, 0);
+    panel.resize(420, height);
+    panel.setCursorRowsVisible(rowsShown);
+    panel.setTableVisible(rowsShown);
+    auto fill = [&](const QString& value) {
+        panel.setScaleTexts(QStringLiteral("U1"), QStringLiteral("1.000KV"), QStringLiteral("U1"),
+                            QStringLiteral("1.000mV"), QStringLiteral("(Log Scale) 1~100"));
+        for (int row = 0; row < 10; ++row) {
+            panel.setOrderText(row, QString::number(2 * row + 1));
+            panel.setValueText(row, value.arg(row) + QString::fromUtf8("μV"));
+        }
+        panel.setC1OrderText(QStringLiteral("3"));
+        panel.setC2OrderText(QStringLiteral("45"));
+        panel.setC1ValueText(value.arg(1));
+        panel.setC2ValueText(QStringLiteral("------"));
+        panel.setDeltaText(value.arg(7) + QString::fromUtf8("°"));
+    };
+    fill(QStringLiteral("12.34%1"));
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    panel.grab();
+    fill(QStringLiteral("-0.0%1"));
+    QCoreApplication::processEvents();
+    const QImage painted = panel.grab().toImage();
+
+    // The labels paint themselves, the panel nothing.
+    class NoPaint : public QObject
+    {
+    public:
+        bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Paint; }
+    } noPaint;
+    for (QLabel* label : panel.findChildren<QLabel*>())
+        label->removeEventFilter(&panel);
+    panel.installEventFilter(&noPaint);
+    const QImage own = panel.grab().toImage();
+    QCOMPARE(painted.size(), own.size());
+    int differing = 0;
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x)
+            differing += painted.pixel(x, y) != own.pixel(x, y);
+    QCOMPARE(differing, 0);
+    // And they did draw something.
+    QVERIFY(own != QImage(own.size(), own.format()));
 }
 
 void TestBarPlotter::arrangement_data()
