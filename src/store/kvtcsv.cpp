@@ -19,6 +19,42 @@ namespace {
 
 constexpr int kFlushSize = 1 << 20;
 
+// Room for one number text and its comma ("-1000.0000E+00," and the rare
+// printf text are shorter).
+constexpr int kCellMax = 32;
+
+const char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                           "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                           "8081828384858687888990919293949596979899";
+
+// The text goes into the buffer through a raw pointer: room for a whole row
+// is made first, and the buffer is cut to what was written.
+char* grow(QByteArray& out, int extra)
+{
+    const int at = out.size();
+    out.resize(at + extra);
+    return out.data() + at;
+}
+
+void finish(QByteArray& out, const char* end)
+{
+    out.resize(int(end - out.constData()));
+}
+
+template <size_t N>
+char* put(char* p, const char (&text)[N])
+{
+    std::memcpy(p, text, N - 1);
+    return p + N - 1;
+}
+
+char* put(char* p, const char* text)
+{
+    const size_t n = std::strlen(text);
+    std::memcpy(p, text, n);
+    return p + n;
+}
+
 // Settings block offsets (element e at the stride given).
 constexpr int kVersion = 0x004;
 constexpr int kElementMask = 0x010;
@@ -104,30 +140,26 @@ bool KvtFile::isFrequencyInvalid(float f) const
 
 void KvtFile::appendNumber(QByteArray& out, double v, int item) const
 {
+    char* p = grow(out, kCellMax);
+    finish(out, writeNumber(p, v, item));
+}
+
+char* KvtFile::writeNumber(char* p, double v, int item) const
+{
     if (item == 28) {
-        if (m_mathStatus == 1) {
-            out += "error";
-            return;
-        }
-        if (m_mathStatus == 2) {
-            out += "------";
-            return;
-        }
+        if (m_mathStatus == 1)
+            return put(p, "error");
+        if (m_mathStatus == 2)
+            return put(p, "------");
     }
-    if ((item == 5 || item == 12) && isFrequencyInvalid(float(v))) {
-        out += "error";
-        return;
-    }
-    if (std::isnan(v)) {
-        out += "error";
-        return;
-    }
+    if ((item == 5 || item == 12) && isFrequencyInvalid(float(v)))
+        return put(p, "error");
+    if (std::isnan(v))
+        return put(p, "error");
     // The two limits differ by a factor of ten, as the instrument's own
     // files have them.
-    if (v < -99999990000.0 || v > 999999990000.0) {
-        out += "inf";
-        return;
-    }
+    if (v < -99999990000.0 || v > 999999990000.0)
+        return put(p, "inf");
     const double m = double(float(std::fabs(v)));
     double mantissa;
     const char* exponent;
@@ -168,28 +200,38 @@ void KvtFile::appendNumber(QByteArray& out, double v, int item) const
     const double scaled = mantissa * 10000.0;
     const double whole = std::floor(scaled);
     const double frac = scaled - whole;
-    char buf[48];
-    if (std::fabs(frac - 0.5) < 1e-6 || scaled >= 1e15) {
+    if (std::fabs(frac - 0.5) < 1e-6 || scaled >= 1e8) {
+        char buf[48];
         const int n = std::snprintf(buf, sizeof buf, "%s%.4f%s", v < 0 ? "-" : "", mantissa, exponent);
-        out.append(buf, n);
-        return;
+        std::memcpy(p, buf, size_t(n));
+        return p + n;
     }
-    quint64 q = quint64(whole) + (frac > 0.5 ? 1 : 0);
-    char* end = buf + sizeof buf;
-    char* p = end;
-    std::memcpy(p -= 4, exponent, 4);
-    for (int i = 0; i < 4; ++i) {
-        *--p = char('0' + q % 10);
-        q /= 10;
-    }
-    *--p = '.';
-    do {
-        *--p = char('0' + q % 10);
-        q /= 10;
-    } while (q);
+    // The mantissa is below 1000.00005 here, so this fits 32 bits.
+    const quint32 q = quint32(whole) + (frac > 0.5 ? 1 : 0);
     if (v < 0)
-        *--p = '-';
-    out.append(p, int(end - p));
+        *p++ = '-';
+    const quint32 decimals = q % 10000;
+    const quint32 units = q / 10000;
+    // The whole part: one to four digits (at most 1000).
+    if (units >= 1000) {
+        std::memcpy(p, kDigitPairs + 2 * (units / 100), 2);
+        std::memcpy(p + 2, kDigitPairs + 2 * (units % 100), 2);
+        p += 4;
+    } else if (units >= 100) {
+        *p++ = char('0' + units / 100);
+        std::memcpy(p, kDigitPairs + 2 * (units % 100), 2);
+        p += 2;
+    } else if (units >= 10) {
+        std::memcpy(p, kDigitPairs + 2 * units, 2);
+        p += 2;
+    } else {
+        *p++ = char('0' + units);
+    }
+    *p++ = '.';
+    std::memcpy(p, kDigitPairs + 2 * (decimals / 100), 2);
+    std::memcpy(p + 2, kDigitPairs + 2 * (decimals % 100), 2);
+    std::memcpy(p + 4, exponent, 4);
+    return p + 8;
 }
 
 QString KvtFile::formatNumber(double value, int item) const
@@ -428,17 +470,19 @@ void KvtFile::writeBlockRecord(QByteArray& out, const KvtRecord& r, int n)
 void KvtFile::writeBasicRow(QByteArray& out, const char* label, const KvtRecord& r, int slot) const
 {
     const bool sum = slot == 3;
+    // Label, 31 cells and the integration time.
+    char* p = grow(out, 128 + 32 * kCellMax);
     auto cell = [&](double v, int item) {
-        appendNumber(out, v, item);
-        out += ',';
+        p = writeNumber(p, v, item);
+        *p++ = ',';
     };
-    out += label;
-    out += ',';
+    p = put(p, label);
+    *p++ = ',';
     for (int i : {0, 12, 2, 14, 3, 15, 24, 26, 25, 28, 27})
         cell(r.basicFloat(slot, i), 0);
     if (sum) {
         for (int k = 0; k < 10; ++k)
-            out += "------,";
+            p = put(p, "------,");
     } else {
         cell(r.basicFloat(slot, 8), 5);
         cell(r.basicFloat(slot, 20), 12);
@@ -452,14 +496,16 @@ void KvtFile::writeBasicRow(QByteArray& out, const char* label, const KvtRecord&
     const int len = std::snprintf(buf, sizeof buf, h > 99 ? "%lld:%02lld:%02lld," : "%02lld:%02lld:%02lld,",
                                   static_cast<long long>(h), static_cast<long long>(rest / 60000),
                                   static_cast<long long>(rest % 60000 / 1000));
-    out.append(buf, len);
+    std::memcpy(p, buf, size_t(len));
+    p += len;
     for (int i : {56, 57, 58, 61, 62, 63})
         cell(r.basicFloat(slot, i), 0);
     if (sum)
-        out += "------,";
+        p = put(p, "------,");
     else
-        appendNumber(out, r.basicFloat(slot, 72), 28);
-    out += '\n';
+        p = writeNumber(p, r.basicFloat(slot, 72), 28);
+    *p++ = '\n';
+    finish(out, p);
 }
 
 namespace {
@@ -496,12 +542,21 @@ bool harmonicCellValid(int row, int k, int n)
 
 void orderLine(QByteArray& out, int n)
 {
-    out += "Order,DC,";
-    for (int k = 1; k <= n - 2; ++k) {
-        out += QByteArray::number(k);
-        out += ',';
-    }
-    out += "Total\n";
+    // The same few lines over and over: each is made once.
+    static const std::array<QByteArray, KvtRecord::HarmonicRows + 1> lines = [] {
+        std::array<QByteArray, KvtRecord::HarmonicRows + 1> made;
+        for (int rows = 0; rows <= KvtRecord::HarmonicRows; ++rows) {
+            QByteArray& line = made[size_t(rows)];
+            line = "Order,DC,";
+            for (int k = 1; k <= rows - 2; ++k) {
+                line += QByteArray::number(k);
+                line += ',';
+            }
+            line += "Total\n";
+        }
+        return made;
+    }();
+    out += lines[size_t(qBound(0, n, KvtRecord::HarmonicRows))];
 }
 
 } // namespace
@@ -526,16 +581,20 @@ void KvtFile::writeElementHarmonics(QByteArray& out, const KvtRecord& r, int e) 
     }
     orderLine(out, n);
     for (int row = 0; row < 12; ++row) {
-        out += kHarmonicRows[row].label;
-        out += "(" + number + ")";
+        char* p = grow(out, 64 + n * kCellMax);
+        p = put(p, kHarmonicRows[row].label);
+        *p++ = '(';
+        p = put(p, number.constData());
+        *p++ = ')';
         for (int k = 0; k < n; ++k) {
-            out += ',';
+            *p++ = ',';
             if (harmonicCellValid(row, k, n))
-                appendNumber(out, r.harmonicFloat(e, 21 + 33 * k + kHarmonicRows[row].word), 0);
+                p = writeNumber(p, r.harmonicFloat(e, 21 + 33 * k + kHarmonicRows[row].word), 0);
             else
-                out += "------";
+                p = put(p, "------");
         }
-        out += '\n';
+        *p++ = '\n';
+        finish(out, p);
     }
     out += "\nUthd[%](" + number + "),Ithd[%](" + number + ")\n";
     appendNumber(out, r.harmonicFloat(e, 5), 0);
@@ -553,16 +612,18 @@ void KvtFile::writeSumHarmonics(QByteArray& out, const KvtRecord& r) const
     }
     orderLine(out, n);
     for (int row = 0; row < 6; ++row) {
-        out += kHarmonicRows[row].label;
-        out += "(Σ)";
+        char* p = grow(out, 64 + n * kCellMax);
+        p = put(p, kHarmonicRows[row].label);
+        p = put(p, "(Σ)");
         for (int k = 0; k < n; ++k) {
-            out += ',';
+            *p++ = ',';
             if (harmonicCellValid(row, k, n))
-                appendNumber(out, r.harmonicFloat(3, 21 + 33 * k + kHarmonicRows[row].word), 0);
+                p = writeNumber(p, r.harmonicFloat(3, 21 + 33 * k + kHarmonicRows[row].word), 0);
             else
-                out += "------";
+                p = put(p, "------");
         }
-        out += '\n';
+        *p++ = '\n';
+        finish(out, p);
     }
     out += '\n';
 }
@@ -664,9 +725,13 @@ void KvtFile::writeColumnRow(QByteArray& out, const KvtRecord& r, int j) const
     if (!present)
         return;
     const quint64 mask = m_basicMask[size_t(j)];
+    // Room for every cell the row can have: the basic and delta items, every
+    // harmonic item over every row, and both wave sides of U and I.
+    const int most = 28 + 17 + 14 * KvtRecord::HarmonicRows + 2 * 2 * KvtRecord::WaveSamples;
+    char* p = grow(out, most * kCellMax);
     auto cell = [&](double v, int item) {
-        appendNumber(out, v, item);
-        out += ',';
+        p = writeNumber(p, v, item);
+        *p++ = ',';
     };
     for (int i = 0; i <= 27; ++i) {
         if (!((mask >> i) & 1))
@@ -697,6 +762,7 @@ void KvtFile::writeColumnRow(QByteArray& out, const KvtRecord& r, int j) const
                     cell(samples[size_t(2 * k + side)], 0);
         }
     }
+    finish(out, p);
 }
 
 bool KvtFile::writeColumnLayout(QIODevice& out, QByteArray& buffer)

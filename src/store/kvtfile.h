@@ -136,6 +136,8 @@ private:
 
     // Conversion pieces (kvtcsv.cpp).
     void appendNumber(QByteArray& out, double value, int item) const;
+    // Writes the number text at `at` (room for 32 bytes); returns its end.
+    char* writeNumber(char* at, double value, int item) const;
     void writeSettingsHeader(QByteArray& out) const;
     bool writeBlockLayout(QIODevice& out, QByteArray& buffer);
     void writeBlockRecord(QByteArray& out, const KvtRecord& r, int n);
