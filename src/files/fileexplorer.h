@@ -1,18 +1,56 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QList>
+#include <QModelIndex>
+#include <QModelIndexList>
+#include <QPersistentModelIndex>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+class BusyDialog;
+class FileListDelegate;
+class FileModelAdapter;
+class FileTableDelegate;
 class Ftp;
+class FtpFileModelAdapter;
+class LocalFileModelAdapter;
+class QAbstractItemView;
+class SortFilterProxyModel;
 
-// The file manager page of the main window. For now it holds the
-// instrument side's FTP session: the main window opens it on every network
-// link and closes it when the link goes down.
+namespace Ui {
+class FileExplorer;
+}
+
+// The file manager page: the instrument's files (over FTP) or the
+// computer's, one side at a time, in a detail or icon view, with a side bar,
+// history, path box, sorting, filtering and a details pane; copy, cut,
+// paste, download, rename, remove, new folder and format transfer through
+// the context menu and the keys. Transfers run one way: the instrument's
+// files are downloaded, nothing is ever uploaded.
 class FileExplorer : public QWidget
 {
     Q_OBJECT
+
 public:
+    // Sides: 1 computer folders, 2 the instrument, 3 the computer root (and
+    // wherever the user goes from there).
+    enum Side
+    {
+        ComputerSide = 1,
+        InstrumentSide = 2,
+        RootSide = 3
+    };
+
+    // One step of the navigation history.
+    struct HistoryEntry
+    {
+        int side = 0;
+        QString path;
+        bool operator==(const HistoryEntry& other) const { return side == other.side && path == other.path; }
+    };
+
     explicit FileExplorer(QWidget* parent = nullptr);
     ~FileExplorer() override;
 
@@ -21,26 +59,159 @@ public:
     void initFtp(QString host, quint16 port, QString user, QString password);
     // Closes the instrument side's session.
     void closeFtp();
-
     // Lists the side shown now again.
     void refresh();
 
     // Absolute instrument paths in use (the store file while the instrument
-    // stores or converts it): they are never removed, renamed, replaced or
-    // converted. The main window keeps the list.
+    // stores or converts it): they are never removed, renamed or converted.
+    // The main window keeps the list; the explorer only reads it.
     QStringList busyFiles;
 
-    // The instrument side's session; null while none is open.
-    Ftp* ftpSession() const { return m_ftp; }
-
-    // Keep-alive interval of every new session.
-    static constexpr int keepAliveMs = 120000;
+    // What tests and the main window look at.
+    Ftp* ftpSession() const;
+    int side() const { return currentSide; }
+    FileModelAdapter* adapter() const { return currentAdapter; }
+    SortFilterProxyModel* proxy() const { return currentProxy; }
+    QAbstractItemView* view() const { return currentView; }
+    FtpFileModelAdapter* instrumentAdapter() const { return ftpAdapter; }
+    LocalFileModelAdapter* computerAdapter() const { return localAdapter; }
+    QList<HistoryEntry> historyEntries() const { return history; }
+    int historyPosition() const { return historyIndex; }
+    QStringList clipboardPaths() const { return clipboard; }
+    int clipboardOp() const { return clipboardOperation; }
+    bool isEditing() const { return editing; }
+    BusyDialog* busy() const { return busyDialog; }
+    // The word the context menu was last enabled from.
+    int menuWord() const;
+    // The folder the last instrument-side format transfer downloaded into.
+    QString lastDownloadFolder() const { return downloadFolder; }
 
 signals:
     // KVT files to convert into CSV files in targetPath; removeSourceFile:
     // the listed files are temporary copies to delete afterwards.
     void kvtToCsv(QStringList kvtList, QString targetPath, bool removeSourceFile = false);
 
+public slots:
+    void doOpen();
+    void doRename();
+    void doCut();
+    bool doCopy();
+    void doPaste();
+    void doRemove();
+    void doMkdir();
+    void doSaveAs();
+
+private slots:
+    void onCurrentPathChanged(QString path);
+    void on_tableView_doubleClicked(QModelIndex index);
+    void on_forwardButton_clicked();
+    void on_backButton_clicked();
+    void on_viewButton_clicked(bool checked);
+    void on_refreshButton_clicked();
+    void on_listView_doubleClicked(QModelIndex index);
+    void on_jumpDesktopPathButton_clicked();
+    void on_jumpComputerPathButton_clicked();
+    void on_jumpFavoritePathButton_clicked();
+    void on_jumpRootPathButton_clicked();
+    void on_inputPathLineEdit_editingFinished();
+    void onSortMenuActionClicked(int index);
+    void onFilterMenuActionClicked(QString text);
+    void onCopyFinished();
+    void onMoveFinished();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
-    Ftp* m_ftp = nullptr;
+    enum class Chain
+    {
+        None,
+        Copy,
+        Move,
+        Download
+    };
+
+    void setSide(int side);
+    void goTo(QString path, int side);
+    void recreateRootAdapter();
+    void pushHistory(const HistoryEntry& entry);
+    void purgeHistory(const HistoryEntry& entry);
+    void setPathText(const QString& path);
+    void updateNavigation();
+    void updateDetails();
+    void clearDetails();
+    QModelIndexList selectedRows() const;
+    QModelIndex toSource(const QModelIndex& proxyIndex) const;
+    bool atTop() const;
+    void setSideBarTexts();
+    void setSortTexts();
+    void setSortPicture();
+
+    bool copyOne(const QString& path, const QString& folder);
+    bool downloadOne(const QString& path, const QString& folder);
+    bool moveOne(const QString& path, const QString& folder);
+    bool askReplace(const QString& path, const QString& folder);
+    bool canPaste() const;
+    bool isConvertible(const QModelIndex& index) const;
+    bool allConvertible(const QModelIndexList& rows) const;
+    void showBusy();
+    void hideBusy();
+    void onDownloadFinished(bool ok);
+    void advanceChain(Chain chain, bool ok);
+    void commitRename(const QString& text);
+    void onViewSelectionChanged(QAbstractItemView* sender);
+    void finishEditing();
+    void closeEditor(QAbstractItemView* view);
+    void endEdit(bool commit);
+    bool handleKey(QKeyEvent* event);
+    void updateMenuFlags();
+    void onOperationFailed(const QString& text);
+    void onProgress(qint64 done, qint64 total);
+    void showFailures();
+    void connectAdapter(FileModelAdapter* adapter);
+
+    Ui::FileExplorer* ui;
+    QAbstractItemView* currentView = nullptr;
+    BusyDialog* busyDialog = nullptr;
+    FileModelAdapter* currentAdapter = nullptr;
+    FtpFileModelAdapter* ftpAdapter;
+    LocalFileModelAdapter* localAdapter;
+    LocalFileModelAdapter* rootAdapter;
+    SortFilterProxyModel* currentProxy = nullptr;
+    SortFilterProxyModel* localProxy;
+    SortFilterProxyModel* rootProxy;
+    SortFilterProxyModel* ftpProxy;
+    FileTableDelegate* tableDelegate;
+    FileListDelegate* listDelegate;
+    QList<HistoryEntry> history;
+    int historyIndex = 0;
+    int currentSide = 0;
+    bool sortAscending = true;
+    int sortColumn = 0;
+
+    int clipboardOperation = 0; // 0 none, 1 copy, 2 cut
+    int clipboardSource = 0;    // 0 none, 1 computer, 2 instrument
+    QStringList clipboard;
+    int pasteIndex = 0;
+    QString pasteTarget;
+    bool formatTransferPending = false;
+    QPersistentModelIndex editIndex;
+    bool editing = false;
+    QString renamePath;
+    QElapsedTimer computerClickTimer;
+
+    Chain runningChain = Chain::None;
+    // The paths of the running chain: the clipboard's at a paste, the
+    // files to convert at a format transfer (which leaves the clipboard as
+    // it was).
+    QStringList transferQueue;
+    // Where the CSV files of an instrument-side format transfer go.
+    QString formatTarget;
+    // Texts of failures reported while a chain runs, shown at its end.
+    QStringList failures;
+    bool failuresQueued = false;
+    // The temporary folder of the running instrument-side format transfer.
+    QString downloadFolder;
 };

@@ -1,0 +1,603 @@
+// What the file explorer does to files: the clipboard and its transfer
+// chains, removal, rename, new folder, open, the format transfer, the keys
+// of both views and the enabling of the context menu.
+
+#include "files/fileexplorer.h"
+#include "ui_fileexplorer.h"
+
+#include "controls/busydialog.h"
+#include "controls/custominformationbox.h"
+#include "controls/custommessagebox.h"
+#include "controls/filedialog.h"
+#include "files/ftpfilemodeladapter.h"
+#include "files/localfilemodeladapter.h"
+#include "files/sortfilterproxymodel.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+enum MenuBit
+{
+    OpenBit = 0x01,
+    RenameBit = 0x02,
+    CutBit = 0x04,
+    CopyBit = 0x08,
+    PasteBit = 0x10,
+    RemoveBit = 0x20,
+    MkdirBit = 0x40,
+    FormatBit = 0x80
+};
+
+QString entryName(const QString& path)
+{
+    return path.split(QLatin1Char('/')).last();
+}
+
+// At most this many failure texts go into one message.
+const int kMaxFailureLines = 8;
+
+} // namespace
+
+// -------------------------------------------------------------- clipboard
+
+bool FileExplorer::doCopy()
+{
+    clipboard.clear();
+    const QModelIndexList rows = selectedRows();
+    if (rows.isEmpty())
+        return false;
+    for (const QModelIndex& row : rows)
+        clipboard.append(currentAdapter->filePath(toSource(row)));
+    clipboardOperation = 1;
+    clipboardSource = currentAdapter == ftpAdapter ? 2 : 1;
+    ui->viewFrame->clipboardMark = true;
+    return true;
+}
+
+void FileExplorer::doCut()
+{
+    if (doCopy())
+        clipboardOperation = 2;
+}
+
+bool FileExplorer::canPaste() const
+{
+    if (atTop())
+        return false;
+    const bool computer = currentSide != InstrumentSide;
+    if (clipboardSource == 1)
+        return clipboardOperation == 1 || (clipboardOperation == 2 && computer);
+    if (clipboardSource == 2)
+        return clipboardOperation == 1 && computer;
+    return false;
+}
+
+void FileExplorer::doPaste()
+{
+    if (clipboardOperation == 0)
+        return;
+    if (runningChain != Chain::None) {
+        qDebug() << "FileExplorer::paste(): a transfer is running";
+        return;
+    }
+    const QModelIndexList rows = selectedRows();
+    QString target;
+    // A selected folder receives the paste; a selected file never does, so
+    // a paste never writes over it.
+    if (!rows.isEmpty() && currentAdapter->type(toSource(rows.first())) == QLatin1String("dir"))
+        target = currentAdapter->filePath(toSource(rows.first()));
+    else
+        target = currentAdapter->currentPath();
+    pasteTarget = target;
+    pasteIndex = 0;
+    if (pasteTarget.isEmpty())
+        return;
+    transferQueue = clipboard;
+
+    if (currentSide != InstrumentSide) {
+        Chain chain = Chain::None;
+        bool started = false;
+        if (!transferQueue.isEmpty()) {
+            if (clipboardSource == 1 && clipboardOperation == 1) {
+                chain = Chain::Copy;
+                started = copyOne(transferQueue.first(), pasteTarget);
+            } else if (clipboardSource == 2 && clipboardOperation == 1) {
+                chain = Chain::Download;
+                started = downloadOne(transferQueue.first(), pasteTarget);
+            } else if (clipboardSource == 1 && clipboardOperation == 2) {
+                chain = Chain::Move;
+                started = moveOne(transferQueue.first(), pasteTarget);
+            }
+        }
+        if (started) {
+            runningChain = chain;
+            showBusy();
+        }
+    } else if (clipboardSource == 1 && clipboardOperation == 1) {
+        // Nothing goes onto the instrument from the computer.
+        CustomInformationBox::information(tr("Error"), tr("Prohibit uploading of external files to the device."));
+        return;
+    }
+
+    if (clipboardOperation == 2) {
+        ui->viewFrame->clipboardMark = false;
+        clipboardSource = 0;
+        clipboardOperation = 0;
+    }
+}
+
+bool FileExplorer::askReplace(const QString& path, const QString& folder)
+{
+    const QString name = entryName(path);
+    if (!localAdapter->exists(name, folder))
+        return true;
+    return CustomMessageBox::question(tr("Warning"), name + tr(" already exists, do you want to replace it?")) == 1;
+}
+
+bool FileExplorer::copyOne(const QString& path, const QString& folder)
+{
+    if (path.isEmpty() || !askReplace(path, folder))
+        return false;
+    return localAdapter->copy(path, folder);
+}
+
+bool FileExplorer::downloadOne(const QString& path, const QString& folder)
+{
+    if (path.isEmpty() || !askReplace(path, folder))
+        return false;
+    return ftpAdapter->get(path, folder);
+}
+
+bool FileExplorer::moveOne(const QString& path, const QString& folder)
+{
+    if (path.isEmpty() || !askReplace(path, folder))
+        return false;
+    return localAdapter->move(path, folder);
+}
+
+void FileExplorer::onCopyFinished()
+{
+    advanceChain(Chain::Copy, true);
+}
+
+void FileExplorer::onMoveFinished()
+{
+    advanceChain(Chain::Move, true);
+}
+
+void FileExplorer::onDownloadFinished(bool ok)
+{
+    advanceChain(Chain::Download, ok);
+}
+
+void FileExplorer::advanceChain(Chain chain, bool ok)
+{
+    // Ends of transfers this explorer did not start are not ours to chain.
+    if (runningChain != chain)
+        return;
+    ++pasteIndex;
+    if (chain != Chain::Download || ok) {
+        if (pasteIndex < transferQueue.size()) {
+            const QString next = transferQueue.at(pasteIndex);
+            bool started = false;
+            if (chain == Chain::Copy)
+                started = copyOne(next, pasteTarget);
+            else if (chain == Chain::Move)
+                started = moveOne(next, pasteTarget);
+            else
+                started = downloadOne(next, pasteTarget);
+            if (started)
+                return;
+            if (chain == Chain::Download)
+                ok = false;
+            else
+                qDebug() << (chain == Chain::Copy ? "Copy" : "Move") << transferQueue << "error at" << pasteIndex;
+        }
+    }
+    runningChain = Chain::None;
+    hideBusy();
+    if (chain == Chain::Download) {
+        if (ok && formatTransferPending) {
+            QStringList copies;
+            for (const QString& path : qAsConst(transferQueue))
+                copies.append(pasteTarget + QLatin1Char('/') + entryName(path));
+            qDebug() << "Save As:" << copies;
+            emit kvtToCsv(copies, formatTarget, true);
+        } else if (formatTransferPending && !downloadFolder.isEmpty()) {
+            // Nothing is converted: the copies and their folder go.
+            QDir(downloadFolder).removeRecursively();
+        }
+        formatTransferPending = false;
+    }
+    showFailures();
+}
+
+void FileExplorer::showBusy()
+{
+    if (!busyDialog) {
+        busyDialog = new BusyDialog(nullptr);
+        busyDialog->setText(tr("Copying..."));
+    }
+    busyDialog->setText(tr("Copying..."));
+    busyDialog->show();
+}
+
+void FileExplorer::hideBusy()
+{
+    if (busyDialog)
+        busyDialog->hide();
+}
+
+void FileExplorer::onProgress(qint64 done, qint64 total)
+{
+    if (!busyDialog || !busyDialog->isVisible() || total <= 0)
+        return;
+    const int percent = int(qBound<qint64>(0, done * 100 / total, 100));
+    busyDialog->setText(tr("Copying...") + QStringLiteral(" %1%").arg(percent));
+}
+
+// --------------------------------------------------------------- failures
+
+void FileExplorer::onOperationFailed(const QString& text)
+{
+    failures.append(text);
+    // Inside a chain the failures are told together at its end; otherwise
+    // once the adapter's own call has returned.
+    if (runningChain == Chain::None && !failuresQueued) {
+        failuresQueued = true;
+        QTimer::singleShot(0, this, &FileExplorer::showFailures);
+    }
+}
+
+void FileExplorer::showFailures()
+{
+    failuresQueued = false;
+    if (failures.isEmpty() || runningChain != Chain::None)
+        return;
+    QStringList lines = failures.mid(0, kMaxFailureLines);
+    if (failures.size() > kMaxFailureLines)
+        lines.append(tr("... and %1 more.").arg(failures.size() - kMaxFailureLines));
+    failures.clear();
+    CustomInformationBox::information(tr("Error"), lines.join(QLatin1Char('\n')));
+}
+
+// --------------------------------------------------- remove, rename, mkdir
+
+void FileExplorer::doRemove()
+{
+    const QModelIndexList rows = selectedRows();
+    if (rows.isEmpty())
+        return;
+    // The roots hold only what the instrument and the computer are made of:
+    // the menu offers no removal there, and the key does none either.
+    if (atTop())
+        return;
+    // The question runs an event loop in which the listing may change:
+    // take what is selected now, in a form that stays true.
+    QList<QPersistentModelIndex> sources;
+    QStringList paths;
+    for (const QModelIndex& row : rows) {
+        const QModelIndex source = toSource(row);
+        sources.append(source);
+        paths.append(currentAdapter->filePath(source));
+    }
+    const QString question = currentSide == InstrumentSide
+                                 ? tr("Are you sure you want to delete this file?")
+                                 : tr("Are you sure you want to move the selected items to the trash?");
+    if (CustomMessageBox::question(tr("Warning"), question) != 1) {
+        qDebug() << "FileExplorer::remove(): user canceled!";
+        return;
+    }
+    QModelIndexList removal;
+    for (int i = 0; i < sources.size(); ++i) {
+        const QModelIndex source = sources.at(i);
+        const QString path = paths.at(i);
+        // An entry that went away meanwhile, or whose row now holds another
+        // entry, is left alone.
+        if (!source.isValid() || currentAdapter->filePath(source) != path)
+            continue;
+        if (busyFiles.contains(path)) {
+            CustomInformationBox::information(tr("Error"),
+                                              tr("Can not delete \"") + entryName(path) + tr("\", file is in use!"));
+            continue;
+        }
+        removal.append(source);
+        purgeHistory({currentSide, path});
+    }
+    updateNavigation();
+    currentView->clearSelection();
+    if (!removal.isEmpty())
+        currentAdapter->remove(removal);
+}
+
+void FileExplorer::doRename()
+{
+    if (editing)
+        return;
+    const QModelIndexList rows = selectedRows();
+    if (rows.size() != 1)
+        return;
+    const QModelIndex index = rows.first().sibling(rows.first().row(), 0);
+    renamePath = currentAdapter->filePath(toSource(index));
+    // The instrument's store folder and the roots of the computer's drives
+    // keep their names.
+    if (renamePath == QLatin1String("/FileSave") || renamePath.endsWith(QLatin1String(":/")) ||
+        renamePath == QLatin1String("/"))
+        return;
+    currentView->openPersistentEditor(index);
+    editing = true;
+    editIndex = index;
+    if (auto* editor = qobject_cast<QLineEdit*>(currentView->indexWidget(index))) {
+        editor->setFocus(Qt::OtherFocusReason);
+        editor->selectAll();
+    }
+}
+
+void FileExplorer::closeEditor(QAbstractItemView* view)
+{
+    if (view && editIndex.isValid())
+        view->closePersistentEditor(editIndex);
+    editIndex = QPersistentModelIndex();
+}
+
+void FileExplorer::endEdit(bool commit)
+{
+    if (!editing)
+        return;
+    QString text;
+    if (auto* editor = qobject_cast<QLineEdit*>(editIndex.isValid() ? currentView->indexWidget(editIndex) : nullptr))
+        text = editor->text();
+    editing = false;
+    closeEditor(currentView);
+    currentView->setFocus(Qt::OtherFocusReason);
+    if (commit)
+        commitRename(text);
+}
+
+void FileExplorer::finishEditing()
+{
+    endEdit(true);
+}
+
+void FileExplorer::commitRename(const QString& text)
+{
+    const QString name = text.trimmed();
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char('.')))
+        return;
+    const int slash = renamePath.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return;
+    const QString newPath = renamePath.left(slash + 1) + name;
+    if (name == entryName(renamePath))
+        return;
+    if (currentAdapter->exists(name, QString())) {
+        CustomInformationBox::information(tr("Error"), tr("The name is invalid. Please enter it again!"));
+        return;
+    }
+    if (busyFiles.contains(renamePath)) {
+        CustomInformationBox::information(tr("Error"), tr("Can not rename \"") + entryName(renamePath) +
+                                                           tr("\", file is in use!"));
+        return;
+    }
+    currentAdapter->rename(renamePath, newPath);
+    purgeHistory({currentSide, renamePath});
+    updateNavigation();
+    renamePath.clear();
+}
+
+void FileExplorer::onViewSelectionChanged(QAbstractItemView* sender)
+{
+    updateDetails();
+    if (editing) {
+        editing = false;
+        closeEditor(sender);
+    }
+}
+
+void FileExplorer::doMkdir()
+{
+    QString name = tr("new Folder");
+    for (int n = 1; currentAdapter->exists(name, QString()); ++n)
+        name = tr("new Folder(%1)").arg(n);
+    currentAdapter->mkdir(name);
+}
+
+void FileExplorer::doOpen()
+{
+    const QModelIndexList rows = selectedRows();
+    if (rows.size() == 1)
+        currentAdapter->open(toSource(rows.first()));
+}
+
+// -------------------------------------------------------- format transfer
+
+bool FileExplorer::isConvertible(const QModelIndex& index) const
+{
+    const QModelIndex source = toSource(index);
+    return currentAdapter->type(source) == QLatin1String("kvt") &&
+           !busyFiles.contains(currentAdapter->filePath(source));
+}
+
+bool FileExplorer::allConvertible(const QModelIndexList& rows) const
+{
+    for (const QModelIndex& row : rows)
+        if (!isConvertible(row))
+            return false;
+    return true;
+}
+
+void FileExplorer::doSaveAs()
+{
+    const QModelIndexList rows = selectedRows();
+    if (rows.isEmpty()) {
+        qDebug() << "QModelIndexList indexes isEmpty";
+        return;
+    }
+    if (runningChain != Chain::None || !allConvertible(rows))
+        return;
+    // Taken before the dialog, whose event loop may see the listing change.
+    QStringList paths;
+    for (const QModelIndex& row : rows)
+        paths.append(currentAdapter->filePath(toSource(row)));
+    const int side = currentSide;
+    const QString target =
+        FileDialog::getWritableDirectory(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
+    qDebug() << "FileDialog::getDirectory targetPath:" << target;
+    if (target.isEmpty() || side != currentSide)
+        return;
+
+    if (currentSide != InstrumentSide) {
+        emit kvtToCsv(paths, target, false);
+        return;
+    }
+    // The copies to convert go into a folder of their own, so a file of the
+    // same name in the target is never replaced, nor deleted with the
+    // copies after their conversion.
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tesmond-kvt-XXXXXX"));
+    folder.setAutoRemove(false);
+    if (!folder.isValid()) {
+        CustomInformationBox::information(tr("Error"), tr("Could not create a folder for the downloaded files."));
+        return;
+    }
+    downloadFolder = folder.path();
+    transferQueue = paths;
+    pasteIndex = 0;
+    pasteTarget = downloadFolder;
+    formatTarget = target;
+    formatTransferPending = true;
+    if (downloadOne(paths.first(), pasteTarget)) {
+        runningChain = Chain::Download;
+        showBusy();
+    } else {
+        formatTransferPending = false;
+        QDir(downloadFolder).removeRecursively();
+    }
+}
+
+// ------------------------------------------------------- keys and the menu
+
+bool FileExplorer::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        return handleKey(static_cast<QKeyEvent*>(event));
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+            updateMenuFlags();
+        return false;
+    case QEvent::ContextMenu:
+        // Where the platform opens the menu on the press, the word must be
+        // ready before the release.
+        updateMenuFlags();
+        return false;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+bool FileExplorer::handleKey(QKeyEvent* event)
+{
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const bool computer = currentSide != InstrumentSide;
+    switch (event->key()) {
+    case Qt::Key_C:
+        if (!ctrl)
+            return false;
+        doCopy();
+        return true;
+    case Qt::Key_V:
+        if (!ctrl)
+            return false;
+        if (canPaste())
+            doPaste();
+        else
+            CustomInformationBox::information(QString(), tr("This cannot be done in the current state!"));
+        return true;
+    case Qt::Key_X:
+        if (!ctrl)
+            return false;
+        if (computer) {
+            if (doCopy())
+                clipboardOperation = 2;
+        } else {
+            CustomInformationBox::information(QString(), tr("This operation is not allowed in the current directory!"));
+        }
+        return true;
+    case Qt::Key_N:
+        if (!ctrl || !shift)
+            return false;
+        if (atTop())
+            CustomInformationBox::information(QString(), tr("This operation is not allowed in the current directory!"));
+        else
+            doMkdir();
+        return true;
+    case Qt::Key_Escape:
+        endEdit(false);
+        return true;
+    case Qt::Key_Backspace:
+        currentAdapter->cdUp();
+        return false;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (editing)
+            finishEditing();
+        else
+            doOpen();
+        return true;
+    case Qt::Key_Delete:
+        doRemove();
+        return true;
+    case Qt::Key_F2:
+        doRename();
+        return true;
+    case Qt::Key_F5:
+        currentAdapter->refresh();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void FileExplorer::updateMenuFlags()
+{
+    const QModelIndexList rows = selectedRows();
+    const bool top = atTop();
+    const bool computer = currentSide != InstrumentSide;
+    int word = 0;
+    if (rows.isEmpty()) {
+        if (!top)
+            word = MkdirBit | (canPaste() ? PasteBit : 0);
+    } else if (top) {
+        word = OpenBit;
+    } else if (rows.size() == 1) {
+        if (currentAdapter->type(toSource(rows.first())) == QLatin1String("dir")) {
+            word = OpenBit | RenameBit | CopyBit | RemoveBit;
+            if (canPaste())
+                word |= PasteBit;
+            if (computer)
+                word |= CutBit;
+        } else {
+            word = RenameBit | CopyBit | RemoveBit;
+            if (computer)
+                word |= OpenBit | CutBit;
+            if (isConvertible(rows.first()))
+                word |= FormatBit;
+        }
+    } else {
+        word = CopyBit | RemoveBit;
+        if (computer)
+            word |= CutBit;
+        if (allConvertible(rows))
+            word |= FormatBit;
+    }
+    ui->viewFrame->enablingWord = word;
+}

@@ -1,0 +1,669 @@
+#include "support/ftpserver.h"
+#include "support/testenv.h"
+
+#include "controls/abstractmessagebox.h"
+#include "controls/busydialog.h"
+#include "controls/filedialog.h"
+#include "files/downloadfolder.h"
+#include "files/fileexplorer.h"
+#include "files/filemodeladapter.h"
+#include "files/ftpfilemodeladapter.h"
+#include "files/ftp.h"
+#include "files/sortfilterproxymodel.h"
+#include "simulator/simkvt.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace {
+
+QString g_chosenDir;
+void chooseDir(FileDialog* dialog)
+{
+    dialog->setDirectory(g_chosenDir);
+    QMetaObject::invokeMethod(dialog, "accept");
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+// The file explorer over real file stores: a folder of the computer and a
+// real FTP server playing the instrument. Every message box is answered by
+// a responder that records it.
+class TestFileExplorer : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    FileExplorer* ex = nullptr;
+    FtpServer* m_server = nullptr;
+    // Questions whose text contains one of these are answered no.
+    QStringList m_refuse;
+
+    QString local(const QString& rel = QString()) const
+    {
+        return rel.isEmpty() ? m_dir.path() + QStringLiteral("/pc") : m_dir.path() + QStringLiteral("/pc/") + rel;
+    }
+    QString remote(const QString& rel) const { return m_dir.path() + QStringLiteral("/ftp/") + rel; }
+
+    static QStringList boxTexts()
+    {
+        QStringList texts;
+        for (const auto& b : AbstractMessageBox::shownBoxes())
+            texts << b.text;
+        return texts;
+    }
+
+    QAbstractItemView* view() const { return ex->view(); }
+
+    QModelIndex row(const QString& name) const
+    {
+        QAbstractItemModel* proxy = view()->model();
+        const QModelIndex root = view()->rootIndex();
+        for (int r = 0; r < proxy->rowCount(root); ++r) {
+            const QModelIndex i = proxy->index(r, 0, root);
+            if (i.data().toString() == name)
+                return i;
+        }
+        return {};
+    }
+
+    QStringList names() const
+    {
+        QStringList list;
+        QAbstractItemModel* proxy = view()->model();
+        const QModelIndex root = view()->rootIndex();
+        for (int r = 0; r < proxy->rowCount(root); ++r)
+            list << proxy->index(r, 0, root).data().toString();
+        return list;
+    }
+
+    bool select(const QStringList& wanted)
+    {
+        view()->clearSelection();
+        for (const QString& n : wanted) {
+            const QModelIndex i = row(n);
+            if (!i.isValid())
+                return false;
+            view()->selectionModel()->select(i, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        return true;
+    }
+
+    int rightClickWord()
+    {
+        QMouseEvent press(QEvent::MouseButtonRelease, QPoint(2, 2), Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view()->viewport(), &press);
+        return ex->menuWord();
+    }
+
+    bool goLocal(const QString& path)
+    {
+        if (ex->side() == FileExplorer::InstrumentSide)
+            QMetaObject::invokeMethod(ex, "on_jumpFavoritePathButton_clicked");
+        auto* box = ex->findChild<QLineEdit*>(QStringLiteral("inputPathLineEdit"));
+        box->setText(path);
+        QMetaObject::invokeMethod(ex, "on_inputPathLineEdit_editingFinished");
+        return ex->adapter()->currentPath() == path && ex->side() != FileExplorer::InstrumentSide;
+    }
+
+    bool startInstrument()
+    {
+        writeFile(remote(QStringLiteral("FileSave/data.csv")), "1,2,3\n");
+        writeFile(remote(QStringLiteral("FileSave/old.txt")), "old\n");
+        QDir().mkpath(remote(QStringLiteral("FileSave/runs")));
+        QDir().mkpath(remote(QStringLiteral("lost+found")));
+        SimKvtShape shape;
+        shape.records = 3;
+        if (!SimKvt(shape).save(remote(QStringLiteral("FileSave/a.kvt"))) ||
+            !SimKvt(shape).save(remote(QStringLiteral("FileSave/b.kvt"))) ||
+            !SimKvt(shape).save(remote(QStringLiteral("FileSave/storefile.kvt"))))
+            return false;
+        m_server = new FtpServer(m_dir.path() + QStringLiteral("/ftp"));
+        if (!m_server->start())
+            return false;
+        ex->initFtp(QStringLiteral("127.0.0.1"), m_server->port(), m_server->user(), m_server->password());
+        // Logged in: the instrument side has entered its root.
+        return QTest::qWaitFor([&] { return ex->instrumentAdapter()->currentPath() == QLatin1String("/"); }, 5000);
+    }
+
+    // Opens /FileSave on the instrument side.
+    bool enterFileSave()
+    {
+        QMetaObject::invokeMethod(ex, "on_jumpRootPathButton_clicked");
+        if (!QTest::qWaitFor([&] { return row(QStringLiteral("FileSave")).isValid(); }, 5000))
+            return false;
+        select({QStringLiteral("FileSave")});
+        QTest::keyClick(view(), Qt::Key_Return);
+        return QTest::qWaitFor(
+            [&] { return ex->adapter()->currentPath() == QLatin1String("/FileSave") && row("a.kvt").isValid(); },
+            5000);
+    }
+
+private slots:
+    void init()
+    {
+        TestEnv::clearSettings();
+        AbstractMessageBox::clearShownBoxes();
+        m_refuse.clear();
+        AbstractMessageBox::setResponder([this](AbstractMessageBox* box) {
+            bool no = false;
+            for (const QString& r : qAsConst(m_refuse))
+                no = no || box->text().contains(r);
+            if (no)
+                box->reject();
+            else
+                box->confirmButton()->click();
+        });
+        QDir(local()).removeRecursively();
+        QDir(m_dir.path() + QStringLiteral("/ftp")).removeRecursively();
+        QDir().mkpath(local());
+        ex = new FileExplorer;
+        ex->resize(1000, 700);
+        ex->show();
+        QVERIFY(QTest::qWaitForWindowExposed(ex));
+    }
+
+    void cleanup()
+    {
+        delete ex;
+        ex = nullptr;
+        delete m_server;
+        m_server = nullptr;
+        AbstractMessageBox::clearResponder();
+        FileDialog::setResponder(nullptr);
+    }
+
+    void computerMenuWords_data()
+    {
+        QTest::addColumn<QStringList>("selection");
+        QTest::addColumn<bool>("clipboard");
+        QTest::addColumn<int>("word");
+        QTest::newRow("nothing selected") << QStringList() << false << 0x40;
+        QTest::newRow("nothing selected, clipboard") << QStringList() << true << 0x50;
+        QTest::newRow("a folder") << QStringList{"sub"} << false << 0x2f;
+        QTest::newRow("a folder, clipboard") << QStringList{"sub"} << true << 0x3f;
+        QTest::newRow("a csv file") << QStringList{"x.csv"} << true << 0x2f;
+        QTest::newRow("a kvt file") << QStringList{"k1.kvt"} << false << 0xaf;
+        QTest::newRow("a KVT file in capitals") << QStringList{"K3.KVT"} << false << 0xaf;
+        QTest::newRow("two kvt files") << QStringList{"k1.kvt", "k2.kvt"} << false << 0xac;
+        QTest::newRow("kvt and csv") << QStringList{"k1.kvt", "x.csv"} << false << 0x2c;
+    }
+
+    void computerMenuWords()
+    {
+        QFETCH(QStringList, selection);
+        QFETCH(bool, clipboard);
+        QFETCH(int, word);
+        for (const char* f : {"x.csv", "y.csv", "k1.kvt", "k2.kvt", "K3.KVT"})
+            writeFile(local(QLatin1String(f)), "x");
+        QDir().mkpath(local(QStringLiteral("sub")));
+        QVERIFY(goLocal(local()));
+        QTRY_VERIFY(row(QStringLiteral("sub")).isValid() && row(QStringLiteral("K3.KVT")).isValid());
+        if (clipboard) {
+            QVERIFY(select({QStringLiteral("y.csv")}));
+            QVERIFY(ex->doCopy());
+        }
+        QVERIFY(select(selection));
+        QCOMPARE(rightClickWord(), word);
+    }
+
+    void topsOfferNothingButOpen()
+    {
+        // The computer root.
+        QTest::qWait(1100); // the drive list refreshes at most once a second
+        QMetaObject::invokeMethod(ex, "on_jumpComputerPathButton_clicked");
+        QCOMPARE(ex->side(), int(FileExplorer::RootSide));
+        QCOMPARE(ex->findChild<QLineEdit*>(QStringLiteral("inputPathLineEdit"))->text(), QStringLiteral("Computer"));
+        QCOMPARE(rightClickWord(), 0);
+        QTRY_VERIFY(view()->model()->rowCount(view()->rootIndex()) > 0);
+        view()->selectionModel()->select(view()->model()->index(0, 0, view()->rootIndex()),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(rightClickWord(), 0x01);
+        // Keys that would change the top are refused or do nothing.
+        QTest::keyClick(view(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(boxTexts(), QStringList{"This operation is not allowed in the current directory!"});
+        QTest::keyClick(view(), Qt::Key_Delete);
+        QCOMPARE(boxTexts().size(), 1);
+        // A second click within the second does nothing.
+        FileModelAdapter* adapter = ex->adapter();
+        QMetaObject::invokeMethod(ex, "on_jumpComputerPathButton_clicked");
+        QCOMPARE(ex->adapter(), adapter);
+    }
+
+    void keys()
+    {
+        writeFile(local(QStringLiteral("a.csv")), "a");
+        QDir().mkpath(local(QStringLiteral("d")));
+        QVERIFY(goLocal(local()));
+        QTRY_VERIFY(row(QStringLiteral("a.csv")).isValid() && row(QStringLiteral("d")).isValid());
+
+        // Without Control the letters reach the view.
+        QVERIFY(select({QStringLiteral("a.csv")}));
+        QTest::keyClick(view(), Qt::Key_C);
+        QVERIFY(ex->clipboardPaths().isEmpty());
+        QTest::keyClick(view(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(ex->clipboardPaths(), QStringList{local(QStringLiteral("a.csv"))});
+        QCOMPARE(ex->clipboardOp(), 1);
+        QTest::keyClick(view(), Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(ex->clipboardOp(), 2);
+
+        // Ctrl+Shift+N makes new folders with free names.
+        QDir().mkpath(local(QStringLiteral("new Folder(1)")));
+        QTest::keyClick(view(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(QFileInfo(local(QStringLiteral("new Folder"))).isDir());
+        QTRY_VERIFY(row(QStringLiteral("new Folder")).isValid());
+        QTest::keyClick(view(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(QFileInfo(local(QStringLiteral("new Folder(2)"))).isDir());
+        QTest::keyClick(view(), Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(!QFileInfo(local(QStringLiteral("new Folder(3)"))).exists());
+
+        // Return on a folder opens it; Backspace goes back up.
+        QTRY_VERIFY(select({QStringLiteral("d")}));
+        QTest::keyClick(view(), Qt::Key_Return);
+        QCOMPARE(ex->adapter()->currentPath(), local(QStringLiteral("d")));
+        QTest::keyClick(view(), Qt::Key_Backspace);
+        QCOMPARE(ex->adapter()->currentPath(), local());
+
+        // F2 opens the editor, Escape closes it without a change; Return
+        // takes the new name.
+        QTRY_VERIFY(select({QStringLiteral("a.csv")}));
+        QTest::keyClick(view(), Qt::Key_F2);
+        QVERIFY(ex->isEditing());
+        auto* editor = qobject_cast<QLineEdit*>(view()->indexWidget(row(QStringLiteral("a.csv"))));
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("a.csv"));
+        QTest::keyClick(view(), Qt::Key_Escape);
+        QVERIFY(!ex->isEditing());
+        QVERIFY(QFile::exists(local(QStringLiteral("a.csv"))));
+        QTRY_VERIFY(select({QStringLiteral("a.csv")}));
+        QTest::keyClick(view(), Qt::Key_F2);
+        QVERIFY(ex->isEditing());
+        editor = qobject_cast<QLineEdit*>(view()->indexWidget(row(QStringLiteral("a.csv"))));
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("  b.csv  "));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QVERIFY(!ex->isEditing());
+        QTRY_VERIFY(QFile::exists(local(QStringLiteral("b.csv"))));
+        QVERIFY(!QFile::exists(local(QStringLiteral("a.csv"))));
+
+        // Ctrl+V with nothing to paste is refused with a word.
+        AbstractMessageBox::clearShownBoxes();
+        QTRY_VERIFY(select({QStringLiteral("b.csv")}));
+        QTest::keyClick(view(), Qt::Key_X, Qt::ControlModifier);
+        QTRY_VERIFY(select({QStringLiteral("d")}));
+        QTest::keyClick(view(), Qt::Key_V, Qt::ControlModifier);
+        QTRY_VERIFY(QFile::exists(local(QStringLiteral("d/b.csv"))));
+        QCOMPARE(ex->clipboardOp(), 0); // a cut is used up
+        QTest::keyClick(view(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(boxTexts(), QStringList{"This cannot be done in the current state!"});
+    }
+
+    void renameRules_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("result"); // the name afterwards
+        QTest::addColumn<QString>("message");
+        QTest::newRow("dot first") << ".hidden" << "a.csv" << "";
+        QTest::newRow("dot last") << "a." << "a.csv" << "";
+        QTest::newRow("blanks only") << "   " << "a.csv" << "";
+        QTest::newRow("unchanged") << "a.csv" << "a.csv" << "";
+        QTest::newRow("taken") << "taken.csv" << "a.csv" << "The name is invalid. Please enter it again!";
+        QTest::newRow("new") << "c.csv" << "c.csv" << "";
+    }
+
+    void renameRules()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, result);
+        QFETCH(QString, message);
+        writeFile(local(QStringLiteral("a.csv")), "a");
+        writeFile(local(QStringLiteral("taken.csv")), "t");
+        QVERIFY(goLocal(local()));
+        QTRY_VERIFY(select({QStringLiteral("a.csv")}));
+        ex->doRename();
+        auto* editor = qobject_cast<QLineEdit*>(view()->indexWidget(row(QStringLiteral("a.csv"))));
+        QVERIFY(editor);
+        editor->setText(typed);
+        // Leaving the editor commits it.
+        ex->findChild<QToolButton*>(QStringLiteral("refreshButton"))->setFocus();
+        QVERIFY(!ex->isEditing());
+        QTRY_VERIFY(QFile::exists(local(result)));
+        QCOMPARE(readFile(local(result)), QByteArray("a"));
+        QCOMPARE(boxTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+    }
+
+    void pasteChains()
+    {
+        for (const char* f : {"one.csv", "two.csv", "three.csv"})
+            writeFile(local(QLatin1String(f)), f);
+        QDir().mkpath(local(QStringLiteral("t1")));
+        QDir().mkpath(local(QStringLiteral("t2")));
+        writeFile(local(QStringLiteral("t3/two.csv")), "mine");
+        QVERIFY(goLocal(local()));
+        QTRY_VERIFY(row(QStringLiteral("three.csv")).isValid() && row(QStringLiteral("t3")).isValid());
+
+        // A copy pastes twice, into the selected folder each time.
+        QVERIFY(select({QStringLiteral("one.csv"), QStringLiteral("two.csv")}));
+        QVERIFY(ex->doCopy());
+        for (const char* target : {"t1", "t2"}) {
+            QVERIFY(select({QLatin1String(target)}));
+            ex->doPaste();
+            QTRY_VERIFY(QFile::exists(local(QStringLiteral("%1/two.csv").arg(QLatin1String(target)))));
+            QCOMPARE(readFile(local(QStringLiteral("%1/one.csv").arg(QLatin1String(target)))), QByteArray("one.csv"));
+            QTRY_VERIFY(!ex->busy()->isVisible());
+        }
+        QCOMPARE(ex->clipboardOp(), 1);
+
+        // Three into a folder that holds the second: no stops the chain.
+        m_refuse << QStringLiteral("two.csv already exists");
+        QVERIFY(select({QStringLiteral("one.csv"), QStringLiteral("two.csv"), QStringLiteral("three.csv")}));
+        QVERIFY(ex->doCopy());
+        QVERIFY(select({QStringLiteral("t3")}));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Copy .*error at 1$")));
+        ex->doPaste();
+        QTRY_VERIFY(!ex->busy()->isVisible());
+        QVERIFY(QFile::exists(local(QStringLiteral("t3/one.csv"))));
+        QCOMPARE(readFile(local(QStringLiteral("t3/two.csv"))), QByteArray("mine"));
+        QVERIFY(!QFile::exists(local(QStringLiteral("t3/three.csv"))));
+        QCOMPARE(boxTexts(), QStringList{"two.csv already exists, do you want to replace it?"});
+
+        // A cut moves both and is used up; the menu offers no paste.
+        AbstractMessageBox::clearShownBoxes();
+        QVERIFY(select({QStringLiteral("one.csv"), QStringLiteral("three.csv")}));
+        ex->doCut();
+        QVERIFY(select({QStringLiteral("t1")}));
+        m_refuse.clear();
+        ex->doPaste();
+        QTRY_VERIFY(!QFile::exists(local(QStringLiteral("one.csv"))) && !QFile::exists(local(QStringLiteral("three.csv"))));
+        QTRY_VERIFY(!ex->busy()->isVisible());
+        QCOMPARE(readFile(local(QStringLiteral("t1/three.csv"))), QByteArray("three.csv"));
+        view()->clearSelection();
+        QCOMPARE(rightClickWord(), 0x40);
+    }
+
+    void instrumentSide()
+    {
+        QVERIFY(startInstrument());
+        // The root shows only FileSave; its menu offers Open only.
+        QTRY_COMPARE(ex->adapter()->currentPath(), QStringLiteral("/"));
+        QTRY_COMPARE(names(), QStringList{"FileSave"});
+        QVERIFY(!ex->findChild<QLineEdit*>(QStringLiteral("inputPathLineEdit"))->isEnabled());
+        QVERIFY(select({QStringLiteral("FileSave")}));
+        QCOMPARE(rightClickWord(), 0x01);
+        ex->doRename(); // the store folder keeps its name
+        QVERIFY(!ex->isEditing());
+
+        QVERIFY(enterFileSave());
+        QCOMPARE(ex->findChild<QLineEdit*>(QStringLiteral("inputPathLineEdit"))->text(), QStringLiteral("/FileSave"));
+        QVERIFY(!row(QStringLiteral("lost+found")).isValid());
+        ex->busyFiles << QStringLiteral("/FileSave/storefile.kvt");
+
+        const QList<QPair<QStringList, int>> words = {
+            {{"a.kvt"}, 0xaa},
+            {{"storefile.kvt"}, 0x2a},
+            {{"runs"}, 0x2b},
+            {{"a.kvt", "b.kvt"}, 0xa8},
+            {{"a.kvt", "storefile.kvt"}, 0x28},
+        };
+        for (const auto& w : words) {
+            QVERIFY(select(w.first));
+            QCOMPARE(rightClickWord(), w.second);
+        }
+
+        // Cut is neither offered nor taken from the keys.
+        QVERIFY(select({QStringLiteral("a.kvt")}));
+        QTest::keyClick(view(), Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(boxTexts(), QStringList{"This operation is not allowed in the current directory!"});
+        QCOMPARE(ex->clipboardOp(), 0);
+
+        // Busy files are neither removed nor renamed; the others are.
+        AbstractMessageBox::clearShownBoxes();
+        QVERIFY(select({QStringLiteral("storefile.kvt"), QStringLiteral("old.txt")}));
+        ex->doRemove();
+        QCOMPARE(boxTexts(), (QStringList{"Are you sure you want to delete this file?",
+                                          "Can not delete \"storefile.kvt\", file is in use!"}));
+        QTRY_VERIFY(!QFile::exists(remote(QStringLiteral("FileSave/old.txt"))));
+        QTRY_VERIFY(!row(QStringLiteral("old.txt")).isValid());
+        QVERIFY(QFile::exists(remote(QStringLiteral("FileSave/storefile.kvt"))));
+
+        AbstractMessageBox::clearShownBoxes();
+        QVERIFY(select({QStringLiteral("storefile.kvt")}));
+        ex->doRename();
+        auto* editor = qobject_cast<QLineEdit*>(view()->indexWidget(row(QStringLiteral("storefile.kvt"))));
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("moved.kvt"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(boxTexts(), QStringList{"Can not rename \"storefile.kvt\", file is in use!"});
+        QVERIFY(QFile::exists(remote(QStringLiteral("FileSave/storefile.kvt"))));
+
+        // Rename of a free file goes to the server.
+        QVERIFY(select({QStringLiteral("data.csv")}));
+        ex->doRename();
+        editor = qobject_cast<QLineEdit*>(view()->indexWidget(row(QStringLiteral("data.csv"))));
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("数据 1.csv"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(QFile::exists(remote(QStringLiteral("FileSave/数据 1.csv"))));
+        QTRY_VERIFY(row(QStringLiteral("数据 1.csv")).isValid());
+
+        // A declined removal removes nothing.
+        m_refuse << QStringLiteral("delete");
+        QVERIFY(select({QStringLiteral("b.kvt")}));
+        ex->doRemove();
+        QTest::qWait(300);
+        QVERIFY(QFile::exists(remote(QStringLiteral("FileSave/b.kvt"))));
+    }
+
+    void copiesAreNeverUploaded()
+    {
+        writeFile(local(QStringLiteral("up.csv")), "up");
+        QVERIFY(startInstrument());
+        QVERIFY(goLocal(local()));
+        QTRY_VERIFY(select({QStringLiteral("up.csv")}));
+        QVERIFY(ex->doCopy());
+        QVERIFY(enterFileSave());
+        view()->clearSelection();
+        QCOMPARE(rightClickWord(), 0x50);
+        ex->doPaste();
+        QCOMPARE(boxTexts(), QStringList{"Prohibit uploading of external files to the device."});
+        QVERIFY(!QFile::exists(remote(QStringLiteral("FileSave/up.csv"))));
+        QCOMPARE(ex->clipboardOp(), 1); // the clipboard stays
+    }
+
+    void downloadWithReplaceQuestion()
+    {
+        QVERIFY(startInstrument());
+        QVERIFY(enterFileSave());
+        QVERIFY(select({QStringLiteral("data.csv"), QStringLiteral("runs")}));
+        QVERIFY(ex->doCopy());
+        writeFile(local(QStringLiteral("data.csv")), "mine");
+        QVERIFY(goLocal(local()));
+        QCOMPARE(rightClickWord(), 0x50);
+
+        // No: nothing transferred, no busy dialog.
+        m_refuse << QStringLiteral("already exists");
+        ex->doPaste();
+        QVERIFY2(boxTexts() == QStringList{"data.csv already exists, do you want to replace it?"}, qPrintable(boxTexts().join('|')));
+        QVERIFY(!ex->busy() || !ex->busy()->isVisible());
+        QCOMPARE(readFile(local(QStringLiteral("data.csv"))), QByteArray("mine"));
+        QVERIFY(!QFileInfo(local(QStringLiteral("runs"))).exists());
+
+        // Yes: both come, the folder too.
+        m_refuse.clear();
+        view()->clearSelection();
+        ex->doPaste();
+        QVERIFY(ex->busy() && ex->busy()->isVisible());
+        QTRY_VERIFY(!ex->busy()->isVisible());
+        QCOMPARE(readFile(local(QStringLiteral("data.csv"))), QByteArray("1,2,3\n"));
+        QVERIFY(QFileInfo(local(QStringLiteral("runs"))).isDir());
+    }
+
+    void formatTransferHandOver()
+    {
+        QVERIFY(startInstrument());
+        QVERIFY(enterFileSave());
+        const QString target = local(QStringLiteral("csv"));
+        QDir().mkpath(target);
+        writeFile(target + QStringLiteral("/a.kvt"), "the user's own");
+        g_chosenDir = target;
+        FileDialog::setResponder(chooseDir);
+        QSignalSpy spy(ex, &FileExplorer::kvtToCsv);
+
+        // A copy of the computer clipboard is left alone by the transfer.
+        QVERIFY(select({QStringLiteral("data.csv")}));
+        QVERIFY(ex->doCopy());
+        QVERIFY(select({QStringLiteral("a.kvt"), QStringLiteral("b.kvt")}));
+        ex->doSaveAs();
+        QTRY_COMPARE(spy.count(), 1);
+        const QStringList copies = spy.first().at(0).toStringList();
+        QCOMPARE(copies.size(), 2);
+        QCOMPARE(QFileInfo(copies.at(0)).fileName(), QStringLiteral("a.kvt"));
+        QCOMPARE(QFileInfo(copies.at(1)).fileName(), QStringLiteral("b.kvt"));
+        for (const QString& copy : copies) {
+            QVERIFY(DownloadFolder::holds(copy));
+            QCOMPARE(readFile(copy), readFile(remote(QStringLiteral("FileSave/") + QFileInfo(copy).fileName())));
+        }
+        QCOMPARE(spy.first().at(1).toString(), target);
+        QCOMPARE(spy.first().at(2).toBool(), true);
+        QCOMPARE(readFile(target + QStringLiteral("/a.kvt")), QByteArray("the user's own"));
+        QVERIFY2(boxTexts().isEmpty(), qPrintable(boxTexts().join('|'))); // nothing asked: the copies have a folder of their own
+        QCOMPARE(ex->clipboardPaths(), QStringList{"/FileSave/data.csv"});
+        DownloadFolder::removeCopies(copies);
+
+        // A download that fails converts nothing and leaves no folder.
+        spy.clear();
+        QFile::remove(remote(QStringLiteral("FileSave/b.kvt")));
+        QVERIFY(select({QStringLiteral("a.kvt"), QStringLiteral("b.kvt")}));
+        ex->doSaveAs();
+        QTRY_VERIFY(!ex->busy()->isVisible());
+        QTest::qWait(200);
+        QCOMPARE(spy.count(), 0);
+        QVERIFY(!QDir(ex->lastDownloadFolder()).exists());
+        QTRY_VERIFY(!boxTexts().isEmpty()); // the failure is told
+        // ... and a later paste from the instrument converts nothing.
+        QTRY_VERIFY(row(QStringLiteral("a.kvt")).isValid());
+        QVERIFY(select({QStringLiteral("a.kvt")}));
+        QVERIFY(ex->doCopy());
+        QVERIFY(goLocal(target));
+        AbstractMessageBox::clearShownBoxes();
+        ex->doPaste();
+        QTRY_VERIFY(!ex->busy()->isVisible());
+        QCOMPARE(spy.count(), 0);
+
+        // Computer files are handed over at once, to be kept.
+        QTRY_VERIFY(select({QStringLiteral("a.kvt")}));
+        ex->doSaveAs();
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.last().at(0).toStringList(), QStringList{target + QStringLiteral("/a.kvt")});
+        QCOMPARE(spy.last().at(2).toBool(), false);
+    }
+
+    void history()
+    {
+        for (const char* d : {"A", "B", "C", "D", "B/ab", "B/a/in"})
+            QDir().mkpath(local(QLatin1String(d)));
+        QVERIFY(goLocal(local(QStringLiteral("A"))));
+        QVERIFY(goLocal(local(QStringLiteral("B"))));
+        QVERIFY(goLocal(local(QStringLiteral("C"))));
+        auto* back = ex->findChild<QToolButton*>(QStringLiteral("backButton"));
+        auto* forward = ex->findChild<QToolButton*>(QStringLiteral("forwardButton"));
+        back->click();
+        QCOMPARE(ex->adapter()->currentPath(), local(QStringLiteral("B")));
+        QVERIFY(forward->isEnabled());
+        const int length = ex->historyEntries().size();
+        QVERIFY(goLocal(local(QStringLiteral("D"))));
+        QVERIFY(!forward->isEnabled());
+        QCOMPARE(ex->historyEntries().size(), length); // C is gone, D took its place
+        back->click();
+        QCOMPARE(ex->adapter()->currentPath(), local(QStringLiteral("B")));
+
+        // Removing B/a purges it and what lies below, not its sibling ab.
+        QVERIFY(goLocal(local(QStringLiteral("B/a/in"))));
+        QVERIFY(goLocal(local(QStringLiteral("B/ab"))));
+        QVERIFY(goLocal(local(QStringLiteral("B/a"))));
+        QVERIFY(goLocal(local(QStringLiteral("B"))));
+        QTRY_VERIFY(select({QStringLiteral("a")}));
+        ex->doRemove();
+        QTRY_VERIFY(!QFileInfo(local(QStringLiteral("B/a"))).exists());
+        QStringList paths;
+        for (const auto& h : ex->historyEntries())
+            paths << h.path;
+        QVERIFY(!paths.contains(local(QStringLiteral("B/a"))));
+        QVERIFY(!paths.contains(local(QStringLiteral("B/a/in"))));
+        QVERIFY(paths.contains(local(QStringLiteral("B/ab"))));
+        QCOMPARE(ex->historyEntries().at(ex->historyPosition()).path, local(QStringLiteral("B")));
+    }
+
+    void sortingAndFiltering()
+    {
+        for (const char* f : {"b2.csv", "b10.csv", "a.kvt", "c.TXT"})
+            writeFile(local(QLatin1String(f)), "x");
+        QDir().mkpath(local(QStringLiteral("zdir")));
+        QVERIFY(goLocal(local()));
+        QTRY_COMPARE(names().size(), 5);
+        // Every choice turns the order round: the first sorts descending.
+        QTRY_COMPARE(names().first(), QStringLiteral("zdir"));
+        QTRY_COMPARE(names().last(), QStringLiteral("c.TXT"));
+        const QStringList ascending = names();
+        QStringList descending = ascending;
+        std::reverse(descending.begin(), descending.end());
+        QMetaObject::invokeMethod(ex, "onSortMenuActionClicked", Q_ARG(int, 0));
+        QTRY_COMPARE(names(), descending);
+        QMetaObject::invokeMethod(ex, "onSortMenuActionClicked", Q_ARG(int, 0));
+        QTRY_COMPARE(names(), ascending);
+
+        QMetaObject::invokeMethod(ex, "onFilterMenuActionClicked", Q_ARG(QString, QStringLiteral("*.CSV")));
+        QTRY_COMPARE(names().size(), 3);
+        QVERIFY(row(QStringLiteral("zdir")).isValid()); // folders stay
+        QVERIFY(row(QStringLiteral("b10.csv")).isValid());
+        QMetaObject::invokeMethod(ex, "onFilterMenuActionClicked", Q_ARG(QString, QStringLiteral("*.*")));
+        QTRY_COMPARE(names().size(), 5);
+    }
+
+    void pathBox()
+    {
+        QVERIFY(goLocal(local()));
+        auto* box = ex->findChild<QLineEdit*>(QStringLiteral("inputPathLineEdit"));
+        box->setText(local(QStringLiteral("missing")));
+        QMetaObject::invokeMethod(ex, "on_inputPathLineEdit_editingFinished");
+        QCOMPARE(boxTexts(), QStringList{QStringLiteral("Could not find \"%1\".Please check the spelling and try again.")
+                                             .arg(local(QStringLiteral("missing")))});
+        QCOMPARE(ex->adapter()->currentPath(), local());
+        // "Computer" enters the computer root; a folder typed there keeps
+        // that side.
+        box->setText(QStringLiteral("Computer"));
+        QMetaObject::invokeMethod(ex, "on_inputPathLineEdit_editingFinished");
+        QCOMPARE(ex->side(), int(FileExplorer::RootSide));
+        QCOMPARE(ex->adapter()->currentPath(), QString());
+        box->setText(local());
+        QMetaObject::invokeMethod(ex, "on_inputPathLineEdit_editingFinished");
+        QCOMPARE(ex->side(), int(FileExplorer::RootSide));
+        QCOMPARE(ex->historyEntries().last().side, int(FileExplorer::RootSide));
+        QCOMPARE(ex->historyEntries().last().path, local());
+    }
+};
+
+TESMOND_TEST_MAIN(TestFileExplorer)
+#include "tst_fileexplorer.moc"
