@@ -7,6 +7,7 @@
 #include "simdisplay.h"
 #include "simsystem.h"
 #include "simsettings.h"
+#include "simstore.h"
 #include "simwave.h"
 #include "simtrend.h"
 
@@ -84,6 +85,28 @@ struct InstrumentSimulator::State
     bool configDirty = true;
     bool statusDirty = true;
     int polls = 0;
+
+    // The instrument's own storage over one measurement. A new count goes
+    // out in a status record about once a second, a new state at once.
+    SimStore::Clock storeClock;
+    double storeReportAge = 0;
+    void storeTick(double dt)
+    {
+        const quint32 before = status.storeStatus;
+        storeReportAge += dt;
+        if (!SimStore::tick(status, overrides, storeClock, dt, status.hold != 0, mirroring()))
+            return;
+        if (status.storeStatus != before || storeReportAge >= 1.0) {
+            statusDirty = true;
+            storeReportAge = 0;
+        }
+    }
+    bool mirroring() const
+    {
+        const QString m = modelName();
+        return m.startsWith(QStringLiteral("Dulmeth")) || m.startsWith(QStringLiteral("Essavar")) ||
+               m.startsWith(QStringLiteral("Forlin"));
+    }
 
     // One progress query answered during a store-file conversion.
     void advanceConversion()
@@ -928,10 +951,7 @@ void SimServer::handle(QTcpSocket* socket, const QByteArray& command)
             st->statusDirty = true;
         } else if (SimInteg::apply(c, st->status, st->overrides)) {
             st->statusDirty = true;
-        } else if (c == "STOR:OPER START" || c == "STOR:OPER STOP" || c == "STOR:OPER RESET") {
-            st->status.storeStatus = c == "STOR:OPER START" ? 0 : c == "STOR:OPER STOP" ? 1 : 2;
-            if (st->status.storeStatus == 2)
-                st->status.storeCount = 0;
+        } else if (SimStore::apply(c, st->status, st->overrides)) {
             st->statusDirty = true;
         } else if (SimTrend::applyCommand(st->overrides, c)) {
             // the trend display's settings
@@ -987,15 +1007,13 @@ QByteArray SimServer::wrap(int type, const QByteArray& payload)
 QByteArray SimServer::frame()
 {
     SimScene scene;
+    const double dt = m_clock.isValid() ? std::min(2.0, m_clock.restart() / 1000.0) : 0.3;
     {
         QMutexLocker lock(&m_owner->m_mutex);
         InstrumentSimulator::State* st = m_owner->m_state;
         scene = st->scene();
-        // While storing, every measurement is one stored record.
-        if (st->status.storeStatus == 0 && !scene.hold)
-            ++st->status.storeCount;
+        st->storeTick(dt);
     }
-    const double dt = m_clock.isValid() ? std::min(2.0, m_clock.restart() / 1000.0) : 0.3;
     const QByteArray f = m_frames.next(scene, dt);
     QMutexLocker lock(&m_owner->m_mutex);
     m_owner->m_state->lastFrame = f;

@@ -125,7 +125,7 @@ QByteArray SimSettings::text(const SimSettingsInput& in)
     ini.set("SYS/StoreTimeH", "0");
     ini.set("SYS/StoreTimeM", "0");
     ini.set("SYS/StoreTimeS", "1");
-    ini.set("SYS/SAVETYPESTATE", "0");
+    ini.set("SYS/SAVETYPESTATE", "1");
 
     ini.set("Setup/Mode", in.mode);
     ini.set("Setup/MAXHOLD", b(false));
@@ -213,9 +213,9 @@ QByteArray SimSettings::text(const SimSettingsInput& in)
 
     ini.set("GUI/ZERO", b(false));
     ini.set("GUI/File/StoreTimeGap", "1");
-    ini.set("GUI/File/StoreCount", "0");
+    ini.set("GUI/File/StoreCount", "99999");
     ini.set("GUI/File/StoreMode", "0");
-    ini.set("GUI/File/StopTime", "0");
+    ini.set("GUI/File/StopTime", "1");
     ini.set("GUI/Numeric/DoublePagenum", "1");
     ini.set("GUI/Numeric/StdPagenum", "1");
     ini.set("GUI/Numeric/SigleChannel", "2");
