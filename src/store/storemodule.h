@@ -2,15 +2,24 @@
 
 #include "core/module.h"
 
-class Store;
+#include <QPointer>
 
-// The storage area: its worker ("store"). The settings page comes with the
-// page's own work; until then the main window's storage buttons drive the
-// worker directly.
+class Store;
+class StoreSettingsWidget;
+
+// The storage area: its worker ("store") and its settings page, bound to
+// each other. Storage is a setup area: no main widget; the main window shows
+// the page in its settings pop-up.
 class StoreModule : public Module
 {
     Q_OBJECT
 public:
     explicit StoreModule(QObject* parent = nullptr);
+    ~StoreModule() override;
+
     Store* store() const;
+    StoreSettingsWidget* storeSettingsWidget() const;
+
+private:
+    QPointer<QWidget> m_ownPage;
 };

@@ -138,4 +138,95 @@
         <translation>警告</translation>
     </message>
 </context>
+<context>
+    <name>StoreSettingsWidget</name>
+    <message>
+        <source>ALL OFF</source>
+        <translation>全部关闭</translation>
+    </message>
+    <message>
+        <source>ALL ON</source>
+        <translation>全部开启</translation>
+    </message>
+    <message>
+        <source>Basic Items</source>
+        <translation>基本项目</translation>
+    </message>
+    <message>
+        <source>Control Mode</source>
+        <translation>控制模式</translation>
+    </message>
+    <message>
+        <source>Control Settings</source>
+        <translation>控制设置</translation>
+    </message>
+    <message>
+        <source>Count</source>
+        <translation>次数</translation>
+    </message>
+    <message>
+        <source>Element</source>
+        <translation>元件</translation>
+    </message>
+    <message>
+        <source>Element 1</source>
+        <translation>元件1</translation>
+    </message>
+    <message>
+        <source>Element 2</source>
+        <translation>元件2</translation>
+    </message>
+    <message>
+        <source>Element 3</source>
+        <translation>元件3</translation>
+    </message>
+    <message>
+        <source>Harmonic Items</source>
+        <translation>谐波项目</translation>
+    </message>
+    <message>
+        <source>Interval</source>
+        <translation>间隔</translation>
+    </message>
+    <message>
+        <source>Item Settings</source>
+        <translation>项目设置</translation>
+    </message>
+    <message>
+        <source>Manual</source>
+        <translation>手动</translation>
+    </message>
+    <message>
+        <source>Numerical List</source>
+        <translation>数值列表</translation>
+    </message>
+    <message>
+        <source>Project</source>
+        <translation>项目</translation>
+    </message>
+    <message>
+        <source>Quick Selection</source>
+        <translation>快速选择</translation>
+    </message>
+    <message>
+        <source>Stop Time</source>
+        <translation>停止时间</translation>
+    </message>
+    <message>
+        <source>Store Settings</source>
+        <translation>存储设置</translation>
+    </message>
+    <message>
+        <source>Timer</source>
+        <translation>定时</translation>
+    </message>
+    <message>
+        <source>Wave List</source>
+        <translation>波形列表</translation>
+    </message>
+    <message>
+        <source>Wave Project</source>
+        <translation>波形项目</translation>
+    </message>
+</context>
 </TS>
