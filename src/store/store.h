@@ -115,6 +115,7 @@ public:
     QString columnHeader(int item, uint e, uint orders) const;
     QString valueText(const StoreElementRecord& record, int item, uint orders) const;
     static QString numberText(double x);
+    static void appendNumberText(QString& out, double x);
     static QString timeText(quint64 ms);
     bool isFrequencyInvalid(float x) const;
     void copyElementValues(uint e);
@@ -200,6 +201,9 @@ private:
     QDateTime m_startTime;
     bool m_firstTimeout = false;
     int m_columns = 0; // cells of a row, fixed by the column line
+    QString m_rowText;   // buffers of the row being written, kept
+    QString m_cellsText;
+    QByteArray m_rowBytes;
     std::array<StoreElementRecord, 4> m_records;
     std::array<quint64, 4> m_basicMask{};
     std::array<int, 3> m_waveMask{{3, 3, 3}};

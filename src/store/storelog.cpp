@@ -400,14 +400,51 @@ QString Store::columnLine() const
 
 // --- Records -------------------------------------------------------------------
 
+void Store::appendNumberText(QString& out, double x)
+{
+    if (std::isnan(x)) {
+        out += QLatin1String("error");
+        return;
+    }
+    if (x < -9.9999e10 || x > 9.999e9) {
+        out += QLatin1String("inf");
+        return;
+    }
+    if (x < 0)
+        out += QLatin1Char('-');
+    const float m = float(std::fabs(x));
+    // A row holds thousands of these: the four decimals are written from
+    // the scaled integer, which is exact (a float's 24 significant bits
+    // times 10000's 10 fit a double). Only an exact tie is left to Qt, so
+    // the text stays the one QString::number(m, 'f', 4) gives.
+    const double scaled = double(m) * 10000.0;
+    double whole;
+    const double frac = std::modf(scaled, &whole);
+    if (frac == 0.5 || whole >= 1e15) {
+        out += QString::number(double(m), 'f', 4);
+        return;
+    }
+    quint64 n = quint64(whole) + (frac > 0.5 ? 1 : 0);
+    char buf[24];
+    char* end = buf + sizeof(buf);
+    char* p = end;
+    for (int k = 0; k < 4; ++k) {
+        *--p = char('0' + n % 10);
+        n /= 10;
+    }
+    *--p = '.';
+    do {
+        *--p = char('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    out += QLatin1String(p, int(end - p));
+}
+
 QString Store::numberText(double x)
 {
-    if (std::isnan(x))
-        return QStringLiteral("error");
-    if (x < -9.9999e10 || x > 9.999e9)
-        return QStringLiteral("inf");
-    const float m = float(std::fabs(x));
-    return (x < 0 ? QStringLiteral("-") : QString()) + QString::number(double(m), 'f', 4);
+    QString text;
+    appendNumberText(text, x);
+    return text;
 }
 
 QString Store::timeText(quint64 ms)
@@ -476,10 +513,14 @@ void Store::harmonicCells(QString& out, const StoreElementRecord& r, int c, uint
 {
     const auto& v = r.harmonics[size_t(c - 29)].v;
     const uint rows = r.rows;
+    const int start = out.size();
     auto cell = [&](bool valid, uint i) {
-        if (!out.isEmpty())
+        if (out.size() > start)
             out += QLatin1Char(',');
-        out += valid && i < 102 ? numberText(v[i]) : QStringLiteral("0.0000");
+        if (valid && i < 102)
+            appendNumberText(out, v[i]);
+        else
+            out += QLatin1String("0.0000");
     };
     if (c == 34 || c == 35)
         cell(rows >= 3, 1);
@@ -533,12 +574,16 @@ void Store::store(const QDateTime& stamp)
         abortLog(tr("Store Failed"), tr("The log file %1 no longer exists; storage stopped.").arg(name));
         return;
     }
-    QString row;
-    row.reserve(1024);
+    // The row's buffers live on from record to record: a row with every
+    // harmonic is tens of kilobytes, and allocating and releasing that much
+    // at each frame makes the heap grow and shrink every time.
+    QString& row = m_rowText;
+    row.resize(0);
     row += QString::number(m_count) + stamp.toString(QStringLiteral(",yyyy/MM/dd,HH:mm:ss zzz,"));
     const bool numeric = !m_analyzer || m_analyzer->saveTypeState();
     const uint orders = m_analyzer ? m_analyzer->maxHarmOrder() : 0;
-    QString cells;
+    QString& cells = m_cellsText;
+    cells.resize(0);
     for (uint e = 0; e < 4; ++e) {
         const bool present = e < 3 ? (m_element >> e) & 1 : m_wiringGroup != 0;
         if (!present || (!numeric && e == 3))
@@ -548,9 +593,13 @@ void Store::store(const QDateTime& stamp)
             basicCells(cells, e);
             if (m_harmonicOn)
                 for (int i : harmonicItems(r)) {
-                    const QString t = valueText(r, i, orders);
-                    if (!t.isEmpty())
-                        cells += t + QLatin1Char(',');
+                    const int before = cells.size();
+                    if (i <= 40)
+                        harmonicCells(cells, r, i, orders);
+                    else
+                        cells += valueText(r, i, orders);
+                    if (cells.size() > before)
+                        cells += QLatin1Char(',');
                 }
         } else {
             for (int bit = 0; bit < 2; ++bit) {
@@ -577,7 +626,21 @@ void Store::store(const QDateTime& stamp)
     }
     row += cells;
     row += QLatin1Char('\n');
-    if (!writeChecked(row.toUtf8())) {
+    // The texts are plain ASCII but for a stray character: copy them byte
+    // for byte into the kept buffer, UTF-8 only when needed.
+    QByteArray& bytes = m_rowBytes;
+    bytes.resize(row.size());
+    const QChar* in = row.constData();
+    char* to = bytes.data();
+    bool ascii = true;
+    for (int k = 0, n = row.size(); k < n && ascii; ++k) {
+        const ushort u = in[k].unicode();
+        ascii = u < 0x80;
+        to[k] = char(u);
+    }
+    if (!ascii)
+        bytes = row.toUtf8();
+    if (!writeChecked(bytes)) {
         const QString why = m_file.errorString();
         abortLog(tr("Store Failed"),
                  tr("Space is insufficient, please reserve a certain space to try again.") + QLatin1Char('\n') + why);

@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 #include <QFileInfo>
 
+#include <cmath>
 #include <csignal>
+#include <cstring>
 #include <limits>
 #include <sys/resource.h>
 
@@ -45,6 +47,7 @@ private slots:
     void harmonicCellsMatchTheirNames();
     void numberAndTimeTexts_data();
     void numberAndTimeTexts();
+    void numberTextsOfEveryKindOfFloat();
     void selectionLoadsAndDefaults();
     void resetSettingsDefaults();
     void wavesOnlyForElementsOneToThree();
@@ -470,6 +473,34 @@ void TestStore::numberAndTimeTexts()
     QCOMPARE(Store::timeText(3723000), QStringLiteral("01:02:03"));
     QCOMPARE(Store::timeText(360000000), QStringLiteral("100:00:00"));
     QCOMPARE(Store::timeText(quint64(5000) * 3600000 * 1000), QStringLiteral("5000000:00:00"));
+}
+
+void TestStore::numberTextsOfEveryKindOfFloat()
+{
+    // The log's fast number text must be the text Qt writes for the float,
+    // rounding ties included (multiples of 1/32 end in ...5 at the fifth
+    // decimal), over every magnitude the log writes.
+    auto reference = [](double x) {
+        const float m = float(std::fabs(x));
+        return (x < 0 ? QStringLiteral("-") : QString()) + QString::number(double(m), 'f', 4);
+    };
+    QList<double> values{0.0, -0.0, 1e-9, -1e-9, 0.00005, 0.00015, 9.999e9, -9.9998e10, 123456.78, 0.5};
+    for (int j = -2000; j <= 2000; ++j)
+        values << j / 32.0 << j / 1024.0 << j * 1.0001;
+    quint32 bits = 12345;
+    for (int k = 0; k < 200000; ++k) {
+        bits = bits * 1664525u + 1013904223u; // any float pattern
+        float f;
+        std::memcpy(&f, &bits, sizeof(f));
+        if (std::isfinite(f) && f > -9.9999e10f && f < 9.999e9f)
+            values << double(f);
+    }
+    for (double x : qAsConst(values)) {
+        QString text = QStringLiteral("a,");
+        Store::appendNumberText(text, x);
+        if (text.midRef(2) != reference(x))
+            QFAIL(qPrintable(QStringLiteral("%1: %2 instead of %3").arg(x, 0, 'g', 17).arg(text.mid(2), reference(x))));
+    }
 }
 
 void TestStore::selectionLoadsAndDefaults()
