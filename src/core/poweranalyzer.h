@@ -350,6 +350,9 @@ signals:
     // A worker asks for the instrument's configuration block; the stream
     // engine queues the query behind its own.
     void configRequested();
+    // A worker asks for the zero calibration ("*CAL?"); the stream engine
+    // sends it in turn and drops the instrument's text answer.
+    void zeroCalibrationRequested();
 
 public:
     // Read in place by the views and setup pages: the element blocks of

@@ -39,6 +39,8 @@ QByteArray DataUpdater::commandText(Command command)
         return QByteArrayLiteral("STOR:CONV:PROG?\n");
     case SyncConf:
         return QByteArrayLiteral("SYNC:CONF?\n");
+    case ZeroCalibration:
+        return QByteArrayLiteral("*CAL?\n");
     case None:
         break;
     }
@@ -59,6 +61,8 @@ void DataUpdater::setPowerAnalyzer(PowerAnalyzer* analyzer)
                                      &DataUpdater::cancelModeChange);
     m_analyzerConnections << connect(analyzer, &PowerAnalyzer::configRequested, this,
                                      &DataUpdater::requestConfig);
+    m_analyzerConnections << connect(analyzer, &PowerAnalyzer::zeroCalibrationRequested, this,
+                                     &DataUpdater::requestZeroCalibration);
 }
 
 qint64 DataUpdater::writeScpi(const QByteArray& command)
@@ -115,6 +119,7 @@ void DataUpdater::stop()
         m_analyzer->setStoreConversionProgress(-1);
     m_converting = false;
     m_progressLine.clear();
+    m_textLineLength = 0;
     m_queue.clear();
     m_pendingMode.clear();
     m_pendingId = 0;
@@ -231,6 +236,11 @@ void DataUpdater::runScheduler()
         m_reader = Reader::Progress;
         m_watchdog.start();
     }
+    if (command == ZeroCalibration) {
+        m_textLineLength = 0;
+        m_reader = Reader::TextLine;
+        m_watchdog.start();
+    }
 
     const QByteArray text = commandText(command);
     const qint64 written = writeScpi(text);
@@ -238,7 +248,14 @@ void DataUpdater::runScheduler()
         written < 0 || ((command == ConvProgress || m_modeInFlight) && !isComplete(written, text.size()));
     if (!failed) {
         m_current = command;
-        m_device->readAsync(command == ConvProgress ? -1 : PacketHeader::kSize);
+        m_device->readAsync(command == ConvProgress || command == ZeroCalibration ? -1 : PacketHeader::kSize);
+        return;
+    }
+    if (command == ZeroCalibration) {
+        // Not sent: nothing to wait for.
+        m_reader = Reader::Header;
+        m_watchdog.stop();
+        m_stalled = true;
         return;
     }
     if (command == ConvProgress) {
@@ -270,6 +287,9 @@ void DataUpdater::readData()
             break;
         case Reader::Progress:
             step = readProgress();
+            break;
+        case Reader::TextLine:
+            step = readTextLine();
             break;
         }
         if (step == Step::ReplyDone)
@@ -535,6 +555,43 @@ void DataUpdater::requestConfig()
         return;
     m_queue.append(SyncConf);
     requestTask();
+}
+
+void DataUpdater::requestZeroCalibration()
+{
+    if (!m_device || m_queue.contains(ZeroCalibration))
+        return;
+    m_queue.append(ZeroCalibration);
+    requestTask();
+}
+
+DataUpdater::Step DataUpdater::readTextLine()
+{
+    // The answer is one short line; anything longer is no answer of ours and
+    // the link starts over as after a bad header.
+    constexpr int kMaxLine = 256;
+    while (m_io->bytesAvailable() > 0) {
+        char c = 0;
+        if (m_io->read(&c, 1) != 1)
+            break;
+        if (++m_textLineLength > kMaxLine) {
+            m_textLineLength = 0;
+            m_reader = Reader::Header;
+            m_current = None;
+            m_device->flush();
+            recover();
+            return Step::Incomplete;
+        }
+        if (c != '\n')
+            continue;
+        m_textLineLength = 0;
+        m_current = None;
+        m_reader = Reader::Header;
+        m_watchdog.start();
+        return Step::ReplyDone;
+    }
+    m_device->readAsync(-1);
+    return Step::Incomplete;
 }
 
 DataUpdater::Step DataUpdater::readProgress()

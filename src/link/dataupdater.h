@@ -58,6 +58,9 @@ public slots:
     // Queues one configuration query; a query already waiting is not
     // repeated. Nothing on an idle engine.
     void requestConfig();
+    // Queues the zero calibration query; its one-line answer is read and
+    // dropped. Nothing on an idle engine.
+    void requestZeroCalibration();
 
 protected slots:
     void readData();
@@ -70,7 +73,9 @@ private:
     {
         Header,
         Payload,
-        Progress
+        Progress,
+        // The text answer of a query that tells nothing: read and dropped.
+        TextLine
     };
     // What one reader run achieved: a reply is complete, the next reader can
     // go on at once, or more bytes (or a new start) are needed.
@@ -88,7 +93,8 @@ private:
         SyncSettings,
         SyncAll,
         ConvProgress,
-        SyncConf
+        SyncConf,
+        ZeroCalibration
     };
 
     static QByteArray commandText(Command command);
@@ -100,6 +106,7 @@ private:
     Step readHeader();
     Step readPayload();
     Step readProgress();
+    Step readTextLine();
     void dispatch(qint32 type, const char* payload, quint32 length);
     void dataStep(const char* data, quint32 length);
     void configStep(const char* data, quint32 length);
@@ -144,4 +151,5 @@ private:
 
     bool m_converting = false;
     QByteArray m_progressLine;
+    int m_textLineLength = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "siminteg.h"
 #include "simlayout.h"
+#include "simoutputs.h"
 #include "simrange.h"
 #include "simserver.h"
 #include "simdisplay.h"
@@ -959,6 +960,8 @@ void SimServer::handle(QTcpSocket* socket, const QByteArray& command)
             // the vector and bar displays' state, reported in the settings
         } else if (SimSystem::apply(c, st->overrides)) {
             // utility preferences and the instrument's own display
+        } else if (SimOutputs::apply(c, st->inputs, st->overrides, st->threeCard(), &reply)) {
+            // accuracy settings, zero calibration and analog outputs
         } else if (SimRange::apply(st->inputs, c) || st->applyInputCommand(c)) {
             // Taken over into the settings; the instrument confirms an
             // input change with a configuration block.

@@ -1,5 +1,7 @@
 #include "setup/system/settingsmodule.h"
 
+#include "setup/system/da.h"
+#include "setup/system/dawidget.h"
 #include "setup/system/syssettings.h"
 #include "setup/system/syssettingswidget.h"
 #include "setup/system/uidisplay.h"
@@ -12,10 +14,14 @@ SettingsModule::SettingsModule(QObject* parent) : Module(parent)
     auto* page = new SysSettingsWidget(nullptr);
     page->setWorker(worker);
 
+    // The D/A rows travel as "channel index:value" properties, both ways.
+    for (const char* name : {"daFunc", "daEle", "rangeMode", "daMax", "daMin"})
+        bind(worker->da(), name, page->daWidget(), name, true);
     // The display page and its worker hold the same five values; the
     // worker's are copied over first.
     for (const char* property : {"uiDisplayMode", "uiFunc", "uiEle", "uiOrder", "uiMathFormula"})
         bind(worker->uiDisplay(), property, page->uiDisplayWidget(), property, true);
+    connect(page->daWidget(), &DaWidget::presetBtnClicked, worker->da(), &Da::presetedFuncAndElem);
     connect(worker, &SysSettings::hideDaTab, page, &SysSettingsWidget::hideDaWidget);
     connect(this, &Module::settingsEnabled, page, &SysSettingsWidget::setSysSettingsEnabled);
     connect(worker, &SysSettings::bindRangeAndSysSetting, page, &SysSettingsWidget::bindRangeAndSysSetting);

@@ -2,6 +2,8 @@
 
 #include "core/pabasicitem.h"
 #include "core/poweranalyzer.h"
+#include "setup/system/accurate.h"
+#include "setup/system/da.h"
 #include "setup/system/measure.h"
 #include "setup/system/system.h"
 #include "setup/system/uidisplay.h"
@@ -16,10 +18,14 @@ SysSettings::SysSettings(QObject* parent) : Worker(parent)
     m_system->setObjectName(QStringLiteral("system"));
     m_measure = new Measure(this);
     m_measure->setObjectName(QStringLiteral("measure"));
+    m_accurate = new Accurate(this);
+    m_accurate->setObjectName(QStringLiteral("accurate"));
+    m_da = new Da(this);
+    m_da->setObjectName(QStringLiteral("DA"));
     m_uiDisplay = new UiDisplay(this);
     m_uiDisplay->setObjectName(QStringLiteral("uiDisplay"));
 
-    m_childWorkers << m_system << m_measure << m_uiDisplay;
+    m_childWorkers << m_system << m_measure << m_accurate << m_da << m_uiDisplay;
     connect(m_system, &System::hideDaTab, this, &SysSettings::hideDaTab);
     for (Worker* child : qAsConst(m_childWorkers))
         connect(child, &Worker::information, this, &Worker::information);
@@ -70,6 +76,7 @@ void SysSettings::onConfigUpdated()
     }
     m_system->setElementList(names);
     m_measure->setElementList(names);
+    m_da->setElementList(names);
     m_uiDisplay->setElementList(names);
 
     for (Worker* child : qAsConst(m_childWorkers))

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+class Accurate;
+class Da;
 class Measure;
 class System;
 class UiDisplay;
@@ -21,6 +23,8 @@ public:
 
     System* system() const { return m_system; }
     Measure* measure() const { return m_measure; }
+    Accurate* accurate() const { return m_accurate; }
+    Da* da() const { return m_da; }
     UiDisplay* uiDisplay() const { return m_uiDisplay; }
     // The children in page order.
     const QList<Worker*>& childWorkers() const { return m_childWorkers; }
@@ -45,6 +49,8 @@ public slots:
 private:
     System* m_system;
     Measure* m_measure;
+    Accurate* m_accurate;
+    Da* m_da;
     UiDisplay* m_uiDisplay;
     QList<Worker*> m_childWorkers;
 };

@@ -1,5 +1,9 @@
 #include "setup/system/syssettingswidget.h"
 
+#include "setup/system/accurate.h"
+#include "setup/system/accuratewidget.h"
+#include "setup/system/da.h"
+#include "setup/system/dawidget.h"
 #include "setup/system/measure.h"
 #include "setup/system/measurewidget.h"
 #include "setup/system/syssettings.h"
@@ -18,14 +22,20 @@ SysSettingsWidget::SysSettingsWidget(QWidget* parent) : QTabWidget(parent), ui(n
 
     m_systemWidget = new SystemWidget(this);
     m_measureWidget = new MeasureWidget(this);
+    m_accurateWidget = new AccurateWidget(this);
+    m_daWidget = new DaWidget(this);
     m_uiDisplayWidget = new UiDisplayWidget(this);
     addTab(m_systemWidget, tr("Utility"));
     addTab(m_measureWidget, tr("Measure"));
+    addTab(m_accurateWidget, tr("Accurate"));
+    addTab(m_daWidget, tr("DA"));
     addTab(m_uiDisplayWidget, tr("UI Display"));
 
     connect(this, &SysSettingsWidget::setSysSettingsEnabled, m_uiDisplayWidget, &UiDisplayWidget::setItemEnabled);
     connect(this, &SysSettingsWidget::setSysSettingsEnabled, m_systemWidget, &SystemWidget::setItemEnabled);
     connect(this, &SysSettingsWidget::setSysSettingsEnabled, m_measureWidget, &MeasureWidget::setItemEnabled);
+    // The D/A page has no switch of its own: it stays usable.
+    connect(this, &SysSettingsWidget::setSysSettingsEnabled, m_accurateWidget, &AccurateWidget::setItemEnabled);
 }
 
 SysSettingsWidget::~SysSettingsWidget()
@@ -36,6 +46,8 @@ SysSettingsWidget::~SysSettingsWidget()
 void SysSettingsWidget::setWorker(SysSettings* worker)
 {
     m_systemWidget->setWorker(worker ? worker->system() : nullptr);
+    m_accurateWidget->setWorker(worker ? worker->accurate() : nullptr);
+    m_daWidget->setWorker(worker ? worker->da() : nullptr);
     m_uiDisplayWidget->setWorker(worker ? worker->uiDisplay() : nullptr);
     m_measureWidget->setWorker(worker ? worker->measure() : nullptr);
 }
@@ -43,30 +55,18 @@ void SysSettingsWidget::setWorker(SysSettings* worker)
 void SysSettingsWidget::bindRangeAndSysSetting()
 {
     m_measureWidget->followMaxHold();
-}
-
-QWidget* SysSettingsWidget::daWidget()
-{
-    if (!m_daWidget)
-        m_daWidget = findChild<QWidget*>(QStringLiteral("DaWidget"));
-    return m_daWidget;
+    m_accurateWidget->bindFilterSignals();
 }
 
 void SysSettingsWidget::hideDaWidget(bool existed)
 {
-    QWidget* page = daWidget();
-    if (!page)
-        return;
-    const int index = indexOf(page);
-    if (existed && index < 0) {
-        // Its place is right before the display page, or last.
-        int at = count();
-        const int display = indexOf(m_uiDisplayWidget);
-        if (display >= 0)
-            at = display;
-        insertTab(at, page, tr("DA"));
-    } else if (!existed && index >= 0) {
-        removeTab(index);
+    const int da = indexOf(m_daWidget);
+    if (da < 0 && existed) {
+        // Right after the accuracy tab, before the display tab.
+        const int accurate = indexOf(m_accurateWidget);
+        insertTab(accurate >= 0 ? accurate + 1 : count(), m_daWidget, tr("DA"));
+    } else if (da >= 0 && !existed) {
+        removeTab(da);
     }
 }
 
@@ -82,8 +82,10 @@ void SysSettingsWidget::retranslateTabs()
     const int measure = indexOf(m_measureWidget);
     if (measure >= 0)
         setTabText(measure, tr("Measure"));
-    QWidget* daPage = daWidget();
-    const int da = daPage ? indexOf(daPage) : -1;
+    const int accurate = indexOf(m_accurateWidget);
+    if (accurate >= 0)
+        setTabText(accurate, tr("Accurate"));
+    const int da = indexOf(m_daWidget);
     if (da >= 0)
         setTabText(da, tr("DA"));
 }

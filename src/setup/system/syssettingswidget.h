@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QTabWidget>
 
+class AccurateWidget;
+class DaWidget;
 class MeasureWidget;
 class SystemWidget;
 class UiDisplayWidget;
@@ -26,6 +28,8 @@ public:
 
     SystemWidget* systemWidget() const { return m_systemWidget; }
     MeasureWidget* measureWidget() const { return m_measureWidget; }
+    AccurateWidget* accurateWidget() const { return m_accurateWidget; }
+    DaWidget* daWidget() const { return m_daWidget; }
     UiDisplayWidget* uiDisplayWidget() const { return m_uiDisplayWidget; }
 
 signals:
@@ -34,7 +38,8 @@ signals:
 
 public slots:
     // Removes the D/A tab when the instrument has no D/A outputs and puts it
-    // back before "UI Display" when it has.
+    // back between "Accurate" and "UI Display" when it has; the page itself
+    // lives on while its tab is away.
     void hideDaWidget(bool existed);
     // On the first data frame of each connection: the pages start following
     // the analyzer's own state changes.
@@ -45,12 +50,11 @@ protected:
 
 private:
     void retranslateTabs();
-    QWidget* daWidget();
 
     Ui::SysSettingsWidget* ui;
     SystemWidget* m_systemWidget;
     MeasureWidget* m_measureWidget;
+    AccurateWidget* m_accurateWidget;
+    DaWidget* m_daWidget;
     UiDisplayWidget* m_uiDisplayWidget;
-    // The D/A page stays alive while its tab is away.
-    QPointer<QWidget> m_daWidget;
 };

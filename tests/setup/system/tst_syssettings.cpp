@@ -3,6 +3,10 @@
 #include "core/module.h"
 #include "core/poweranalyzer.h"
 #include "core/tesmond.h"
+#include "setup/system/accurate.h"
+#include "setup/system/accuratewidget.h"
+#include "setup/system/da.h"
+#include "setup/system/dawidget.h"
 #include "setup/system/measure.h"
 #include "setup/system/measurewidget.h"
 #include "setup/system/settingsmodule.h"
@@ -15,6 +19,8 @@
 #include "shell/mainwindow.h"
 #include "shell/menuwidget.h"
 #include "support/instrumentdata.h"
+
+#include "controls/mycombobox.h"
 
 #include <QBuffer>
 #include <QPointer>
@@ -51,6 +57,7 @@ private slots:
     void firstFrameMakesThePagesFollowTheAnalyzer();
     void languageChange();
     void systemButtonOpensTheComposite();
+    void daBindingAndPresets();
 
 private:
     QByteArray sent();
@@ -165,6 +172,8 @@ void TestSysSettings::configBlockMakesChildrenReRead()
     QSignalSpy systemReread(m_sys->system(), &System::initialized);
     QSignalSpy systemFinished(m_sys->system(), &System::initFinished);
     QSignalSpy displayReread(m_sys->uiDisplay(), &UiDisplay::initialized);
+    QSignalSpy accurate(m_sys->accurate(), &Accurate::initialized);
+    QSignalSpy da(m_sys->da(), &Da::initialized);
     // The instrument changed its settings, but no settings packet follows.
     deliverSettings(*m_pa, "[Setup]\nMode=RMS\n[SYS]\nHA=true\nAUTOUPDATE=true\n");
     QVERIFY(m_sys->measure()->updateRate() != QLatin1String("Auto"));
@@ -173,11 +182,14 @@ void TestSysSettings::configBlockMakesChildrenReRead()
     QCOMPARE(systemReread.count(), 1);
     QCOMPARE(systemFinished.count(), 1);
     QCOMPARE(displayReread.count(), 1);
+    QCOMPARE(accurate.count(), 1);
+    QCOMPARE(da.count(), 1);
     QCOMPARE(m_sys->measure()->updateRate(), QStringLiteral("Auto"));
-    // The utility and display workers got the installed elements first.
+    // The utility, D/A and display workers got the installed elements first.
     QCOMPARE(m_sys->system()->cardStateText(), QStringLiteral("ON,ON"));
     QCOMPARE(m_sys->uiDisplay()->elementItems(),
              (QStringList{"Element1", "Element2", QString::fromUtf8("\u03a3")}));
+    QCOMPARE(m_sys->da()->eleList(), (QStringList{"Element1", "Element2", QString::fromUtf8("\u03a3")}));
     m_sys->onSettingsUpdated();
     QCOMPARE(reread.count(), 2);
     QVERIFY(sent().isEmpty());
@@ -247,17 +259,12 @@ void TestSysSettings::childMessageReachesTheComposite()
 
 void TestSysSettings::daTabFollowsTheOption()
 {
-    // A stand-in for the D/A page, in its place before the display page.
-    auto* da = new QWidget;
-    da->setObjectName(QStringLiteral("DaWidget"));
-    int at = tabTexts().indexOf(QStringLiteral("UI Display"));
-    if (at < 0)
-        at = m_page->count();
-    m_page->insertTab(at, da, QStringLiteral("DA"));
-    const QStringList withDa = tabTexts();
-    QStringList withoutDa = withDa;
-    withoutDa.removeAll(QStringLiteral("DA"));
+    DaWidget* da = m_page->daWidget();
+    const QStringList withDa{"Utility", "Measure", "Accurate", "DA", "UI Display"};
+    const QStringList withoutDa{"Utility", "Measure", "Accurate", "UI Display"};
+    QCOMPARE(tabTexts(), withDa);
 
+    // An instrument without the option: the tab goes, the page stays.
     deliverSettings(*m_pa, "[SYS]\nHA=true\nDA4=false\n");
     m_sys->onSettingsUpdated();
     QCOMPARE(tabTexts(), withoutDa);
@@ -265,10 +272,11 @@ void TestSysSettings::daTabFollowsTheOption()
     m_sys->onSettingsUpdated();
     QCOMPARE(tabTexts(), withoutDa);
 
+    // Reported later: back between "Accurate" and "UI Display".
     deliverSettings(*m_pa, "[SYS]\nHA=true\nDA4=true\n");
     m_sys->onSettingsUpdated();
     QCOMPARE(tabTexts(), withDa);
-    QCOMPARE(m_page->widget(at), da);
+    QCOMPARE(m_page->widget(3), da);
     m_sys->onSettingsUpdated();
     QCOMPARE(tabTexts(), withDa);
     QVERIFY(sent().isEmpty());
@@ -280,18 +288,25 @@ void TestSysSettings::pageForm()
     QCOMPARE(m_page->windowTitle(), QStringLiteral("System Settings"));
     QCOMPARE(m_page->minimumSize(), QSize(800, 500));
     QVERIFY(!m_page->parent());
-    QCOMPARE(tabTexts(), (QStringList{"Utility", "Measure", "UI Display"}));
+    QCOMPARE(tabTexts(), (QStringList{"Utility", "Measure", "Accurate", "DA", "UI Display"}));
     QCOMPARE(m_page->widget(0), m_page->systemWidget());
     QCOMPARE(m_page->widget(1), m_page->measureWidget());
-    QCOMPARE(m_page->widget(2), m_page->uiDisplayWidget());
+    QCOMPARE(m_page->widget(2), m_page->accurateWidget());
+    QCOMPARE(m_page->widget(3), m_page->daWidget());
+    QCOMPARE(m_page->widget(4), m_page->uiDisplayWidget());
     QCOMPARE(m_page->systemWidget()->worker(), m_sys->system());
     QCOMPARE(m_page->uiDisplayWidget()->worker(), m_sys->uiDisplay());
     QCOMPARE(m_page->measureWidget()->worker(), m_sys->measure());
+    QCOMPARE(m_page->accurateWidget()->worker(), m_sys->accurate());
+    QCOMPARE(m_page->daWidget()->worker(), m_sys->da());
     QCOMPARE(m_sys->objectName(), QStringLiteral("sysSettings"));
     QCOMPARE(m_sys->measure()->objectName(), QStringLiteral("measure"));
-    QCOMPARE(m_sys->childWorkers(), (QList<Worker*>{m_sys->system(), m_sys->measure(), m_sys->uiDisplay()}));
+    QCOMPARE(m_sys->childWorkers(), (QList<Worker*>{m_sys->system(), m_sys->measure(), m_sys->accurate(),
+                                                     m_sys->da(), m_sys->uiDisplay()}));
     QCOMPARE(m_sys->system()->objectName(), QStringLiteral("system"));
     QCOMPARE(m_sys->uiDisplay()->objectName(), QStringLiteral("uiDisplay"));
+    QCOMPARE(m_sys->accurate()->objectName(), QStringLiteral("accurate"));
+    QCOMPARE(m_sys->da()->objectName(), QStringLiteral("DA"));
     QCOMPARE(m_module->worker(), m_sys);
     QCOMPARE(m_module->settingsWidget(), m_page);
 }
@@ -308,6 +323,11 @@ void TestSysSettings::settingsSwitchLocksTheMeasurePage()
     QVERIFY(!child("crestBtn0")->isEnabled());
     QVERIFY(!child("fiveToZeroSwitch")->isEnabled());
     QVERIFY(!child("mathComboBox")->isEnabled());
+    // The accuracy page keeps its menu; the D/A page has no switch.
+    QVERIFY(!m_page->accurateWidget()->findChild<QWidget*>(QStringLiteral("stackedWidget"))->isEnabled());
+    QVERIFY(m_page->accurateWidget()->findChild<QWidget*>(QStringLiteral("menuBtn1"))->isEnabled());
+    QVERIFY(m_page->daWidget()->isEnabled());
+    QVERIFY(child("func00")->isEnabled());
     emit m_module->settingsEnabled(true);
     QVERIFY(child("crestBtn0")->isEnabled());
     for (const char* name : {"pageMode", "pageUpdate", "pageHarmonic"})
@@ -330,6 +350,9 @@ void TestSysSettings::firstFrameMakesThePagesFollowTheAnalyzer()
     QVERIFY(hold->isChecked());
     m_pa->setMaxHold(false);
     QVERIFY(!hold->isChecked());
+    // The accuracy page follows the filters from the same moment.
+    m_pa->setFreqFilter(true, 0);
+    QVERIFY(m_page->accurateWidget()->findChild<QPushButton*>(QStringLiteral("freqSwitch1"))->isChecked());
     QVERIFY(sent().isEmpty());
 }
 
@@ -340,12 +363,16 @@ void TestSysSettings::languageChange()
     QCoreApplication::installTranslator(&translator);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
     QCOMPARE(m_page->windowTitle(), QString::fromUtf8("系统设置"));
-    QCOMPARE(tabTexts(), (QStringList{QString::fromUtf8("实用工具"), QString::fromUtf8("测量"),
-                                      QString::fromUtf8("仪器显示")}));
+    QCOMPARE(tabTexts(), (QStringList{QString::fromUtf8("实用工具"), QString::fromUtf8("测量"), QString::fromUtf8("精度"),
+                                      QStringLiteral("D/A"), QString::fromUtf8("仪器显示")}));
+    // A removed tab comes back in the language now in use.
+    m_page->hideDaWidget(false);
+    m_page->hideDaWidget(true);
+    QCOMPARE(m_page->tabText(3), QStringLiteral("D/A"));
     QCoreApplication::removeTranslator(&translator);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
     QCOMPARE(m_page->windowTitle(), QStringLiteral("System Settings"));
-    QCOMPARE(tabTexts(), (QStringList{"Utility", "Measure", "UI Display"}));
+    QCOMPARE(tabTexts(), (QStringList{"Utility", "Measure", "Accurate", "DA", "UI Display"}));
 }
 
 void TestSysSettings::systemButtonOpensTheComposite()
@@ -384,7 +411,28 @@ void TestSysSettings::systemButtonOpensTheComposite()
     QVERIFY(guard.isActive());
     QVERIFY(inside);
     QCOMPARE(title, QStringLiteral("System Settings"));
-    QCOMPARE(tabs, (QStringList{"Utility", "Measure", "UI Display"}));
+    QCOMPARE(tabs, (QStringList{"Utility", "Measure", "Accurate", "DA", "UI Display"}));
+}
+
+void TestSysSettings::daBindingAndPresets()
+{
+    m_pa->setModel(QStringLiteral("Forlin"));
+    QVERIFY(m_pa->setConfig(configBlock(7)));
+    m_sys->onConfigUpdated();
+    sent();
+    // The worker's accepted change reaches the page through the binding.
+    m_sys->da()->setDaFunc(QStringLiteral("4:FreqI"));
+    QCOMPARE(m_page->daWidget()->daFunc(), QStringLiteral("4:FreqI"));
+    QCOMPARE(child<MyComboBox>("func04")->currentText(), QStringLiteral("FreqI"));
+    QCOMPARE(sent(), QByteArray("AOUT:CHAN5 FI,1\n"));
+    // A page change reaches the worker the other way.
+    m_page->daWidget()->setRangeMode(QStringLiteral("4:Manual"));
+    QCOMPARE(m_sys->da()->channelRangeMode(4), 1);
+    QCOMPARE(sent(), QByteArray(":AOUTput:NORMal:MODE5 MANUAL\n"));
+    // The page's preset button drives the worker.
+    child<QPushButton>("integBtn")->click();
+    QVERIFY(sent().endsWith(":AOUTPUT:NORMAL:PRESET INTEG\n"));
+    QCOMPARE(m_sys->da()->channelFunc(4), QStringLiteral("WP"));
 }
 
 TESMOND_TEST_MAIN(TestSysSettings)

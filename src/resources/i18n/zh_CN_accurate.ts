@@ -1,0 +1,157 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>AccurateWidget</name>
+    <message>
+        <source>sysSettingsWidget</source>
+        <translation>系统设置</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>滤波器</translation>
+    </message>
+    <message>
+        <source>Averaging</source>
+        <translation>平均</translation>
+    </message>
+    <message>
+        <source>Zero</source>
+        <translation>归零</translation>
+    </message>
+    <message>
+        <source>Line Filter</source>
+        <translation>线路滤波器</translation>
+    </message>
+    <message>
+        <source>Frequency Filter</source>
+        <translation>频率滤波器</translation>
+    </message>
+    <message>
+        <source>Element 1</source>
+        <translation>元件 1</translation>
+    </message>
+    <message>
+        <source>Element 2</source>
+        <translation>元件 2</translation>
+    </message>
+    <message>
+        <source>Element 3</source>
+        <translation>元件 3</translation>
+    </message>
+    <message>
+        <source>OFF</source>
+        <translation>关</translation>
+    </message>
+    <message>
+        <source>100Hz</source>
+        <translation>100Hz</translation>
+    </message>
+    <message>
+        <source>500Hz</source>
+        <translation>500Hz</translation>
+    </message>
+    <message>
+        <source>1000Hz</source>
+        <translation>1000Hz</translation>
+    </message>
+    <message>
+        <source>Average</source>
+        <translation>平均</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>类型</translation>
+    </message>
+    <message>
+        <source>Exp</source>
+        <translation>指数</translation>
+    </message>
+    <message>
+        <source>Liner</source>
+        <translation>线性</translation>
+    </message>
+    <message>
+        <source>Count</source>
+        <translation>次数</translation>
+    </message>
+    <message>
+        <source>8</source>
+        <translation>8</translation>
+    </message>
+    <message>
+        <source>16</source>
+        <translation>16</translation>
+    </message>
+    <message>
+        <source>32</source>
+        <translation>32</translation>
+    </message>
+    <message>
+        <source>64</source>
+        <translation>64</translation>
+    </message>
+    <message>
+        <source>Execute</source>
+        <translation>执行</translation>
+    </message>
+    <message>
+        <source>Do you want set to Zero?</source>
+        <translation>确定要归零吗？</translation>
+    </message>
+</context>
+<context>
+    <name>DaWidget</name>
+    <message>
+        <source>sysSettingsWidget</source>
+        <translation>系统设置</translation>
+    </message>
+    <message>
+        <source>Output Items</source>
+        <translation>输出项目</translation>
+    </message>
+    <message>
+        <source>Function</source>
+        <translation>功能</translation>
+    </message>
+    <message>
+        <source>Element</source>
+        <translation>元件</translation>
+    </message>
+    <message>
+        <source>Range Mode</source>
+        <translation>量程模式</translation>
+    </message>
+    <message>
+        <source>Max</source>
+        <translation>上限</translation>
+    </message>
+    <message>
+        <source>Min</source>
+        <translation>下限</translation>
+    </message>
+    <message>
+        <source>Preset</source>
+        <translation>预设</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>常规</translation>
+    </message>
+    <message>
+        <source>Integarade</source>
+        <translation>积分</translation>
+    </message>
+    <message>
+        <source>Element/Σ</source>
+        <translation>元件/Σ</translation>
+    </message>
+</context>
+<context>
+    <name>SysSettingsWidget</name>
+    <message>
+        <source>Accurate</source>
+        <translation>精度</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class Accurate;
+class QButtonGroup;
+class QPushButton;
+
+namespace Ui {
+class AccurateWidget;
+}
+
+// The "Accurate" tab of the system settings: the line and frequency filter
+// switches per element and averaging (switch, type, count). The menu's zero
+// page is hidden. Every user action calls the worker at once; the worker's
+// re-read after each settings packet redraws the page.
+class AccurateWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AccurateWidget(QWidget* parent = nullptr);
+    ~AccurateWidget() override;
+
+    void setWorker(Accurate* worker);
+    Accurate* worker() const { return m_worker; }
+    // From now on the filter controls follow the analyzer's filter changes,
+    // such as those the range page makes.
+    void bindFilterSignals();
+
+public slots:
+    void setItemEnabled(bool enabled);
+
+private slots:
+    void initWidgetsFromWorker();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void showCount(uint count);
+    void setAveragingControlsEnabled(bool enabled);
+    void askZero();
+
+    Ui::AccurateWidget* ui;
+    QPointer<Accurate> m_worker;
+    QButtonGroup* m_menuGroup;
+    QButtonGroup* m_lineFilterGroups[3];
+    QButtonGroup* m_typeGroup;
+    QPushButton* m_lineSwitches[3];
+    QPushButton* m_freqSwitches[3];
+};
