@@ -118,6 +118,10 @@ int main(int argc, char** argv)
                        "percent with every progress query."),
         QStringLiteral("step"));
     parser.addOptions({refuseModeOpt, silentModeOpt});
+    const QCommandLineOption daOpt(
+        QStringLiteral("no-da"),
+        QStringLiteral("Leave out the D/A output option (DA4): the program then hides its D/A tab."));
+    parser.addOption(daOpt);
     parser.addOptions({kvtOpt, convertOpt});
     parser.process(app);
 
@@ -171,6 +175,8 @@ int main(int argc, char** argv)
     InstrumentSimulator sim;
     sim.setModel(model);
     sim.setHarmonics(!parser.isSet(noHarmOpt));
+    if (!parser.isSet(daOpt))
+        sim.setOptions(sim.options() << QStringLiteral("DA4"));
     sim.setCompression(parser.isSet(compressOpt));
     sim.setBundleMode(parser.isSet(bundleOpt));
     sim.setElementCount(elements);

@@ -30,10 +30,10 @@ struct Token
     const char* settings;
 };
 const Token kTokens[] = {
-    {"U", "U"},       {"I", "I"},     {"P", "P"},     {"S", "VA"},    {"Q", "VAR"},   {"LAMBDA", "PF"},
-    {"PHI", "DEG"},   {"FU", "UFRQ"}, {"FI", "IFRQ"}, {"UPEAK", "UP"}, {"IPEAK", "IP"}, {"WH", "PH"},
-    {"WHP", "PH+"},   {"WHM", "PH-"}, {"AH", "AH"},   {"AHP", "AH+"}, {"AHM", "AH-"}, {"MATH", "MATH"},
-    {"NONE", "----"},
+    {"U", "U"},       {"I", "I"},     {"P", "P"},       {"S", "VA"},      {"Q", "VAR"},
+    {"LAMBDA", "PF"}, {"PHI", "DEG"}, {"FU", "UFRQ"},   {"FI", "IFRQ"},   {"UPEAK", "UP"},
+    {"IPEAK", "IP"},  {"WH", "PH"},   {"WHP", "PH+"},   {"WHM", "PH-"},   {"AH", "AH"},
+    {"AHP", "AH+"},   {"AHM", "AH-"}, {"MATH", "MATH"}, {"NONE", "----"},
 };
 
 QString settingsToken(const QByteArray& upperToken)
@@ -67,8 +67,8 @@ void preset(QMap<QString, QString>& s, bool normal, bool threeCard)
 
 } // namespace
 
-bool SimOutputs::apply(const QByteArray& command, SimInputs& inputs, QMap<QString, QString>& s, bool threeCard,
-                       QByteArray* reply)
+bool SimOutputs::apply(const QByteArray& command, SimInputs& inputs, QMap<QString, QString>& s,
+                       bool threeCard, QByteArray* reply)
 {
     const QByteArray u = command.trimmed().toUpper();
     const QByteArray arg = argument(u);
@@ -81,8 +81,8 @@ bool SimOutputs::apply(const QByteArray& command, SimInputs& inputs, QMap<QStrin
     }
     // Averaging.
     if (u.startsWith(":MEAS:AVER:STAT ")) {
-        s.insert(QStringLiteral("SYS/AVEG/Switch"), arg == "1" || arg == "ON" ? QStringLiteral("true")
-                                                                               : QStringLiteral("false"));
+        s.insert(QStringLiteral("SYS/AVEG/Switch"),
+                 arg == "1" || arg == "ON" ? QStringLiteral("true") : QStringLiteral("false"));
         return true;
     }
     if (u.startsWith(":MEAS:AVER:TYP ")) {
@@ -96,7 +96,8 @@ bool SimOutputs::apply(const QByteArray& command, SimInputs& inputs, QMap<QStrin
         const int count = arg.toInt(&ok);
         if (!ok || count < 1)
             return true;
-        const bool linear = s.value(QStringLiteral("SYS/AVEG/Type"), QStringLiteral("2")) == QLatin1String("1");
+        const bool linear =
+            s.value(QStringLiteral("SYS/AVEG/Type"), QStringLiteral("2")) == QLatin1String("1");
         s.insert(linear ? QStringLiteral("SYS/AVEG/LINE_Depth") : QStringLiteral("SYS/AVEG/EXP_Depth"),
                  QString::number(count));
         return true;
@@ -151,7 +152,8 @@ bool SimOutputs::apply(const QByteArray& command, SimInputs& inputs, QMap<QStrin
         if (!okUp || !okLow || upper < lower)
             return true;
         // The limits of the mode the channel is in.
-        const bool comparator = s.value(QStringLiteral("LEDKEY/UtiltiyDAChSCPIMode%1").arg(ch)) == QLatin1String("2");
+        const bool comparator =
+            s.value(QStringLiteral("LEDKEY/UtiltiyDAChSCPIMode%1").arg(ch)) == QLatin1String("2");
         const QString kind = comparator ? QStringLiteral("GONOGO") : QStringLiteral("MANUAL");
         s.insert(QStringLiteral("LEDKEY/UtilityDA%1UP%2").arg(kind).arg(ch), QString::number(upper, 'g', 7));
         s.insert(QStringLiteral("LEDKEY/UtilityDA%1LOW%2").arg(kind).arg(ch), QString::number(lower, 'g', 7));

@@ -112,7 +112,8 @@ void Accurate::setAvgType(uint type)
     if (type == m_avgType)
         return;
     m_avgType = type;
-    writeScpi(QStringLiteral(":MEAS:AVER:TYP %1\n").arg(type == Linear ? QStringLiteral("LIN") : QStringLiteral("EXP")));
+    writeScpi(QStringLiteral(":MEAS:AVER:TYP %1\n")
+                  .arg(type == Linear ? QStringLiteral("LIN") : QStringLiteral("EXP")));
     if (m_analyzer)
         m_analyzer->setAvgType(type);
     emit avgTypeChanged();

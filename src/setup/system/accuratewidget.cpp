@@ -49,10 +49,25 @@ AccurateWidget::AccurateWidget(QWidget* parent) : QWidget(parent), ui(new Ui::Ac
     m_typeGroup->addButton(ui->linerBtn, Accurate::Linear);
     m_typeGroup->addButton(ui->expBtn, Accurate::Exponential);
 
-    QList<QWidget*> scaled = {ui->menuBtn0,  ui->menuBtn1, ui->menuBtn2,    ui->label_0,      ui->label_1,
-                              ui->label_2,   ui->label_3,  ui->label_4,     ui->label_5,      ui->labelElement1,
-                              ui->labelElement2, ui->labelElement3, ui->lineFilterWidget1, ui->lineFilterWidget2,
-                              ui->lineFilterWidget3, ui->avegSwitch, ui->expBtn, ui->linerBtn, ui->countComboBox,
+    QList<QWidget*> scaled = {ui->menuBtn0,
+                              ui->menuBtn1,
+                              ui->menuBtn2,
+                              ui->label_0,
+                              ui->label_1,
+                              ui->label_2,
+                              ui->label_3,
+                              ui->label_4,
+                              ui->label_5,
+                              ui->labelElement1,
+                              ui->labelElement2,
+                              ui->labelElement3,
+                              ui->lineFilterWidget1,
+                              ui->lineFilterWidget2,
+                              ui->lineFilterWidget3,
+                              ui->avegSwitch,
+                              ui->expBtn,
+                              ui->linerBtn,
+                              ui->countComboBox,
                               ui->zeroBtn};
     for (int e = 0; e < 3; ++e) {
         scaled << m_lineSwitches[e] << m_freqSwitches[e];
@@ -92,13 +107,12 @@ AccurateWidget::AccurateWidget(QWidget* parent) : QWidget(parent), ui(new Ui::Ac
         m_worker->setAvgType(uint(id));
         showCount(m_worker->avgCount());
     });
-    connect(ui->countComboBox, &QComboBox::textActivated, this,
-            [this](const QString& text) {
-                bool ok = false;
-                const uint count = text.toUInt(&ok, 10);
-                if (m_worker && ok)
-                    m_worker->setAvgCount(count);
-            });
+    connect(ui->countComboBox, &QComboBox::textActivated, this, [this](const QString& text) {
+        bool ok = false;
+        const uint count = text.toUInt(&ok, 10);
+        if (m_worker && ok)
+            m_worker->setAvgCount(count);
+    });
     connect(ui->zeroBtn, &QAbstractButton::clicked, this, &AccurateWidget::askZero);
 
     ui->labelElement1->show();

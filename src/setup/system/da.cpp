@@ -19,10 +19,10 @@ struct ItemNames
 // Names that differ between the page, the output command and the
 // instrument's settings; every other name is the same in all three.
 const ItemNames kItemNames[] = {
-    {"λ", "LAMBda", "PF"},   {"φ", "PHI", "DEG"},   {"S", "S", "VA"},        {"Q", "Q", "VAR"},
+    {"λ", "LAMBda", "PF"},   {"φ", "PHI", "DEG"},     {"S", "S", "VA"},         {"Q", "Q", "VAR"},
     {"FreqU", "FU", "UFRQ"}, {"FreqI", "FI", "IFRQ"}, {"Upeak", "UPeak", "UP"}, {"Ipeak", "IPeak", "IP"},
-    {"WP", "WH", "PH"},      {"WP+", "WHP", "PH+"}, {"WP-", "WHM", "PH-"},   {"q", "AH", "AH"},
-    {"q+", "AHP", "AH+"},    {"q-", "AHM", "AH-"},  {"----", "NONE", "----"},
+    {"WP", "WH", "PH"},      {"WP+", "WHP", "PH+"},   {"WP-", "WHM", "PH-"},    {"q", "AH", "AH"},
+    {"q+", "AHP", "AH+"},    {"q-", "AHM", "AH-"},    {"----", "NONE", "----"},
 };
 
 const ItemNames* byDisplay(const QString& name)
@@ -70,8 +70,8 @@ QStringList Da::funcList()
 {
     static const QStringList names = [] {
         QStringList list;
-        for (const char* n : {"U", "I", "P", "S", "Q", "λ", "φ", "FreqU", "FreqI", "Upeak", "Ipeak", "WP", "WP+",
-                              "WP-", "q", "q+", "q-", "MATH", "----"})
+        for (const char* n : {"U", "I", "P", "S", "Q", "λ", "φ", "FreqU", "FreqI", "Upeak", "Ipeak", "WP",
+                              "WP+", "WP-", "q", "q+", "q-", "MATH", "----"})
             list << QString::fromUtf8(n);
         return list;
     }();
@@ -241,7 +241,8 @@ void Da::setRangeMode(const QString& value)
     if (mode == ch.rangeMode)
         return;
     ch.rangeMode = mode;
-    writeScpi(QStringLiteral(":AOUTput:NORMal:MODE%1 %2\n").arg(index + 1).arg(QLatin1String(kModeWords[mode])));
+    writeScpi(
+        QStringLiteral(":AOUTput:NORMal:MODE%1 %2\n").arg(index + 1).arg(QLatin1String(kModeWords[mode])));
     m_rangeMode = value;
     emit rangeModeChanged();
     if (m_analyzer)
@@ -281,21 +282,19 @@ void Da::setLimit(const QString& value, bool upper)
     // the same value.
     const double r = limitText(v).toDouble();
     // "inf" and "nan" read as numbers but mean nothing to the instrument.
-    const bool accepted =
-        !part.isEmpty() && std::isfinite(r) && (upper ? r >= lower : r <= upperLimit);
+    const bool accepted = !part.isEmpty() && std::isfinite(r) && (upper ? r >= lower : r <= upperLimit);
     QString& property = upper ? m_daMax : m_daMin;
     if (accepted) {
         target = r;
         property = QStringLiteral("%1:%2").arg(index).arg(limitText(r));
         // The upper limit always comes first.
-        const QString command = upper ? QStringLiteral(":AOUTput:NORMal:RATE%1 %2,%3\n")
-                                            .arg(index + 1)
-                                            .arg(limitText(r))
-                                            .arg(lower)
-                                      : QStringLiteral(":AOUTput:NORMal:RATE%1 %2,%3\n")
-                                            .arg(index + 1)
-                                            .arg(upperLimit)
-                                            .arg(limitText(r));
+        const QString command =
+            upper
+                ? QStringLiteral(":AOUTput:NORMal:RATE%1 %2,%3\n").arg(index + 1).arg(limitText(r)).arg(lower)
+                : QStringLiteral(":AOUTput:NORMal:RATE%1 %2,%3\n")
+                      .arg(index + 1)
+                      .arg(upperLimit)
+                      .arg(limitText(r));
         writeScpi(command);
         if (m_analyzer) {
             if (upper)

@@ -56,12 +56,9 @@ DaWidget::DaWidget(QWidget* parent) : QWidget(parent), ui(new Ui::DaWidget)
         adjustWidgetSize(w, ScaleHeight);
 
     for (int row = 0; row < RowCount; ++row) {
-        connect(m_funcBoxes.at(row), &QComboBox::textActivated, this,
-                &DaWidget::onFuncChanged);
-        connect(m_eleBoxes.at(row), &QComboBox::textActivated, this,
-                &DaWidget::onEleChanged);
-        connect(m_rangeModeBoxes.at(row), &QComboBox::textActivated, this,
-                &DaWidget::onRangeModeChanged);
+        connect(m_funcBoxes.at(row), &QComboBox::textActivated, this, &DaWidget::onFuncChanged);
+        connect(m_eleBoxes.at(row), &QComboBox::textActivated, this, &DaWidget::onEleChanged);
+        connect(m_rangeModeBoxes.at(row), &QComboBox::textActivated, this, &DaWidget::onRangeModeChanged);
         // After the field's own check, which is connected first.
         connect(m_maxEdits.at(row), &QLineEdit::editingFinished, this, &DaWidget::onMaxValueChanged);
         connect(m_minEdits.at(row), &QLineEdit::editingFinished, this, &DaWidget::onMinValueChanged);
@@ -182,7 +179,7 @@ void DaWidget::setDaEle(const QString& value)
     if (!splitRow(value, &row, &part))
         return;
     m_eleBoxes.at(row)->setCurrentText(part == QLatin1String("4") ? QString(QChar(0x03a3))
-                                                                   : QStringLiteral("Element") + part);
+                                                                  : QStringLiteral("Element") + part);
     emit daEleChanged();
 }
 

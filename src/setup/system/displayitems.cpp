@@ -18,20 +18,20 @@ QStringList list(std::initializer_list<const char*> texts)
 }
 
 // Built once, before main runs, and never changed.
-const QStringList kProgramNames = list(
-    {"U",     "I",     "P",    "S",    "Q",     "Time",   "λ",      "φ",      "U+peak", "U-peak", "I+peak",
-     "I-peak", "P+peak", "P-peak", "WP", "FreqU", "FreqI", "Uthd", "Ithd", "Order", "Uhdf", "Ihdf",
-     "Phdf",  "φU",    "φI",   "WP+",  "WP-",   "q",      "q+",     "q-",     "MATH"});
+const QStringList kProgramNames =
+    list({"U",      "I",      "P",      "S",   "Q",     "Time",  "λ",    "φ",    "U+peak", "U-peak", "I+peak",
+          "I-peak", "P+peak", "P-peak", "WP",  "FreqU", "FreqI", "Uthd", "Ithd", "Order",  "Uhdf",   "Ihdf",
+          "Phdf",   "φU",     "φI",     "WP+", "WP-",   "q",     "q+",   "q-",   "MATH"});
 
 const QStringList kInstrumentNames =
-    list({"V",    "A",    "W",    "VA",   "var",    "TIME",   "PF",     "Phi",    "Vpk+", "Vpk-", "Apk+",
-          "Apk-", "Wpk+", "Wpk-", "Wh",   "VHz",    "AHz",    "THD_V%", "THD_A%", "ORDER", "VPerct", "APerct",
-          "WPerct", "VPhi", "APhi", "Wh+", "Wh-",    "Ah",     "Ah+",    "Ah-",    "MATH"});
+    list({"V",      "A",    "W",    "VA",  "var", "TIME", "PF",     "Phi",    "Vpk+",  "Vpk-",   "Apk+",
+          "Apk-",   "Wpk+", "Wpk-", "Wh",  "VHz", "AHz",  "THD_V%", "THD_A%", "ORDER", "VPerct", "APerct",
+          "WPerct", "VPhi", "APhi", "Wh+", "Wh-", "Ah",   "Ah+",    "Ah-",    "MATH"});
 
 const QStringList kAllFunctions =
-    list({"U",   "I",   "P",   "S",   "Q",   "Time", "λ",     "φ",     "U+peak", "U-peak", "I+peak",
-          "I-peak", "P+peak", "P-peak", "WP", "WP+", "WP-", "q",  "q+",    "q-",    "MATH",   "FreqU",
-          "FreqI", "ΔU1", "ΔU2", "ΔU3", "ΔUΣ", "ΔI",  "ΔP1", "ΔP2", "ΔP3", "ΔPΣ"});
+    list({"U",      "I",      "P",      "S",   "Q",   "Time", "λ",   "φ",   "U+peak", "U-peak", "I+peak",
+          "I-peak", "P+peak", "P-peak", "WP",  "WP+", "WP-",  "q",   "q+",  "q-",     "MATH",   "FreqU",
+          "FreqI",  "ΔU1",    "ΔU2",    "ΔU3", "ΔUΣ", "ΔI",   "ΔP1", "ΔP2", "ΔP3",    "ΔPΣ"});
 
 const QStringList kNormalChoices[4] = {
     list({"U", "I", "P", "S", "Q", "Time"}),

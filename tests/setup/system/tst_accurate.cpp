@@ -86,26 +86,35 @@ void TestAccurate::commands_data()
     QTest::addColumn<QByteArray>("bytes");
     // Display-mirroring models: per element, voltage channel first.
     QTest::newRow("mirroring: line filter 500 Hz, element 2")
-        << "Forlin" << "lineFilter" << 2 << 1
+        << "Forlin"
+        << "lineFilter" << 2 << 1
         << QByteArray(":INP:FILT:LINE:SWITCH U2, 500\n:INP:FILT:LINE:SWITCH I2, 500\n");
     QTest::newRow("mirroring: line filter switch on, element 1")
-        << "Dulmeth" << "lineFilterOn" << 1 << 0
+        << "Dulmeth"
+        << "lineFilterOn" << 1 << 0
         << QByteArray(":INPUT:FILTER:LINE:SWITCH U1, 1\n:INPUT:FILTER:LINE:SWITCH I1, 1\n");
     QTest::newRow("mirroring: frequency filter on, element 3")
-        << "Essavar" << "freqFilterOn" << 1 << 2
+        << "Essavar"
+        << "freqFilterOn" << 1 << 2
         << QByteArray(":INP:FILT:FREQ:SWITch U3, 1\n:INP:FILT:FREQ:SWITch I3, 1\n");
     // Other models: one command for the whole instrument.
-    QTest::newRow("other: line filter 1000 Hz") << "Corvane" << "lineFilter" << 3 << 1
-                                                << QByteArray(":INP:FILT:LINE:VALUE 1000\n");
+    QTest::newRow("other: line filter 1000 Hz")
+        << "Corvane"
+        << "lineFilter" << 3 << 1 << QByteArray(":INP:FILT:LINE:VALUE 1000\n");
     QTest::newRow("other: line filter switch on")
-        << "Arvex" << "lineFilterOn" << 1 << 0 << QByteArray(":INPUT:FILTER:LINE 1\n");
+        << "Arvex"
+        << "lineFilterOn" << 1 << 0 << QByteArray(":INPUT:FILTER:LINE 1\n");
     QTest::newRow("other: frequency filter on, element 3")
-        << "Bristan" << "freqFilterOn" << 1 << 2 << QByteArray(":INP:FILT:FREQ 1\n");
-    QTest::newRow("averaging on") << "Arvex" << "averageOn" << 1 << 0 << QByteArray(":MEAS:AVER:STAT 1\n");
-    QTest::newRow("linear averaging") << "Forlin" << "avgType" << 1 << 0 << QByteArray(":MEAS:AVER:TYP LIN\n");
-    QTest::newRow("another type is exponential")
-        << "Forlin" << "avgType" << 5 << 0 << QByteArray(":MEAS:AVER:TYP EXP\n");
-    QTest::newRow("count 32") << "Forlin" << "avgCount" << 32 << 0 << QByteArray(":MEAS:AVER:COUN 32\n");
+        << "Bristan"
+        << "freqFilterOn" << 1 << 2 << QByteArray(":INP:FILT:FREQ 1\n");
+    QTest::newRow("averaging on") << "Arvex"
+                                  << "averageOn" << 1 << 0 << QByteArray(":MEAS:AVER:STAT 1\n");
+    QTest::newRow("linear averaging") << "Forlin"
+                                      << "avgType" << 1 << 0 << QByteArray(":MEAS:AVER:TYP LIN\n");
+    QTest::newRow("another type is exponential") << "Forlin"
+                                                 << "avgType" << 5 << 0 << QByteArray(":MEAS:AVER:TYP EXP\n");
+    QTest::newRow("count 32") << "Forlin"
+                              << "avgCount" << 32 << 0 << QByteArray(":MEAS:AVER:COUN 32\n");
 }
 
 void TestAccurate::commands()
@@ -207,8 +216,8 @@ void TestAccurate::typeBringsItsOwnDepth()
     QFETCH(QByteArray, mirror);
     QFETCH(uint, type);
     QFETCH(uint, count);
-    deliverSettings(*m_pa, "[Setup]\nMode=RMS\n[SYS]\nAVEG\\Type=2\n" + mirror.replace("LINE_", "AVEG\\LINE_")
-                                                                          .replace("EXP_", "AVEG\\EXP_"));
+    deliverSettings(*m_pa, "[Setup]\nMode=RMS\n[SYS]\nAVEG\\Type=2\n" +
+                               mirror.replace("LINE_", "AVEG\\LINE_").replace("EXP_", "AVEG\\EXP_"));
     m_worker->onSettingsUpdated();
     QList<QString> fired;
     connect(m_worker, &Accurate::avgTypeChanged, this, [&] { fired << QStringLiteral("type"); });

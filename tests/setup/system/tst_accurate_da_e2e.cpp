@@ -75,7 +75,8 @@ void TestAccurateDaEndToEnd::cleanup()
 bool TestAccurateDaEndToEnd::connectWindow()
 {
     m_window = new MainWindow;
-    m_module = qobject_cast<SettingsModule*>(m_window->worker()->findModule(QLatin1String(ModuleName::SysSettings)));
+    m_module =
+        qobject_cast<SettingsModule*>(m_window->worker()->findModule(QLatin1String(ModuleName::SysSettings)));
     if (!m_module)
         return false;
     m_window->worker()->networkDevice()->setPort(m_sim->port());

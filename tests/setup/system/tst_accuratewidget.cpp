@@ -111,8 +111,8 @@ void TestAccurateWidget::elementRowsByModel()
     QVERIFY(child("labelElement1")->isVisible());
     QVERIFY(child("lineSwitch1")->isVisible());
     QVERIFY(child("freqSwitch1")->isVisible());
-    for (const char* name : {"labelElement2", "freqSwitch2", "lineSwitch2", "labelElement3", "freqSwitch3",
-                             "lineSwitch3"})
+    for (const char* name :
+         {"labelElement2", "freqSwitch2", "lineSwitch2", "labelElement3", "freqSwitch3", "lineSwitch3"})
         QCOMPARE(child(name)->isVisible(), threeRows);
     // The line filter is offered as on and off only.
     for (const char* name : {"lineFilterWidget1", "lineFilterWidget2", "lineFilterWidget3"})

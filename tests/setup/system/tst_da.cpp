@@ -149,22 +149,35 @@ void TestDa::refusedItems_data()
     QTest::addColumn<QString>("property");
     QTest::addColumn<QString>("value");
     // The user's own value must be an entry of the tables and a channel.
-    QTest::newRow("function with a separator") << QByteArray() << "daFunc" << "0:U;*RST";
-    QTest::newRow("function with a line feed") << QByteArray() << "daFunc" << "0:U\n*RST";
-    QTest::newRow("unknown function") << QByteArray() << "daFunc" << "0:Voltage";
-    QTest::newRow("element 5") << QByteArray() << "daEle" << "0:5";
-    QTest::newRow("element 0") << QByteArray() << "daEle" << "0:0";
-    QTest::newRow("element not a number") << QByteArray() << "daEle" << "0:2,3";
-    QTest::newRow("channel 12") << QByteArray() << "daFunc" << "12:I";
-    QTest::newRow("negative channel") << QByteArray() << "daEle" << "-1:2";
-    QTest::newRow("no colon") << QByteArray() << "daFunc" << "I";
-    QTest::newRow("range mode of channel 13") << QByteArray() << "rangeMode" << "13:Manual";
-    QTest::newRow("limit of channel 99") << QByteArray() << "daMax" << "99:5";
+    QTest::newRow("function with a separator") << QByteArray() << "daFunc"
+                                               << "0:U;*RST";
+    QTest::newRow("function with a line feed") << QByteArray() << "daFunc"
+                                               << "0:U\n*RST";
+    QTest::newRow("unknown function") << QByteArray() << "daFunc"
+                                      << "0:Voltage";
+    QTest::newRow("element 5") << QByteArray() << "daEle"
+                               << "0:5";
+    QTest::newRow("element 0") << QByteArray() << "daEle"
+                               << "0:0";
+    QTest::newRow("element not a number") << QByteArray() << "daEle"
+                                          << "0:2,3";
+    QTest::newRow("channel 12") << QByteArray() << "daFunc"
+                                << "12:I";
+    QTest::newRow("negative channel") << QByteArray() << "daEle"
+                                      << "-1:2";
+    QTest::newRow("no colon") << QByteArray() << "daFunc"
+                              << "I";
+    QTest::newRow("range mode of channel 13") << QByteArray() << "rangeMode"
+                                              << "13:Manual";
+    QTest::newRow("limit of channel 99") << QByteArray() << "daMax"
+                                         << "99:5";
     // A function read from the mirror that no table knows is never sent,
     // whatever the user changes beside it.
     QTest::newRow("mirror function with a separator")
-        << QByteArray("[LEDKEY]\nUtiltiyDAitems1=\"U;*RST 1\"\n") << "daEle" << "0:2";
-    QTest::newRow("mirror element 9") << QByteArray("[LEDKEY]\nUtiltiyDAitems1=UP 9\n") << "daFunc" << "0:I";
+        << QByteArray("[LEDKEY]\nUtiltiyDAitems1=\"U;*RST 1\"\n") << "daEle"
+        << "0:2";
+    QTest::newRow("mirror element 9") << QByteArray("[LEDKEY]\nUtiltiyDAitems1=UP 9\n") << "daFunc"
+                                      << "0:I";
 }
 
 void TestDa::refusedItems()
@@ -238,14 +251,20 @@ void TestDa::limitEdges_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("property");
     QTest::newRow("equal to the lower limit")
-        << "Manual" << "-100" << QByteArray(":AOUTput:NORMal:RATE1 -1.000e+02,-100\n") << "0:-1.000e+02";
+        << "Manual"
+        << "-100" << QByteArray(":AOUTput:NORMal:RATE1 -1.000e+02,-100\n") << "0:-1.000e+02";
     QTest::newRow("rounded to four digits")
-        << "Manual" << "12.3456" << QByteArray(":AOUTput:NORMal:RATE1 1.235e+01,-100\n") << "0:1.235e+01";
-    QTest::newRow("empty value") << "Manual" << "" << QByteArray() << "0:1.000e+02";
+        << "Manual"
+        << "12.3456" << QByteArray(":AOUTput:NORMal:RATE1 1.235e+01,-100\n") << "0:1.235e+01";
+    QTest::newRow("empty value") << "Manual"
+                                 << "" << QByteArray() << "0:1.000e+02";
     QTest::newRow("not a number reads 0")
-        << "Comparator" << "abc" << QByteArray(":AOUTput:NORMal:RATE1 0.000e+00,-100\n") << "0:0.000e+00";
-    QTest::newRow("infinity") << "Manual" << "inf" << QByteArray() << "0:1.000e+02";
-    QTest::newRow("fixed mode") << "Fixed" << "50" << QByteArray() << "";
+        << "Comparator"
+        << "abc" << QByteArray(":AOUTput:NORMal:RATE1 0.000e+00,-100\n") << "0:0.000e+00";
+    QTest::newRow("infinity") << "Manual"
+                              << "inf" << QByteArray() << "0:1.000e+02";
+    QTest::newRow("fixed mode") << "Fixed"
+                                << "50" << QByteArray() << "";
 }
 
 void TestDa::limitEdges()
@@ -290,7 +309,8 @@ void TestDa::mirrorItems()
     useModel(QStringLiteral("Forlin"), "[LEDKEY]\nUtiltiyDAitems1=" + item + "\nUtiltiyDAChSCPIMode1=7\n");
     QCOMPARE(reread.count(), 1);
     QCOMPARE(m_da->channelFunc(0), func);
-    QCOMPARE(m_da->channelEleText(0), ele == 4 ? QString::fromUtf8("Σ") : QStringLiteral("Element%1").arg(ele));
+    QCOMPARE(m_da->channelEleText(0),
+             ele == 4 ? QString::fromUtf8("Σ") : QStringLiteral("Element%1").arg(ele));
     // A mode the instrument does not have leaves the channel's own.
     QCOMPARE(m_da->channelRangeMode(0), 0);
     QVERIFY(sent().isEmpty());
@@ -304,13 +324,13 @@ void TestDa::presets_data()
     QTest::addColumn<QStringList>("funcs");
     QTest::addColumn<QStringList>("eles");
     const QString sigma = QString::fromUtf8("Σ");
-    const QStringList threeEles{"Element1", "Element2", "Element3", sigma, "Element1", "Element2",
+    const QStringList threeEles{"Element1", "Element2", "Element3", sigma,      "Element1", "Element2",
                                 "Element3", sigma,      "Element1", "Element2", "Element3", sigma};
     // The default functions are already the normal preset: only the preset
     // command goes out.
-    QTest::newRow("three-card normal") << "Forlin" << true << QByteArray(":AOUTPUT:NORMAL:PRESET NORMAL\n")
-                                       << QStringList{"U", "U", "U", "U", "I", "I", "I", "I", "P", "P", "P", "P"}
-                                       << threeEles;
+    QTest::newRow("three-card normal")
+        << "Forlin" << true << QByteArray(":AOUTPUT:NORMAL:PRESET NORMAL\n")
+        << QStringList{"U", "U", "U", "U", "I", "I", "I", "I", "P", "P", "P", "P"} << threeEles;
     QTest::newRow("three-card integration")
         << "Corvane" << false
         << QByteArray("AOUT:CHAN1 P,1\nAOUT:CHAN2 P,2\nAOUT:CHAN3 P,3\nAOUT:CHAN4 P,4\n"
@@ -318,12 +338,13 @@ void TestDa::presets_data()
                       "AOUT:CHAN9 AH,1\nAOUT:CHAN10 AH,2\nAOUT:CHAN11 AH,3\nAOUT:CHAN12 AH,4\n"
                       ":AOUTPUT:NORMAL:PRESET INTEG\n")
         << QStringList{"P", "P", "P", "P", "WP", "WP", "WP", "WP", "q", "q", "q", "q"} << threeEles;
-    QTest::newRow("single-card normal") << "Arvex" << true << QByteArray(":AOUTPUT:NORMAL:PRESET NORMAL\n")
-                                        << QStringList{"U", "I", "P", "FreqU"}
-                                        << QStringList{"Element1", "Element1", "Element1", "Element1"};
+    QTest::newRow("single-card normal")
+        << "Arvex" << true << QByteArray(":AOUTPUT:NORMAL:PRESET NORMAL\n")
+        << QStringList{"U", "I", "P", "FreqU"} << QStringList{"Element1", "Element1", "Element1", "Element1"};
     QTest::newRow("single-card integration")
         << "Bristan" << false << QByteArray(":AOUTPUT:NORMAL:PRESET INTEG\n")
-        << QStringList{"P", "WP", "q", "FreqU"} << QStringList{"Element1", "Element1", "Element1", "Element1"};
+        << QStringList{"P", "WP", "q", "FreqU"}
+        << QStringList{"Element1", "Element1", "Element1", "Element1"};
 }
 
 void TestDa::presets()
@@ -349,9 +370,8 @@ void TestDa::resetWritesTheMirror_data()
 {
     QTest::addColumn<QString>("model");
     QTest::addColumn<QStringList>("items");
-    QTest::newRow("three-card") << "Essavar"
-                                << QStringList{"U 1", "U 2", "U 3", "U 4", "I 1", "I 2", "I 3", "I 4", "P 1", "P 2",
-                                               "P 3", "P 4"};
+    QTest::newRow("three-card") << "Essavar" << QStringList{"U 1", "U 2", "U 3", "U 4", "I 1", "I 2",
+                                                            "I 3", "I 4", "P 1", "P 2", "P 3", "P 4"};
     QTest::newRow("single-card") << "Arvex" << QStringList{"U 1", "I 1", "P 1", "FreqU 1"};
 }
 
@@ -384,8 +404,8 @@ void TestDa::elementList_data()
         << QStringList{"Element1", "Element2", "Element3", sigma};
     QTest::newRow("three-card with the sum already")
         << "Dulmeth" << QStringList{"Element1", sigma} << QStringList{"Element1", sigma};
-    QTest::newRow("single-card drops the sum") << "Arvex" << QStringList{"Element1", sigma}
-                                               << QStringList{"Element1"};
+    QTest::newRow("single-card drops the sum")
+        << "Arvex" << QStringList{"Element1", sigma} << QStringList{"Element1"};
 }
 
 void TestDa::elementList()

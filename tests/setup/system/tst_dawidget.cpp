@@ -42,7 +42,8 @@ private slots:
 
 private:
     QByteArray sent();
-    void deliver(const QString& model, const QStringList& elements, const QByteArray& settings = QByteArray());
+    void deliver(const QString& model, const QStringList& elements,
+                 const QByteArray& settings = QByteArray());
     void choose(const char* box, const QString& text);
     template <typename T = QWidget> T* child(const char* name) const
     {

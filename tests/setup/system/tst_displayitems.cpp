@@ -26,13 +26,18 @@ void TestDisplayItems::conversions_data()
     QTest::addColumn<QString>("instrument");
     QTest::addColumn<QString>("program");
     QTest::addColumn<bool>("backAgain");
-    QTest::newRow("THD_A%") << "THD_A%" << "Ithd" << true;
+    QTest::newRow("THD_A%") << "THD_A%"
+                            << "Ithd" << true;
     QTest::newRow("PF") << "PF" << QString::fromUtf8("λ") << true;
     QTest::newRow("VPhi") << "VPhi" << QString::fromUtf8("φU") << true;
-    QTest::newRow("MATH is the same") << "MATH" << "MATH" << true;
-    QTest::newRow("unknown instrument name") << "Watts" << "U" << false;
-    QTest::newRow("case matters") << "thd_a%" << "U" << false;
-    QTest::newRow("empty") << "" << "U" << false;
+    QTest::newRow("MATH is the same") << "MATH"
+                                      << "MATH" << true;
+    QTest::newRow("unknown instrument name") << "Watts"
+                                             << "U" << false;
+    QTest::newRow("case matters") << "thd_a%"
+                                  << "U" << false;
+    QTest::newRow("empty") << ""
+                           << "U" << false;
 }
 
 void TestDisplayItems::conversions()
@@ -90,9 +95,8 @@ void TestDisplayItems::choices_data()
     QTest::newRow("B normal") << 1 << false
                               << QStringList{"U", "I", "P", QString::fromUtf8("λ"), QString::fromUtf8("φ")};
     QTest::newRow("C harmonics: the basic items only") << 2 << true << QStringList{"U", "I", "P"};
-    QTest::newRow("D harmonics") << 3 << true
-                                 << QStringList{"U", "I", "P", QString::fromUtf8("λ"), "FreqU", "FreqI", "Uthd",
-                                                "Ithd"};
+    QTest::newRow("D harmonics") << 3 << true << QStringList{"U",     "I",     "P",    QString::fromUtf8("λ"),
+                                                             "FreqU", "FreqI", "Uthd", "Ithd"};
     QTest::newRow("no item 4") << 4 << false << QStringList();
     QTest::newRow("no item -1") << -1 << true << QStringList();
 }
