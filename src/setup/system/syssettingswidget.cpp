@@ -31,11 +31,13 @@ SysSettingsWidget::SysSettingsWidget(QWidget* parent) : QTabWidget(parent), ui(n
     addTab(m_daWidget, tr("DA"));
     addTab(m_uiDisplayWidget, tr("UI Display"));
 
-    connect(this, &SysSettingsWidget::setSysSettingsEnabled, m_uiDisplayWidget, &UiDisplayWidget::setItemEnabled);
+    connect(this, &SysSettingsWidget::setSysSettingsEnabled, m_uiDisplayWidget,
+            &UiDisplayWidget::setItemEnabled);
     connect(this, &SysSettingsWidget::setSysSettingsEnabled, m_systemWidget, &SystemWidget::setItemEnabled);
     connect(this, &SysSettingsWidget::setSysSettingsEnabled, m_measureWidget, &MeasureWidget::setItemEnabled);
     // The D/A page has no switch of its own: it stays usable.
-    connect(this, &SysSettingsWidget::setSysSettingsEnabled, m_accurateWidget, &AccurateWidget::setItemEnabled);
+    connect(this, &SysSettingsWidget::setSysSettingsEnabled, m_accurateWidget,
+            &AccurateWidget::setItemEnabled);
 }
 
 SysSettingsWidget::~SysSettingsWidget()

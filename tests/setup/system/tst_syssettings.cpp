@@ -302,7 +302,7 @@ void TestSysSettings::pageForm()
     QCOMPARE(m_sys->objectName(), QStringLiteral("sysSettings"));
     QCOMPARE(m_sys->measure()->objectName(), QStringLiteral("measure"));
     QCOMPARE(m_sys->childWorkers(), (QList<Worker*>{m_sys->system(), m_sys->measure(), m_sys->accurate(),
-                                                     m_sys->da(), m_sys->uiDisplay()}));
+                                                    m_sys->da(), m_sys->uiDisplay()}));
     QCOMPARE(m_sys->system()->objectName(), QStringLiteral("system"));
     QCOMPARE(m_sys->uiDisplay()->objectName(), QStringLiteral("uiDisplay"));
     QCOMPARE(m_sys->accurate()->objectName(), QStringLiteral("accurate"));
@@ -363,8 +363,9 @@ void TestSysSettings::languageChange()
     QCoreApplication::installTranslator(&translator);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
     QCOMPARE(m_page->windowTitle(), QString::fromUtf8("系统设置"));
-    QCOMPARE(tabTexts(), (QStringList{QString::fromUtf8("实用工具"), QString::fromUtf8("测量"), QString::fromUtf8("精度"),
-                                      QStringLiteral("D/A"), QString::fromUtf8("仪器显示")}));
+    QCOMPARE(tabTexts(),
+             (QStringList{QString::fromUtf8("实用工具"), QString::fromUtf8("测量"), QString::fromUtf8("精度"),
+                          QStringLiteral("D/A"), QString::fromUtf8("仪器显示")}));
     // A removed tab comes back in the language now in use.
     m_page->hideDaWidget(false);
     m_page->hideDaWidget(true);
@@ -394,7 +395,8 @@ void TestSysSettings::systemButtonOpensTheComposite()
         MenuWidget* popup = w.settingsPopup();
         if (!popup)
             return;
-        inside = page->window() == popup && page->isVisible() && page->currentWidget() == page->systemWidget();
+        inside =
+            page->window() == popup && page->isVisible() && page->currentWidget() == page->systemWidget();
         title = popup->windowTitle();
         for (int i = 0; i < page->count(); ++i)
             tabs << page->tabText(i);
