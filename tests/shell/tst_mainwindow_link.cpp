@@ -305,16 +305,18 @@ private slots:
 
         button("startBtn")->click();
         QTRY_VERIFY(m_sim->receivedBytes().contains("HOLD ON\n"));
-        QVERIFY(button("startBtn")->isChecked());
-        QCOMPARE(labelText("startLbl"), QStringLiteral("Start"));
-        QVERIFY(button("singleBtn")->isEnabled());
+        // A status record sent before the instrument took the command may
+        // still show the old state for one frame: wait for the new one.
+        QTRY_VERIFY(button("startBtn")->isChecked());
+        QTRY_COMPARE(labelText("startLbl"), QStringLiteral("Start"));
+        QTRY_VERIFY(button("singleBtn")->isEnabled());
 
         button("singleBtn")->click();
         QTRY_VERIFY(m_sim->receivedBytes().contains("*TRG\n"));
 
         button("startBtn")->click();
         QTRY_VERIFY(m_sim->receivedBytes().contains("HOLD OFF\n"));
-        QCOMPARE(labelText("startLbl"), QStringLiteral("Hold"));
+        QTRY_COMPARE(labelText("startLbl"), QStringLiteral("Hold"));
         QTRY_VERIFY(!button("singleBtn")->isEnabled());
     }
 
