@@ -1,6 +1,7 @@
 #include "setup/system/uidisplay.h"
 
 #include "core/poweranalyzer.h"
+#include "setup/system/displayitems.h"
 
 #include <QPair>
 #include <QVector>
@@ -10,26 +11,6 @@ namespace {
 QString u(const char* text)
 {
     return QString::fromUtf8(text);
-}
-
-// Display names and instrument tokens of the display items' functions, row
-// by row.
-const QVector<QPair<QString, QString>>& functionTokens()
-{
-    static const QVector<QPair<QString, QString>> table = {
-        {u("U"), u("V")},           {u("I"), u("A")},           {u("P"), u("W")},
-        {u("S"), u("VA")},          {u("Q"), u("var")},         {u("Time"), u("TIME")},
-        {u("λ"), u("PF")},          {u("φ"), u("Phi")},         {u("U+peak"), u("Vpk+")},
-        {u("U-peak"), u("Vpk-")},   {u("I+peak"), u("Apk+")},   {u("I-peak"), u("Apk-")},
-        {u("P+peak"), u("Wpk+")},   {u("P-peak"), u("Wpk-")},   {u("WP"), u("Wh")},
-        {u("FreqU"), u("VHz")},     {u("FreqI"), u("AHz")},     {u("Uthd"), u("THD_V%")},
-        {u("Ithd"), u("THD_A%")},   {u("Order"), u("ORDER")},   {u("Uhdf"), u("VPerct")},
-        {u("Ihdf"), u("APerct")},   {u("Phdf"), u("WPerct")},   {u("φU"), u("VPhi")},
-        {u("φI"), u("APhi")},       {u("WP+"), u("Wh+")},       {u("WP-"), u("Wh-")},
-        {u("q"), u("Ah")},          {u("q+"), u("Ah+")},        {u("q-"), u("Ah-")},
-        {u("MATH"), u("MATH")},
-    };
-    return table;
 }
 
 // The display commands' keywords of the names that are not their own.
@@ -46,40 +27,6 @@ const QVector<QPair<QString, QString>>& commandKeywords()
         {u("ΔP1"), u("DP1")},      {u("ΔP2"), u("DP2")},      {u("ΔP3"), u("DP3")},      {u("ΔPΣ"), u("DPS")},
     };
     return table;
-}
-
-const QVector<QStringList>& normalChoices()
-{
-    static const QVector<QStringList> lists = {
-        {u("U"), u("I"), u("P"), u("S"), u("Q"), u("Time")},
-        {u("U"), u("I"), u("P"), u("λ"), u("φ")},
-        {u("U"), u("I"), u("P"), u("U+peak"), u("U-peak"), u("I+peak"), u("I-peak"), u("P+peak"), u("P-peak"),
-         u("WP"), u("WP+"), u("WP-"), u("q"), u("q+"), u("q-"), u("MATH")},
-        {u("U"), u("I"), u("P"), u("λ"), u("FreqU"), u("FreqI")},
-    };
-    return lists;
-}
-
-const QVector<QStringList>& harmonicsChoices()
-{
-    static const QVector<QStringList> lists = {
-        {u("U"), u("I"), u("P"), u("Order")},
-        {u("U"), u("I"), u("P"), u("Uhdf"), u("Ihdf"), u("Phdf"), u("φU"), u("φI")},
-        {u("U"), u("I"), u("P")},
-        {u("U"), u("I"), u("P"), u("λ"), u("FreqU"), u("FreqI"), u("Uthd"), u("Ithd")},
-    };
-    return lists;
-}
-
-const QStringList& allFunctions()
-{
-    static const QStringList list = {
-        u("U"),      u("I"),      u("P"),      u("S"),      u("Q"),     u("Time"),  u("λ"),   u("φ"),
-        u("U+peak"), u("U-peak"), u("I+peak"), u("I-peak"), u("P+peak"), u("P-peak"), u("WP"), u("WP+"),
-        u("WP-"),    u("q"),      u("q+"),     u("q-"),     u("MATH"),  u("FreqU"), u("FreqI"), u("ΔU1"),
-        u("ΔU2"),    u("ΔU3"),    u("ΔUΣ"),    u("ΔI"),     u("ΔP1"),   u("ΔP2"),   u("ΔP3"),   u("ΔPΣ"),
-    };
-    return list;
 }
 
 // MATH formulas: display name and keyword.
@@ -125,12 +72,7 @@ QStringList names(const QVector<QPair<QString, QString>>& table)
 // A function the display commands may carry: one the tables know.
 bool isKnownFunction(const QString& name)
 {
-    if (allFunctions().contains(name))
-        return true;
-    for (const auto& row : functionTokens())
-        if (row.first == name)
-            return true;
-    return false;
+    return DisplayItems::allFunctionList().contains(name) || DisplayItems::programNames().contains(name);
 }
 
 const QString kSigma = QString(QChar(0x03a3));
@@ -171,13 +113,7 @@ void UiDisplay::initDefaults()
 
 QString UiDisplay::convertFunction(const QString& name, Direction direction)
 {
-    for (const auto& row : functionTokens()) {
-        if (direction == ToDisplayName && row.second == name)
-            return row.first;
-        if (direction == ToToken && row.first == name)
-            return row.second;
-    }
-    return direction == ToDisplayName ? u("U") : u("V");
+    return direction == ToDisplayName ? DisplayItems::toProgramName(name) : DisplayItems::toInstrumentName(name);
 }
 
 void UiDisplay::toCommandKeyword(QString& name)
@@ -192,13 +128,12 @@ void UiDisplay::toCommandKeyword(QString& name)
 
 QStringList UiDisplay::itemFunctionList(int item, bool harmonics)
 {
-    const QVector<QStringList>& lists = harmonics ? harmonicsChoices() : normalChoices();
-    return item >= 0 && item < lists.size() ? lists.at(item) : QStringList();
+    return DisplayItems::itemFunctionList(item, harmonics);
 }
 
 QStringList UiDisplay::allFunctionList()
 {
-    return allFunctions();
+    return DisplayItems::allFunctionList();
 }
 
 QString UiDisplay::itemFunction(int item, int mode) const
@@ -361,10 +296,9 @@ void UiDisplay::loadLedUiItems()
                                       m_analyzer->ledUiElementC(), m_analyzer->ledUiElementD()};
     const uint functions[ItemCount] = {m_analyzer->ledUiFunctionA(), m_analyzer->ledUiFunctionB(),
                                        m_analyzer->ledUiFunctionC(), m_analyzer->ledUiFunctionD()};
-    const QStringList& all = allFunctions();
     for (int i = 0; i < ItemCount; ++i) {
         m_items[i].element[NormalMode] = validElement(int(qMin(elements[i], 8u)) + 1);
-        m_items[i].function[NormalMode] = all.at(int(qMin(functions[i], uint(all.size() - 1))));
+        m_items[i].function[NormalMode] = DisplayItems::functionAt(int(qMin(functions[i], 1000u)));
     }
 }
 
@@ -390,7 +324,7 @@ void UiDisplay::setLedUiElement(int item, int value)
 
 void UiDisplay::setLedUiFunction(int item, const QString& function)
 {
-    const int index = allFunctions().indexOf(function);
+    const int index = DisplayItems::functionIndex(function);
     if (index < 0 || !m_analyzer)
         return;
     switch (item) {
