@@ -109,8 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QSettings* mirror = pa->settingsMirror();
         const QStringList keys = mirror->allKeys();
         for (const QString& key : keys) {
+            // QSettings lists some odd keys (an escaped '=' or '/' in the
+            // name) under a spelling it then cannot look up: such a key
+            // reads as nothing, which is harmless. A decoded type is not.
             const int type = mirror->value(key).userType();
-            if (type != QMetaType::QString && type != QMetaType::QStringList)
+            if (type != QMetaType::QString && type != QMetaType::QStringList &&
+                type != QMetaType::UnknownType)
                 abort();
         }
     }
