@@ -1,8 +1,14 @@
 #pragma once
 
 #include "controls/abstractmessagebox.h"
+#include "core/tesmond.h"
+#include "link/dataupdater.h"
+#include "link/networkpadevice.h"
+#include "shell/mainwindow.h"
 #include "shell/connectionwidget.h"
 #include "support/testenv.h"
+
+#include <QTest>
 
 // Headless set-up shared by the main window tests: fresh settings, no VISA
 // resource search, no boxes left from the test before, and every message
@@ -24,6 +30,18 @@ inline void end()
 {
     AbstractMessageBox::clearResponder();
     ConnectionWidget::setResourceSearch({});
+}
+
+// Aims the window's worker at a simulator on `port`, polling every
+// `pollMs`, and shows the window at the size the end-to-end tests use;
+// false when it is not exposed.
+inline bool showAimedAt(MainWindow* window, quint16 port, int pollMs = 100)
+{
+    window->worker()->networkDevice()->setPort(port);
+    window->worker()->dataUpdater()->setPollInterval(pollMs);
+    window->resize(1280, 800);
+    window->show();
+    return QTest::qWaitForWindowExposed(window);
 }
 
 } // namespace WindowTest

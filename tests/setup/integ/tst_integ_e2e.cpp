@@ -82,11 +82,7 @@ void TestIntegEndToEnd::cleanup()
 bool TestIntegEndToEnd::connectWindow()
 {
     m_window = new MainWindow;
-    m_window->worker()->networkDevice()->setPort(m_sim->port());
-    m_window->worker()->dataUpdater()->setPollInterval(100);
-    m_window->resize(1280, 800);
-    m_window->show();
-    if (!QTest::qWaitForWindowExposed(m_window))
+    if (!WindowTest::showAimedAt(m_window, m_sim->port()))
         return false;
     QSignalSpy data(m_window->worker(), &Tesmond::dataUpdated);
     emit m_window->connectionDialog()->connectTo(QStringLiteral("127.0.0.1"));

@@ -101,11 +101,7 @@ bool TestMeasureEndToEnd::connectWindow()
     m_window = new MainWindow;
     m_host = new MeasureHost;
     m_window->worker()->addModule(m_host);
-    m_window->worker()->networkDevice()->setPort(m_sim->port());
-    m_window->worker()->dataUpdater()->setPollInterval(100);
-    m_window->resize(1280, 800);
-    m_window->show();
-    if (!QTest::qWaitForWindowExposed(m_window))
+    if (!WindowTest::showAimedAt(m_window, m_sim->port()))
         return false;
     QSignalSpy initialized(m_host->measure(), &Measure::initialized);
     emit m_window->connectionDialog()->connectTo(QStringLiteral("127.0.0.1"));

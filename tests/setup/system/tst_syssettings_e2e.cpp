@@ -83,11 +83,7 @@ bool TestSysSettingsEndToEnd::connectWindow()
     if (!m_module)
         return false;
     m_page = m_module->sysSettingsWidget();
-    m_window->worker()->networkDevice()->setPort(m_sim->port());
-    m_window->worker()->dataUpdater()->setPollInterval(100);
-    m_window->resize(1280, 800);
-    m_window->show();
-    if (!QTest::qWaitForWindowExposed(m_window))
+    if (!WindowTest::showAimedAt(m_window, m_sim->port()))
         return false;
     QSignalSpy initialized(m_module->sysSettings()->uiDisplay(), &UiDisplay::initialized);
     emit m_window->connectionDialog()->connectTo(QStringLiteral("127.0.0.1"));
