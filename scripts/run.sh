@@ -6,6 +6,7 @@
 # example --model Arvex or --no-harmonics). Headless: xvfb-run -a scripts/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+ROOT=$PWD
 scripts/install-deps.sh
 scripts/build.sh
 BUILD_DIR=${BUILD_DIR:-build}
@@ -17,7 +18,8 @@ FTP_PID=""
 cleanup() {
   kill "$SIM_PID" 2>/dev/null || true
   [ -n "$FTP_PID" ] && kill "$FTP_PID" 2>/dev/null || true
-  scripts/ftp-sample.sh restore-port
+  # The program runs from the build folder: name the script by its full path.
+  "$ROOT/scripts/ftp-sample.sh" restore-port
 }
 trap cleanup EXIT
 
