@@ -4,6 +4,7 @@
 #include "files/ftp.h"
 
 #include <QCollator>
+#include <QDir>
 #include <QImage>
 #include <QLocale>
 
@@ -207,8 +208,9 @@ void FtpFileModel::sort(int column, Qt::SortOrder order)
 void FtpFileModel::init(QString host, quint16 port, QString user, QString password)
 {
     // A second live session would log in and keep alive beside the new one,
-    // and its late listings would land in these rows.
-    close();
+    // and its late listings would land in these rows. A folder asked for
+    // while the old one failed to log in is still wanted in the new one.
+    endSession();
     m_ftp = new Ftp(nullptr);
     m_ftp->keepAliveTimer.setInterval(m_keepAlive * 1000);
     connect(m_ftp, &Ftp::finished, this, &FtpFileModel::onFinished);
@@ -218,6 +220,12 @@ void FtpFileModel::init(QString host, quint16 port, QString user, QString passwo
 }
 
 void FtpFileModel::close()
+{
+    endSession();
+    m_wantedPath.clear();
+}
+
+void FtpFileModel::endSession()
 {
     if (m_ftp) {
         // Whatever the old session still reports belongs to no model.
@@ -241,20 +249,49 @@ void FtpFileModel::setNameRule(QString path, bool showOnly, QStringList names)
 
 void FtpFileModel::setCurrentPath(QString path)
 {
-    if (m_ftp)
-        m_ftp->cd(path);
+    if (!m_ftp)
+        return;
+    if (!m_connected) {
+        // The server refuses a change of folder before the login ("Log in
+        // with USER and PASS first"), and the login's own move to "/" would
+        // follow it anyway: the folder waits for the login instead.
+        m_wantedPath = resolvedPath(path);
+        return;
+    }
+    m_ftp->cd(path);
 }
 
 void FtpFileModel::cd(QModelIndex index)
 {
     const UrlInfo* entry = entryAt(index);
-    if (entry && m_ftp)
+    if (!entry || !m_ftp)
+        return;
+    // Before the login the rows are an earlier session's: the name only
+    // means something together with the folder they were listed from.
+    if (!m_connected)
+        setCurrentPath(filePath(index));
+    else
         m_ftp->cd(entry->name());
+}
+
+QString FtpFileModel::resolvedPath(const QString& path) const
+{
+    // A relative path counts from the folder last asked for, else from the
+    // one shown (a new session starts at "/").
+    QString base = m_wantedPath;
+    if (base.isEmpty())
+        base = m_currentPath.isEmpty() ? QStringLiteral("/") : m_currentPath;
+    QString resolved = QDir::cleanPath(path.startsWith(QLatin1Char('/')) ? path : base + QLatin1Char('/') + path);
+    // Above the root is the root, as the server has it.
+    while (resolved == QLatin1String("/..") || resolved.startsWith(QLatin1String("/../")))
+        resolved = QDir::cleanPath(QLatin1Char('/') + resolved.mid(3));
+    return resolved.isEmpty() ? QStringLiteral("/") : resolved;
 }
 
 void FtpFileModel::refresh()
 {
-    if (m_ftp)
+    // Before the login there is nothing to list yet; the login lists.
+    if (m_ftp && m_connected)
         m_ftp->list(QString());
 }
 
@@ -308,8 +345,16 @@ void FtpFileModel::onFinished(int op)
     switch (op) {
     case Ftp::OpLogin:
         m_connected = true;
-        if (m_ftp)
+        if (m_ftp) {
             m_ftp->cd(QStringLiteral("/"));
+            // The folder asked for during the login goes right behind the
+            // root, so the model shows that folder; when it is gone the
+            // model stays at the root and the failure is reported.
+            const QString wanted = m_wantedPath;
+            m_wantedPath.clear();
+            if (!wanted.isEmpty() && wanted != QLatin1String("/"))
+                m_ftp->cd(wanted);
+        }
         break;
     case Ftp::OpPwd:
         m_currentPath = m_ftp ? m_ftp->currentPath() : m_currentPath;

@@ -41,9 +41,11 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     // Starts a new session; it logs in by itself, then the model enters
-    // "/" and lists it. A session still open is closed first.
+    // "/" (or the folder asked for meanwhile) and lists it. A session still
+    // open is closed first.
     void init(QString host, quint16 port, QString user, QString password);
-    // Ends the session; rows and current path stay as they were.
+    // Ends the session; rows and current path stay as they were, a folder
+    // still waiting for the login is forgotten.
     void close();
     // Keep-alive interval (seconds) of every later session.
     void setKeepAlive(int seconds);
@@ -53,7 +55,8 @@ public:
 
     QString currentPath() const { return m_currentPath; }
     // Asks the session to change folder; the new path and rows follow when
-    // the server has confirmed it.
+    // the server has confirmed it. Before the login has completed the
+    // folder is held and entered once it has (the last one asked for wins).
     void setCurrentPath(QString path);
     void cd(QModelIndex index);
     void refresh();
@@ -85,6 +88,8 @@ signals:
     void ftpError(int op, QString errText);
 
 private:
+    void endSession();
+    QString resolvedPath(const QString& path) const;
     void onFinished(int op);
     void onError(int op, const QString& err);
     QList<UrlInfo> applyNameRules(const QList<UrlInfo>& listed) const;
@@ -93,6 +98,9 @@ private:
     QString m_currentPath;
     QList<UrlInfo> m_entries;
     QMap<QString, NameRule> m_nameRules;
+    // Where the owner asked to go before the login completed (absolute);
+    // entered once it has.
+    QString m_wantedPath;
     Ftp* m_ftp = nullptr;
     bool m_connected = false;
     int m_keepAlive = 0;

@@ -400,6 +400,108 @@ private slots:
         QCOMPARE(adapter.currentPath(), QStringLiteral("/FileSave"));
     }
 
+    // Folder changes asked for before the login has completed (a click on
+    // Save right after connecting) wait for it: the last one wins, a folder
+    // that is not there is reported and leaves the model at the root.
+    // `before` is where an earlier session was left (empty: a fresh
+    // adapter); each step is a path, "up", or "row:NAME" to open a row.
+    void folderAskedForDuringLogin_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("failures");
+        const QStringList fileSave{"logs", "a2.csv", "a10.csv", "data.KVT", "README"};
+        QTest::newRow("one folder") << "" << QStringList{"/FileSave"} << "/FileSave" << fileSave << 0;
+        QTest::newRow("the root") << "" << QStringList{"/"} << "/" << QStringList{"FileSave"} << 0;
+        QTest::newRow("deeper, then back: the last wins")
+            << "" << QStringList{"/FileSave/logs", "/FileSave"} << "/FileSave" << fileSave << 0;
+        QTest::newRow("a name and up count from the folder asked for")
+            << "" << QStringList{"/FileSave", "logs", "up", "logs"} << "/FileSave/logs"
+            << QStringList{"inner.csv"} << 0;
+        QTest::newRow("above the root is the root") << "" << QStringList{"/FileSave", "up", "up"} << "/"
+                                                    << QStringList{"FileSave"} << 0;
+        QTest::newRow("a folder that is not there") << "" << QStringList{"/FileSave/none"} << "/"
+                                                    << QStringList{"FileSave"} << 1;
+        QTest::newRow("a row of the rows still shown")
+            << "/FileSave" << QStringList{"row:logs"} << "/FileSave/logs" << QStringList{"inner.csv"} << 0;
+        QTest::newRow("up from the folder still shown")
+            << "/FileSave/logs" << QStringList{"up"} << "/FileSave" << fileSave << 0;
+    }
+
+    void folderAskedForDuringLogin()
+    {
+        QFETCH(QString, before);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, path);
+        QFETCH(QStringList, rows);
+        QFETCH(int, failures);
+        FtpFileModelAdapter adapter;
+        if (!before.isEmpty()) {
+            QVERIFY(login(adapter, before));
+            adapter.close();
+        }
+        QSignalSpy failed(&adapter, &FileModelAdapter::operationFailed);
+        QSignalSpy errors(adapter.model(), SIGNAL(ftpError(int, QString)));
+        // No waiting for the login: the steps go out while it runs.
+        adapter.init("127.0.0.1", m_server->port(), m_server->user(), m_server->password());
+        for (const QString& step : steps) {
+            if (step == "up")
+                adapter.cdUp();
+            else if (step.startsWith("row:"))
+                adapter.cd(row(adapter, step.mid(4)));
+            else
+                adapter.setCurrentPath(step);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(adapter.currentPath(), path, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rowNames(adapter.model()), rows, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), failures, 5000);
+        // Settled: nothing more comes, and nothing failed that was not
+        // asked to fail (no refusal for want of a login).
+        QTest::qWait(300);
+        QCOMPARE(adapter.currentPath(), path);
+        QCOMPARE(failed.count(), failures);
+        QCOMPARE(errors.count(), failures);
+        for (const QList<QVariant>& e : qAsConst(errors))
+            QCOMPARE(e.at(0).toInt(), int(Ftp::OpCd));
+        // Connected now: a change goes to the server at once.
+        QVERIFY(go(adapter, "/FileSave"));
+    }
+
+    // A failed login is reported as the session's own failure, sends no
+    // change of folder, and the folder asked for is still wanted when a new
+    // session logs in; an owner's close forgets it.
+    void folderWaitsThroughAFailedLogin()
+    {
+        FtpFileModelAdapter adapter;
+        QSignalSpy failed(&adapter, &FileModelAdapter::operationFailed);
+        QSignalSpy errors(adapter.model(), SIGNAL(ftpError(int, QString)));
+        adapter.init("127.0.0.1", m_server->port(), m_server->user(), "wrong");
+        adapter.setCurrentPath("/FileSave/logs");
+        QVERIFY(errors.wait(10000));
+        QCOMPARE(errors.first().at(0).toInt(), int(Ftp::OpLogin));
+        QTest::qWait(300);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(adapter.currentPath(), QString());
+        QCOMPARE(adapter.model()->rowCount(), 0);
+
+        adapter.init("127.0.0.1", m_server->port(), m_server->user(), m_server->password());
+        QTRY_COMPARE_WITH_TIMEOUT(adapter.currentPath(), QStringLiteral("/FileSave/logs"), 10000);
+        QTRY_COMPARE(rowNames(adapter.model()), QStringList{"inner.csv"});
+
+        // Asked for, then closed: the next session starts at the root.
+        adapter.close();
+        adapter.init("127.0.0.1", m_server->port(), m_server->user(), "wrong");
+        adapter.setCurrentPath("/FileSave");
+        adapter.close();
+        QVERIFY(login(adapter));
+        QTest::qWait(300);
+        QCOMPARE(adapter.currentPath(), QStringLiteral("/"));
+        QCOMPARE(failed.count(), 0);
+    }
+
     void afterClose()
     {
         FtpFileModelAdapter adapter;
