@@ -176,9 +176,21 @@ class TestMainWindowFileManagerE2E : public QObject
         return QTest::qWaitFor([&] { return page()->adapter()->currentPath() == path; }, 10000);
     }
 
-    // Opens the file manager from the main window and enters the store
-    // folder through the side bar's Save entry and a double click.
-    bool openStoreFolder()
+    // Links the main window to the simulator; its file manager logs in to
+    // the FTP server meanwhile.
+    bool connectWindow()
+    {
+        QSignalSpy data(m_window->worker(), &Tesmond::dataUpdated);
+        emit m_window->connectionDialog()->connectTo(QStringLiteral("127.0.0.1"));
+        if (!data.wait(10000))
+            return false;
+        AbstractMessageBox::clearShownBoxes();
+        return true;
+    }
+
+    // The file button, then the side bar's Save entry: the instrument's
+    // root; false when the page did not open.
+    bool openAtSave()
     {
         auto* fileBtn = m_window->findChild<QPushButton*>(QStringLiteral("fileBtn"));
         if (!QTest::qWaitFor([&] { return fileBtn->isEnabled(); }, 10000))
@@ -188,6 +200,15 @@ class TestMainWindowFileManagerE2E : public QObject
         if (stack->currentWidget() != page() || !page()->isVisible())
             return false;
         QTest::mouseClick(pageChild<QWidget>("jumpRootPathButton"), Qt::LeftButton);
+        return true;
+    }
+
+    // Links the window, opens the file manager and enters the store folder
+    // through the side bar's Save entry and a double click.
+    bool openStoreFolder()
+    {
+        if (!connectWindow() || !openAtSave())
+            return false;
         if (!QTest::qWaitFor([&] { return names() == QStringList{"FileSave"}; }, 15000))
             return false;
         // A double click as the window system delivers it: press, release,
@@ -228,10 +249,6 @@ private slots:
         QVERIFY(m_sim->listen());
         m_window = new MainWindow;
         QVERIFY(WindowTest::showAimedAt(m_window, m_sim->port()));
-        QSignalSpy data(m_window->worker(), &Tesmond::dataUpdated);
-        emit m_window->connectionDialog()->connectTo(QStringLiteral("127.0.0.1"));
-        QVERIFY(data.wait(10000));
-        AbstractMessageBox::clearShownBoxes();
     }
 
     void cleanup()
@@ -248,6 +265,23 @@ private slots:
         delete m_server;
         m_server = nullptr;
         WindowTest::end();
+    }
+
+    // Save clicked while the login is still under way (the server holds
+    // its greeting back): no refusal reaches the user, and the root is
+    // shown once the login is through.
+    void saveRightAfterConnecting()
+    {
+        m_server->freeze();
+        QVERIFY(connectWindow());
+        QVERIFY(openAtSave());
+        QTest::qWait(200);
+        m_server->thaw();
+        QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList{"FileSave"}, 15000);
+        QCOMPARE(pathBox()->text(), QStringLiteral("/"));
+        QVERIFY(m_server->waitForLog(QStringLiteral("USER 'ftp-user' logged in.")));
+        QTest::qWait(300);
+        QVERIFY2(boxTexts().isEmpty(), qPrintable(boxTexts().join('|')));
     }
 
     void browseAndDownload()
