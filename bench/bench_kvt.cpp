@@ -2,7 +2,9 @@
 // its floor: a plain buffered write of as many bytes as the conversion
 // writes. The file has three elements, the sum and harmonics (50 orders);
 // TESMOND_KVT_RECORDS sets its record count (default 500; the README's
-// figure is for 20,000).
+// figure is for 20,000). The argument is the conversion's thread count (0:
+// one per core). The conversion runs on several threads, so every case
+// reports wall-clock time.
 
 #include "benchenv.h"
 
@@ -14,7 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtEndian>
 
 #include <benchmark/benchmark.h>
@@ -42,14 +46,16 @@ struct Fixture
         const QByteArray head = bytes.left(int(one.recordOffset(0)));
         const QByteArray record = bytes.mid(int(one.recordOffset(0)));
         kvt = dir.filePath(QStringLiteral("large.kvt"));
-        QFile f(kvt);
+        // Committed, so that it is on disk before any case runs: its write
+        // would otherwise compete with theirs.
+        QSaveFile f(kvt);
         f.open(QIODevice::WriteOnly);
         QByteArray h = head;
         qToLittleEndian<qint32>(records, h.data() + 8);
         f.write(h);
         for (int n = 0; n < records; ++n)
             f.write(record);
-        f.close();
+        f.commit();
         for (int j = 0; j < 4; ++j)
             Settings::setValue(QStringLiteral("Element%1/Store/BaiscMask").arg(j), QString::number(~0ULL));
     }
@@ -76,6 +82,7 @@ void convert(benchmark::State& state, bool mirroring)
     Fixture& fx = Fixture::get();
     const QString csv = fx.dir.filePath(QStringLiteral("large.csv"));
     KvtFile reader;
+    reader.setParallelism(int(state.range(0)));
     for (auto _ : state) {
         reader.setInstrument(instrument(mirroring));
         if (!reader.open(fx.kvt) || !reader.toCsv(csv)) {
@@ -89,6 +96,8 @@ void convert(benchmark::State& state, bool mirroring)
     state.SetBytesProcessed(state.iterations() * size);
     state.counters["csv_MB"] = double(size) / 1e6;
     state.counters["records"] = fx.records;
+    state.counters["threads"] =
+        state.range(0) > 0 ? double(state.range(0)) : double(QThread::idealThreadCount());
     QFile::remove(csv);
 }
 
@@ -96,13 +105,23 @@ void BM_KvtToCsvBlockLayout(benchmark::State& state)
 {
     convert(state, false);
 }
-BENCHMARK(BM_KvtToCsvBlockLayout)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_KvtToCsvBlockLayout)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 void BM_KvtToCsvColumnLayout(benchmark::State& state)
 {
     convert(state, true);
 }
-BENCHMARK(BM_KvtToCsvColumnLayout)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_KvtToCsvColumnLayout)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 // The floor: the block layout's byte count written through a buffered file
 // in 1 MB pieces of CSV text.
@@ -124,7 +143,32 @@ void BM_FloorBufferedWrite(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * total);
     QFile::remove(path);
 }
-BENCHMARK(BM_FloorBufferedWrite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FloorBufferedWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The same bytes written as the conversion writes them: through QSaveFile,
+// whose commit waits until the file is on disk before it takes its name.
+void BM_FloorCommittedWrite(benchmark::State& state)
+{
+    Fixture& fx = Fixture::get();
+    const qint64 total = fx.csvBytes[0] > 0 ? fx.csvBytes[0] : qint64(fx.records) * 30000;
+    QByteArray chunk;
+    while (chunk.size() < (1 << 20))
+        chunk += "E1,10.0000E+00,22.0000E+00,12.0000E+00,24.0000E+00,13.0000E+00,25.0000E+00,\n";
+    const QString path = fx.dir.filePath(QStringLiteral("committed.csv"));
+    for (auto _ : state) {
+        QSaveFile f(path);
+        f.open(QIODevice::WriteOnly);
+        for (qint64 written = 0; written < total; written += chunk.size())
+            f.write(chunk.constData(), qMin<qint64>(chunk.size(), total - written));
+        if (!f.commit()) {
+            state.SkipWithError("commit failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * total);
+    QFile::remove(path);
+}
+BENCHMARK(BM_FloorCommittedWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 

@@ -8,7 +8,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
-#include <QSaveFile>
+#include <QLocale>
 #include <QThread>
 
 #include <cmath>
@@ -16,8 +16,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr int kFlushSize = 1 << 20;
 
 // Room for one number text and its comma ("-1000.0000E+00," and the rare
 // printf text are shorter).
@@ -107,6 +105,15 @@ QByteArray utc(quint64 ms, const char* format)
     return t.toString(QLatin1String(format)).toUtf8();
 }
 
+// The same text through a locale of the caller's own: QDateTime::toString()
+// formats through the system locale, and a worker formats through its own
+// copy of it.
+QByteArray utc(const QLocale& locale, quint64 ms, const char* format)
+{
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC);
+    return locale.toString(t, QLatin1String(format)).toUtf8();
+}
+
 QByteArray general6(double v)
 {
     return QByteArray::number(v, 'g', 6);
@@ -115,6 +122,121 @@ QByteArray general6(double v)
 QByteArray fixed(double v, int decimals)
 {
     return QByteArray::number(v, 'f', decimals);
+}
+
+// Engineering notation: the magnitude's group of three decades gives the
+// mantissa's scale and the exponent text.
+struct Decade
+{
+    double scale;
+    char exponent[5];
+};
+
+// Below 1e-12 the mantissa is zero.
+const Decade kDecades[10] = {{0.0, "E+00"},  {1e12, "E-12"}, {1e9, "E-09"},  {1e6, "E-06"},  {1000, "E-03"},
+                             {1, "E+00"},    {0.001, "E+03"}, {1e-6, "E+06"}, {1e-9, "E+09"}, {1e-12, "E+12"}};
+const double kDecadeBelow[9] = {1e-12, 1e-9, 1e-6, 0.001, 1, 1000, 1e6, 1e9, 1e12};
+
+int decadeOf(quint32 bits)
+{
+    float m;
+    std::memcpy(&m, &bits, 4);
+    int g = 0;
+    while (g < 9 && !(double(m) < kDecadeBelow[g]))
+        ++g;
+    return g;
+}
+
+// The group of a positive float by its binary exponent. A binade spans a
+// factor of two, so at most one group boundary falls inside it: `split` is
+// the first bit pattern of the upper group (beyond the binade when none).
+// Positive floats order as their bit patterns, so one integer compare picks
+// the group that the chain of comparisons above would.
+struct Binade
+{
+    quint32 split;
+    quint8 below;
+    quint8 above;
+};
+
+const std::array<Binade, 256> kBinades = [] {
+    std::array<Binade, 256> table{};
+    for (quint32 e = 0; e < 256; ++e) {
+        const quint32 lo = e << 23;
+        const quint32 hi = lo | 0x7FFFFFu;
+        Binade& b = table[e];
+        b.below = quint8(decadeOf(lo));
+        b.above = quint8(decadeOf(hi));
+        b.split = 0xFFFFFFFFu;
+        if (b.below == b.above)
+            continue;
+        quint32 l = lo;
+        quint32 h = hi;
+        while (h - l > 1) {
+            const quint32 mid = l + (h - l) / 2;
+            (decadeOf(mid) == b.below ? l : h) = mid;
+        }
+        b.split = h;
+    }
+    return table;
+}();
+
+// The number text of a value without item rules: "error" for NaN, "inf"
+// outside the instrument's limits, else the float magnitude's mantissa with
+// four decimals and its exponent.
+char* writeValue(char* p, double v)
+{
+    if (std::isnan(v))
+        return put(p, "error");
+    // The two limits differ by a factor of ten, as the instrument's own
+    // files have them.
+    if (v < -99999990000.0 || v > 999999990000.0)
+        return put(p, "inf");
+    const float m = float(std::fabs(v));
+    quint32 bits;
+    std::memcpy(&bits, &m, 4);
+    const Binade& binade = kBinades[bits >> 23];
+    const Decade& decade = kDecades[bits < binade.split ? binade.below : binade.above];
+    const double mantissa = double(m) * decade.scale;
+    // Four decimals, rounded as printf's "%.4f" rounds, without printf: a
+    // conversion writes tens of millions of these. Only a value within a
+    // hair of a rounding tie goes the slow way.
+    const double scaled = mantissa * 10000.0;
+    // The mantissa is below 1000.00005 here, so the whole part fits 32 bits
+    // and truncation is the floor.
+    const quint32 whole = scaled < 1e8 ? quint32(scaled) : 0;
+    const double frac = scaled - double(whole);
+    if (scaled >= 1e8 || std::fabs(frac - 0.5) < 1e-6) {
+        char buf[48];
+        const int n = std::snprintf(buf, sizeof buf, "%s%.4f%s", v < 0 ? "-" : "", mantissa, decade.exponent);
+        std::memcpy(p, buf, size_t(n));
+        return p + n;
+    }
+    const quint32 q = whole + (frac > 0.5 ? 1 : 0);
+    if (v < 0)
+        *p++ = '-';
+    const quint32 decimals = q % 10000;
+    const quint32 units = q / 10000;
+    // The whole part: one to four digits (at most 1000).
+    if (units >= 1000) {
+        std::memcpy(p, kDigitPairs + 2 * (units / 100), 2);
+        std::memcpy(p + 2, kDigitPairs + 2 * (units % 100), 2);
+        p += 4;
+    } else if (units >= 100) {
+        *p++ = char('0' + units / 100);
+        std::memcpy(p, kDigitPairs + 2 * (units % 100), 2);
+        p += 2;
+    } else if (units >= 10) {
+        std::memcpy(p, kDigitPairs + 2 * units, 2);
+        p += 2;
+    } else {
+        *p++ = char('0' + units);
+    }
+    *p++ = '.';
+    std::memcpy(p, kDigitPairs + 2 * (decimals / 100), 2);
+    std::memcpy(p + 2, kDigitPairs + 2 * (decimals % 100), 2);
+    std::memcpy(p + 4, decade.exponent, 4);
+    return p + 8;
 }
 
 bool inGuiThread()
@@ -138,106 +260,29 @@ bool KvtFile::isFrequencyInvalid(float f) const
     return false;
 }
 
-void KvtFile::appendNumber(QByteArray& out, double v, int item) const
+void KvtFile::appendNumber(QByteArray& out, double v, int item, quint32 mathStatus) const
 {
     char* p = grow(out, kCellMax);
-    finish(out, writeNumber(p, v, item));
+    finish(out, writeNumber(p, v, item, mathStatus));
 }
 
-char* KvtFile::writeNumber(char* p, double v, int item) const
+char* KvtFile::writeNumber(char* p, double v, int item, quint32 mathStatus) const
 {
     if (item == 28) {
-        if (m_mathStatus == 1)
+        if (mathStatus == 1)
             return put(p, "error");
-        if (m_mathStatus == 2)
+        if (mathStatus == 2)
             return put(p, "------");
     }
     if ((item == 5 || item == 12) && isFrequencyInvalid(float(v)))
         return put(p, "error");
-    if (std::isnan(v))
-        return put(p, "error");
-    // The two limits differ by a factor of ten, as the instrument's own
-    // files have them.
-    if (v < -99999990000.0 || v > 999999990000.0)
-        return put(p, "inf");
-    const double m = double(float(std::fabs(v)));
-    double mantissa;
-    const char* exponent;
-    if (m < 1e-12) {
-        mantissa = 0.0;
-        exponent = "E+00";
-    } else if (m < 1e-9) {
-        mantissa = m * 1e12;
-        exponent = "E-12";
-    } else if (m < 1e-6) {
-        mantissa = m * 1e9;
-        exponent = "E-09";
-    } else if (m < 0.001) {
-        mantissa = m * 1e6;
-        exponent = "E-06";
-    } else if (m < 1) {
-        mantissa = m * 1000;
-        exponent = "E-03";
-    } else if (m < 1000) {
-        mantissa = m;
-        exponent = "E+00";
-    } else if (m < 1e6) {
-        mantissa = m * 0.001;
-        exponent = "E+03";
-    } else if (m < 1e9) {
-        mantissa = m * 1e-6;
-        exponent = "E+06";
-    } else if (m < 1e12) {
-        mantissa = m * 1e-9;
-        exponent = "E+09";
-    } else {
-        mantissa = m * 1e-12;
-        exponent = "E+12";
-    }
-    // Four decimals, rounded as printf's "%.4f" rounds, without printf: a
-    // conversion writes tens of millions of these. Only a value within a
-    // hair of a rounding tie goes the slow way.
-    const double scaled = mantissa * 10000.0;
-    const double whole = std::floor(scaled);
-    const double frac = scaled - whole;
-    if (std::fabs(frac - 0.5) < 1e-6 || scaled >= 1e8) {
-        char buf[48];
-        const int n = std::snprintf(buf, sizeof buf, "%s%.4f%s", v < 0 ? "-" : "", mantissa, exponent);
-        std::memcpy(p, buf, size_t(n));
-        return p + n;
-    }
-    // The mantissa is below 1000.00005 here, so this fits 32 bits.
-    const quint32 q = quint32(whole) + (frac > 0.5 ? 1 : 0);
-    if (v < 0)
-        *p++ = '-';
-    const quint32 decimals = q % 10000;
-    const quint32 units = q / 10000;
-    // The whole part: one to four digits (at most 1000).
-    if (units >= 1000) {
-        std::memcpy(p, kDigitPairs + 2 * (units / 100), 2);
-        std::memcpy(p + 2, kDigitPairs + 2 * (units % 100), 2);
-        p += 4;
-    } else if (units >= 100) {
-        *p++ = char('0' + units / 100);
-        std::memcpy(p, kDigitPairs + 2 * (units % 100), 2);
-        p += 2;
-    } else if (units >= 10) {
-        std::memcpy(p, kDigitPairs + 2 * units, 2);
-        p += 2;
-    } else {
-        *p++ = char('0' + units);
-    }
-    *p++ = '.';
-    std::memcpy(p, kDigitPairs + 2 * (decimals / 100), 2);
-    std::memcpy(p + 2, kDigitPairs + 2 * (decimals % 100), 2);
-    std::memcpy(p + 4, exponent, 4);
-    return p + 8;
+    return writeValue(p, v);
 }
 
 QString KvtFile::formatNumber(double value, int item) const
 {
     QByteArray text;
-    appendNumber(text, value, item);
+    appendNumber(text, value, item, m_mathStatus);
     return QString::fromLatin1(text);
 }
 
@@ -372,85 +417,12 @@ void KvtFile::writeSettingsHeader(QByteArray& out) const
     out += "\n\n";
 }
 
-bool KvtFile::flush(QIODevice& out, QByteArray& buffer, bool force)
-{
-    if (!force && buffer.size() < kFlushSize)
-        return true;
-    const bool ok = out.write(buffer) == buffer.size();
-    buffer.clear();
-    if (!ok)
-        return fail(QStringLiteral("KvtReader::toCsv(): write error: %1").arg(out.errorString()));
-    return true;
-}
-
-bool KvtFile::cancelled()
-{
-    fail(QStringLiteral("KvtReader::toCsv(): cancelled"));
-    m_error = tr("The conversion was cancelled.");
-    return false;
-}
-
-bool KvtFile::toCsv(const QString& csvPath)
-{
-    if (!m_file.isOpen()) {
-        qDebug() << "KvtReader::toCsv(): No kvt file loaded!";
-        m_error = tr("No KVT file is loaded.");
-        return false;
-    }
-    m_error.clear();
-    m_cancel.storeRelaxed(0);
-    // The whole text goes to a temporary file that takes the CSV's name only
-    // once it is complete: a failed conversion leaves no half-written CSV.
-    QSaveFile out(csvPath);
-    if (!out.open(QIODevice::WriteOnly)) {
-        qDebug() << "KvtReader::toCsv(): Can not open" << csvPath << "file error:" << out.errorString();
-        m_error = tr("%1 cannot be written: %2").arg(csvPath, out.errorString());
-        return false;
-    }
-    qDebug() << "start to transfer .csv new file";
-    emit progressChanged(0);
-    QByteArray buffer;
-    buffer.reserve(kFlushSize + (1 << 16));
-    writeSettingsHeader(buffer);
-    bool ok = m_instrument.mirroring ? writeColumnLayout(out, buffer) : writeBlockLayout(out, buffer);
-    ok = ok && flush(out, buffer, true);
-    if (ok && !out.commit()) {
-        ok = fail(QStringLiteral("KvtReader::toCsv(): Can not write %1: %2").arg(csvPath, out.errorString()));
-        m_error = tr("%1 cannot be written: %2").arg(csvPath, out.errorString());
-    }
-    if (!ok) {
-        if (m_error.isEmpty() || m_error.startsWith(QLatin1String("KvtReader::toCsv(): write")))
-            m_error = tr("%1 cannot be written: %2").arg(csvPath, out.errorString());
-        out.cancelWriting();
-    } else {
-        emit progressChanged(100);
-    }
-    m_mathStatus = 0;
-    return ok;
-}
-
-bool KvtFile::writeBlockLayout(QIODevice& out, QByteArray& buffer)
-{
-    for (int n = 0; n < m_header.recordCount; ++n) {
-        if (m_cancel.loadRelaxed())
-            return cancelled();
-        const KvtRecord* r = record(n);
-        if (!r)
-            return false;
-        writeBlockRecord(buffer, *r, n);
-        if (!flush(out, buffer, false))
-            return false;
-        reportProgress(n);
-    }
-    return true;
-}
-
-void KvtFile::writeBlockRecord(QByteArray& out, const KvtRecord& r, int n)
+void KvtFile::writeBlockRecord(QByteArray& out, const KvtRecord& r, int n, const QLocale& locale) const
 {
     const float status = r.mathStatus;
-    m_mathStatus = status >= 0.0f && status < 4294967296.0f ? quint32(status) : 0;
+    const quint32 mathStatus = status >= 0.0f && status < 4294967296.0f ? quint32(status) : 0;
     out += "\nStore No.:" + QByteArray::number(n + 1) + ",Time:,";
-    out += utc(r.stampMs, "yyyy/MM/dd,hh:mm:ss zzz,\n");
+    out += utc(locale, r.stampMs, "yyyy/MM/dd,hh:mm:ss zzz,\n");
     out += "\n<Basic Data>\n"
            "Function,Urms[V],Irms[A],Umn[V],Imn[A],Udc[V],Idc[A],P[W],S[VA],Q[var],Lambda,Phi[deg],FreqU[Hz],"
            "FreqI[Hz],U+peak[V],I+peak[A],U-peak[V],I-peak[A],P+peak[W],P-peak[W],CfU,CfI,Time,WP[Wh],WP+[Wh],"
@@ -458,22 +430,23 @@ void KvtFile::writeBlockRecord(QByteArray& out, const KvtRecord& r, int n)
     for (int e = 0; e < 3; ++e) {
         if (elementPresent(e)) {
             const QByteArray label = "E" + QByteArray::number(e + 1);
-            writeBasicRow(out, label.constData(), r, e);
+            writeBasicRow(out, label.constData(), r, e, mathStatus);
         }
     }
     if (sigmaStored())
-        writeBasicRow(out, "WiringGroup", r, 3);
+        writeBasicRow(out, "WiringGroup", r, 3, mathStatus);
     if (harmonicsStored())
         writeHarmonicsData(out, r);
 }
 
-void KvtFile::writeBasicRow(QByteArray& out, const char* label, const KvtRecord& r, int slot) const
+void KvtFile::writeBasicRow(QByteArray& out, const char* label, const KvtRecord& r, int slot,
+                            quint32 mathStatus) const
 {
     const bool sum = slot == 3;
     // Label, 31 cells and the integration time.
     char* p = grow(out, 128 + 32 * kCellMax);
     auto cell = [&](double v, int item) {
-        p = writeNumber(p, v, item);
+        p = writeNumber(p, v, item, mathStatus);
         *p++ = ',';
     };
     p = put(p, label);
@@ -503,7 +476,7 @@ void KvtFile::writeBasicRow(QByteArray& out, const char* label, const KvtRecord&
     if (sum)
         p = put(p, "------,");
     else
-        p = writeNumber(p, r.basicFloat(slot, 72), 28);
+        p = writeNumber(p, r.basicFloat(slot, 72), 28, mathStatus);
     *p++ = '\n';
     finish(out, p);
 }
@@ -521,23 +494,49 @@ const HarmonicRow kHarmonicRows[12] = {{"U(*)[V]", 2},      {"I(*)[A]", 8},     
                                        {"Phi(*)[deg]", 18}, {"PhiU(*)[deg]", 3},   {"PhiI(*)[deg]", 9},
                                        {"Uhdf(*)[%]", 4},   {"Ihdf(*)[%]", 10},    {"Phdf(*)[%]", 19}};
 
-bool harmonicCellValid(int row, int k, int n)
+// The orders of a harmonic row that hold a value, [from, to); the other
+// cells of the row are "------".
+struct ValidOrders
 {
-    const bool last = k == n - 1;
+    int from;
+    int to;
+};
+
+ValidOrders validOrders(int row, int n)
+{
     switch (row) {
     case 5: // Lambda
     case 6: // Phi
-        return k == 1;
+        return {1, 2};
     case 9:
     case 10:
     case 11: // the distortion factors have no total
-        return !last;
+        return {0, n - 1};
     case 7:
     case 8: // phases of U and I: neither DC, the fundamental nor the total
-        return k != 0 && k != 1 && !last;
+        return {2, n - 1};
     default:
-        return true;
+        return {0, n};
     }
+}
+
+// One harmonic row's cells: the row count n is at most 102, so every word
+// read here lies inside the block.
+char* writeHarmonicCells(char* p, const KvtRecord& r, int slot, int row, int n)
+{
+    const quint32* words = r.harmonic[size_t(slot)].data() + 21 + kHarmonicRows[row].word;
+    const ValidOrders valid = validOrders(row, n);
+    for (int k = 0; k < n; ++k) {
+        *p++ = ',';
+        if (k >= valid.from && k < valid.to) {
+            float f;
+            std::memcpy(&f, words + 33 * k, 4);
+            p = writeValue(p, f);
+        } else {
+            p = put(p, "------");
+        }
+    }
+    return p;
 }
 
 void orderLine(QByteArray& out, int n)
@@ -586,20 +585,14 @@ void KvtFile::writeElementHarmonics(QByteArray& out, const KvtRecord& r, int e) 
         *p++ = '(';
         p = put(p, number.constData());
         *p++ = ')';
-        for (int k = 0; k < n; ++k) {
-            *p++ = ',';
-            if (harmonicCellValid(row, k, n))
-                p = writeNumber(p, r.harmonicFloat(e, 21 + 33 * k + kHarmonicRows[row].word), 0);
-            else
-                p = put(p, "------");
-        }
+        p = writeHarmonicCells(p, r, e, row, n);
         *p++ = '\n';
         finish(out, p);
     }
     out += "\nUthd[%](" + number + "),Ithd[%](" + number + ")\n";
-    appendNumber(out, r.harmonicFloat(e, 5), 0);
+    appendNumber(out, r.harmonicFloat(e, 5), 0, 0);
     out += ',';
-    appendNumber(out, r.harmonicFloat(e, 11), 0);
+    appendNumber(out, r.harmonicFloat(e, 11), 0, 0);
     out += "\n\n";
 }
 
@@ -615,13 +608,7 @@ void KvtFile::writeSumHarmonics(QByteArray& out, const KvtRecord& r) const
         char* p = grow(out, 64 + n * kCellMax);
         p = put(p, kHarmonicRows[row].label);
         p = put(p, "(Σ)");
-        for (int k = 0; k < n; ++k) {
-            *p++ = ',';
-            if (harmonicCellValid(row, k, n))
-                p = writeNumber(p, r.harmonicFloat(3, 21 + 33 * k + kHarmonicRows[row].word), 0);
-            else
-                p = put(p, "------");
-        }
+        p = writeHarmonicCells(p, r, 3, row, n);
         *p++ = '\n';
         finish(out, p);
     }
@@ -730,7 +717,7 @@ void KvtFile::writeColumnRow(QByteArray& out, const KvtRecord& r, int j) const
     const int most = 28 + 17 + 14 * KvtRecord::HarmonicRows + 2 * 2 * KvtRecord::WaveSamples;
     char* p = grow(out, most * kCellMax);
     auto cell = [&](double v, int item) {
-        p = writeNumber(p, v, item);
+        p = writeNumber(p, v, item, 0);
         *p++ = ',';
     };
     for (int i = 0; i <= 27; ++i) {
@@ -765,33 +752,43 @@ void KvtFile::writeColumnRow(QByteArray& out, const KvtRecord& r, int j) const
     finish(out, p);
 }
 
-bool KvtFile::writeColumnLayout(QIODevice& out, QByteArray& buffer)
+bool KvtFile::writeColumnNames(QByteArray& out)
 {
     if (!m_masksLoaded && inGuiThread())
         loadStoreMasks();
-    buffer += "\nStore No.,Date,Time,";
+    out += "\nStore No.,Date,Time,";
     const KvtRecord* first = m_header.recordCount > 0 ? record(0) : nullptr;
     if (m_header.recordCount > 0 && !first)
         return false;
     for (int j = 0; j < 4; ++j)
-        writeColumnHeader(buffer, first, j);
-    buffer += '\n';
-    for (int n = 0; n < m_header.recordCount; ++n) {
-        if (m_cancel.loadRelaxed())
-            return cancelled();
-        const KvtRecord* r = record(n);
-        if (!r)
+        writeColumnHeader(out, first, j);
+    out += '\n';
+    return true;
+}
+
+void KvtFile::writeColumnRecord(QByteArray& out, const KvtRecord& r, int n, const QLocale& locale) const
+{
+    out += QByteArray::number(n + 1);
+    out += ',';
+    out += utc(locale, r.stampMs, "yyyy-MM-dd,");
+    out += utc(locale, r.stampMs, "hh:mm:ss zzz,");
+    for (int j = 0; j < 4; ++j)
+        writeColumnRow(out, r, j);
+    out += '\n';
+}
+
+bool KvtFile::formatRecords(QFile& in, KvtRecord& r, int first, int count, QByteArray& out, const QLocale& locale,
+                            QString* why) const
+{
+    for (int n = first; n < first + count; ++n) {
+        if (!readRecord(in, n, r)) {
+            *why = recordDamaged(n);
             return false;
-        buffer += QByteArray::number(n + 1);
-        buffer += ',';
-        buffer += utc(r->stampMs, "yyyy-MM-dd,");
-        buffer += utc(r->stampMs, "hh:mm:ss zzz,");
-        for (int j = 0; j < 4; ++j)
-            writeColumnRow(buffer, *r, j);
-        reportProgress(n);
-        buffer += '\n';
-        if (!flush(out, buffer, false))
-            return false;
+        }
+        if (m_instrument.mirroring)
+            writeColumnRecord(out, r, n, locale);
+        else
+            writeBlockRecord(out, r, n, locale);
     }
     return true;
 }

@@ -226,6 +226,7 @@ bool KvtFile::open(const QString& path)
     // waves.
     m_readWaves = m_instrument.mirroring && h.recordCount > 0 &&
                   qint64(h.recordSize) >= layout + blocks * 24064 + sums * 80;
+    m_recordLayout = layout + (m_readWaves ? blocks * 24064 + sums * 80 : 0);
     const qint64 end = qint64(h.record0Offset) + qint64(qMax(h.recordCount, 0)) * qint64(h.recordSize);
     QString why;
     if (h.recordCount < 0)
@@ -286,22 +287,33 @@ const KvtRecord* KvtFile::record(int n)
     if (n == m_cached)
         return &m_record;
     m_cached = -1;
+    if (!readRecord(m_file, n, m_record)) {
+        fail(QStringLiteral("KvtReader::record(): File \"%1\" damaged at record %2").arg(m_file.fileName()).arg(n + 1));
+        m_error = recordDamaged(n);
+        return nullptr;
+    }
+    m_cached = n;
+    return &m_record;
+}
+
+QString KvtFile::recordDamaged(int n) const
+{
+    return tr("%1 is damaged: record %2 is incomplete.").arg(m_file.fileName()).arg(n + 1);
+}
+
+bool KvtFile::readRecord(QFile& file, int n, KvtRecord& r) const
+{
+    auto readFully = [&file](void* into, qint64 size) { return file.read(static_cast<char*>(into), size) == size; };
     // 64-bit arithmetic: a large record number times the record size must
     // not wrap around to some other place in the file.
     const qint64 at = qint64(m_header.record0Offset) + qint64(n) * qint64(m_header.recordSize);
-    auto damaged = [&]() {
-        fail(QStringLiteral("KvtReader::record(): File \"%1\" damaged at record %2").arg(m_file.fileName()).arg(n + 1));
-        m_error = tr("%1 is damaged: record %2 is incomplete.").arg(m_file.fileName()).arg(n + 1);
-        return nullptr;
-    };
-    if (!m_file.seek(at))
-        return damaged();
-    KvtRecord& r = m_record;
+    if (!file.seek(at))
+        return false;
     for (int slot = 0; slot < 4; ++slot) {
         if (slot < 3 ? !elementPresent(slot) : !sigmaStored())
             continue;
-        if (!readFully(reinterpret_cast<char*>(r.basic[slot].data()), kBasicBytes))
-            return damaged();
+        if (!readFully(r.basic[slot].data(), kBasicBytes))
+            return false;
         fromLittleEndian(r.basic[slot]);
     }
     maskInvalid(r);
@@ -309,14 +321,14 @@ const KvtRecord* KvtFile::record(int n)
         for (int slot = 0; slot < 4; ++slot) {
             if (slot < 3 ? !elementPresent(slot) : !sigmaStored())
                 continue;
-            if (!readFully(reinterpret_cast<char*>(r.harmonic[slot].data()), kHarmonicBytes))
-                return damaged();
+            if (!readFully(r.harmonic[slot].data(), kHarmonicBytes))
+                return false;
             fromLittleEndian(r.harmonic[slot]);
         }
     }
     char tail[16];
     if (!readFully(tail, 16))
-        return damaged();
+        return false;
     r.mathValue = floatOf(qFromLittleEndian<quint32>(tail));
     r.mathStatus = floatOf(qFromLittleEndian<quint32>(tail + 4));
     r.stampMs = qFromLittleEndian<quint64>(tail + 8);
@@ -325,22 +337,20 @@ const KvtRecord* KvtFile::record(int n)
             if (!elementPresent(e))
                 continue;
             KvtRecord::Wave& w = r.wave[e];
-            if (!readFully(reinterpret_cast<char*>(w.header.data()), 64) ||
-                !readFully(reinterpret_cast<char*>(w.voltage.data()), 12000) ||
-                !readFully(reinterpret_cast<char*>(w.current.data()), 12000))
-                return damaged();
+            if (!readFully(w.header.data(), 64) || !readFully(w.voltage.data(), 12000) ||
+                !readFully(w.current.data(), 12000))
+                return false;
             fromLittleEndian(w.header);
             fromLittleEndian(w.voltage);
             fromLittleEndian(w.current);
         }
         if (sigmaStored()) {
-            if (!readFully(reinterpret_cast<char*>(r.delta.data()), 80))
-                return damaged();
+            if (!readFully(r.delta.data(), 80))
+                return false;
             fromLittleEndian(r.delta);
         }
     }
-    m_cached = n;
-    return &m_record;
+    return true;
 }
 
 void KvtFile::maskInvalid(KvtRecord& r) const
@@ -417,6 +427,11 @@ void KvtFile::reportProgress(int n)
 {
     const int count = m_header.recordCount;
     emit progressChanged(count > 0 ? int(qint64(100) * n / count) : 0);
-    if (inGuiThread())
+    // A conversion run in the GUI thread keeps the window alive; a few times
+    // a second is enough, and a round of events (or even a look at the
+    // clock) per record would cost more than the record itself.
+    if (n % 16 == 0 && inGuiThread() && (!m_eventsTimer.isValid() || m_eventsTimer.elapsed() >= 40)) {
         QCoreApplication::processEvents();
+        m_eventsTimer.start();
+    }
 }

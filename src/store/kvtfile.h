@@ -2,6 +2,7 @@
 
 #include <QAtomicInt>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QObject>
@@ -10,6 +11,7 @@
 #include <array>
 
 class QIODevice;
+class QLocale;
 
 // One record of a stored-data file as the reader holds it: a slot for each
 // of the three elements and the sum (3), whether the file holds it or not.
@@ -104,8 +106,17 @@ public:
     quint64 itemValue64(const KvtRecord* record, int element, int item, int order) const;
 
     bool toCsv(const QString& csvPath);
-    // Asks a running conversion to stop after the current record.
+    // Asks a running conversion to stop after the current batch of records.
     void cancel() { m_cancel.storeRelaxed(1); }
+    // Threads of the next conversions (0: one per core, as
+    // QThread::idealThreadCount() tells), the calling thread included, which
+    // writes while the others format; and records per batch (0: about 1 MB
+    // of stored data). With one thread the calling thread does it all.
+    void setParallelism(int threads, int recordsPerBatch = 0)
+    {
+        m_threads = qMax(0, threads);
+        m_batchRecords = qMax(0, recordsPerBatch);
+    }
 
     QString formatNumber(double value, int item) const;
     bool isFrequencyInvalid(float frequency) const;
@@ -129,26 +140,41 @@ signals:
 private:
     bool fail(const QString& message);
     bool readFully(char* into, qint64 size);
+    // Reads record n of the open file through `file` (the reader's own or a
+    // worker's handle on the same file); false when it is incomplete.
+    bool readRecord(QFile& file, int n, KvtRecord& r) const;
+    QString recordDamaged(int n) const;
     bool elementPresent(int element) const;
     bool sigmaStored() const;
     bool harmonicsStored() const;
     void maskInvalid(KvtRecord& r) const;
 
-    // Conversion pieces (kvtcsv.cpp).
-    void appendNumber(QByteArray& out, double value, int item) const;
+    // Conversion pieces (kvtcsv.cpp). Everything that formats a record is
+    // const and touches only its arguments: workers call it concurrently.
+    void appendNumber(QByteArray& out, double value, int item, quint32 mathStatus) const;
     // Writes the number text at `at` (room for 32 bytes); returns its end.
-    char* writeNumber(char* at, double value, int item) const;
+    char* writeNumber(char* at, double value, int item, quint32 mathStatus) const;
     void writeSettingsHeader(QByteArray& out) const;
-    bool writeBlockLayout(QIODevice& out, QByteArray& buffer);
-    void writeBlockRecord(QByteArray& out, const KvtRecord& r, int n);
-    void writeBasicRow(QByteArray& out, const char* label, const KvtRecord& r, int slot) const;
+    bool writeColumnNames(QByteArray& out);
+    void writeBlockRecord(QByteArray& out, const KvtRecord& r, int n, const QLocale& locale) const;
+    void writeBasicRow(QByteArray& out, const char* label, const KvtRecord& r, int slot,
+                       quint32 mathStatus) const;
     void writeHarmonicsData(QByteArray& out, const KvtRecord& r) const;
     void writeElementHarmonics(QByteArray& out, const KvtRecord& r, int element) const;
     void writeSumHarmonics(QByteArray& out, const KvtRecord& r) const;
-    bool writeColumnLayout(QIODevice& out, QByteArray& buffer);
     void writeColumnHeader(QByteArray& out, const KvtRecord* r, int j) const;
+    void writeColumnRecord(QByteArray& out, const KvtRecord& r, int n, const QLocale& locale) const;
     void writeColumnRow(QByteArray& out, const KvtRecord& r, int j) const;
-    bool flush(QIODevice& out, QByteArray& buffer, bool force);
+    // Reads and formats records [first, first + count) onto `out`; false,
+    // with the reason in `why`, when one of them cannot be read.
+    bool formatRecords(QFile& in, KvtRecord& r, int first, int count, QByteArray& out, const QLocale& locale,
+                       QString* why) const;
+    // The records' text, in record order (kvtconvert.cpp).
+    bool writeRecords(QIODevice& out);
+    bool writeRecordsInOrder(QIODevice& out, int perBatch);
+    bool writeRecordsInParallel(QIODevice& out, int perBatch, int workerCount);
+    bool recordsWritten(int first, int count);
+    bool write(QIODevice& out, const QByteArray& text);
     bool cancelled();
     void reportProgress(int n);
 
@@ -158,6 +184,9 @@ private:
     KvtRecord m_record;
     int m_cached = -1;
     bool m_readWaves = false;
+    qint64 m_recordLayout = 0; // bytes of a record the reader reads
+    int m_threads = 0;
+    int m_batchRecords = 0;
     quint32 m_mathStatus = 0;
     std::array<quint64, 4> m_basicMask{};
     std::array<int, 3> m_waveMask{};
@@ -169,4 +198,5 @@ private:
     bool m_masksLoaded = false;
     QString m_error;
     QAtomicInt m_cancel;
+    QElapsedTimer m_eventsTimer; // since the last round of events in reportProgress()
 };

@@ -10,8 +10,13 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#include <signal.h>
+#include <sys/resource.h>
 
 // Files are made by the simulator's writer from the documented layout, so a
 // wrong offset in the reader shows as a wrong value here.
@@ -33,8 +38,12 @@ private slots:
     void masking_data();
     void masking();
     void itemValues();
+    void blockLayoutGolden_data();
     void blockLayoutGolden();
+    void columnLayoutGolden_data();
     void columnLayoutGolden();
+    void threadsWriteTheSameText_data();
+    void threadsWriteTheSameText();
     void columnNames_data();
     void columnNames();
     void fileWithoutWavesWhileMirroring();
@@ -45,6 +54,8 @@ private slots:
     void settingsHeaderTexts();
     void progressAndEmptyFile();
     void failuresReportAndKeepExistingCsv();
+    void stopsMidFile_data();
+    void stopsMidFile();
 
 private:
     QString save(const SimKvt& kvt, const QString& name = QStringLiteral("f.kvt"));
@@ -187,6 +198,57 @@ void TestKvtFile::formatMatchesPrintf()
             continue;
         QCOMPARE(reader.formatNumber(v, 0), reference(v));
     }
+
+    // Every value in a file is a float, and its group of decades comes from
+    // a table by binary exponent: random bit patterns over the whole finite
+    // range, the floats on both sides of every group boundary, and the
+    // floats nearest to a rounding tie in every group.
+    int checked = 0;
+    QStringList wrong;
+    auto check = [&](float f) {
+        const double v = f;
+        if (!std::isfinite(v) || v < -99999990000.0 || v > 999999990000.0)
+            return;
+        ++checked;
+        const QString text = reader.formatNumber(v, 0);
+        const QString expected = reference(v);
+        if (text != expected && wrong.size() < 5)
+            wrong << QStringLiteral("%1: %2, printf %3").arg(v, 0, 'g', 17).arg(text, expected);
+    };
+    quint32 y = 0x2545F491u;
+    auto next = [&y] {
+        y ^= y << 13;
+        y ^= y >> 17;
+        y ^= y << 5;
+        return y;
+    };
+    for (int i = 0; i < 300000; ++i) {
+        const quint32 bits = next();
+        float f;
+        std::memcpy(&f, &bits, 4);
+        check(f);
+    }
+    const double scales[] = {1e12, 1e9, 1e6, 1000, 1, 0.001, 1e-6, 1e-9};
+    for (double bound : {1e-12, 1e-9, 1e-6, 0.001, 1.0, 1000.0, 1e6, 1e9, 1e12}) {
+        float f = float(bound);
+        for (int k = 0; k < 4; ++k)
+            f = std::nextafter(f, 0.0f);
+        for (int k = 0; k < 9; ++k, f = std::nextafter(f, 1e30f)) {
+            check(f);
+            check(-f);
+        }
+    }
+    for (int i = 0; i < 6000; ++i) {
+        const double tie = (double(next() % 10000000) + 0.5) / 10000.0;
+        for (double scale : scales) {
+            const float f = float(tie / scale);
+            check(f);
+            check(std::nextafter(f, 0.0f));
+            check(std::nextafter(f, 1e30f));
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String("; "))));
+    QVERIFY(checked > 200000);
 }
 
 void TestKvtFile::openRefuses_data()
@@ -388,9 +450,27 @@ void TestKvtFile::itemValues()
     QCOMPARE(r->wave[2].voltage[2 * 3], 0.5f * 3 + 2);
 }
 
+// The golden files hold whatever thread count formats them: with one, the
+// calling thread does everything; with several, each record is a batch of
+// its own on some worker and the writer puts them back in order.
+static void threadRows()
+{
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("perBatch");
+    QTest::newRow("one thread") << 1 << 0;
+    QTest::newRow("three threads, a record per batch") << 3 << 1;
+}
+
+void TestKvtFile::blockLayoutGolden_data()
+{
+    threadRows();
+}
+
 // A small file whose every line was checked by hand against the layout.
 void TestKvtFile::blockLayoutGolden()
 {
+    QFETCH(int, threads);
+    QFETCH(int, perBatch);
     SimKvtShape shape;
     shape.elementMask = 0x1;
     shape.sigma = true;
@@ -399,6 +479,7 @@ void TestKvtFile::blockLayoutGolden()
     SimKvt kvt(shape);
     kvt.setMathStatus(1, 2.0f); // second record: MATH has no value
     KvtFile reader;
+    reader.setParallelism(threads, perBatch);
     reader.setInstrument(instrument(false, QStringLiteral("ZUBCorvane")));
     bool ok = false;
     const QString csv = convert(reader, save(kvt), &ok);
@@ -408,8 +489,15 @@ void TestKvtFile::blockLayoutGolden()
     QCOMPARE(csv, QString::fromUtf8(golden.readAll()));
 }
 
+void TestKvtFile::columnLayoutGolden_data()
+{
+    threadRows();
+}
+
 void TestKvtFile::columnLayoutGolden()
 {
+    QFETCH(int, threads);
+    QFETCH(int, perBatch);
     SimKvtShape shape;
     shape.elementMask = 0x3;
     shape.sigma = true;
@@ -423,6 +511,7 @@ void TestKvtFile::columnLayoutGolden()
     Settings::setValue(QStringLiteral("Element3/Store/BaiscMask"), QString::number((1ULL << 14) | (1ULL << 43) | (1ULL << 54)));
     Settings::setValue(QStringLiteral("Element0/Store/WaveMask"), 1);
     KvtFile reader;
+    reader.setParallelism(threads, perBatch);
     reader.setInstrument(instrument(true));
     bool ok = false;
     const QString csv = convert(reader, save(kvt), &ok);
@@ -685,6 +774,149 @@ void TestKvtFile::failuresReportAndKeepExistingCsv()
     reader.close();
     QVERIFY(existing.open(QIODevice::ReadOnly));
     QCOMPARE(existing.readAll(), QByteArray("keep me\n"));
+}
+
+void TestKvtFile::threadsWriteTheSameText_data()
+{
+    QTest::addColumn<bool>("mirroring");
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("perBatch");
+    for (bool mirroring : {false, true}) {
+        const char* layout = mirroring ? "columns" : "blocks";
+        QTest::addRow("%s, 2 threads, a record per batch", layout) << mirroring << 2 << 1;
+        QTest::addRow("%s, 4 threads, 3 records per batch", layout) << mirroring << 4 << 3;
+        QTest::addRow("%s, 8 threads, 7 records per batch", layout) << mirroring << 8 << 7;
+        QTest::addRow("%s, 5 threads, one batch", layout) << mirroring << 5 << 0;
+        QTest::addRow("%s, one thread, 2 records per batch", layout) << mirroring << 1 << 2;
+    }
+}
+
+// Every record holds values of its own, so a batch written twice, out of
+// order or left out shows against the one-thread text.
+void TestKvtFile::threadsWriteTheSameText()
+{
+    QFETCH(bool, mirroring);
+    QFETCH(int, threads);
+    QFETCH(int, perBatch);
+    SimKvtShape shape;
+    shape.records = 41;
+    shape.harmonicRows = 6;
+    shape.waves = mirroring;
+    shape.waveCount = 5;
+    SimKvt kvt(shape);
+    kvt.setMathStatus(17, 1.0f);
+    for (int j = 0; j < 4; ++j)
+        Settings::setValue(QStringLiteral("Element%1/Store/BaiscMask").arg(j), QString::number(~0ULL));
+    for (int j = 0; j < 3; ++j)
+        Settings::setValue(QStringLiteral("Element%1/Store/WaveMask").arg(j), 3);
+    const QString path = save(kvt);
+    KvtFile reader;
+    reader.setParallelism(1, 1000);
+    reader.setInstrument(instrument(mirroring));
+    bool ok = false;
+    const QString expected = convert(reader, path, &ok);
+    QVERIFY(ok);
+    QCOMPARE(expected.count(mirroring ? QStringLiteral("\n41,2026") : QStringLiteral("\nStore No.:41,")), 1);
+
+    reader.setParallelism(threads, perBatch);
+    reader.setInstrument(instrument(mirroring));
+    QSignalSpy progress(&reader, &KvtFile::progressChanged);
+    const QString csv = convert(reader, path, &ok);
+    QVERIFY(ok);
+    QCOMPARE(csv.size(), expected.size());
+    QVERIFY(csv == expected);
+    QList<int> values;
+    for (const auto& args : progress)
+        values << args.at(0).toInt();
+    QCOMPARE(values.size(), 1 + 41 + 1);
+    QVERIFY(std::is_sorted(values.begin(), values.end()));
+    QCOMPARE(values.last(), 100);
+}
+
+void TestKvtFile::stopsMidFile_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<QString>("why");
+    for (int threads : {1, 4}) {
+        QTest::addRow("disk full, %d threads", threads) << "disk full" << threads << "cannot be written";
+        QTest::addRow("cancelled, %d threads", threads) << "cancel" << threads << "cancelled";
+        QTest::addRow("file cut after opening, %d threads", threads) << "cut" << threads << "record 61 is incomplete";
+    }
+}
+
+// A conversion that stops part way, in batches of two records: it fails with
+// the reason, its CSV never appears and an existing one stays as it was, no
+// temporary file is left behind, progress stops short of 100 and the reader
+// converts again afterwards.
+void TestKvtFile::stopsMidFile()
+{
+    QFETCH(QString, cause);
+    QFETCH(int, threads);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    SimKvtShape shape;
+    shape.records = 100;
+    shape.harmonicRows = 20;
+    SimKvt kvt(shape);
+    const QString path = dir.filePath(QStringLiteral("big.kvt"));
+    QVERIFY(kvt.save(path));
+    const QString csv = dir.filePath(QStringLiteral("big.csv"));
+    QFile existing(csv);
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("keep me\n");
+    existing.close();
+
+    KvtFile reader;
+    reader.setParallelism(threads, 2);
+    reader.setInstrument(instrument(false));
+    QVERIFY(reader.open(path));
+    QList<int> values;
+    connect(&reader, &KvtFile::progressChanged, this, [&](int value) {
+        values << value;
+        if (cause == QLatin1String("cancel") && value >= 30)
+            reader.cancel();
+    });
+    if (cause == QLatin1String("cut"))
+        QVERIFY(QFile::resize(path, kvt.recordOffset(60) + 10));
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    if (cause == QLatin1String("disk full")) {
+        // The CSV is about 1.3 MB: the disk fills a quarter of the way in.
+        rlimit tight = old;
+        tight.rlim_cur = 300000;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    }
+    const bool ok = reader.toCsv(csv);
+    setrlimit(RLIMIT_FSIZE, &old);
+    const QString error = reader.errorString();
+    reader.close();
+    disconnect(&reader, nullptr, this, nullptr);
+
+    QVERIFY(!ok);
+    QVERIFY2(error.contains(why), qPrintable(error));
+    QVERIFY(existing.open(QIODevice::ReadOnly));
+    QCOMPARE(existing.readAll(), QByteArray("keep me\n"));
+    existing.close();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"big.csv", "big.kvt"}));
+    QVERIFY(!values.isEmpty());
+    QVERIFY(values.last() < 100);
+    if (cause == QLatin1String("cancel")) {
+        // It stops at the record it was asked to.
+        QCOMPARE(values.last(), 30);
+    } else if (cause == QLatin1String("disk full")) {
+        QVERIFY2(values.last() > 0, "some batches were written before the disk filled");
+    }
+
+    // A later conversion of the same reader runs in full.
+    QVERIFY(kvt.save(path));
+    reader.setInstrument(instrument(false));
+    QVERIFY(reader.open(path));
+    QVERIFY(reader.toCsv(csv));
+    reader.close();
+    QVERIFY(existing.open(QIODevice::ReadOnly));
+    QVERIFY(existing.readAll().contains("\nStore No.:100,"));
 }
 
 TESMOND_TEST_MAIN(TestKvtFile)

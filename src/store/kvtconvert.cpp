@@ -1,0 +1,255 @@
+// The conversion's run: the header text, then the records' text in batches
+// of records, each batch formatted into a buffer of its own (on worker
+// threads when there are several) and written in record order by the thread
+// that called toCsv(). Memory stays bounded whatever the file's size: a few
+// batches per worker are in flight at most.
+
+#include "store/kvtfile.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QLocale>
+#include <QSaveFile>
+#include <QThread>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Stored bytes per batch when no batch size is set: a batch's text is about
+// half of that, so the batches in flight hold a few tens of MB at most.
+constexpr qint64 kBatchStoredBytes = 2 << 20;
+constexpr int kMostRecordsPerBatch = 64;
+// Batches formatted ahead of the writer, per worker.
+constexpr int kSlotsPerWorker = 2;
+
+} // namespace
+
+bool KvtFile::write(QIODevice& out, const QByteArray& text)
+{
+    if (out.write(text) == text.size())
+        return true;
+    return fail(QStringLiteral("KvtReader::toCsv(): write error: %1").arg(out.errorString()));
+}
+
+bool KvtFile::cancelled()
+{
+    fail(QStringLiteral("KvtReader::toCsv(): cancelled"));
+    m_error = tr("The conversion was cancelled.");
+    return false;
+}
+
+bool KvtFile::toCsv(const QString& csvPath)
+{
+    if (!m_file.isOpen()) {
+        qDebug() << "KvtReader::toCsv(): No kvt file loaded!";
+        m_error = tr("No KVT file is loaded.");
+        return false;
+    }
+    m_error.clear();
+    m_cancel.storeRelaxed(0);
+    m_eventsTimer.invalidate();
+    // The whole text goes to a temporary file that takes the CSV's name only
+    // once it is complete: a failed conversion leaves no half-written CSV.
+    QSaveFile out(csvPath);
+    if (!out.open(QIODevice::WriteOnly)) {
+        qDebug() << "KvtReader::toCsv(): Can not open" << csvPath << "file error:" << out.errorString();
+        m_error = tr("%1 cannot be written: %2").arg(csvPath, out.errorString());
+        return false;
+    }
+    qDebug() << "start to transfer .csv new file";
+    emit progressChanged(0);
+    QByteArray head;
+    writeSettingsHeader(head);
+    bool ok = !m_instrument.mirroring || writeColumnNames(head);
+    ok = ok && write(out, head) && writeRecords(out);
+    if (ok && !out.commit()) {
+        ok = fail(QStringLiteral("KvtReader::toCsv(): Can not write %1: %2").arg(csvPath, out.errorString()));
+        m_error = tr("%1 cannot be written: %2").arg(csvPath, out.errorString());
+    }
+    if (!ok) {
+        if (m_error.isEmpty() || m_error.startsWith(QLatin1String("KvtReader::toCsv(): write")))
+            m_error = tr("%1 cannot be written: %2").arg(csvPath, out.errorString());
+        out.cancelWriting();
+    } else {
+        emit progressChanged(100);
+    }
+    m_mathStatus = 0;
+    return ok;
+}
+
+bool KvtFile::writeRecords(QIODevice& out)
+{
+    const int count = m_header.recordCount;
+    if (count <= 0)
+        return true;
+    const int perBatch = m_batchRecords > 0
+                             ? m_batchRecords
+                             : int(qBound<qint64>(1, kBatchStoredBytes / qMax<qint64>(1, m_recordLayout),
+                                                  kMostRecordsPerBatch));
+    const int batches = int((qint64(count) + perBatch - 1) / perBatch);
+    // The calling thread writes and reports progress; the others format.
+    // With one thread it does both, batch after batch.
+    const int threads = m_threads > 0 ? m_threads : QThread::idealThreadCount();
+    const int workers = qMin(threads - 1, batches);
+    const bool ok =
+        workers > 0 ? writeRecordsInParallel(out, perBatch, workers) : writeRecordsInOrder(out, perBatch);
+    // The scratch record no longer holds what the cache says.
+    m_cached = -1;
+    return ok;
+}
+
+// Progress for records [first, first + count) once their text is written;
+// false when the conversion was asked to stop meanwhile.
+bool KvtFile::recordsWritten(int first, int count)
+{
+    for (int n = first; n < first + count; ++n) {
+        reportProgress(n);
+        if (m_cancel.loadRelaxed())
+            return false;
+    }
+    return true;
+}
+
+bool KvtFile::writeRecordsInOrder(QIODevice& out, int perBatch)
+{
+    const QLocale locale = QLocale::system();
+    QByteArray text;
+    text.reserve(int(qMin<qint64>(kBatchStoredBytes, qint64(perBatch) * m_recordLayout)));
+    const int count = m_header.recordCount;
+    for (int first = 0; first < count; first += perBatch) {
+        if (m_cancel.loadRelaxed())
+            return cancelled();
+        const int n = qMin(perBatch, count - first);
+        text.resize(0);
+        QString why;
+        if (!formatRecords(m_file, m_record, first, n, text, locale, &why)) {
+            fail(QStringLiteral("KvtReader::toCsv(): %1").arg(why));
+            m_error = why;
+            return false;
+        }
+        if (!write(out, text))
+            return false;
+        if (!recordsWritten(first, n))
+            return cancelled();
+    }
+    return true;
+}
+
+bool KvtFile::writeRecordsInParallel(QIODevice& out, int perBatch, int workerCount)
+{
+    const int count = m_header.recordCount;
+    const int batches = int((qint64(count) + perBatch - 1) / perBatch);
+    const int slotCount = kSlotsPerWorker * workerCount;
+    struct Slot
+    {
+        QByteArray text;
+        QString error;
+        bool ready = false;
+    };
+    std::vector<Slot> ring(static_cast<size_t>(slotCount));
+    // Each side wakes the other only when it waits, and then only the one
+    // thread that can go on: wake-ups cost more than the bookkeeping.
+    std::mutex mutex;
+    std::condition_variable slotFree;   // workers wait for a slot to fill
+    std::condition_variable batchReady; // the writer waits for its next batch
+    int claimed = 0;                    // batches handed to workers
+    int written = 0;                    // batches written, in order
+    int idleWorkers = 0;
+    int awaited = -1; // the batch the writer waits for
+    bool stop = false;
+    const QString path = m_file.fileName();
+    const int reserve = int(qMin<qint64>(2 * kBatchStoredBytes, qint64(perBatch) * m_recordLayout));
+    // A worker may run ahead of the writer by as many batches as there are
+    // slots: a batch's slot is free again once the batch before it in that
+    // slot is written.
+    auto work = [&, this](QLocale locale) {
+        QFile in(path);
+        const bool opened = in.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        const std::unique_ptr<KvtRecord> record(new KvtRecord);
+        QByteArray text;
+        for (;;) {
+            int b;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                ++idleWorkers;
+                slotFree.wait(lock,
+                              [&] { return stop || claimed >= batches || claimed < written + slotCount; });
+                --idleWorkers;
+                if (stop || claimed >= batches)
+                    return;
+                b = claimed++;
+            }
+            // Buffers circulate between workers and slots; reserving once
+            // keeps each one's memory across batches.
+            text.reserve(qMax(text.capacity(), reserve));
+            text.resize(0);
+            QString why;
+            const int first = b * perBatch;
+            if (!opened)
+                why = tr("%1 cannot be opened: %2").arg(path, in.errorString());
+            else
+                formatRecords(in, *record, first, qMin(perBatch, count - first), text, locale, &why);
+            bool wake;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                Slot& slot = ring[size_t(b % slotCount)];
+                slot.text.swap(text);
+                slot.error = why;
+                slot.ready = true;
+                wake = awaited == b;
+            }
+            if (wake)
+                batchReady.notify_one();
+        }
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(size_t(workerCount));
+    const QLocale locale = QLocale::system();
+    for (int t = 0; t < workerCount; ++t)
+        workers.emplace_back(work, locale);
+
+    bool ok = true;
+    for (int b = 0; b < batches && ok; ++b) {
+        Slot& slot = ring[size_t(b % slotCount)];
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            awaited = b;
+            batchReady.wait(lock, [&] { return slot.ready; });
+            awaited = -1;
+        }
+        // No worker touches this slot until it is released below.
+        if (!slot.error.isEmpty()) {
+            fail(QStringLiteral("KvtReader::toCsv(): %1").arg(slot.error));
+            m_error = slot.error;
+            ok = false;
+        } else if (!write(out, slot.text)) {
+            ok = false;
+        }
+        bool wake;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            slot.ready = false;
+            ++written;
+            stop = !ok;
+            wake = idleWorkers > 0;
+        }
+        if (wake)
+            slotFree.notify_one();
+        const int first = b * perBatch;
+        if (ok && !recordsWritten(first, qMin(perBatch, count - first)))
+            ok = cancelled();
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+    }
+    slotFree.notify_all();
+    for (std::thread& worker : workers)
+        worker.join();
+    return ok;
+}
