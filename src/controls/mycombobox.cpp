@@ -80,12 +80,28 @@ void MyComboBox::setItems(const QStringList& items)
     if (items.isEmpty())
         return;
     const bool wasBlocked = blockSignals(true);
-    if (count() > 0)
-        clear();
-    m_listWidget->insertItems(0, items);
+    // Pages hand the same list over again with every configuration block;
+    // rebuilding an unchanged list (new items, their layout and styling)
+    // would cost far more than the frame it comes with.
+    if (!hasItems(items)) {
+        if (count() > 0)
+            clear();
+        m_listWidget->insertItems(0, items);
+    }
     centreItems();
     setCurrentIndex(0);
     blockSignals(wasBlocked);
+}
+
+bool MyComboBox::hasItems(const QStringList& items) const
+{
+    if (count() != items.size())
+        return false;
+    for (int i = 0; i < items.size(); ++i) {
+        if (itemText(i) != items.at(i))
+            return false;
+    }
+    return true;
 }
 
 int MyComboBox::replaceItems(int index, const QStringList& items)

@@ -32,6 +32,8 @@ protected:
 
 private:
     void centreItems();
+    // True when the list holds exactly these texts, in this order.
+    bool hasItems(const QStringList& items) const;
 
     QListWidget* m_listWidget;
 };

@@ -58,6 +58,39 @@ private slots:
         QCOMPARE(box.itemData(1, Qt::TextAlignmentRole).toInt() & Qt::AlignHCenter, int(Qt::AlignHCenter));
     }
 
+    // The same list handed over again (as every configuration block does)
+    // must end exactly like a new one: those items in that order, the first
+    // current, nothing signalled, every item centred, also one that was
+    // appended uncentred since.
+    void setItemsAgain_data()
+    {
+        QTest::addColumn<QStringList>("next");
+        QTest::newRow("same list") << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("same texts, other order") << QStringList{"a", "c", "b", "d"};
+        QTest::newRow("one more") << QStringList{"a", "b", "c", "d", "e"};
+        QTest::newRow("one fewer") << QStringList{"a", "b", "c"};
+        QTest::newRow("last one differs") << QStringList{"a", "b", "c", "x"};
+        QTest::newRow("only the case differs") << QStringList{"a", "b", "C", "d"};
+    }
+    void setItemsAgain()
+    {
+        QFETCH(QStringList, next);
+        MyComboBox box;
+        box.setItems({"a", "b", "c"});
+        box.addItem(QStringLiteral("d"));
+        box.setCurrentIndex(2);
+        QSignalSpy index(&box, QOverload<int>::of(&QComboBox::currentIndexChanged));
+        QSignalSpy text(&box, &QComboBox::currentTextChanged);
+        box.setItems(next);
+        QCOMPARE(itemsOf(&box), next);
+        QCOMPARE(box.currentIndex(), 0);
+        QCOMPARE(box.currentText(), next.first());
+        QCOMPARE(index.count(), 0);
+        QCOMPARE(text.count(), 0);
+        for (int i = 0; i < box.count(); ++i)
+            QCOMPARE(box.itemData(i, Qt::TextAlignmentRole).toInt() & Qt::AlignHCenter, int(Qt::AlignHCenter));
+    }
+
     void setItemsWithEmptyListKeepsEverything()
     {
         MyComboBox box;
