@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using ValueFormat::errorText;
 using ValueFormat::noValueText;
@@ -47,31 +48,121 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 } // namespace
 
-// The ranges of the elements that one formatting call needs, read from the
-// settings mirror at most once per element.
-struct DataProcessor::Ranges
+// What formatting reads from the settings mirror, each value fetched at most
+// once: for one value text, or for every text of a batch. Reading the mirror
+// costs far more than formatting a number, and a view that asks for hundreds
+// of values a frame would otherwise read the same keys hundreds of times.
+struct DataProcessor::Settings
 {
-    explicit Ranges(const PowerAnalyzer* analyzer) : pa(analyzer) {}
+    explicit Settings(const PowerAnalyzer* analyzer) : pa(analyzer) {}
 
-    void get(int element, double* u, double* i)
+    void range(int element, double* u, double* i)
     {
-        if (!have[element]) {
-            voltage[element] = 0;
-            current[element] = 0;
-            pa->getRange(element, &voltage[element], &current[element]);
-            have[element] = true;
-        }
-        *u = voltage[element];
-        *i = current[element];
+        const QPair<double, double> r = once(ranges[element], [&] {
+            double voltage = 0;
+            double current = 0;
+            pa->getRange(element, &voltage, &current);
+            return qMakePair(voltage, current);
+        });
+        *u = r.first;
+        *i = r.second;
+    }
+    int resolutionDigits()
+    {
+        return once(digits, [&] { return ValueFormat::resolutionDigits(pa->resolution()); });
+    }
+    qint64 maxHarmOrder()
+    {
+        return once(maxOrder, [&] { return qint64(pa->maxHarmOrder()); });
+    }
+    int wiringType()
+    {
+        return once(wiring, [&] { return pa->wiringType(); });
+    }
+    int sigmaElementCount()
+    {
+        return once(sigmaCount, [&] { return pa->sigmaElementCount(); });
+    }
+    bool maxHold()
+    {
+        return once(held, [&] { return pa->maxHold(); });
+    }
+    bool dcMode()
+    {
+        return once(dc, [&] { return pa->mode() == QLatin1String("DC"); });
+    }
+    bool autoUpdate()
+    {
+        return once(autoRate, [&] { return pa->isAutoUpdate(); });
+    }
+    unsigned updateTimeout()
+    {
+        return once(timeout, [&] { return unsigned(pa->updateTimeout()); });
+    }
+    unsigned updateRate()
+    {
+        return once(rate, [&] { return unsigned(pa->updateRate()); });
+    }
+    double crestFactor()
+    {
+        return once(crest, [&] { return pa->crestFactor(); });
+    }
+    bool scalingStatus(int element)
+    {
+        return once(scaling[element], [&] { return pa->scalingStatus(element); });
+    }
+    double sf(int element)
+    {
+        return once(factor[element], [&] { return pa->sf(element); });
     }
 
-    const PowerAnalyzer* pa;
-    double voltage[MapCount];
-    double current[MapCount];
-    bool have[MapCount] = {};
+    const PowerAnalyzer* const pa;
+
+private:
+    template <typename T, typename Read>
+    static T once(std::optional<T>& slot, Read read)
+    {
+        if (!slot)
+            slot = read();
+        return *slot;
+    }
+
+    std::optional<QPair<double, double>> ranges[MapCount];
+    std::optional<int> digits;
+    std::optional<qint64> maxOrder;
+    std::optional<int> wiring;
+    std::optional<int> sigmaCount;
+    std::optional<bool> held;
+    std::optional<bool> dc;
+    std::optional<bool> autoRate;
+    std::optional<unsigned> timeout;
+    std::optional<unsigned> rate;
+    std::optional<double> crest;
+    std::optional<bool> scaling[MapCount];
+    std::optional<double> factor[MapCount];
 };
 
 DataProcessor::DataProcessor(QObject* parent) : Worker(parent) {}
+
+DataProcessor::~DataProcessor() = default;
+
+void DataProcessor::beginBatch()
+{
+    if (m_batchDepth++ == 0)
+        m_batch = std::make_unique<Settings>(m_analyzer);
+}
+
+void DataProcessor::endBatch()
+{
+    if (m_batchDepth > 0 && --m_batchDepth == 0)
+        m_batch.reset();
+}
+
+void DataProcessor::settingsChanged()
+{
+    if (m_batch)
+        m_batch = std::make_unique<Settings>(m_analyzer);
+}
 
 bool DataProcessor::isInvalidText(const QString& text)
 {
@@ -79,6 +170,13 @@ bool DataProcessor::isInvalidText(const QString& text)
 }
 
 bool DataProcessor::getValue(const PABasicItem::BasicItemInfo& item, float* value, qint64* time) const
+{
+    Settings own(m_analyzer);
+    return lookUp(item, value, time, m_batch ? *m_batch : own);
+}
+
+bool DataProcessor::lookUp(const PABasicItem::BasicItemInfo& item, float* value, qint64* time,
+                           Settings& settings) const
 {
     const PowerAnalyzer* pa = m_analyzer;
     if (!pa || !value)
@@ -90,20 +188,22 @@ bool DataProcessor::getValue(const PABasicItem::BasicItemInfo& item, float* valu
     if (item.element <= 2) {
         if (!pa->getFrameValue(item.element, item.item, item.order, item.flag, value, time))
             return false;
-        if (!passesHarmonicTest(item))
+        if (!passesHarmonicTest(item, settings))
             *value = kNaN;
         return true;
     }
-    if (pa->wiringType() == 0)
+    if (settings.wiringType() == 0)
         return false;
     return pa->getPowerBoardDelta(item.element, item.item, item.order, item.flag, value, time);
 }
 
 QString DataProcessor::getValueText(const PABasicItem::BasicItemInfo& item, bool isAdjustByPrecision)
 {
+    Settings own(m_analyzer);
+    Settings& settings = m_batch ? *m_batch : own;
     float value = 0;
     qint64 time = 0;
-    if (!getValue(item, &value, &time))
+    if (!lookUp(item, &value, &time, settings))
         return noValueText();
     const PowerAnalyzer* pa = m_analyzer;
     if (item.item == PABasicItem::ItemTime) {
@@ -112,8 +212,8 @@ QString DataProcessor::getValueText(const PABasicItem::BasicItemInfo& item, bool
         return ValueFormat::timeForm(time);
     }
     if (item.item == PABasicItem::ItemMath)
-        return mathText(value, ValueFormat::resolutionDigits(pa->resolution()));
-    return transNumberFormat(item, value, isAdjustByPrecision);
+        return mathText(value, settings.resolutionDigits());
+    return format(item, value, isAdjustByPrecision, settings);
 }
 
 QString DataProcessor::mathText(float value, int r) const
@@ -136,7 +236,7 @@ QString DataProcessor::mathText(float value, int r) const
     return ValueFormat::plainFormat(value, r);
 }
 
-bool DataProcessor::passesHarmonicTest(const PABasicItem::BasicItemInfo& item) const
+bool DataProcessor::passesHarmonicTest(const PABasicItem::BasicItemInfo& item, Settings& settings) const
 {
     const int k = item.item;
     if (k < 36 || k > 55)
@@ -149,7 +249,7 @@ bool DataProcessor::passesHarmonicTest(const PABasicItem::BasicItemInfo& item) c
     const qint64 n = item.order;
     if (h - 2 <= 0)
         return false;
-    if (!item.flag && (n > qint64(m_analyzer->maxHarmOrder()) || n > h - 2))
+    if (!item.flag && (n > settings.maxHarmOrder() || n > h - 2))
         return false;
     if (n == 1 && (k == 43 || k == 44))
         return false;
@@ -158,14 +258,14 @@ bool DataProcessor::passesHarmonicTest(const PABasicItem::BasicItemInfo& item) c
     return true;
 }
 
-void DataProcessor::overRange(int element, Ranges& ranges, bool* uOver, bool* iOver) const
+void DataProcessor::overRange(int element, Settings& settings, bool* uOver, bool* iOver) const
 {
     const MeasurementRecord* rec = m_analyzer->record(element);
     if (!rec)
         return;
     double u = 0;
     double i = 0;
-    ranges.get(element, &u, &i);
+    settings.range(element, &u, &i);
     const double currentLimit = 1.4 * i;
     // The 750 V range tolerates less overload than the others.
     const bool is750 = std::fabs(u - 750.0) <= 1e-12 * 750.0;
@@ -176,46 +276,45 @@ void DataProcessor::overRange(int element, Ranges& ranges, bool* uOver, bool* iO
         *iOver = true;
 }
 
-bool DataProcessor::isSmallSignal(int element, Ranges& ranges) const
+bool DataProcessor::isSmallSignal(int element, Settings& settings) const
 {
     const MeasurementRecord* rec = m_analyzer->record(element);
     if (!rec)
         return false;
     double u = 0;
     double i = 0;
-    ranges.get(element, &u, &i);
-    const double t = std::fabs(m_analyzer->crestFactor() * 0.001);
+    settings.range(element, &u, &i);
+    const double t = std::fabs(settings.crestFactor() * 0.001);
     return t * u > rec->uRms || t * i > rec->iRms;
 }
 
-double DataProcessor::itemRange(int element, int item, Ranges& ranges) const
+double DataProcessor::itemRange(int element, int item, Settings& settings) const
 {
-    const PowerAnalyzer* pa = m_analyzer;
     double u = 0;
     double i = 0;
     if (PABasicItem::isPowerItem(item) || (item >= 38 && item <= 40)) {
         if (element < 3) {
-            ranges.get(element, &u, &i);
+            settings.range(element, &u, &i);
             double range = u * i;
-            if (pa->scalingStatus(element))
-                range *= pa->sf(element);
+            if (settings.scalingStatus(element))
+                range *= settings.sf(element);
             return range;
         }
         // The sum element's power range is the largest of its members'.
-        const int members = pa->wiringType() == 1 ? 2 : 3;
-        const bool scaled = pa->scalingStatus(0);
+        const int members = settings.wiringType() == 1 ? 2 : 3;
+        const bool scaled = settings.scalingStatus(0);
         double largest = 0;
         for (int e = 0; e < members; ++e) {
-            ranges.get(e, &u, &i);
+            settings.range(e, &u, &i);
             double range = u * i;
             if (scaled)
-                range *= pa->sf(e);
+                range *= settings.sf(e);
             if (e == 0 || range > largest)
                 largest = range;
         }
         return largest;
     }
-    ranges.get(element, &u, &i);
+    settings.range(element, &u, &i);
     if (PABasicItem::isVoltageItem(item) || item == 36)
         return u;
     return i;
@@ -224,17 +323,24 @@ double DataProcessor::itemRange(int element, int item, Ranges& ranges) const
 QString DataProcessor::transNumberFormat(PABasicItem::BasicItemInfo itemInfo, float val,
                                          bool isAdjustByPrecision)
 {
+    Settings own(m_analyzer);
+    return format(itemInfo, val, isAdjustByPrecision, m_batch ? *m_batch : own);
+}
+
+QString DataProcessor::format(const PABasicItem::BasicItemInfo& itemInfo, float val, bool isAdjustByPrecision,
+                              Settings& settings)
+{
     const PowerAnalyzer* pa = m_analyzer;
     const int e = itemInfo.element;
     const int k = itemInfo.item;
     // Only elements 0 to 2 and the sum element have records and held values.
     if (!pa || e < 0 || e >= MapCount)
         return noValueText();
-    const int r = ValueFormat::resolutionDigits(pa->resolution());
+    const int r = settings.resolutionDigits();
     double v = val;
 
     if (isHeldItem(k)) {
-        if (pa->maxHold()) {
+        if (settings.maxHold()) {
             QMap<int, float>& held = m_maxHold[e];
             auto it = held.find(k);
             // Only a real number can be a maximum: a NaN or infinity would
@@ -259,18 +365,17 @@ QString DataProcessor::transNumberFormat(PABasicItem::BasicItemInfo itemInfo, fl
 
     if (e >= 3 && ((k >= 16 && k <= 25) || (k >= 42 && k <= 62)))
         return noValueText();
-    if (!passesHarmonicTest(itemInfo))
+    if (!passesHarmonicTest(itemInfo, settings))
         return noValueText();
 
-    Ranges ranges(pa);
     bool uOver = false;
     bool iOver = false;
     if (e == 3) {
-        const int members = qMin(pa->sigmaElementCount(), 3);
+        const int members = qMin(settings.sigmaElementCount(), 3);
         for (int m = 0; m < members; ++m)
-            overRange(m, ranges, &uOver, &iOver);
+            overRange(m, settings, &uOver, &iOver);
     } else {
-        overRange(e, ranges, &uOver, &iOver);
+        overRange(e, settings, &uOver, &iOver);
     }
     if (uOver || iOver) {
         if (k == 11)
@@ -290,13 +395,13 @@ QString DataProcessor::transNumberFormat(PABasicItem::BasicItemInfo itemInfo, fl
         if (k == 25)
             return overflowText();
     }
-    if ((k == 14 || k == 15) && pa->mode() == QLatin1String("DC"))
+    if ((k == 14 || k == 15) && settings.dcMode())
         return errorText();
 
     switch (k) {
     case 14:
     case 41:
-        return ValueFormat::powerFactorForm(v, r, isSmallSignal(e, ranges));
+        return ValueFormat::powerFactorForm(v, r, isSmallSignal(e, settings));
     case 15:
     case 42:
     case 43:
@@ -307,17 +412,17 @@ QString DataProcessor::transNumberFormat(PABasicItem::BasicItemInfo itemInfo, fl
             float f = 0;
             qint64 t = 0;
             const PABasicItem::BasicItemInfo pfItem(e, k == 15 ? 14 : 41, itemInfo.order, itemInfo.flag);
-            if (getValue(pfItem, &f, &t))
+            if (lookUp(pfItem, &f, &t, settings))
                 pf = f;
-            smallSignal = isSmallSignal(e, ranges);
+            smallSignal = isSmallSignal(e, settings);
         }
         return ValueFormat::phaseForm(v, r, k, e == 3, pf, smallSignal);
     }
     case 16:
     case 17: {
-        const bool autoUpdate = pa->isAutoUpdate();
-        const unsigned timeout = autoUpdate ? pa->updateTimeout() : 0;
-        const unsigned rate = autoUpdate ? 0 : pa->updateRate();
+        const bool autoUpdate = settings.autoUpdate();
+        const unsigned timeout = autoUpdate ? settings.updateTimeout() : 0;
+        const unsigned rate = autoUpdate ? 0 : settings.updateRate();
         if (ValueFormat::isFrequencyUnmeasurable(v, r, autoUpdate, timeout, rate))
             v = std::numeric_limits<double>::quiet_NaN();
         break;
@@ -342,7 +447,7 @@ QString DataProcessor::transNumberFormat(PABasicItem::BasicItemInfo itemInfo, fl
         (k >= 36 && k <= 40)) {
         if (isAdjustByPrecision)
             return ValueFormat::precisionForm(v, r);
-        return ValueFormat::rangeForm(v, itemRange(e, k, ranges), r);
+        return ValueFormat::rangeForm(v, itemRange(e, k, settings), r);
     }
     if (k == 24 || k == 25)
         return ValueFormat::crestFactorForm(v, r);

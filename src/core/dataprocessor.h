@@ -6,6 +6,8 @@
 #include <QMap>
 #include <QString>
 
+#include <memory>
+
 struct MeasurementRecord;
 
 // Turns measured values into the texts the views show: looks a value up by
@@ -35,6 +37,7 @@ public:
     Q_ENUM(ItemType)
 
     explicit DataProcessor(QObject* parent = nullptr);
+    ~DataProcessor() override;
 
     // Reads one value. The harmonic validity test turns a value that the
     // record does not carry into NaN; false when there is no value at all.
@@ -45,6 +48,14 @@ public:
 
     // True for the texts that stand instead of a number.
     static bool isInvalidText(const QString& text);
+
+    // Between these, every lookup and text reads what it needs of the settings
+    // mirror once for all of them instead of once per value (see
+    // PowerAnalyzer::ValueBatch). Pairs nest.
+    void beginBatch();
+    void endBatch();
+    // The mirror changed under a batch: what it read is read again.
+    void settingsChanged();
 
 public slots:
     void onMaxHoldEnabled(bool maxhold);
@@ -61,15 +72,18 @@ public slots:
     QString transNumberFormat(PABasicItem::BasicItemInfo itemInfo, float val, bool isAdjustByPrecision);
 
 private:
-    struct Ranges;
+    struct Settings;
 
     static constexpr int MapCount = 4; // elements 0 to 2 and the sum element
 
     bool maxHoldOn() const;
-    bool passesHarmonicTest(const PABasicItem::BasicItemInfo& item) const;
-    void overRange(int element, Ranges& ranges, bool* uOver, bool* iOver) const;
-    bool isSmallSignal(int element, Ranges& ranges) const;
-    double itemRange(int element, int item, Ranges& ranges) const;
+    bool lookUp(const PABasicItem::BasicItemInfo& item, float* value, qint64* time, Settings& settings) const;
+    QString format(const PABasicItem::BasicItemInfo& itemInfo, float val, bool isAdjustByPrecision,
+                   Settings& settings);
+    bool passesHarmonicTest(const PABasicItem::BasicItemInfo& item, Settings& settings) const;
+    void overRange(int element, Settings& settings, bool* uOver, bool* iOver) const;
+    bool isSmallSignal(int element, Settings& settings) const;
+    double itemRange(int element, int item, Settings& settings) const;
     QString mathText(float value, int r) const;
 
     // Held values per element index, key an item ID; the signed value of the
@@ -81,4 +95,7 @@ private:
     double m_ct[3] = {1, 1, 1};
     double m_sf[3] = {1, 1, 1};
     double m_extRatio[3] = {1, 1, 1};
+    // The batch's reading of the mirror; null outside a batch.
+    std::unique_ptr<Settings> m_batch;
+    int m_batchDepth = 0;
 };

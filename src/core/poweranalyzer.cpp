@@ -152,6 +152,8 @@ void PowerAnalyzer::setModel(const QString& text)
     m_model.remove(QStringLiteral("ZUB"));
     if (m_model.startsWith(QLatin1String("Dulmeth")))
         m_model = QStringLiteral("Dulmeth");
+    // The model decides how some settings read (wiring, scaling).
+    m_dataProcessor->settingsChanged();
     // The device object of the model whose name the text is, exactly; none
     // for any other text.
     m_device.reset();

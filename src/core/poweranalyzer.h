@@ -103,6 +103,25 @@ public:
     QString transNumberFormat(const PABasicItem::BasicItemInfo& item, float value,
                               bool isAdjustByPrecision) const;
     static bool isInvalidText(const QString& text);
+
+    // While one lives, value lookups and texts read what they need of the
+    // settings mirror once for all of them instead of once per value: for
+    // code that works out many values in one go, with no event processing in
+    // between. A write through setValue, a reload or a new model within its
+    // life is seen at once; a write straight into settingsMirror() only after
+    // it ends.
+    class ValueBatch
+    {
+    public:
+        explicit ValueBatch(const PowerAnalyzer* analyzer);
+        ~ValueBatch();
+        ValueBatch(const ValueBatch&) = delete;
+        ValueBatch& operator=(const ValueBatch&) = delete;
+
+    private:
+        DataProcessor* m_processor;
+    };
+
     float modeValue(float rms, float ac) const;
     bool isUOverPeak(int element) const;
     bool isIOverPeak(int element) const;

@@ -30,6 +30,19 @@ QString PowerAnalyzer::transNumberFormat(const PABasicItem::BasicItemInfo& item,
     return m_dataProcessor->transNumberFormat(item, value, isAdjustByPrecision);
 }
 
+PowerAnalyzer::ValueBatch::ValueBatch(const PowerAnalyzer* analyzer)
+    : m_processor(analyzer ? analyzer->m_dataProcessor : nullptr)
+{
+    if (m_processor)
+        m_processor->beginBatch();
+}
+
+PowerAnalyzer::ValueBatch::~ValueBatch()
+{
+    if (m_processor)
+        m_processor->endBatch();
+}
+
 QPair<QString, QString> PowerAnalyzer::pllSourceInfo() const
 {
     static const char* const names[6] = {"U1", "I1", "U2", "I2", "U3", "I3"};

@@ -4,6 +4,7 @@
 
 #include "core/poweranalyzer.h"
 
+#include "core/dataprocessor.h"
 #include "core/privatefiles.h"
 #include "core/settingstext.h"
 
@@ -42,6 +43,7 @@ void PowerAnalyzer::reloadSettings()
     delete m_settings;
     m_settings = new QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("PA"),
                                QStringLiteral("PowerAnalyzer"));
+    m_dataProcessor->settingsChanged();
 }
 
 QVariant PowerAnalyzer::value(const QString& key, const QVariant& defaultValue) const
@@ -56,6 +58,7 @@ void PowerAnalyzer::setValue(const QString& key, const QVariant& value)
     if (!m_settings || key.isEmpty())
         return;
     m_settings->setValue(key, value);
+    m_dataProcessor->settingsChanged();
     // Written through at once: the next settings packet rewrites the file
     // and must find nothing pending that would be merged back over it.
     m_settings->sync();

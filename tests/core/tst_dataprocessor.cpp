@@ -111,6 +111,9 @@ private slots:
     void valueText_data();
     void valueText();
     void lookup();
+    void batchSeesTheAnalyzersOwnWrites_data();
+    void batchSeesTheAnalyzersOwnWrites();
+    void batchEndsWithItsOutermostScope();
     void maxHoldClearing_data();
     void maxHoldClearing();
     void maxHoldClearingWhileOffKeepsNothing();
@@ -359,6 +362,16 @@ void TestDataProcessor::valueText()
     QVERIFY2(!text.contains(QLatin1String("inf")) &&
                  !text.contains(QLatin1String("nan"), Qt::CaseInsensitive),
              qPrintable(text));
+
+    // The same text when it is one of many worked out in a batch, after
+    // other elements and items have had their settings read (none of them
+    // held, so max hold cannot differ).
+    const PowerAnalyzer::ValueBatch batch(pa);
+    for (int e = 0; e < 4; ++e) {
+        for (int other : {14, 15, 16, 24, 36, 41, 53})
+            pa->getValueText(item(e, other, 3), e % 2 == 0);
+    }
+    QCOMPARE(pa->getValueText(item(element, id, order, flag), precision), expected);
 }
 
 void TestDataProcessor::lookup()
@@ -387,6 +400,90 @@ void TestDataProcessor::lookup()
     QVERIFY(dp->getValue(item(7, 63), &v, &t));
     QCOMPARE(v, 42.0f);
     QVERIFY(!dp->getValue(item(0, 1), nullptr, &t));
+}
+
+// Within a batch the settings are read once, but whatever the analyzer
+// itself writes (its setters, a reload, a new model) is seen at once.
+void TestDataProcessor::batchSeesTheAnalyzersOwnWrites_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("max harmonic order") << "setMaxHarmOrder" << 36 << 51 << "------" << "12.3";
+    QTest::newRow("voltage range") << "setVoltageRangeValue" << 1 << 1 << "230.5" << "OL";
+    QTest::newRow("resolution") << "setResolution" << 1 << 1 << "230.5" << "230.46";
+    QTest::newRow("max hold") << "setMaxHold" << 1 << 1 << "230.5" << "250.0";
+    QTest::newRow("reload") << "reloadSettings" << 1 << 1 << "230.5" << "230.46";
+    QTest::newRow("model") << "setModel" << 11 << 1 << "1.23K" << "1.234K";
+}
+
+void TestDataProcessor::batchSeesTheAnalyzersOwnWrites()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, id);
+    QFETCH(int, order);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+
+    poke(rec(0) + kURms, 230.46);
+    poke(rec(0) + kHarmCount, 53);
+    poke(harm(0, 51, kHU), 12.34);
+    poke(pg(0, kP), 1234.0);
+    set(QStringLiteral("LEDKEY/SetupScales"), QStringLiteral("ON"));
+    set(QStringLiteral("Element0/POWER/SF"), 10.0);
+    QVERIFY(pa->setData(frame));
+    // A larger voltage held from before max hold is switched on by the
+    // operation must not show: only what comes after.
+    dp->onMaxHoldEnabled(false);
+
+    const PowerAnalyzer::ValueBatch batch(pa);
+    QCOMPARE(pa->getValueText(item(0, id, order), false), before);
+    if (operation == QLatin1String("setMaxHarmOrder")) {
+        pa->setMaxHarmOrder(100);
+    } else if (operation == QLatin1String("setVoltageRangeValue")) {
+        pa->setVoltageRangeValue(0, 150.0f);
+    } else if (operation == QLatin1String("setResolution")) {
+        pa->setResolution(5);
+    } else if (operation == QLatin1String("setMaxHold")) {
+        pa->setMaxHold(true);
+        QCOMPARE(pa->transNumberFormat(item(0, 1), 250.0f, false), QStringLiteral("250.0"));
+    } else if (operation == QLatin1String("reloadSettings")) {
+        // Straight into the settings object: not seen until the reload.
+        set(QStringLiteral("SYS/PRESOLUTION"), 5u);
+        QCOMPARE(pa->getValueText(item(0, id, order), false), before);
+        pa->reloadSettings();
+    } else if (operation == QLatin1String("setModel")) {
+        // This model keeps a scaling switch per element, off here.
+        pa->setModel(QStringLiteral("Dulmeth"));
+    }
+    const QString text = pa->getValueText(item(0, id, order), false);
+    pa->setModel(QString());
+    dp->onMaxHoldEnabled(false);
+    QCOMPARE(text, after);
+}
+
+// Batches nest; the settings are read afresh once the outermost one ends,
+// and an analyzer without one needs none.
+void TestDataProcessor::batchEndsWithItsOutermostScope()
+{
+    poke(rec(0) + kURms, 230.46);
+    QVERIFY(pa->setData(frame));
+    {
+        const PowerAnalyzer::ValueBatch outer(pa);
+        QCOMPARE(pa->getValueText(item(0, 1), false), QStringLiteral("230.5"));
+        {
+            const PowerAnalyzer::ValueBatch inner(pa);
+            set(QStringLiteral("SYS/PRESOLUTION"), 5u);
+            QCOMPARE(pa->getValueText(item(0, 1), false), QStringLiteral("230.5"));
+        }
+        QCOMPARE(pa->getValueText(item(0, 1), false), QStringLiteral("230.5"));
+    }
+    QCOMPARE(pa->getValueText(item(0, 1), false), QStringLiteral("230.46"));
+    const PowerAnalyzer::ValueBatch none(nullptr);
+    QCOMPARE(pa->getValueText(item(0, 1), false), QStringLiteral("230.46"));
 }
 
 // Held values of four elements and three groups; each case clears one way and

@@ -3,6 +3,8 @@
 #include "views/bar/barlabelwidget.h"
 #include "views/bar/barworker.h"
 
+#include "core/poweranalyzer.h"
+
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -216,6 +218,9 @@ void BarPlotter::refresh()
         return;
     m_stale = false;
     m_refreshedFrame = m_worker->frameCount();
+    // Every order of the window and the read-outs: the settings the texts
+    // depend on are read once for all of them.
+    const PowerAnalyzer::ValueBatch batch(m_worker->powerAnalyzer());
     PABasicItem::BasicItemInfo query(m_element, m_itemId, 1, false);
     m_orderList.clear();
     m_values.clear();
