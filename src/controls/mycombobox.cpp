@@ -63,14 +63,18 @@ QScrollBar::handle:vertical {
 
 MyComboBox::MyComboBox(QWidget* parent) : QComboBox(parent), m_listWidget(new QListWidget)
 {
+    // The style sheets go on before the parts they style exist (the box's
+    // before its line edit, the list's once it sits in the popup): a new
+    // sheet re-applies the style to everything already below it, and the
+    // pages build about a hundred of these boxes at start-up.
+    setStyleSheet(QString::fromLatin1(kBoxStyle));
     setEditable(true);
     setMaxVisibleItems(11);
-    setStyleSheet(QString::fromLatin1(kBoxStyle));
     lineEdit()->setReadOnly(true);
     lineEdit()->setAlignment(Qt::AlignCenter);
-    m_listWidget->setStyleSheet(QString::fromLatin1(kListStyle));
     setModel(m_listWidget->model());
     setView(m_listWidget); // the box takes the list over
+    m_listWidget->setStyleSheet(QString::fromLatin1(kListStyle));
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QComboBox::currentTextChanged, this, &MyComboBox::selectItemByText);
 }

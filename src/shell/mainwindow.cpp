@@ -40,6 +40,9 @@ constexpr Qt::WindowFlags kFramelessFlags = Qt::FramelessWindowHint | Qt::Window
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWindow)
 {
+    // Set while the window is still empty: changing a window's flags
+    // re-applies the style sheets to every widget it holds.
+    setWindowFlags(kFramelessFlags);
     ui->setupUi(this);
     // Panels whose border pictures are stretched: drawn once per size. The
     // window's repaint on each frame must still reach the views.
@@ -59,7 +62,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
         QStringLiteral("border-image: url(%1);").arg(QStringLiteral(":/logo/logo_ketrel.ico")));
     ui->logo->setStyleSheet(
         QStringLiteral("border-image: url(%1);").arg(QStringLiteral(":/MainWindow/logo_ketrel.png")));
-    setWindowFlags(kFramelessFlags);
 
     // Builds the link objects and every module.
     tesmond = new Tesmond(this);
@@ -70,9 +72,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     kvtConverter = new KvtFile(this);
 
-    splitter = new SplitterWidget(this);
+    // Built in the stack that holds them: moving a built page into it
+    // would apply the style sheets to all of it a second time.
+    splitter = new SplitterWidget(ui->stackedWidget);
     ui->stackedWidget->addWidget(splitter);
-    fileExplorer = new FileExplorer(this);
+    fileExplorer = new FileExplorer(ui->stackedWidget);
     ui->stackedWidget->addWidget(fileExplorer);
 
     // The settings pop-up has no parent: it is a window of its own.

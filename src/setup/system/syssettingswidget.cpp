@@ -15,16 +15,24 @@
 #include "ui_syssettingswidget.h"
 
 #include <QEvent>
+#include <QStackedWidget>
 
 SysSettingsWidget::SysSettingsWidget(QWidget* parent) : QTabWidget(parent), ui(new Ui::SysSettingsWidget)
 {
     ui->setupUi(this);
 
-    m_systemWidget = new SystemWidget(this);
-    m_measureWidget = new MeasureWidget(this);
-    m_accurateWidget = new AccurateWidget(this);
-    m_daWidget = new DaWidget(this);
-    m_uiDisplayWidget = new UiDisplayWidget(this);
+    // The pages are built in the tab widget's own page stack, where addTab
+    // puts them: moving a built page there would apply the style sheets to
+    // every widget of it once more (the D/A page alone has 36 drop-down boxes).
+    QWidget* pages =
+        findChild<QStackedWidget*>(QStringLiteral("qt_tabwidget_stackedwidget"), Qt::FindDirectChildrenOnly);
+    if (!pages)
+        pages = this;
+    m_systemWidget = new SystemWidget(pages);
+    m_measureWidget = new MeasureWidget(pages);
+    m_accurateWidget = new AccurateWidget(pages);
+    m_daWidget = new DaWidget(pages);
+    m_uiDisplayWidget = new UiDisplayWidget(pages);
     addTab(m_systemWidget, tr("Utility"));
     addTab(m_measureWidget, tr("Measure"));
     addTab(m_accurateWidget, tr("Accurate"));
