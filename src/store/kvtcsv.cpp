@@ -181,10 +181,20 @@ const std::array<Binade, 256> kBinades = [] {
     return table;
 }();
 
+// A mantissa within a hair of a rounding tie: printf settles it. Kept out of
+// line, so that the common path needs no room for printf's text.
+Q_NEVER_INLINE char* writeNearTie(char* p, bool negative, double mantissa, const char* exponent)
+{
+    char buf[48];
+    const int n = std::snprintf(buf, sizeof buf, "%s%.4f%s", negative ? "-" : "", mantissa, exponent);
+    std::memcpy(p, buf, size_t(n));
+    return p + n;
+}
+
 // The number text of a value without item rules: "error" for NaN, "inf"
 // outside the instrument's limits, else the float magnitude's mantissa with
 // four decimals and its exponent.
-char* writeValue(char* p, double v)
+inline char* writeValue(char* p, double v)
 {
     if (std::isnan(v))
         return put(p, "error");
@@ -206,12 +216,8 @@ char* writeValue(char* p, double v)
     // and truncation is the floor.
     const quint32 whole = scaled < 1e8 ? quint32(scaled) : 0;
     const double frac = scaled - double(whole);
-    if (scaled >= 1e8 || std::fabs(frac - 0.5) < 1e-6) {
-        char buf[48];
-        const int n = std::snprintf(buf, sizeof buf, "%s%.4f%s", v < 0 ? "-" : "", mantissa, decade.exponent);
-        std::memcpy(p, buf, size_t(n));
-        return p + n;
-    }
+    if (scaled >= 1e8 || std::fabs(frac - 0.5) < 1e-6)
+        return writeNearTie(p, v < 0, mantissa, decade.exponent);
     const quint32 q = whole + (frac > 0.5 ? 1 : 0);
     if (v < 0)
         *p++ = '-';
@@ -733,8 +739,16 @@ void KvtFile::writeColumnRow(QByteArray& out, const KvtRecord& r, int j) const
             if ((mask >> i) & 1)
                 cell(itemValue(&r, j, i, 0), i);
     if (harmonicsStored()) {
+        // The values itemValue() gives, read straight from the block: every
+        // row named is below the block's row count (at most 102), so each
+        // word lies inside it, and these items have no rules of their own.
+        const quint32* words = r.harmonic[size_t(j)].data();
         forEachHarmonicColumn(mask, r.harmonicRowCount(j), [&](int i, int k) {
-            cell(itemValue(&r, j, i, qMax(0, k)), i);
+            const int word = i == 41 ? 5 : i == 42 ? 11 : 21 + 33 * k + kHarmonicRows[i - 29].word;
+            float f;
+            std::memcpy(&f, words + word, 4);
+            p = writeValue(p, f);
+            *p++ = ',';
         });
     }
     if (j < 3) {
@@ -744,9 +758,12 @@ void KvtFile::writeColumnRow(QByteArray& out, const KvtRecord& r, int j) const
             if (!((m_waveMask[size_t(j)] >> bit) & 1))
                 continue;
             const auto& samples = bit == 0 ? w.voltage : w.current;
-            for (int side = 0; side < 2; ++side)
-                for (int k = 0; k < c; ++k)
-                    cell(samples[size_t(2 * k + side)], 0);
+            for (int side = 0; side < 2; ++side) {
+                for (int k = 0; k < c; ++k) {
+                    p = writeValue(p, samples[size_t(2 * k + side)]);
+                    *p++ = ',';
+                }
+            }
         }
     }
     finish(out, p);
