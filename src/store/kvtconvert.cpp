@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -121,9 +122,10 @@ bool KvtFile::writeRecordsInOrder(QIODevice& out, int perBatch)
     QByteArray text;
     text.reserve(int(qMin<qint64>(kBatchStoredBytes, qint64(perBatch) * m_recordLayout)));
     const int count = m_header.recordCount;
-    for (int first = 0; first < count; first += perBatch) {
+    for (qint64 at = 0; at < count; at += perBatch) {
         if (m_cancel.loadRelaxed())
             return cancelled();
+        const int first = int(at);
         const int n = qMin(perBatch, count - first);
         text.resize(0);
         QString why;
@@ -189,7 +191,7 @@ bool KvtFile::writeRecordsInParallel(QIODevice& out, int perBatch, int workerCou
             text.reserve(qMax(text.capacity(), reserve));
             text.resize(0);
             QString why;
-            const int first = b * perBatch;
+            const int first = int(qint64(b) * perBatch);
             if (!opened)
                 why = tr("%1 cannot be opened: %2").arg(path, in.errorString());
             else
@@ -210,8 +212,16 @@ bool KvtFile::writeRecordsInParallel(QIODevice& out, int perBatch, int workerCou
     std::vector<std::thread> workers;
     workers.reserve(size_t(workerCount));
     const QLocale locale = QLocale::system();
-    for (int t = 0; t < workerCount; ++t)
-        workers.emplace_back(work, locale);
+    for (int t = 0; t < workerCount; ++t) {
+        try {
+            workers.emplace_back(work, locale);
+        } catch (const std::system_error& e) {
+            qWarning() << "KvtReader::toCsv(): no worker thread:" << e.what();
+            break;
+        }
+    }
+    if (workers.empty())
+        return writeRecordsInOrder(out, perBatch);
 
     bool ok = true;
     for (int b = 0; b < batches && ok; ++b) {
@@ -240,7 +250,7 @@ bool KvtFile::writeRecordsInParallel(QIODevice& out, int perBatch, int workerCou
         }
         if (wake)
             slotFree.notify_one();
-        const int first = b * perBatch;
+        const int first = int(qint64(b) * perBatch);
         if (ok && !recordsWritten(first, qMin(perBatch, count - first)))
             ok = cancelled();
     }

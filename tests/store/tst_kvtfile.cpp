@@ -906,7 +906,8 @@ void TestKvtFile::stopsMidFile()
         // It stops at the record it was asked to.
         QCOMPARE(values.last(), 30);
     } else if (cause == QLatin1String("disk full")) {
-        QVERIFY2(values.last() > 0, "some batches were written before the disk filled");
+        // Some batches went out before the disk filled, and none after.
+        QVERIFY2(values.last() > 0 && values.last() < 50, qPrintable(QString::number(values.last())));
     }
 
     // A later conversion of the same reader runs in full.
@@ -916,7 +917,9 @@ void TestKvtFile::stopsMidFile()
     QVERIFY(reader.toCsv(csv));
     reader.close();
     QVERIFY(existing.open(QIODevice::ReadOnly));
-    QVERIFY(existing.readAll().contains("\nStore No.:100,"));
+    const QByteArray text = existing.readAll();
+    QVERIFY(text.contains("\nStore No.:100,"));
+    QVERIFY(text.size() > 1000000 && text.size() < 1600000);
 }
 
 TESMOND_TEST_MAIN(TestKvtFile)
