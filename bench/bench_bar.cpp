@@ -6,6 +6,7 @@
 #include "core/module.h"
 #include "core/tesmond.h"
 #include "shell/mainwindow.h"
+#include "simulator/instrumentsimulator.h"
 #include "views/bar/barworker.h"
 
 #include <QImage>
@@ -40,7 +41,8 @@ Module* sixGraphs(BenchEnv::WindowRig& rig)
 
 // The bundle's bytes into the socket, read, inflated, decoded, every worker's
 // handler, then a paint of the whole window: each graph looks its window up
-// once.
+// once. Frames alternate between two currents, so the values shown change
+// from frame to frame as they do live.
 void BM_WholeFrameBarSixGraphs(benchmark::State& state)
 {
     BenchEnv::WindowRig rig;
@@ -48,9 +50,13 @@ void BM_WholeFrameBarSixGraphs(benchmark::State& state)
         state.SkipWithError("the bar view did not come up on the simulated link");
         return;
     }
-    const QByteArray packet = rig.framePacket();
+    const QByteArray packets[2] = {rig.framePacket(), [&] {
+                                       rig.simulator()->setCurrentScale(1.03);
+                                       return rig.framePacket();
+                                   }()};
+    int n = 0;
     for (auto _ : state) {
-        if (!rig.frame(packet)) {
+        if (!rig.frame(packets[n++ % 2])) {
             state.SkipWithError("a frame did not arrive");
             break;
         }
