@@ -8,9 +8,14 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFileDevice>
 #include <QLocale>
 #include <QSaveFile>
 #include <QThread>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
 
 #include <condition_variable>
 #include <memory>
@@ -28,10 +33,28 @@ constexpr int kMostRecordsPerBatch = 64;
 // Batches formatted ahead of the writer, per worker.
 constexpr int kSlotsPerWorker = 2;
 
+// Starts the disk write of the file's first `bytes` without waiting for it.
+// The CSV's commit waits until the whole file is on disk; started batch by
+// batch, most of that write overlaps the formatting instead of following it.
+void startWriteBack(QIODevice& out, qint64 bytes)
+{
+#ifdef Q_OS_LINUX
+    auto* file = qobject_cast<QFileDevice*>(&out);
+    const int fd = file ? file->handle() : -1;
+    if (fd >= 0 && bytes > 0)
+        ::sync_file_range(fd, 0, bytes, SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(out);
+    Q_UNUSED(bytes);
+#endif
+}
+
 } // namespace
 
 bool KvtFile::write(QIODevice& out, const QByteArray& text)
 {
+    // What the file held before this text goes on its way to the disk.
+    startWriteBack(out, out.pos());
     if (out.write(text) == text.size())
         return true;
     return fail(QStringLiteral("KvtReader::toCsv(): write error: %1").arg(out.errorString()));
