@@ -54,20 +54,26 @@ for n in $(seq 140 199); do
     fi
 done
 [ -n "$display" ] || { echo "no free X display number" >&2; exit 2; }
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 sim=""
 cleanup() {
     [ -n "$sim" ] && kill "$sim" 2>/dev/null || true
     kill "$xvfb" 2>/dev/null || true
     wait "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
+    [ -n "${KEEP_WORK:-}" ] && echo "kept $work" >&2 || rm -rf "$work"
 }
 trap cleanup EXIT
-for _ in $(seq 100); do
-    xwininfo -display "$display" -root >/dev/null 2>&1 && break
+# The X server may take a while under load; the program aborts without it.
+ready=""
+for _ in $(seq 400); do
+    if xwininfo -display "$display" -root >/dev/null 2>&1; then
+        ready=1
+        break
+    fi
     sleep 0.05
 done
+[ -n "$ready" ] || { echo "Xvfb did not come up on $display" >&2; exit 1; }
 
 export DISPLAY=$display QT_QPA_PLATFORM=xcb
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
@@ -119,6 +125,7 @@ for run in $(seq "$RUNS"); do
         kill "$pid" 2>/dev/null || true
         echo "run $run: the window never showed; the program said:" >&2
         tail -5 "$work/run.err" >&2
+        kill -0 "$xvfb" 2>/dev/null || echo "(the X server $display had ended)" >&2
         exit 1
     fi
     sleep 1

@@ -64,13 +64,46 @@ bool CachedBackground::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+bool CachedBackground::pictureIsCurrent(QStyle::State state) const
+{
+    return m_valid && m_size == m_widget->size() && m_state == state &&
+           qFuzzyCompare(m_picture.devicePixelRatioF(), m_widget->devicePixelRatioF());
+}
+
+bool CachedBackground::hiddenByChild() const
+{
+    const QRect all = m_widget->rect();
+    for (QObject* object : m_widget->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (!child || child->isWindow() || !child->isVisible() || !child->geometry().contains(all))
+            continue;
+        auto* background =
+            child->findChild<CachedBackground*>(QLatin1String(kObjectName), Qt::FindDirectChildrenOnly);
+        if (!background || !background->m_opaque)
+            continue;
+        // Only a picture already drawn for the child's present look counts:
+        // one still to be made may turn out to have transparent pixels.
+        QStyleOption option;
+        option.initFrom(child);
+        if (background->pictureIsCurrent(option.state))
+            return true;
+    }
+    return false;
+}
+
 void CachedBackground::paint()
 {
+    if (hiddenByChild()) {
+        // Nothing drawn here would show: keep no picture for it either.
+        if (!m_picture.isNull()) {
+            m_picture = QPixmap();
+            m_valid = false;
+        }
+        return;
+    }
     QStyleOption option;
     option.initFrom(m_widget);
-    const qreal ratio = m_widget->devicePixelRatioF();
-    if (!m_valid || m_size != m_widget->size() || m_state != option.state ||
-        !qFuzzyCompare(m_picture.devicePixelRatioF(), ratio))
+    if (!pictureIsCurrent(option.state))
         makePicture(m_widget->size(), option.state);
     if (m_picture.isNull())
         return;

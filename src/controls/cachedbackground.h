@@ -15,6 +15,10 @@ class QWidget;
 // picture is drawn by the style itself, so it looks exactly the same, and a
 // new style sheet, palette or font makes a new picture.
 //
+// A widget that a child covers whole with an opaque picture of its own (the
+// view area under the shown views) paints nothing and lets its picture go
+// until the child hides or moves.
+//
 // A background without a transparent pixel may be told to Qt as opaque:
 // then nothing beneath the widget is painted, and a repaint asked of an
 // ancestor leaves the widget and its children out (Qt trusts an opaque
@@ -42,6 +46,8 @@ public:
     int pictureCount() const { return m_pictures; }
     // Whether the last picture covers every pixel.
     bool isOpaque() const { return m_opaque; }
+    // Whether a picture is kept now (none while a child hides all of it).
+    bool holdsPicture() const { return !m_picture.isNull(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -50,6 +56,12 @@ private:
     CachedBackground(QWidget* widget, ParentRepaints parentRepaints);
     void paint();
     void makePicture(const QSize& size, QStyle::State state);
+    // Whether the kept picture is the one the widget's present size and
+    // state call for.
+    bool pictureIsCurrent(QStyle::State state) const;
+    // Whether a shown child with an opaque picture of its own, current for
+    // its size and state, covers all of the widget.
+    bool hiddenByChild() const;
 
     QWidget* m_widget;
     ParentRepaints m_parentRepaints;

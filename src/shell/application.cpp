@@ -2,6 +2,7 @@
 
 #include "core/privatefiles.h"
 #include "core/settings.h"
+#include "shell/freedmemory.h"
 #include "shell/mainwindow.h"
 
 #include <QDateTime>
@@ -272,6 +273,8 @@ bool Application::init()
     mainWindow = new MainWindow(nullptr);
     mainWindow->show();
     splash.finish(mainWindow);
+    // What building and styling the pages freed is not needed again.
+    FreedMemory::giveBack();
 
     qDebug("Application started");
     return true;

@@ -6,6 +6,7 @@
 #include "core/module.h"
 #include "core/poweranalyzer.h"
 #include "core/tesmond.h"
+#include "shell/freedmemory.h"
 #include "shell/mainwindow.h"
 #include "shell/menuwidget.h"
 #include "ui_mainwindow.h"
@@ -268,5 +269,10 @@ void MainWindow::updateMainView(int count)
         ui->numericBtn->click();
         ui->stackedWidget->show();
     }
+    // A few frames into a link, what connecting used and freed (the dialog's
+    // work, the overlay, the view area's start-up picture) is handed back.
+    constexpr int kSettledFrames = 10;
+    if (count == kSettledFrames)
+        FreedMemory::giveBack();
     update();
 }

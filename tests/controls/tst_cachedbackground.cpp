@@ -36,7 +36,7 @@ class TestCachedBackground : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QString m_opaque, m_rounded, m_other;
+    QString m_opaque, m_rounded, m_other, m_opaqueOther;
 
     // A parent with a loud background and one styled panel filling it
     // but for a margin, a label inside.
@@ -100,6 +100,7 @@ private slots:
         m_opaque = savePicture(m_dir.filePath("opaque.png"), QSize(64, 30), QColor("#2c5f7c"), false);
         m_rounded = savePicture(m_dir.filePath("rounded.png"), QSize(20, 14), QColor("#28313b"), true);
         m_other = savePicture(m_dir.filePath("other.png"), QSize(20, 14), QColor("#4a3024"), true);
+        m_opaqueOther = savePicture(m_dir.filePath("opaque2.png"), QSize(40, 20), QColor("#7c2c5f"), false);
     }
 
     void looksAsTheStyleDrawsIt_data()
@@ -177,6 +178,86 @@ private slots:
         const QImage shot = scene.shot();
         QCOMPARE(QColor(shot.pixel(scene.panel->geometry().center())), QColor(10, 200, 30));
         QVERIFY(background->isOpaque());
+    }
+
+    // The view area under the shown views: a child filling the panel
+    // whole. With an opaque picture of its own the child hides all of the
+    // panel's background, which is then neither drawn nor kept; with
+    // transparent corners the panel shows through them and keeps drawing.
+    void childCoveringAllHidesTheBackground_data()
+    {
+        QTest::addColumn<bool>("opaqueChild");
+        QTest::newRow("opaque child") << true;
+        QTest::newRow("child with transparent corners") << false;
+    }
+
+    void childCoveringAllHidesTheBackground()
+    {
+        QFETCH(bool, opaqueChild);
+        const QString panelStyle = QStringLiteral("QFrame#panel{border-image:url(%1);}").arg(m_opaque);
+        const QString childStyle =
+            QStringLiteral("QFrame#cover{border-image:url(%1) 3 3 3 3;border-width:3px;}"
+                           "QFrame#cover:disabled{border-image:url(%2) 3 3 3 3;border-width:3px;}")
+                .arg(opaqueChild ? m_opaqueOther : m_rounded, m_rounded);
+        const auto build = [&](Scene& scene, bool cached) {
+            auto* layout = new QVBoxLayout;
+            layout->setContentsMargins(0, 0, 0, 0);
+            delete scene.panel->layout();
+            scene.panel->setLayout(layout);
+            auto* cover = new QFrame(scene.panel);
+            cover->setObjectName(QStringLiteral("cover"));
+            cover->setStyleSheet(childStyle);
+            layout->addWidget(cover);
+            scene.label->setParent(cover);
+            if (cached) {
+                CachedBackground::install(scene.panel, CachedBackground::ParentRepaints::Reach);
+                CachedBackground::install(cover, CachedBackground::ParentRepaints::Reach);
+            }
+            return cover;
+        };
+        Scene styled(panelStyle);
+        Scene cached(panelStyle);
+        QFrame* styledCover = build(styled, false);
+        QFrame* cover = build(cached, true);
+        QVERIFY(QTest::qWaitForWindowExposed(&styled.parent));
+        QVERIFY(QTest::qWaitForWindowExposed(&cached.parent));
+        QTRY_COMPARE(cover->size(), cached.panel->size());
+        auto* panel = CachedBackground::install(cached.panel);
+        auto* child = CachedBackground::install(cover);
+
+        // The child's first picture tells whether it is opaque; from the
+        // next frame on the panel knows whether it can be left out.
+        cached.parent.repaint();
+        QCOMPARE(child->isOpaque(), opaqueChild);
+        const QImage expected = styled.shot();
+        for (int frame = 0; frame < 3; ++frame)
+            QCOMPARE(cached.shot(), expected);
+        QCOMPARE(panel->holdsPicture(), !opaqueChild);
+        QCOMPARE(child->pictureCount(), 1);
+
+        // The child hidden: the panel's own background shows, drawn anew.
+        styledCover->hide();
+        cover->hide();
+        QCOMPARE(cached.shot(), styled.shot());
+        QVERIFY(panel->holdsPicture());
+        // Shown again at a new size: drawn beneath until the child's picture
+        // for that size exists, then left out again.
+        styledCover->show();
+        cover->show();
+        styled.parent.resize(340, 180);
+        cached.parent.resize(340, 180);
+        QTRY_COMPARE(cover->size(), QSize(340 - 14, 180 - 14));
+        QCOMPARE(cached.shot(), styled.shot());
+        QCOMPARE(cached.shot(), styled.shot());
+        QCOMPARE(panel->holdsPicture(), !opaqueChild);
+
+        // A new state whose picture has transparent corners: the panel
+        // shows through them from the first frame on.
+        styledCover->setEnabled(false);
+        cover->setEnabled(false);
+        QCOMPARE(cached.shot(), styled.shot());
+        QVERIFY(!child->isOpaque());
+        QVERIFY(panel->holdsPicture());
     }
 
     void ancestorRepaintReachesContentsOnlyWhereAsked_data()
