@@ -82,6 +82,17 @@ void BarPlotter::setWorker(Bar* worker)
         m_c2 = m_worker->barC2Order();
         markStale();
     });
+    // A shown graph looks the new frame up at once, before the paint the
+    // frame brings: read-out texts changed during a paint would each ask
+    // for a second one. A hidden graph waits until it is painted.
+    connect(worker, &Bar::frameArrived, this, [this] {
+        if (!isVisible())
+            return;
+        m_startOrder = m_worker->barStartOrder();
+        m_endOrder = m_worker->barEndOrder();
+        refresh();
+        update();
+    });
     auto reread = [this] {
         m_startOrder = m_worker->barStartOrder();
         m_endOrder = m_worker->barEndOrder();

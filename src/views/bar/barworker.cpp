@@ -395,8 +395,13 @@ void Bar::onPASet()
 void Bar::onDataUpdated(uint count)
 {
     ++m_frames;
-    if (count != 1 || !m_analyzer)
-        return;
+    if (count == 1 && m_analyzer)
+        firstFrame();
+    emit frameArrived();
+}
+
+void Bar::firstFrame()
+{
     const int mask = m_analyzer->elementMask();
     for (BarItem& item : m_items) {
         if (item.element != PABasicItem::SigmaElement && !(mask & (1 << item.element)))

@@ -132,6 +132,8 @@ public:
     void sendItemUpperScale(double value);
 
 signals:
+    // After every data frame, once the worker has taken it in.
+    void frameArrived();
     void barScreenSplitChanged();
     void barStartOrderChanged();
     void barEndOrderChanged();
@@ -159,6 +161,7 @@ public slots:
     void onSettingsUpdated() override;
 
 private:
+    void firstFrame();
     void loadDefaults();
     void storeItem(int index, const BarItem& item);
     void emitItemChanged(int index);

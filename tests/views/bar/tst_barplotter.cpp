@@ -40,6 +40,7 @@ private slots:
     void negativeValueOnLinearBottom();
     void tableAndCursors();
     void emptyWindow();
+    void newFramePaintsOnce();
     void readOutFont_data();
     void readOutFont();
     void readOutLooksAsItsLabels_data();
@@ -304,6 +305,40 @@ void TestBarPlotter::emptyWindow()
         QCOMPARE(pane->labels()->label(QStringLiteral("order%1").arg(r).toLatin1())->text(), QStringLiteral("------"));
     QCOMPARE(pane->labels()->label("deltaY")->text(), QString::fromUtf8("△Y:------"));
     pane->grab();
+}
+
+// A new frame while the graphs are shown is painted in one pass: the
+// read-out texts change with the frame, not during the paint, where each
+// changed label would ask for a second paint of the graph under it.
+void TestBarPlotter::newFramePaintsOnce()
+{
+    setUp({230.0f, 0.5f, 9.0f, 0.25f, 4.0f, 0.125f, 2.0f});
+    Bar::BarItem item = m_bar->barItem(0);
+    item.sort = true;
+    m_bar->setBarItem(0, item);
+    m_bar->setBarCursorSwitch(true);
+    m_main->resize(800, 500);
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main));
+    QTest::qWait(50);
+
+    struct PaintCount : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } count;
+    BarPlotter* pane = m_main->plotters().at(0);
+    pane->installEventFilter(&count);
+    QVERIFY(m_pa->setData(harmonicFrame({231.0f, 0.6f, 9.5f, 0.3f, 4.5f, 0.2f, 2.5f}), 2));
+    m_bar->onDataUpdated(2);
+    m_main->update(); // as the window asks with every frame
+    QTest::qWait(100);
+    QCOMPARE(count.paints, 1);
+    QVERIFY(pane->labels()->label("value2")->text().startsWith("9.5"));
 }
 
 void TestBarPlotter::readOutFont_data()
