@@ -60,13 +60,4 @@ BENCHMARK(BM_UtilityAndDisplayRefresh);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    BenchEnv::init(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TESMOND_BENCH_MAIN()

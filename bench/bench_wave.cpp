@@ -121,10 +121,4 @@ BENCHMARK(BM_WaveFrameWhileHidden)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    BenchEnv::init(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+TESMOND_BENCH_MAIN()

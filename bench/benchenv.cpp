@@ -8,6 +8,8 @@
 #include "shell/mainwindow.h"
 #include "simulator/instrumentsimulator.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -39,6 +41,17 @@ void init(int& argc, char** argv)
         if (type >= QtWarningMsg)
             fprintf(stderr, "%s\n", qPrintable(msg));
     });
+}
+
+int runBenchmarks(int& argc, char** argv)
+{
+    init(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 void applyProgramLook()

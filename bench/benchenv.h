@@ -17,6 +17,10 @@ namespace BenchEnv {
 // Call first thing in main(), before the benchmarks are registered to run.
 void init(int& argc, char** argv);
 
+// The whole of a benchmark program's main(): init(), then the benchmarks the
+// command line asks for. An argument neither knows is an error (exit 1).
+int runBenchmarks(int& argc, char** argv);
+
 // The program's look as it starts: the resource bundle registered, the
 // program's font and its style sheets applied to the whole application.
 // Later calls do nothing more.
@@ -72,3 +76,7 @@ private:
 };
 
 } // namespace BenchEnv
+
+// Every benchmark program's main().
+#define TESMOND_BENCH_MAIN()                                                                                          \
+    int main(int argc, char** argv) { return BenchEnv::runBenchmarks(argc, argv); }

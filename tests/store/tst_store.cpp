@@ -146,7 +146,7 @@ void TestStore::commands_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QByteArray>("bytes");
     const QByteArray none;
-    for (const QString model : {QStringLiteral("Forlin"), QStringLiteral("Corvane")}) {
+    for (const QString& model : {QStringLiteral("Forlin"), QStringLiteral("Corvane")}) {
         const bool m = model == QLatin1String("Forlin");
         auto row = [&](const char* action, const QByteArray& bytes) {
             QTest::newRow(qPrintable(model + QLatin1Char(' ') + QLatin1String(action)))
