@@ -97,6 +97,19 @@ void MyComboBox::setItems(const QStringList& items)
     blockSignals(wasBlocked);
 }
 
+void MyComboBox::setItems(const QStringList& items, const QString& text)
+{
+    if (!items.isEmpty() && hasItems(items) && currentText() == text) {
+        // What setItems and setCurrentText would end in: the text's item
+        // current, or the first when the list lacks it.
+        const int index = findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (currentIndex() == (index >= 0 ? index : 0))
+            return;
+    }
+    setItems(items);
+    setCurrentText(text);
+}
+
 bool MyComboBox::hasItems(const QStringList& items) const
 {
     if (count() != items.size())

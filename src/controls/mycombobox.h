@@ -17,6 +17,11 @@ public:
     // Replaces the items with signals blocked and makes index 0 current; an
     // empty list leaves the box untouched.
     void setItems(const QStringList& items);
+    // setItems(items) followed by setCurrentText(text), as a page refills a
+    // box from its settings; a box that already shows exactly that list and
+    // text is left alone, so refilling unchanged settings costs next to
+    // nothing.
+    void setItems(const QStringList& items, const QString& text);
     // Replaces the items at `index` (signals not blocked); returns the new
     // item count.
     int replaceItems(int index, const QStringList& items);

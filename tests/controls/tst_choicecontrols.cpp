@@ -91,6 +91,52 @@ private slots:
             QCOMPARE(box.itemData(i, Qt::TextAlignmentRole).toInt() & Qt::AlignHCenter, int(Qt::AlignHCenter));
     }
 
+    // A page refills its boxes from the settings with every configuration
+    // block: the two-step refill and the one-call form must end alike, from
+    // whatever the box showed before, and an unchanged refill must not touch
+    // the box at all.
+    void setItemsWithText_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("shownBefore"); // set with setCurrentText
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("untouched");
+        const QStringList abc{"a", "b", "c"};
+        QTest::newRow("unchanged") << abc << "b" << abc << "b" << true;
+        QTest::newRow("unchanged, first item") << abc << "a" << abc << "a" << true;
+        QTest::newRow("other choice") << abc << "b" << abc << "c" << false;
+        QTest::newRow("other list, same choice") << abc << "b" << QStringList{"b", "a"} << "b" << false;
+        QTest::newRow("choice not in the list") << abc << "b" << abc << "z" << false;
+        QTest::newRow("unknown text again") << abc << "z" << abc << "z" << true;
+        QTest::newRow("first fill") << QStringList{} << "" << abc << "c" << false;
+    }
+    void setItemsWithText()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QString, shownBefore);
+        QFETCH(QStringList, items);
+        QFETCH(QString, text);
+        QFETCH(bool, untouched);
+        MyComboBox twoSteps;
+        MyComboBox oneCall;
+        for (MyComboBox* box : {&twoSteps, &oneCall}) {
+            box->setItems(before);
+            if (!shownBefore.isEmpty())
+                box->setCurrentText(shownBefore);
+        }
+        twoSteps.setItems(items);
+        twoSteps.setCurrentText(text);
+        QSignalSpy edits(oneCall.lineEdit(), &QLineEdit::textChanged);
+        oneCall.setItems(items, text);
+        QCOMPARE(itemsOf(&oneCall), itemsOf(&twoSteps));
+        QCOMPARE(oneCall.currentIndex(), twoSteps.currentIndex());
+        QCOMPARE(oneCall.currentText(), twoSteps.currentText());
+        QCOMPARE(oneCall.lineEdit()->text(), twoSteps.lineEdit()->text());
+        if (untouched)
+            QCOMPARE(edits.count(), 0);
+    }
+
     void setItemsWithEmptyListKeepsEverything()
     {
         MyComboBox box;

@@ -260,14 +260,11 @@ void DaWidget::initWidgetsFromWorker()
     const QStringList eles = w->eleList();
     const int rows = m_threeCard ? RowCount : 4;
     for (int row = 0; row < rows; ++row) {
-        m_funcBoxes.at(row)->setItems(funcs);
+        m_funcBoxes.at(row)->setItems(funcs, w->channelFunc(row));
         m_eleBoxes.at(row)->setEnabled(m_threeCard && elementUsable(w->channelFunc(row)));
-        m_eleBoxes.at(row)->setItems(eles);
-        m_funcBoxes.at(row)->setCurrentText(w->channelFunc(row));
-        m_eleBoxes.at(row)->setCurrentText(w->channelEleText(row));
+        m_eleBoxes.at(row)->setItems(eles, w->channelEleText(row));
         const int mode = w->channelRangeMode(row);
-        m_rangeModeBoxes.at(row)->setItems(rangeModeTexts());
-        m_rangeModeBoxes.at(row)->setCurrentText(rangeModeTexts().value(mode));
+        m_rangeModeBoxes.at(row)->setItems(rangeModeTexts(), rangeModeTexts().value(mode));
         showLimits(row, mode);
     }
 }

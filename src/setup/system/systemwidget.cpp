@@ -234,8 +234,13 @@ void SystemWidget::showOptions()
                                                  {ui->extLabel, m_worker->hasEx()},
                                                  {ui->harmLabel, m_worker->hasHa()}};
     for (const auto& option : options) {
-        option.first->setProperty("bgImg", option.second);
         option.first->setText(option.second ? tr("Purchased") : QStringLiteral("  ") + tr("No Purchased"));
+        // Restyling a label is costly and the options are re-read with every
+        // configuration block: only a change of the picture restyles.
+        const QVariant picture(option.second);
+        if (option.first->property("bgImg") == picture)
+            continue;
+        option.first->setProperty("bgImg", picture);
         repolish(option.first);
     }
 }
