@@ -1,5 +1,6 @@
 #include "support/ftpserver.h"
 #include "support/testenv.h"
+#include "support/viewrows.h"
 
 #include "controls/abstractmessagebox.h"
 #include "controls/busydialog.h"
@@ -77,27 +78,9 @@ class TestFileExplorer : public QObject
 
     QAbstractItemView* view() const { return ex->view(); }
 
-    QModelIndex row(const QString& name) const
-    {
-        QAbstractItemModel* proxy = view()->model();
-        const QModelIndex root = view()->rootIndex();
-        for (int r = 0; r < proxy->rowCount(root); ++r) {
-            const QModelIndex i = proxy->index(r, 0, root);
-            if (i.data().toString() == name)
-                return i;
-        }
-        return {};
-    }
+    QModelIndex row(const QString& name) const { return ViewRows::named(view(), name); }
 
-    QStringList names() const
-    {
-        QStringList list;
-        QAbstractItemModel* proxy = view()->model();
-        const QModelIndex root = view()->rootIndex();
-        for (int r = 0; r < proxy->rowCount(root); ++r)
-            list << proxy->index(r, 0, root).data().toString();
-        return list;
-    }
+    QStringList names() const { return ViewRows::names(view()); }
 
     bool select(const QStringList& wanted)
     {

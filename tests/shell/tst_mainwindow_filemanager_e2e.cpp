@@ -1,5 +1,6 @@
 #include "support/ftpserver.h"
 #include "support/testenv.h"
+#include "support/viewrows.h"
 #include "support/windowtest.h"
 
 #include "controls/abstractmessagebox.h"
@@ -99,27 +100,9 @@ class TestMainWindowFileManagerE2E : public QObject
         return texts;
     }
 
-    QModelIndex row(const QString& name) const
-    {
-        QAbstractItemModel* model = view()->model();
-        const QModelIndex root = view()->rootIndex();
-        for (int r = 0; r < model->rowCount(root); ++r) {
-            const QModelIndex i = model->index(r, 0, root);
-            if (i.data().toString() == name)
-                return i;
-        }
-        return {};
-    }
+    QModelIndex row(const QString& name) const { return ViewRows::named(view(), name); }
 
-    QStringList names() const
-    {
-        QStringList list;
-        QAbstractItemModel* model = view()->model();
-        const QModelIndex root = view()->rootIndex();
-        for (int r = 0; r < model->rowCount(root); ++r)
-            list << model->index(r, 0, root).data().toString();
-        return list;
-    }
+    QStringList names() const { return ViewRows::names(view()); }
 
     // A left click on a row, as the user selects it.
     bool clickRow(const QString& name)
