@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QAbstractItemModel>
 #include <QModelIndex>
 #include <QModelIndexList>
 #include <QObject>
 #include <QString>
 
-class QAbstractItemModel;
 
 // The file manager's one interface to a file store (the instrument over
 // FTP, or the computer): the item model for the views, navigation, the
@@ -37,11 +37,18 @@ public:
     virtual QString type(QModelIndex index) = 0;
     virtual QString fileName(QModelIndex index) = 0;
     virtual QString filePath(QModelIndex index) = 0;
-    // The display texts of the row's size and date columns.
-    virtual QString size(QModelIndex index) = 0;
-    virtual QString lastModified(QModelIndex index) = 0;
+    // The display texts of the row's size and date columns (both models
+    // lay their columns out alike: name, size, type, date).
+    virtual QString size(QModelIndex index) { return columnText(index, 1); }
+    virtual QString lastModified(QModelIndex index) { return columnText(index, 3); }
     // Whether `folder` (the current folder when empty) holds `name`.
     virtual bool exists(QString name, QString folder) = 0;
+
+protected:
+    QString columnText(const QModelIndex& index, int column)
+    {
+        return model()->index(index.row(), column, index.parent()).data(Qt::DisplayRole).toString();
+    }
 
 signals:
     // The real outcome of a copy, move, upload or download.

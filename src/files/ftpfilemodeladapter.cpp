@@ -175,16 +175,6 @@ QString FtpFileModelAdapter::filePath(QModelIndex index)
     return m_model->filePath(index);
 }
 
-QString FtpFileModelAdapter::size(QModelIndex index)
-{
-    return m_model->index(index.row(), 1, index.parent()).data(Qt::DisplayRole).toString();
-}
-
-QString FtpFileModelAdapter::lastModified(QModelIndex index)
-{
-    return m_model->index(index.row(), 3, index.parent()).data(Qt::DisplayRole).toString();
-}
-
 bool FtpFileModelAdapter::exists(QString name, QString folder)
 {
     return m_model->exists(name, folder);

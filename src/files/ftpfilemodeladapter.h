@@ -33,8 +33,6 @@ public:
     QString type(QModelIndex index) override;
     QString fileName(QModelIndex index) override;
     QString filePath(QModelIndex index) override;
-    QString size(QModelIndex index) override;
-    QString lastModified(QModelIndex index) override;
     bool exists(QString name, QString folder) override;
 
     void init(QString host, quint16 port, QString user, QString password);

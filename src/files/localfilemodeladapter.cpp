@@ -141,16 +141,6 @@ QString LocalFileModelAdapter::filePath(QModelIndex index)
     return m_model->filePath(index);
 }
 
-QString LocalFileModelAdapter::size(QModelIndex index)
-{
-    return m_model->index(index.row(), 1, index.parent()).data(Qt::DisplayRole).toString();
-}
-
-QString LocalFileModelAdapter::lastModified(QModelIndex index)
-{
-    return m_model->index(index.row(), 3, index.parent()).data(Qt::DisplayRole).toString();
-}
-
 bool LocalFileModelAdapter::exists(QString name, QString folder)
 {
     return m_model->exists(name, folder);
