@@ -99,25 +99,14 @@ bool TestStoreEndToEnd::connectWindow()
 bool TestStoreEndToEnd::onStorePage(const std::function<void(StoreSettingsWidget*)>& act)
 {
     bool shown = false;
-    QTimer::singleShot(0, this, [&] {
-        QPointer<MenuWidget> popup = m_window->settingsPopup();
-        if (!popup)
-            return;
-        auto* page = popup->findChild<StoreSettingsWidget*>();
-        shown = page && page->isVisible() && popup->windowTitle() == QLatin1String("Store Settings");
-        if (page)
-            act(page);
-        popup->reject();
-    });
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, this, [this] {
-        if (m_window->settingsPopup())
-            m_window->settingsPopup()->reject();
-    });
-    guard.start(10000);
-    child<QPushButton>("storeSettingsBtn")->click();
-    return shown && guard.isActive();
+    const bool closed = WindowTest::inSettingsPopup(
+        m_window, [this] { child<QPushButton>("storeSettingsBtn")->click(); }, [&](MenuWidget* popup) {
+            auto* page = popup->findChild<StoreSettingsWidget*>();
+            shown = page && page->isVisible() && popup->windowTitle() == QLatin1String("Store Settings");
+            if (page)
+                act(page);
+        });
+    return shown && closed;
 }
 
 void TestStoreEndToEnd::pageChoicesReachTheInstrument()

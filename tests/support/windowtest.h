@@ -6,9 +6,13 @@
 #include "link/networkpadevice.h"
 #include "shell/mainwindow.h"
 #include "shell/connectionwidget.h"
+#include "shell/menuwidget.h"
 #include "support/testenv.h"
 
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 // Headless set-up shared by the main window tests: fresh settings, no VISA
 // resource search, no boxes left from the test before, and every message
@@ -42,6 +46,31 @@ inline bool showAimedAt(MainWindow* window, quint16 port, int pollMs = 100)
     window->resize(1280, 800);
     window->show();
     return QTest::qWaitForWindowExposed(window);
+}
+
+// Runs `open`, which opens a settings pop-up of the window and waits in its
+// event loop; at that loop's first turn hands the pop-up to `inside` (not
+// when none opened) and closes it. A pop-up still open after 10 s is closed
+// too, so a test never stalls; false then.
+inline bool inSettingsPopup(MainWindow* window, const std::function<void()>& open,
+                            const std::function<void(MenuWidget*)>& inside)
+{
+    QTimer::singleShot(0, window, [&] {
+        MenuWidget* popup = window->settingsPopup();
+        if (!popup)
+            return;
+        inside(popup);
+        popup->reject();
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, window, [window] {
+        if (window->settingsPopup())
+            window->settingsPopup()->reject();
+    });
+    guard.start(10000);
+    open();
+    return guard.isActive();
 }
 
 } // namespace WindowTest

@@ -103,25 +103,14 @@ qint64 TestIntegEndToEnd::sentElapsedMs() const
 bool TestIntegEndToEnd::onIntegrationPage(const std::function<void(IntegSettingsWidget*)>& act)
 {
     bool shown = false;
-    QTimer::singleShot(0, this, [&] {
-        QPointer<MenuWidget> popup = m_window->settingsPopup();
-        if (!popup)
-            return;
-        auto* page = popup->findChild<IntegSettingsWidget*>();
-        shown = page && page->isVisible() && popup->windowTitle() == QLatin1String("Integ Settings");
-        if (page)
-            act(page);
-        popup->reject();
-    });
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, this, [this] {
-        if (m_window->settingsPopup())
-            m_window->settingsPopup()->reject();
-    });
-    guard.start(10000);
-    child<QPushButton>("integSettingsBtn")->click();
-    return shown && guard.isActive();
+    const bool closed = WindowTest::inSettingsPopup(
+        m_window, [this] { child<QPushButton>("integSettingsBtn")->click(); }, [&](MenuWidget* popup) {
+            auto* page = popup->findChild<IntegSettingsWidget*>();
+            shown = page && page->isVisible() && popup->windowTitle() == QLatin1String("Integ Settings");
+            if (page)
+                act(page);
+        });
+    return shown && closed;
 }
 
 void TestIntegEndToEnd::startRunPauseReset()

@@ -90,22 +90,9 @@ void TestRangeModule::rangeButtonOpensThePage()
     button->setEnabled(true);
 
     bool pageInside = false;
-    QTimer::singleShot(0, this, [&] {
-        MenuWidget* popup = w.settingsPopup();
-        if (!popup)
-            return;
+    QVERIFY(WindowTest::inSettingsPopup(&w, [button] { button->click(); }, [&](MenuWidget* popup) {
         pageInside = page->window() == popup && page->isVisible() && popup->isVisible();
-        popup->reject();
-    });
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, this, [&w] {
-        if (w.settingsPopup())
-            w.settingsPopup()->reject();
-    });
-    guard.start(10000);
-    button->click();
-    QVERIFY(guard.isActive());
+    }));
     QVERIFY(pageInside);
     // Closed: the page stays with the window for the next time.
     QCOMPARE(page->parent(), &w);

@@ -19,6 +19,7 @@
 #include "shell/mainwindow.h"
 #include "shell/menuwidget.h"
 #include "support/instrumentdata.h"
+#include "support/windowtest.h"
 
 #include "controls/mycombobox.h"
 
@@ -391,26 +392,14 @@ void TestSysSettings::systemButtonOpensTheComposite()
     bool inside = false;
     QString title;
     QStringList tabs;
-    QTimer::singleShot(0, this, [&] {
-        MenuWidget* popup = w.settingsPopup();
-        if (!popup)
-            return;
-        inside =
-            page->window() == popup && page->isVisible() && page->currentWidget() == page->systemWidget();
-        title = popup->windowTitle();
-        for (int i = 0; i < page->count(); ++i)
-            tabs << page->tabText(i);
-        popup->reject();
-    });
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, this, [&w] {
-        if (w.settingsPopup())
-            w.settingsPopup()->reject();
-    });
-    guard.start(10000);
-    button->click();
-    QVERIFY(guard.isActive());
+    QVERIFY(WindowTest::inSettingsPopup(
+        &w, [button] { button->click(); }, [&](MenuWidget* popup) {
+            inside = page->window() == popup && page->isVisible() &&
+                     page->currentWidget() == page->systemWidget();
+            title = popup->windowTitle();
+            for (int i = 0; i < page->count(); ++i)
+                tabs << page->tabText(i);
+        }));
     QVERIFY(inside);
     QCOMPARE(title, QStringLiteral("System Settings"));
     QCOMPARE(tabs, (QStringList{"Utility", "Measure", "Accurate", "DA", "UI Display"}));
