@@ -423,9 +423,10 @@ void FileExplorer::on_listView_doubleClicked(QModelIndex index)
     currentAdapter->open(toSource(index));
 }
 
-void FileExplorer::on_jumpDesktopPathButton_clicked()
+void FileExplorer::jumpToComputerFolder(QStandardPaths::StandardLocation location)
 {
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    // Without such a folder the computer's root is shown instead.
+    const QString path = QStandardPaths::writableLocation(location);
     int side = ComputerSide;
     if (path.isEmpty()) {
         recreateRootAdapter();
@@ -434,6 +435,11 @@ void FileExplorer::on_jumpDesktopPathButton_clicked()
     setSide(side);
     currentAdapter->setCurrentPath(path);
     clearDetails();
+}
+
+void FileExplorer::on_jumpDesktopPathButton_clicked()
+{
+    jumpToComputerFolder(QStandardPaths::DesktopLocation);
 }
 
 void FileExplorer::on_jumpComputerPathButton_clicked()
@@ -450,15 +456,7 @@ void FileExplorer::on_jumpComputerPathButton_clicked()
 
 void FileExplorer::on_jumpFavoritePathButton_clicked()
 {
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
-    int side = ComputerSide;
-    if (path.isEmpty()) {
-        recreateRootAdapter();
-        side = RootSide;
-    }
-    setSide(side);
-    currentAdapter->setCurrentPath(path);
-    clearDetails();
+    jumpToComputerFolder(QStandardPaths::HomeLocation);
 }
 
 void FileExplorer::on_jumpRootPathButton_clicked()

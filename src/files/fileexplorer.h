@@ -5,6 +5,7 @@
 #include <QModelIndex>
 #include <QModelIndexList>
 #include <QPersistentModelIndex>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -136,6 +137,8 @@ private:
     void setSide(int side);
     void goTo(QString path, int side);
     void recreateRootAdapter();
+    // Shows a folder of the computer, such as the desktop or the home folder.
+    void jumpToComputerFolder(QStandardPaths::StandardLocation location);
     void pushHistory(const HistoryEntry& entry);
     void purgeHistory(const HistoryEntry& entry);
     void setPathText(const QString& path);
