@@ -48,6 +48,21 @@ inline bool showAimedAt(MainWindow* window, quint16 port, int pollMs = 100)
     return QTest::qWaitForWindowExposed(window);
 }
 
+// Closes the window's link, waits until it is down and deletes the window
+// (null afterwards), so the simulator can go after it; true for a null
+// window. False when the link stays up: the window is then left as it is.
+inline bool closeWindow(MainWindow*& window)
+{
+    if (!window)
+        return true;
+    window->worker()->closeDevice();
+    if (!QTest::qWaitFor([window] { return !window->worker()->isLinked(); }, 5000))
+        return false;
+    delete window;
+    window = nullptr;
+    return true;
+}
+
 // Runs `open`, which opens a settings pop-up of the window and waits in its
 // event loop; at that loop's first turn hands the pop-up to `inside` (not
 // when none opened) and closes it. A pop-up still open after 10 s is closed

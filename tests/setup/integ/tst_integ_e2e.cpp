@@ -68,12 +68,7 @@ void TestIntegEndToEnd::init()
 
 void TestIntegEndToEnd::cleanup()
 {
-    if (m_window) {
-        m_window->worker()->closeDevice();
-        QTRY_VERIFY(!m_window->worker()->isLinked());
-        delete m_window;
-        m_window = nullptr;
-    }
+    QVERIFY(WindowTest::closeWindow(m_window));
     delete m_sim;
     m_sim = nullptr;
     WindowTest::end();

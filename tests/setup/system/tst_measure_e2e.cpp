@@ -84,12 +84,7 @@ void TestMeasureEndToEnd::init()
 
 void TestMeasureEndToEnd::cleanup()
 {
-    if (m_window) {
-        m_window->worker()->closeDevice();
-        QTRY_VERIFY(!m_window->worker()->isLinked());
-        delete m_window;
-        m_window = nullptr;
-    }
+    QVERIFY(WindowTest::closeWindow(m_window));
     m_host = nullptr;
     delete m_sim;
     m_sim = nullptr;

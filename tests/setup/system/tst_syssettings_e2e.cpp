@@ -62,12 +62,7 @@ void TestSysSettingsEndToEnd::init()
 
 void TestSysSettingsEndToEnd::cleanup()
 {
-    if (m_window) {
-        m_window->worker()->closeDevice();
-        QTRY_VERIFY(!m_window->worker()->isLinked());
-        delete m_window;
-        m_window = nullptr;
-    }
+    QVERIFY(WindowTest::closeWindow(m_window));
     m_module = nullptr;
     m_page = nullptr;
     delete m_sim;

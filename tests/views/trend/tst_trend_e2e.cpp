@@ -64,12 +64,7 @@ void TestTrendEndToEnd::init()
 
 void TestTrendEndToEnd::cleanup()
 {
-    if (m_window) {
-        m_window->worker()->closeDevice();
-        QTRY_VERIFY(!m_window->worker()->isLinked());
-        delete m_window;
-        m_window = nullptr;
-    }
+    QVERIFY(WindowTest::closeWindow(m_window));
     m_module = nullptr;
     delete m_sim;
     m_sim = nullptr;
