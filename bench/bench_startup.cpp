@@ -1,10 +1,13 @@
 // Start-up: building the main window with every module (the largest part of
-// the time from launch to the window shown), and the drop-down box that the
-// setup pages use about a hundred times.
+// the time from launch to the window shown), the drop-down box that the
+// setup pages use about a hundred times, and what the first opening of each
+// settings page costs now that pages are built on first use.
 
 #include "benchenv.h"
 
 #include "controls/mycombobox.h"
+#include "core/module.h"
+#include "core/tesmond.h"
 #include "shell/mainwindow.h"
 
 #include <QApplication>
@@ -51,6 +54,46 @@ void BM_ComboBoxesInStyledPage(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ComboBoxesInStyledPage)->Unit(benchmark::kMillisecond);
+
+// Builds a module's page the way its first use does.
+struct PageBuilder : Module
+{
+    static QWidget* build(Module* module) { return (module->*&PageBuilder::createSettingsWidget)(); }
+};
+
+// One module's settings page built and shown as its first opening does,
+// in a window with the program's look; the label names the module.
+void BM_FirstOpenOfSettingsPage(benchmark::State& state)
+{
+    static const char* const names[] = {ModuleName::Range,   ModuleName::SysSettings, ModuleName::Store,
+                                        ModuleName::Integ,   ModuleName::Numeric,     ModuleName::Wave,
+                                        ModuleName::Trend,   ModuleName::Vector,      ModuleName::Bar,
+                                        ModuleName::Help};
+    const char* name = names[state.range(0)];
+    BenchEnv::applyProgramLook();
+    MainWindow window(nullptr);
+    Module* module = window.worker()->findModule(QLatin1String(name));
+    state.SetLabel(name);
+    if (!module) {
+        state.SkipWithError("no such module");
+        return;
+    }
+    for (auto _ : state) {
+        QWidget* page = PageBuilder::build(module);
+        if (!page) {
+            state.SkipWithError("no settings page");
+            break;
+        }
+        page->setParent(&window, Qt::Widget);
+        page->show();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        delete page;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstOpenOfSettingsPage)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -4,7 +4,10 @@
 
 #include <QWidget>
 
-Module::Module(QObject* parent) : QObject(parent) {}
+Module::Module(QObject* parent) : QObject(parent)
+{
+    connect(this, &Module::settingsEnabled, this, [this](bool enable) { m_settingsEnabled = enable; });
+}
 
 Module::~Module()
 {
@@ -21,10 +24,22 @@ void Module::setMainWidget(QWidget* widget)
         connect(widget, SIGNAL(showSettingsWidget()), this, SLOT(showSettingsWidget()));
 }
 
+QWidget* Module::settingsWidget()
+{
+    if (!m_settingsWidget)
+        m_settingsWidget = createSettingsWidget();
+    return m_settingsWidget;
+}
+
+QWidget* Module::createSettingsWidget()
+{
+    return m_settingsFactory ? m_settingsFactory() : nullptr;
+}
+
 void Module::showSettingsWidget()
 {
-    if (m_settingsWidget)
-        emit showSettingsWidget(m_settingsWidget);
+    if (QWidget* page = settingsWidget())
+        emit showSettingsWidget(page);
 }
 
 void Module::bind(QObject* src, const char* srcProp, QObject* dst, const char* dstProp, bool twoWay)

@@ -167,7 +167,7 @@ void MainWindow::onDeviceDisconnected()
     endConversionDialog();
     conversionRunning = false;
     if (Module* store = tesmond->findModule(QStringLiteral("storeModule")))
-        if (QWidget* settings = store->settingsWidget())
+        if (QWidget* settings = store->builtSettingsWidget())
             settings->setEnabled(true);
 
     resetStatus();

@@ -142,10 +142,13 @@ void MainWindow::setStoreFileBusy(bool busy)
 void MainWindow::updateStoreConversion(bool converting, int progress)
 {
     Module* store = tesmond->findModule(QStringLiteral("storeModule"));
-    QWidget* storeSettings = store ? store->settingsWidget() : nullptr;
+    QWidget* storeSettings = store ? store->builtSettingsWidget() : nullptr;
     if (converting) {
         if (!conversionRunning) {
             conversionRunning = true;
+            // The page stays locked through the conversion, also when it is
+            // first opened during it: it is built now to be locked.
+            storeSettings = store ? store->settingsWidget() : nullptr;
             tesmond->setSettingsEnabled(false);
             setStoreFileBusy(true);
             if (storeSettings)

@@ -48,7 +48,7 @@ Module* Tesmond::createModule(const QByteArray& name)
     if (name == ModuleName::Help) {
         auto* module = new Module(nullptr);
         module->setObjectName(QString::fromLatin1(name));
-        module->setSettingsWidget(new HelpWidget(nullptr));
+        module->setSettingsWidgetFactory([] { return new HelpWidget(nullptr); });
         return module;
     }
     if (name == ModuleName::Integ)

@@ -7,6 +7,25 @@ StoreModule::StoreModule(QObject* parent) : Module(parent)
 {
     auto* worker = new Store(this);
     worker->setObjectName(QStringLiteral("store"));
+    setWorker(worker);
+    connect(worker, &Store::statusChanged, this, [this](const QString& status) {
+        if (status == QLatin1String("Starting") || status == QLatin1String("Reset"))
+            m_lockStatus = status;
+    });
+    connect(worker, &Store::storePosChanged, this, [this](uint pos) { m_storePos = int(pos); });
+    connect(worker, &Store::UpdateSaveType, this, [this] { m_saveTypeShown = true; });
+}
+
+StoreModule::~StoreModule()
+{
+    // The page has no parent until the main window first shows it.
+    if (m_ownPage && !m_ownPage->parent())
+        delete m_ownPage.data();
+}
+
+QWidget* StoreModule::createSettingsWidget()
+{
+    Store* worker = store();
     auto* page = new StoreSettingsWidget(nullptr);
     // Before any binding, so the item boxes already show the worker's
     // selection when the first values are copied.
@@ -25,16 +44,15 @@ StoreModule::StoreModule(QObject* parent) : Module(parent)
     connect(page, &StoreSettingsWidget::setItemsStored, worker, &Store::setItemsStored);
     connect(page, &StoreSettingsWidget::setItemUIStored, worker, &Store::setItemUIStored);
 
-    setSettingsWidget(page);
-    m_ownPage = page;
-    setWorker(worker);
-}
+    if (m_saveTypeShown)
+        page->UpdateSaveType();
+    if (m_storePos >= 0)
+        page->onStorePosChanged(uint(m_storePos));
+    if (!m_lockStatus.isEmpty())
+        page->onStatusChanged(m_lockStatus);
 
-StoreModule::~StoreModule()
-{
-    // The page has no parent until the main window first shows it.
-    if (m_ownPage && !m_ownPage->parent())
-        delete m_ownPage.data();
+    m_ownPage = page;
+    return page;
 }
 
 Store* StoreModule::store() const
@@ -42,7 +60,7 @@ Store* StoreModule::store() const
     return static_cast<Store*>(m_worker);
 }
 
-StoreSettingsWidget* StoreModule::storeSettingsWidget() const
+StoreSettingsWidget* StoreModule::storeSettingsWidget()
 {
-    return static_cast<StoreSettingsWidget*>(m_settingsWidget);
+    return static_cast<StoreSettingsWidget*>(settingsWidget());
 }

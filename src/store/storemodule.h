@@ -3,6 +3,7 @@
 #include "core/module.h"
 
 #include <QPointer>
+#include <QString>
 
 class Store;
 class StoreSettingsWidget;
@@ -18,8 +19,17 @@ public:
     ~StoreModule() override;
 
     Store* store() const;
-    StoreSettingsWidget* storeSettingsWidget() const;
+    StoreSettingsWidget* storeSettingsWidget();
+
+protected:
+    QWidget* createSettingsWidget() override;
 
 private:
     QPointer<QWidget> m_ownPage;
+    // What the worker announced once, for a page built afterwards: the last
+    // status that locks or frees the page, the last place of storage (-1:
+    // not told yet) and whether the kind of list has been shown.
+    QString m_lockStatus;
+    int m_storePos = -1;
+    bool m_saveTypeShown = false;
 };

@@ -604,9 +604,12 @@ void StoreSettingsWidget::showEvent(QShowEvent* event)
 
     if (isWaveList()) {
         setWaveQuickState();
-        showWaveMask();
     } else if (m_worker && m_currentElement >= 0) {
         setStoredItems(m_worker->storedItemNames(uint(m_currentElement), m_harmonicOn));
     }
+    // The wave boxes too, also while the numeric list is chosen: switching
+    // lists shows them as they stand, and the worker's selection may have
+    // been re-read from the instrument meanwhile.
+    showWaveMask();
     QTabWidget::showEvent(event);
 }

@@ -18,8 +18,16 @@ public:
     ~IntegModule() override;
 
     Integ* integ() const;
-    IntegSettingsWidget* integSettingsWidget() const;
+    IntegSettingsWidget* integSettingsWidget();
+
+protected:
+    QWidget* createSettingsWidget() override;
 
 private:
     QPointer<QWidget> m_ownPage;
+    // What the worker announced once, for a page built afterwards: the last
+    // status that locks or frees the page, and whether the D/A time applies
+    // (-1: not told yet).
+    QString m_lockStatus;
+    int m_daAvailable = -1;
 };

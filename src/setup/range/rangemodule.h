@@ -17,9 +17,17 @@ public:
     ~RangeModule() override;
 
     Range* rangeWorker() const;
-    RangeWidget* rangeWidget() const;
+    RangeWidget* rangeWidget();
+
+protected:
+    QWidget* createSettingsWidget() override;
 
 private:
     // The page has no parent until the main window first shows it.
     QPointer<RangeWidget> m_ownPage;
+    // The worker's one-time calls to fill the page, for a page built
+    // afterwards: whether each has come, and whether the fill came last.
+    bool m_filled = false;
+    bool m_scalingShown = false;
+    bool m_filledLast = false;
 };

@@ -29,10 +29,12 @@ public:
     void bindFilterSignals();
 
 public slots:
+    // Shows what the worker holds (also for a page built after the worker
+    // was filled).
+    void initWidgetsFromWorker();
     void setItemEnabled(bool enabled);
 
 private slots:
-    void initWidgetsFromWorker();
 
 protected:
     void changeEvent(QEvent* event) override;

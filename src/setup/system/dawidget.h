@@ -61,6 +61,9 @@ signals:
     void presetBtnClicked(bool normOrInteg);
 
 public slots:
+    // Shows what the worker holds (also for a page built after the worker
+    // was filled).
+    void initWidgetsFromWorker();
     void on_norBtn_clicked();
     void on_integBtn_clicked();
 
@@ -70,7 +73,6 @@ private slots:
     void onRangeModeChanged(const QString& rangeMode);
     void onMinValueChanged();
     void onMaxValueChanged();
-    void initWidgetsFromWorker();
 
 protected:
     void changeEvent(QEvent* event) override;

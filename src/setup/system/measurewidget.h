@@ -28,10 +28,12 @@ public:
     void followMaxHold();
 
 public slots:
+    // Shows what the worker holds (also for a page built after the worker
+    // was filled).
+    void initWidgetsFromWorker();
     void setItemEnabled(bool enabled);
 
 private slots:
-    void initWidgetsFromWorker();
     void onTHDItemClicked(QAbstractButton* button);
     void changeTab(int tabIndex);
 

@@ -1,9 +1,15 @@
 #include "setup/system/settingsmodule.h"
 
+#include "setup/system/accurate.h"
+#include "setup/system/accuratewidget.h"
 #include "setup/system/da.h"
 #include "setup/system/dawidget.h"
+#include "setup/system/measure.h"
+#include "setup/system/measurewidget.h"
 #include "setup/system/syssettings.h"
 #include "setup/system/syssettingswidget.h"
+#include "setup/system/system.h"
+#include "setup/system/systemwidget.h"
 #include "setup/system/uidisplay.h"
 #include "setup/system/uidisplaywidget.h"
 
@@ -11,6 +17,32 @@ SettingsModule::SettingsModule(QObject* parent) : Module(parent)
 {
     auto* worker = new SysSettings(this);
     worker->setObjectName(QStringLiteral("sysSettings"));
+    setWorker(worker);
+
+    connect(worker->system(), &System::initialized, this, [this] {
+        m_filled |= SystemFilled;
+        m_storeFreesFiles = -1;
+    });
+    connect(worker->measure(), &Measure::initialized, this, [this] { m_filled |= MeasureFilled; });
+    connect(worker->accurate(), &Accurate::initialized, this, [this] { m_filled |= AccurateFilled; });
+    connect(worker->da(), &Da::initialized, this, [this] { m_filled |= DaFilled; });
+    connect(worker->uiDisplay(), &UiDisplay::initialized, this, [this] { m_filled |= DisplayFilled; });
+    connect(worker->system(), &System::storeStatusChanged, this,
+            [this](bool enabled) { m_storeFreesFiles = enabled; });
+    connect(worker, &SysSettings::hideDaTab, this, [this](bool existed) { m_daTab = existed; });
+    connect(worker, &SysSettings::bindRangeAndSysSetting, this, [this] { m_followsAnalyzer = true; });
+}
+
+SettingsModule::~SettingsModule()
+{
+    // The page has no parent until the main window first shows it.
+    if (m_ownPage && !m_ownPage->parent())
+        delete m_ownPage.data();
+}
+
+QWidget* SettingsModule::createSettingsWidget()
+{
+    SysSettings* worker = sysSettings();
     auto* page = new SysSettingsWidget(nullptr);
     page->setWorker(worker);
 
@@ -26,16 +58,27 @@ SettingsModule::SettingsModule(QObject* parent) : Module(parent)
     connect(this, &Module::settingsEnabled, page, &SysSettingsWidget::setSysSettingsEnabled);
     connect(worker, &SysSettings::bindRangeAndSysSetting, page, &SysSettingsWidget::bindRangeAndSysSetting);
 
-    setSettingsWidget(page);
-    m_ownPage = page;
-    setWorker(worker);
-}
+    if (m_filled & SystemFilled)
+        page->systemWidget()->initWidgetsFromWorker();
+    if (m_storeFreesFiles >= 0)
+        page->systemWidget()->onStoreStatusChanged(m_storeFreesFiles != 0);
+    if (m_filled & MeasureFilled)
+        page->measureWidget()->initWidgetsFromWorker();
+    if (m_filled & AccurateFilled)
+        page->accurateWidget()->initWidgetsFromWorker();
+    if (m_filled & DaFilled)
+        page->daWidget()->initWidgetsFromWorker();
+    if (m_filled & DisplayFilled)
+        page->uiDisplayWidget()->initWidgetsFromWorker();
+    if (m_daTab >= 0)
+        page->hideDaWidget(m_daTab != 0);
+    if (m_followsAnalyzer)
+        page->bindRangeAndSysSetting();
+    if (!settingsAreEnabled())
+        emit page->setSysSettingsEnabled(false);
 
-SettingsModule::~SettingsModule()
-{
-    // The page has no parent until the main window first shows it.
-    if (m_ownPage && !m_ownPage->parent())
-        delete m_ownPage.data();
+    m_ownPage = page;
+    return page;
 }
 
 SysSettings* SettingsModule::sysSettings() const
@@ -43,7 +86,7 @@ SysSettings* SettingsModule::sysSettings() const
     return static_cast<SysSettings*>(m_worker);
 }
 
-SysSettingsWidget* SettingsModule::sysSettingsWidget() const
+SysSettingsWidget* SettingsModule::sysSettingsWidget()
 {
-    return static_cast<SysSettingsWidget*>(m_settingsWidget);
+    return static_cast<SysSettingsWidget*>(settingsWidget());
 }

@@ -33,6 +33,10 @@ public:
     BusyDialog* busyDialog() const;
 
 public slots:
+    // Shows what the worker holds (also for a page built after the worker
+    // was filled).
+    void initWidgetsFromWorker();
+    void onStoreStatusChanged(bool enabled);
     // The application's settings switch: the instrument preferences that
     // the instrument may refuse while it measures.
     void setItemEnabled(bool enabled);
@@ -43,8 +47,6 @@ private slots:
     void onInitBtnClicked();
     void onResItemClicked(QAbstractButton* button);
     void onCrestItemClicked(QAbstractButton* button);
-    void initWidgetsFromWorker();
-    void onStoreStatusChanged(bool enabled);
     void onInitFinished();
 
 protected:
