@@ -145,8 +145,9 @@ void BM_FloorBufferedWrite(benchmark::State& state)
 }
 BENCHMARK(BM_FloorBufferedWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// The same bytes written as the conversion writes them: through QSaveFile,
-// whose commit waits until the file is on disk before it takes its name.
+// The same bytes through QSaveFile, whose commit waits until the file is on
+// disk before it takes its name: what a conversion would cost that waited
+// for the disk (it does not: it renames its finished file at once).
 void BM_FloorCommittedWrite(benchmark::State& state)
 {
     Fixture& fx = Fixture::get();

@@ -5,17 +5,12 @@
 // batches per worker are in flight at most.
 
 #include "store/kvtfile.h"
+#include "store/replacingfile.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QFileDevice>
 #include <QLocale>
-#include <QSaveFile>
 #include <QThread>
-
-#ifdef Q_OS_LINUX
-#include <fcntl.h>
-#endif
 
 #include <condition_variable>
 #include <memory>
@@ -33,29 +28,11 @@ constexpr int kMostRecordsPerBatch = 64;
 // Batches formatted ahead of the writer, per worker.
 constexpr int kSlotsPerWorker = 2;
 
-// Starts the disk write of the file's first `bytes` without waiting for it.
-// The CSV's commit waits until the whole file is on disk; started batch by
-// batch, most of that write overlaps the formatting instead of following it.
-void startWriteBack(QIODevice& out, qint64 bytes)
-{
-#ifdef Q_OS_LINUX
-    auto* file = qobject_cast<QFileDevice*>(&out);
-    const int fd = file ? file->handle() : -1;
-    if (fd >= 0 && bytes > 0)
-        ::sync_file_range(fd, 0, bytes, SYNC_FILE_RANGE_WRITE);
-#else
-    Q_UNUSED(out);
-    Q_UNUSED(bytes);
-#endif
-}
-
 } // namespace
 
-bool KvtFile::write(QIODevice& out, const QByteArray& text)
+bool KvtFile::write(ReplacingFile& out, const QByteArray& text)
 {
-    // What the file held before this text goes on its way to the disk.
-    startWriteBack(out, out.pos());
-    if (out.write(text) == text.size())
+    if (out.write(text.constData(), text.size()))
         return true;
     return fail(QStringLiteral("KvtReader::toCsv(): write error: %1").arg(out.errorString()));
 }
@@ -78,9 +55,10 @@ bool KvtFile::toCsv(const QString& csvPath)
     m_cancel.storeRelaxed(0);
     m_eventsTimer.invalidate();
     // The whole text goes to a temporary file that takes the CSV's name only
-    // once it is complete: a failed conversion leaves no half-written CSV.
-    QSaveFile out(csvPath);
-    if (!out.open(QIODevice::WriteOnly)) {
+    // once it is complete: a failed conversion leaves no half-written CSV,
+    // and an existing CSV stays as it was.
+    ReplacingFile out(csvPath);
+    if (!out.open()) {
         qDebug() << "KvtReader::toCsv(): Can not open" << csvPath << "file error:" << out.errorString();
         m_error = tr("%1 cannot be written: %2").arg(csvPath, out.errorString());
         return false;
@@ -98,7 +76,7 @@ bool KvtFile::toCsv(const QString& csvPath)
     if (!ok) {
         if (m_error.isEmpty() || m_error.startsWith(QLatin1String("KvtReader::toCsv(): write")))
             m_error = tr("%1 cannot be written: %2").arg(csvPath, out.errorString());
-        out.cancelWriting();
+        out.discard();
     } else {
         emit progressChanged(100);
     }
@@ -106,7 +84,7 @@ bool KvtFile::toCsv(const QString& csvPath)
     return ok;
 }
 
-bool KvtFile::writeRecords(QIODevice& out)
+bool KvtFile::writeRecords(ReplacingFile& out)
 {
     const int count = m_header.recordCount;
     if (count <= 0)
@@ -139,7 +117,7 @@ bool KvtFile::recordsWritten(int first, int count)
     return true;
 }
 
-bool KvtFile::writeRecordsInOrder(QIODevice& out, int perBatch)
+bool KvtFile::writeRecordsInOrder(ReplacingFile& out, int perBatch)
 {
     const QLocale locale = QLocale::system();
     QByteArray text;
@@ -165,7 +143,7 @@ bool KvtFile::writeRecordsInOrder(QIODevice& out, int perBatch)
     return true;
 }
 
-bool KvtFile::writeRecordsInParallel(QIODevice& out, int perBatch, int workerCount)
+bool KvtFile::writeRecordsInParallel(ReplacingFile& out, int perBatch, int workerCount)
 {
     const int count = m_header.recordCount;
     const int batches = int((qint64(count) + perBatch - 1) / perBatch);

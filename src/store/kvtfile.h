@@ -10,8 +10,8 @@
 
 #include <array>
 
-class QIODevice;
 class QLocale;
+class ReplacingFile;
 
 // One record of a stored-data file as the reader holds it: a slot for each
 // of the three elements and the sum (3), whether the file holds it or not.
@@ -110,7 +110,7 @@ public:
     void cancel() { m_cancel.storeRelaxed(1); }
     // Threads of the next conversions (0: one per core, as
     // QThread::idealThreadCount() tells), the calling thread included, which
-    // writes while the others format; and records per batch (0: about 1 MB
+    // writes while the others format; and records per batch (0: about 2 MB
     // of stored data). With one thread the calling thread does it all.
     void setParallelism(int threads, int recordsPerBatch = 0)
     {
@@ -170,11 +170,11 @@ private:
     bool formatRecords(QFile& in, KvtRecord& r, int first, int count, QByteArray& out, const QLocale& locale,
                        QString* why) const;
     // The records' text, in record order (kvtconvert.cpp).
-    bool writeRecords(QIODevice& out);
-    bool writeRecordsInOrder(QIODevice& out, int perBatch);
-    bool writeRecordsInParallel(QIODevice& out, int perBatch, int workerCount);
+    bool writeRecords(ReplacingFile& out);
+    bool writeRecordsInOrder(ReplacingFile& out, int perBatch);
+    bool writeRecordsInParallel(ReplacingFile& out, int perBatch, int workerCount);
     bool recordsWritten(int first, int count);
-    bool write(QIODevice& out, const QByteArray& text);
+    bool write(ReplacingFile& out, const QByteArray& text);
     bool cancelled();
     void reportProgress(int n);
 

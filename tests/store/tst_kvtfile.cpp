@@ -1,4 +1,5 @@
 #include "support/testenv.h"
+#include "support/withoutoverride.h"
 
 #include "core/settings.h"
 #include "store/kvtfile.h"
@@ -56,6 +57,7 @@ private slots:
     void failuresReportAndKeepExistingCsv();
     void stopsMidFile_data();
     void stopsMidFile();
+    void folderNotWritable();
 
 private:
     QString save(const SimKvt& kvt, const QString& name = QStringLiteral("f.kvt"));
@@ -920,6 +922,40 @@ void TestKvtFile::stopsMidFile()
     const QByteArray text = existing.readAll();
     QVERIFY(text.contains("\nStore No.:100,"));
     QVERIFY(text.size() > 1000000 && text.size() < 1600000);
+}
+
+// A CSV that cannot be made in its folder fails at once, saying where and
+// why, and an existing CSV there stays as it was.
+void TestKvtFile::folderNotWritable()
+{
+    QTemporaryDir dir;
+    SimKvtShape shape;
+    shape.records = 3;
+    const QString path = dir.filePath(QStringLiteral("f.kvt"));
+    QVERIFY(SimKvt(shape).save(path));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("out")));
+    const QString csv = dir.filePath(QStringLiteral("out/f.csv"));
+    QFile existing(csv);
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("keep me\n");
+    existing.close();
+    QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("out")), QFile::ReadOwner | QFile::ExeOwner));
+    KvtFile reader;
+    reader.setInstrument(instrument(false));
+    QVERIFY(reader.open(path));
+    QSignalSpy progress(&reader, &KvtFile::progressChanged);
+    bool ok = true;
+    {
+        WithoutOverride asUser;
+        ok = reader.toCsv(csv);
+    }
+    QFile::setPermissions(dir.filePath(QStringLiteral("out")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!ok);
+    QCOMPARE(reader.errorString(), csv + QStringLiteral(" cannot be written: Permission denied"));
+    QCOMPARE(progress.size(), 0);
+    QVERIFY(existing.open(QIODevice::ReadOnly));
+    QCOMPARE(existing.readAll(), QByteArray("keep me\n"));
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden), QStringList{"f.csv"});
 }
 
 TESMOND_TEST_MAIN(TestKvtFile)
