@@ -38,10 +38,20 @@ QLabel* BarLabelWidget::label(const char* name) const
     return findChild<QLabel*>(QLatin1String(name));
 }
 
+QRegion BarLabelWidget::takeChangedArea()
+{
+    QRegion changed;
+    changed.swap(m_changed);
+    return changed;
+}
+
 void BarLabelWidget::setText(QLabel* label, const QString& text)
 {
-    if (label->text() != text)
-        label->setText(text);
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    if (label->isVisibleTo(this))
+        m_changed += label->geometry();
 }
 
 void BarLabelWidget::setCursorRowsVisible(bool visible)

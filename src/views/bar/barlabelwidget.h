@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QList>
+#include <QRegion>
 #include <QStaticText>
 #include <QVector>
 #include <QWidget>
@@ -44,6 +45,9 @@ public:
     void setDeltaText(const QString& text);
 
     QLabel* label(const char* name) const;
+    // The boxes of the labels whose text changed since the last call, in
+    // the panel's coordinates; empties the record.
+    QRegion takeChangedArea();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -52,7 +56,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    static void setText(QLabel* label, const QString& text);
+    void setText(QLabel* label, const QString& text);
     QList<QLabel*> allLabels() const;
 
     // One label's text as last laid out.
@@ -71,4 +75,5 @@ private:
     QList<QLabel*> m_ranks;
     QList<QLabel*> m_orders;
     QList<QLabel*> m_values;
+    QRegion m_changed;
 };

@@ -55,9 +55,8 @@ void BarMainWidget::arrange(int split)
 
 void BarMainWidget::paintEvent(QPaintEvent* event)
 {
-    // Black behind the graphs, painted rather than filled by Qt: a filled
-    // background would make the view opaque to Qt, and the main window's
-    // repaint, which the graphs rely on for new data, would leave it out.
+    // Black behind the graphs, painted rather than filled by Qt. The graphs
+    // are opaque and repaint themselves for new data.
     QPainter(this).fillRect(event->rect(), palette().color(QPalette::Window));
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/poweranalyzer.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -44,9 +45,12 @@ BarPlotter::BarPlotter(int index, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_labels);
-    // Not opaque to Qt although it paints all of itself: a graph is
-    // repainted for new data by the main window's repaint, which leaves
-    // out widgets that say they are opaque.
+    // It paints all of itself. Opaque to Qt, the graph is left out of the
+    // window's repaint on every frame and asks for its own instead, of only
+    // what a new frame changed: the bars that moved and the texts that
+    // changed (a label asks for its own box). The read-out panel redraws
+    // only the texts within the asked region.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_scale = computeScale(m_scaleMode, m_vertical, m_xPosition, m_itemId, m_manual, 0.0);
 }
 
@@ -88,10 +92,36 @@ void BarPlotter::setWorker(Bar* worker)
     connect(worker, &Bar::frameArrived, this, [this] {
         if (!isVisible())
             return;
+        // What is on screen now, or will be once the repaints already asked
+        // for are done: the new frame changes only the difference.
+        const QVector<BarRect> before = bars();
+        const QPoint c1Before = m_c1Point, c2Before = m_c2Point;
+        const int startBefore = m_startOrder, endBefore = m_endOrder;
+        const bool staleBefore = m_stale;
         m_startOrder = m_worker->barStartOrder();
         m_endOrder = m_worker->barEndOrder();
         refresh();
-        update();
+        if (staleBefore || m_startOrder != startBefore || m_endOrder != endBefore) {
+            update();
+            return;
+        }
+        const QVector<BarRect> after = bars();
+        // The changed texts ask for their own boxes; asked again here, the
+        // graph is painted once for both.
+        QRegion changed = changedArea(before, after);
+        changed += m_labels->takeChangedArea().translated(m_labels->pos());
+        if (m_cursorsShown) {
+            for (const auto& moved : {qMakePair(c1Before, m_c1Point), qMakePair(c2Before, m_c2Point)}) {
+                if (moved.first == moved.second)
+                    continue;
+                for (const QPoint& marker : {moved.first, moved.second}) {
+                    if (!marker.isNull())
+                        changed += markerBox(marker);
+                }
+            }
+        }
+        if (!changed.isEmpty())
+            update(changed);
     });
     auto reread = [this] {
         m_startOrder = m_worker->barStartOrder();
@@ -229,6 +259,7 @@ void BarPlotter::refresh()
         return;
     m_stale = false;
     m_refreshedFrame = m_worker->frameCount();
+    m_labels->takeChangedArea();
     // Every order of the window and the read-outs: the settings the texts
     // depend on are read once for all of them.
     const PowerAnalyzer::ValueBatch batch(m_worker->powerAnalyzer());
@@ -323,6 +354,38 @@ QVector<BarPlotter::BarRect> BarPlotter::bars() const
     return result;
 }
 
+QRegion BarPlotter::changedArea(const QVector<BarRect>& before, const QVector<BarRect>& after)
+{
+    // Both lists run in rising order, one entry per order with a value.
+    QRegion changed;
+    int i = 0, j = 0;
+    while (i < before.size() || j < after.size()) {
+        const BarRect* old = i < before.size() ? &before.at(i) : nullptr;
+        const BarRect* now = j < after.size() ? &after.at(j) : nullptr;
+        if (old && now && old->order == now->order) {
+            if (old->red != now->red)
+                changed += old->rect | now->rect;
+            else if (old->rect != now->rect)
+                changed += QRegion(old->rect).xored(now->rect);
+            ++i;
+            ++j;
+        } else if (old && (!now || old->order < now->order)) {
+            changed += old->rect;
+            ++i;
+        } else {
+            changed += now->rect;
+            ++j;
+        }
+    }
+    return changed;
+}
+
+QRect BarPlotter::markerBox(const QPoint& marker)
+{
+    // The marker's strokes reach five pixels out, plus the pen's width.
+    return QRect(marker - QPoint(7, 7), QSize(15, 15));
+}
+
 // --- Drawing ------------------------------------------------------------------------
 
 void BarPlotter::renderGrid()
@@ -344,12 +407,16 @@ void BarPlotter::renderGrid()
 
 void BarPlotter::paintEvent(QPaintEvent* event)
 {
-    Q_UNUSED(event);
     if (m_worker) {
         m_startOrder = m_worker->barStartOrder();
         m_endOrder = m_worker->barEndOrder();
-        if (m_stale || m_refreshedFrame != m_worker->frameCount())
+        if (m_stale || m_refreshedFrame != m_worker->frameCount()) {
             refresh();
+            // Looked up only now (the graph was hidden): what lies outside
+            // this paint's region may show older values.
+            if (!(QRegion(rect()) - event->region()).isEmpty())
+                update();
+        }
     }
     const qreal ratio = devicePixelRatioF();
     if (m_grid.isNull() || m_grid.size() != QSize(int(width() * ratio), int(height() * ratio)))

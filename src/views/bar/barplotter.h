@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QPixmap>
 #include <QPointer>
+#include <QRegion>
 #include <QVector>
 #include <QWidget>
 
@@ -15,7 +16,9 @@ class BarLabelWidget;
 // harmonic orders, on a linear or logarithmic scale, with two order cursors
 // and a table of the ten largest orders. The values of a window are looked
 // up once per data frame (or settings change); a repaint in between only
-// draws. The grid is drawn once per size into a pixmap.
+// draws. The grid is drawn once per size into a pixmap. A new frame asks
+// for a repaint of only what it changed: the bars and cursor markers that
+// moved and the texts that changed.
 class BarPlotter : public QWidget
 {
     Q_OBJECT
@@ -73,6 +76,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Where two lists of bars (as bars() gives them) differ on screen.
+    static QRegion changedArea(const QVector<BarRect>& before, const QVector<BarRect>& after);
+    // What a cursor marker at `marker` covers.
+    static QRect markerBox(const QPoint& marker);
     void refreshFromItem();
     void markStale();
     void renderGrid();

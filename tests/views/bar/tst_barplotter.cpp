@@ -12,11 +12,66 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QTranslator>
 
 #include <cmath>
 
 using namespace BarTest;
+
+namespace {
+
+// Steps of a live graph between two looks at the screen.
+enum Step
+{
+    NewValues,     // every order but the first changes by about a third
+    NewDecade,     // the largest value rises past its decade: new scale
+    FewerOrders,   // the frame holds ten harmonic rows: orders above lose their values
+    OrderWindow,   // orders 2 to 12
+    CursorsMoved,  // orders 5 and 18
+    LinearScale,   // manual linear scale up to 300
+    HideRows,      // table and cursor rows hidden
+    ShowRows,      // and shown again
+    Resize,        // the view resized
+    Language,      // the table headers translated
+    WhileHidden    // the frame arrives while the view is hidden, then it shows
+};
+
+// Renames the table headers, as a new language does.
+class HeaderTranslator : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        if (qstrcmp(context, "BarLabelWidget") != 0)
+            return QString();
+        if (qstrcmp(source, "Order") == 0)
+            return QStringLiteral("Harmonic order");
+        if (qstrcmp(source, "Rank") == 0)
+            return QStringLiteral("No.");
+        return QString();
+    }
+};
+
+// What a widget's paints covered while it was watched.
+class PaintedArea : public QObject
+{
+public:
+    QRegion area;
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            area += static_cast<QPaintEvent*>(event)->region();
+            ++paints;
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 // The bar graphs: scales and their texts, value to height, the bars and
 // cursor markers a window of harmonic values draws, the table of the
@@ -41,6 +96,8 @@ private slots:
     void tableAndCursors();
     void emptyWindow();
     void newFramePaintsOnce();
+    void repaintShowsTheWholeChange_data();
+    void repaintShowsTheWholeChange();
     void readOutFont_data();
     void readOutFont();
     void readOutLooksAsItsLabels_data();
@@ -339,6 +396,141 @@ void TestBarPlotter::newFramePaintsOnce()
     QTest::qWait(100);
     QCOMPARE(count.paints, 1);
     QVERIFY(pane->labels()->label("value2")->text().startsWith("9.5"));
+}
+
+void TestBarPlotter::repaintShowsTheWholeChange_data()
+{
+    QTest::addColumn<QList<int>>("steps");
+    QTest::newRow("new values") << QList<int>{NewValues, NewValues};
+    QTest::newRow("largest value past its decade") << QList<int>{NewDecade, NewValues};
+    QTest::newRow("orders lose their values") << QList<int>{FewerOrders, NewValues};
+    QTest::newRow("order window") << QList<int>{OrderWindow, NewValues};
+    QTest::newRow("cursors moved") << QList<int>{CursorsMoved, NewValues};
+    QTest::newRow("linear scale") << QList<int>{LinearScale, NewValues, NewValues};
+    QTest::newRow("rows hidden and shown") << QList<int>{HideRows, NewValues, ShowRows, NewValues};
+    QTest::newRow("resized") << QList<int>{Resize, NewValues};
+    QTest::newRow("new language") << QList<int>{Language, NewValues};
+    QTest::newRow("frame while hidden") << QList<int>{WhileHidden, NewValues};
+}
+
+// The graph repaints only what a frame or setting changed; after each step
+// what is on screen must be exactly what a paint of the whole view gives:
+// no bar, marker or text left over from before.
+void TestBarPlotter::repaintShowsTheWholeChange()
+{
+    QFETCH(QList<int>, steps);
+    // Decaying odd orders, plus large ones at 17 to 20 whose bars rise
+    // under the table at the top right.
+    auto frame = [](double factor, float first) {
+        QList<float> u;
+        for (int n = 1; n <= 20; ++n) {
+            const double v = n == 1 ? first : n >= 17 ? 100.0 + 10 * (n - 17) : n % 2 ? 30.0 / n : 0.02 * n;
+            u << float(n == 1 ? v : v * factor);
+        }
+        return u;
+    };
+    setUp(frame(1.0, 230.0f));
+    m_bar->setBarStartOrder(1);
+    m_bar->setBarEndOrder(20);
+    m_bar->setBarCursorSwitch(true);
+    m_bar->setBarC1Order(3);
+    m_bar->setBarC2Order(17);
+    Bar::BarItem item = m_bar->barItem(0);
+    item.sort = true;
+    m_bar->setBarItem(0, item);
+    m_main->resize(800, 500);
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main));
+    BarPlotter* pane = m_main->plotters().at(0);
+    BarLabelWidget* labels = pane->labels();
+    HeaderTranslator translator;
+
+    auto settle = [] {
+        for (int k = 0; k < 3; ++k) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+    settle();
+    quint64 number = 1;
+    double factor = 1.0;
+    float first = 230.0f;
+    int rows = 52;
+    for (int step : steps) {
+        PaintedArea painted;
+        labels->installEventFilter(&painted);
+        switch (step) {
+        case NewValues:
+            factor = factor == 1.0 ? 1.3 : 1.0;
+            break;
+        case NewDecade:
+            first = 2300.0f;
+            break;
+        case FewerOrders:
+            rows = 10;
+            break;
+        case OrderWindow:
+            m_bar->setBarStartOrder(2);
+            m_bar->setBarEndOrder(12);
+            break;
+        case CursorsMoved:
+            m_bar->setBarC1Order(5);
+            m_bar->setBarC2Order(18);
+            break;
+        case LinearScale:
+            item.scaleMode = 1;
+            item.vertical = 0;
+            item.upperScale[0] = 300.0;
+            m_bar->setBarItem(0, item);
+            break;
+        case HideRows:
+        case ShowRows:
+            item.sort = step == ShowRows;
+            m_bar->setBarItem(0, item);
+            m_bar->setBarCursorSwitch(step == ShowRows);
+            break;
+        case Resize:
+            m_main->resize(640, 420);
+            break;
+        case Language:
+            QVERIFY(QCoreApplication::installTranslator(&translator));
+            break;
+        case WhileHidden:
+            m_main->hide();
+            factor = 1.6;
+            break;
+        }
+        // A frame follows every step, as it does live within 300 ms.
+        ++number;
+        QVERIFY(m_pa->setData(harmonicFrame(frame(factor, first), rows), number));
+        m_bar->onDataUpdated(int(number));
+        m_main->update(); // as the window asks with every frame
+        if (step == WhileHidden) {
+            m_main->show();
+            QVERIFY(QTest::qWaitForWindowExposed(m_main));
+        }
+        settle();
+        labels->removeEventFilter(&painted);
+
+        const QImage screen =
+            m_main->screen()->grabWindow(m_main->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage whole = m_main->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(screen.size(), whole.size());
+        int differing = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                differing += screen.pixel(x, y) != whole.pixel(x, y);
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("step %1: %2 pixels differ").arg(step).arg(differing)));
+
+        if (step == NewValues && steps.first() == NewValues) {
+            // New values alone: the changed texts are drawn again, a text
+            // that stayed and lies over no changed bar is not.
+            QVERIFY(painted.area.intersects(labels->label("value2")->geometry()));
+            QVERIFY(!painted.area.intersects(labels->label("upperItem")->geometry()));
+            QVERIFY(!painted.area.intersects(labels->label("rank")->geometry()));
+        }
+    }
+    QCoreApplication::removeTranslator(&translator);
 }
 
 void TestBarPlotter::readOutFont_data()
