@@ -12,6 +12,7 @@
 #include "shell/mainwindow.h"
 #include "shell/menuwidget.h"
 #include "simulator/instrumentsimulator.h"
+#include "views/wave/wave.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -21,6 +22,7 @@
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -186,8 +188,10 @@ private slots:
     void mainWindowBuildsPagesOnlyWhenOpened();
 };
 
-// Each history runs against the simulator with every module's page built at
-// the start; then each module builds a second page, and both must agree.
+// Each history runs twice against the simulator: once with every module's
+// page built at the start, which then builds a second page at the end, and
+// once with no page until the end, as the program runs. All three pages of a
+// module must agree.
 enum History
 {
     NothingYet,
@@ -208,7 +212,7 @@ void TestLateSettingsPages::pageBuiltLateShowsWhatOneBuiltAtStartShows_data()
     QTest::newRow("nothing yet") << NothingYet;
     QTest::newRow("three elements, display mirroring") << ThreeElementsMirroring;
     QTest::newRow("one element, then link closed") << OneElementThenDisconnected;
-    QTest::newRow("settings switched off while linked") << SettingsSwitchedOff;
+    QTest::newRow("wave trigger running, then settings switched off") << SettingsSwitchedOff;
     QTest::newRow("D/A option, then an instrument without") << DaOptionThenWithout;
     QTest::newRow("no D/A option, then an instrument with") << WithoutDaThenWith;
     QTest::newRow("integration running") << IntegrationRunning;
@@ -216,33 +220,13 @@ void TestLateSettingsPages::pageBuiltLateShowsWhatOneBuiltAtStartShows_data()
     QTest::newRow("reconnected to another model") << ReconnectedToOtherModel;
 }
 
-void TestLateSettingsPages::pageBuiltLateShowsWhatOneBuiltAtStartShows()
+namespace {
+
+// Plays a history on a fresh simulator; false when a step fails.
+bool play(LiveInstrument& live, History history)
 {
-    QFETCH(History, history);
-    LiveInstrument live;
-    QVERIFY(live.listening());
     InstrumentSimulator* sim = live.sim();
     Tesmond* tesmond = live.tesmond();
-
-    // Both kinds of page live in one holder, so neither is left behind.
-    QWidget holder;
-    QList<Module*> modules;
-    QList<QPointer<QWidget>> early;
-    for (Module* m : tesmond->modules()) {
-        QWidget* page = m->settingsWidget();
-        if (!page)
-            continue;
-        page->setParent(&holder, page->windowFlags());
-        modules << m;
-        early << page;
-    }
-    QVERIFY(modules.size() >= 9);
-    holder.resize(1280, 800);
-    holder.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&holder));
-    for (QWidget* page : early)
-        page->hide();
-
     auto connectTo = [&](const QString& model, const QStringList& options) {
         sim->setModel(QStringLiteral("ZUB") + model);
         sim->setOptions(options);
@@ -250,64 +234,168 @@ void TestLateSettingsPages::pageBuiltLateShowsWhatOneBuiltAtStartShows()
     };
     const QStringList ha{QStringLiteral("HA")};
     const QStringList haDa{QStringLiteral("HA"), QStringLiteral("DA4")};
-
+    bool ok = true;
     switch (history) {
     case NothingYet:
         break;
     case ThreeElementsMirroring:
-        QVERIFY(connectTo(QStringLiteral("Forlin"), ha));
+        ok = connectTo(QStringLiteral("Forlin"), ha);
         break;
     case OneElementThenDisconnected:
-        QVERIFY(connectTo(QStringLiteral("Arvex"), ha));
+        ok = connectTo(QStringLiteral("Arvex"), ha);
         tesmond->closeDevice();
-        QVERIFY(waitFor([tesmond] { return !tesmond->isLinked(); }));
+        ok = ok && waitFor([tesmond] { return !tesmond->isLinked(); });
         break;
     case SettingsSwitchedOff:
-        QVERIFY(connectTo(QStringLiteral("Forlin"), ha));
+        ok = connectTo(QStringLiteral("Forlin"), ha);
+        // The wave trigger was running: switching the settings off stops it.
+        if (auto* wave = qobject_cast<Wave*>(tesmond->findModule(QLatin1String(ModuleName::Wave))->worker()))
+            wave->setWaveTriggerMode(0); // automatic
         tesmond->setSettingsEnabled(false);
         break;
     case DaOptionThenWithout:
-        QVERIFY(connectTo(QStringLiteral("Corvane"), haDa));
-        QVERIFY(connectTo(QStringLiteral("Corvane"), ha));
+        ok = connectTo(QStringLiteral("Corvane"), haDa) && connectTo(QStringLiteral("Corvane"), ha);
         break;
     case WithoutDaThenWith:
-        QVERIFY(connectTo(QStringLiteral("Corvane"), ha));
-        QVERIFY(connectTo(QStringLiteral("Corvane"), haDa));
+        ok = connectTo(QStringLiteral("Corvane"), ha) && connectTo(QStringLiteral("Corvane"), haDa);
         break;
     case IntegrationRunning:
-        QVERIFY(connectTo(QStringLiteral("Forlin"), ha));
+        ok = connectTo(QStringLiteral("Forlin"), ha);
         sim->setIntegrationStatus(0);
-        QVERIFY(live.waitForFrames(4));
+        ok = ok && live.waitForFrames(4);
         break;
     case InstrumentStoreRunning:
         Settings::setValue(QStringLiteral("system/storeMode"), 1);
-        QVERIFY(connectTo(QStringLiteral("Corvane"), ha));
+        ok = connectTo(QStringLiteral("Corvane"), ha);
         sim->setStoreStatus(0);
-        QVERIFY(live.waitForFrames(4));
+        ok = ok && live.waitForFrames(4);
         break;
     case ReconnectedToOtherModel:
-        QVERIFY(connectTo(QStringLiteral("Forlin"), haDa));
-        QVERIFY(connectTo(QStringLiteral("Arvex"), QStringList()));
+        ok = connectTo(QStringLiteral("Forlin"), haDa) && connectTo(QStringLiteral("Arvex"), QStringList());
         break;
     }
-    QTest::qWait(50);
+    // No more frames while the pages are compared: values that follow the
+    // data (automatic scales) stay as they are.
+    sim->setSilent(true);
+    QTest::qWait(300);
+    return ok;
+}
+
+// Between two runs the measured values differ: a field that only shows
+// them (a disabled one with a number, such as an automatic scale) is compared
+// by its being a number.
+QStringList acrossRuns(QStringList lines)
+{
+    static const QRegularExpression shownNumber(QStringLiteral("( enabled=0 text=)-?[0-9.]+( readOnly=)"));
+    for (QString& line : lines)
+        line.replace(shownNumber, QStringLiteral("\\1#\\2"));
+    return lines;
+}
+
+// The settings commands the instrument received (queries left out: how
+// many polls a run makes depends on time), each once.
+QStringList settingsCommands(const LiveInstrument& live)
+{
+    QStringList commands;
+    for (const QByteArray& command : live.sim()->commands()) {
+        const QString text = QString::fromLatin1(command).trimmed();
+        if (!text.contains(QLatin1Char('?')) && !commands.contains(text))
+            commands << text;
+    }
+    commands.sort();
+    return commands;
+}
+
+// Shows and hides pages in a window of their own, as the pop-up does.
+struct Holder
+{
+    Holder()
+    {
+        window.resize(1280, 800);
+        window.show();
+    }
+    QStringList opened(QWidget* page)
+    {
+        page->setParent(&window, page->windowFlags());
+        return openedState(page);
+    }
+    QWidget window;
+};
+
+} // namespace
+
+void TestLateSettingsPages::pageBuiltLateShowsWhatOneBuiltAtStartShows()
+{
+    QFETCH(History, history);
+    QMap<QString, QStringList> atStart, builtLateBeside, builtLateAlone;
+    // What the pages do to the instrument, or the modules in their stead.
+    QStringList commandsWithPages, commandsWithout;
+    {
+        LiveInstrument live;
+        QVERIFY(live.listening());
+        Holder holder;
+        QVERIFY(QTest::qWaitForWindowExposed(&holder.window));
+        QList<Module*> modules;
+        QList<QPointer<QWidget>> early;
+        for (Module* m : live.tesmond()->modules()) {
+            if (QWidget* page = m->settingsWidget()) {
+                page->setParent(&holder.window, page->windowFlags());
+                page->hide();
+                modules << m;
+                early << page;
+            }
+        }
+        QCOMPARE(modules.size(), 10);
+        QVERIFY(play(live, history));
+        commandsWithPages = settingsCommands(live);
+        for (int i = 0; i < modules.size(); ++i) {
+            const QString name = modules.at(i)->objectName();
+            QVERIFY2(early.at(i), qPrintable(name));
+            atStart[name] = holder.opened(early.at(i));
+            if (QWidget* late = PageBuilder::build(modules.at(i)))
+                builtLateBeside[name] = holder.opened(late);
+        }
+    }
+    {
+        LiveInstrument live;
+        QVERIFY(live.listening());
+        Holder holder;
+        QVERIFY(QTest::qWaitForWindowExposed(&holder.window));
+        // A module that builds its page with itself has none to build late.
+        QStringList builtEarly;
+        for (Module* m : live.tesmond()->modules()) {
+            if (m->builtSettingsWidget())
+                builtEarly << m->objectName();
+        }
+        QVERIFY(play(live, history));
+        commandsWithout = settingsCommands(live);
+        for (Module* m : live.tesmond()->modules()) {
+            if (builtEarly.contains(m->objectName()))
+                continue;
+            QWidget* page = m->settingsWidget();
+            QVERIFY2(page, qPrintable(m->objectName()));
+            builtLateAlone[m->objectName()] = acrossRuns(holder.opened(page));
+        }
+    }
 
     QStringList differing;
-    for (int i = 0; i < modules.size(); ++i) {
-        QVERIFY2(early.at(i), qPrintable(modules.at(i)->objectName()));
-        QWidget* late = PageBuilder::build(modules.at(i));
-        if (!late)
-            continue;
-        late->setParent(&holder, late->windowFlags());
-        // Compared as the user sees them: opened, which refreshes some pages.
-        const QStringList atStart = openedState(early.at(i));
-        const QStringList builtLate = openedState(late);
-        if (atStart != builtLate) {
-            qWarning().noquote() << modules.at(i)->objectName() << "differs:\n" << differences(atStart, builtLate);
-            differing << modules.at(i)->objectName();
+    for (auto it = atStart.cbegin(); it != atStart.cend(); ++it) {
+        const QString& name = it.key();
+        for (const auto* late : {&builtLateBeside, &builtLateAlone}) {
+            if (!late->contains(name))
+                continue;
+            const QStringList shown = late == &builtLateAlone ? acrossRuns(it.value()) : it.value();
+            if (late->value(name) != shown) {
+                const QString how = late == &builtLateBeside ? QStringLiteral("beside one built at start")
+                                                             : QStringLiteral("alone");
+                qWarning().noquote() << name << "built late" << how << "differs:\n"
+                                     << differences(shown, late->value(name));
+                differing << name + QLatin1Char(' ') + how;
+            }
         }
     }
     QVERIFY2(differing.isEmpty(), qPrintable(differing.join(QLatin1String(", "))));
+    QCOMPARE(commandsWithout, commandsWithPages);
 }
 
 void TestLateSettingsPages::mainWindowBuildsPagesOnlyWhenOpened()
@@ -317,49 +405,49 @@ void TestLateSettingsPages::mainWindowBuildsPagesOnlyWhenOpened()
     window->resize(1280, 800);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    for (Module* m : window->worker()->modules()) {
-        if (!m->mainWidget())
-            QVERIFY2(!m->builtSettingsWidget(), qPrintable(m->objectName()));
-    }
+    // The numeric page steers its view (the page shown, the harmonic lists):
+    // it is built with its module.
+    const QString alwaysBuilt = QLatin1String(ModuleName::Numeric);
 
-    // The buttons as a link enables them.
+    // The window's buttons (enabled as a link enables them), then each
+    // view's own request for its page.
     if (auto* toolBar = window->findChild<QWidget*>(QStringLiteral("horToolBar")))
         toolBar->setEnabled(true);
     const struct
     {
-        const char* button;
+        const char* button; // null: the view asks
         const char* module;
-    } buttons[] = {{"integSettingsBtn", ModuleName::Integ},
-                   {"storeSettingsBtn", ModuleName::Store},
-                   {"measureBtn", ModuleName::Range},
-                   {"settingsBtn", ModuleName::SysSettings},
-                   {"helpBtn", ModuleName::Help}};
-    for (const auto& b : buttons) {
-        auto* button = window->findChild<QPushButton*>(QLatin1String(b.button));
-        QVERIFY2(button, b.button);
-        button->setEnabled(true);
-        Module* module = window->worker()->findModule(QLatin1String(b.module));
+    } openers[] = {{"integSettingsBtn", ModuleName::Integ}, {"storeSettingsBtn", ModuleName::Store},
+                   {"measureBtn", ModuleName::Range},       {"settingsBtn", ModuleName::SysSettings},
+                   {"helpBtn", ModuleName::Help},           {nullptr, ModuleName::Wave},
+                   {nullptr, ModuleName::Trend},            {nullptr, ModuleName::Vector},
+                   {nullptr, ModuleName::Bar},              {nullptr, ModuleName::Numeric}};
+    QStringList opened{alwaysBuilt};
+    for (const auto& o : openers) {
+        // Only the pages opened so far exist.
+        for (Module* m : window->worker()->modules())
+            QVERIFY2((m->builtSettingsWidget() != nullptr) == opened.contains(m->objectName()),
+                     qPrintable(m->objectName()));
+
+        Module* module = window->worker()->findModule(QLatin1String(o.module));
         QVERIFY(module);
-        bool inside = false;
-        QVERIFY(WindowTest::inSettingsPopup(
-            window, [button] { button->click(); },
-            [&](MenuWidget* popup) {
-                QWidget* page = module->builtSettingsWidget();
-                inside = page && page->window() == popup && page->isVisible();
-            }));
-        QVERIFY2(inside, b.button);
-        // Only the opened pages exist.
-        for (Module* m : window->worker()->modules()) {
-            if (m->mainWidget())
-                continue;
-            bool opened = false;
-            for (const auto& o : buttons) {
-                opened = opened || m->objectName() == QLatin1String(o.module);
-                if (&o == &b)
-                    break;
-            }
-            QCOMPARE(m->builtSettingsWidget() != nullptr, opened);
+        std::function<void()> open;
+        if (o.button) {
+            auto* button = window->findChild<QPushButton*>(QLatin1String(o.button));
+            QVERIFY2(button, o.button);
+            button->setEnabled(true);
+            open = [button] { button->click(); };
+        } else {
+            QVERIFY(module->mainWidget());
+            open = [module] { QMetaObject::invokeMethod(module->mainWidget(), "showSettingsWidget"); };
         }
+        bool inside = false;
+        QVERIFY(WindowTest::inSettingsPopup(window, open, [&](MenuWidget* popup) {
+            QWidget* page = module->builtSettingsWidget();
+            inside = page && page->window() == popup && page->isVisible();
+        }));
+        QVERIFY2(inside, o.module);
+        opened << module->objectName();
     }
     QVERIFY(WindowTest::closeWindow(window));
     WindowTest::end();

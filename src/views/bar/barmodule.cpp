@@ -9,15 +9,30 @@ BarModule::BarModule(QObject* parent) : Module(parent)
     auto* bar = new Bar(this);
     // Naming the worker loads its stored values.
     bar->setObjectName(QStringLiteral("bar"));
-    auto* settings = new BarSettingsWidget();
     auto* mainWidget = new BarMainWidget();
     setMainWidget(mainWidget);
-    setSettingsWidget(settings);
     setWorker(bar);
     m_ownMainWidget = mainWidget;
-    m_ownSettingsWidget = settings;
     mainWidget->setWorker(bar);
-    settings->setWorker(bar);
+
+    connect(bar, &Bar::initialized, this, [this](const QVector<PABasicItem::Elements>& elements) {
+        m_elementsKnown = true;
+        m_elements = elements;
+    });
+    connect(bar, &Bar::reset, this, [this] { m_reset = true; });
+    connect(bar, &Bar::wiringChanged, this, [this, bar](int wiring) {
+        m_wiring = wiring;
+        // Without a wiring the graph shown leaves the wiring's sum for
+        // element 1, as the page's element 1 button does.
+        if (builtSettingsWidget() || wiring != 0)
+            return;
+        Bar::BarItem item = bar->currentBarItem();
+        if (item.element != 3)
+            return;
+        item.element = 0;
+        bar->setCurrentBarItem(item);
+        bar->sendItemElement(0);
+    });
 }
 
 BarModule::~BarModule()
@@ -30,6 +45,20 @@ BarModule::~BarModule()
     }
 }
 
+QWidget* BarModule::createSettingsWidget()
+{
+    auto* settings = new BarSettingsWidget();
+    settings->setWorker(bar());
+    if (m_elementsKnown)
+        settings->onElements(m_elements);
+    else if (m_reset)
+        settings->refresh();
+    if (m_wiring >= 0)
+        settings->onWiring(m_wiring);
+    m_ownSettingsWidget = settings;
+    return settings;
+}
+
 Bar* BarModule::bar() const
 {
     return static_cast<Bar*>(m_worker);
@@ -40,7 +69,7 @@ BarMainWidget* BarModule::barMainWidget() const
     return static_cast<BarMainWidget*>(m_mainWidget);
 }
 
-BarSettingsWidget* BarModule::barSettingsWidget() const
+BarSettingsWidget* BarModule::barSettingsWidget()
 {
-    return static_cast<BarSettingsWidget*>(m_settingsWidget);
+    return static_cast<BarSettingsWidget*>(settingsWidget());
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/module.h"
+#include "core/pabasicitem.h"
 
 #include <QPointer>
+#include <QVector>
 #include <QWidget>
 
 class Bar;
@@ -10,7 +12,7 @@ class BarMainWidget;
 class BarSettingsWidget;
 
 // The bar view: the worker, the main widget with its six graphs and the
-// settings page, wired together.
+// settings page (built on first use), wired together.
 class BarModule : public Module
 {
     Q_OBJECT
@@ -20,9 +22,17 @@ public:
 
     Bar* bar() const;
     BarMainWidget* barMainWidget() const;
-    BarSettingsWidget* barSettingsWidget() const;
+    BarSettingsWidget* barSettingsWidget();
+
+protected:
+    QWidget* createSettingsWidget() override;
 
 private:
     QPointer<QWidget> m_ownMainWidget;
     QPointer<QWidget> m_ownSettingsWidget;
+    // What the worker announced once, for a page built afterwards.
+    bool m_elementsKnown = false;
+    QVector<PABasicItem::Elements> m_elements;
+    int m_wiring = -1;
+    bool m_reset = false;
 };

@@ -30,11 +30,16 @@ public:
     Ui::BarSettingsWidget* form() const { return ui; }
     QButtonGroup* group(const char* name) const;
 
+    // What the worker announces, also handed over by a module that builds
+    // the page after the announcement.
+    void refresh();
+    void onElements(const QVector<PABasicItem::Elements>& elements);
+    void onWiring(int wiringType);
+
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void refresh();
     void showItem(const Bar::BarItem& item);
     void showUpperScale(const Bar::BarItem& item);
     void updateScaleWidgets();
@@ -45,8 +50,6 @@ private:
     void onEndOrder();
     void onCursor(bool first);
     void setCursorRanges();
-    void onElements(const QVector<PABasicItem::Elements>& elements);
-    void onWiring(int wiringType);
     static void check(QButtonGroup* group, int id);
 
     Ui::BarSettingsWidget* ui;

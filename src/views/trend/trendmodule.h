@@ -1,16 +1,19 @@
 #pragma once
 
 #include "core/module.h"
+#include "views/trend/trend.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
-class Trend;
+#include <array>
+
 class TrendMainWidget;
 class TrendSettingsWidget;
 
 // The trend view: the worker, the settings page bound to it property by
-// property, and the main widget with its screens.
+// property (built on first use), and the main widget with its screens.
 class TrendModule : public Module
 {
     Q_OBJECT
@@ -20,10 +23,39 @@ public:
 
     Trend* trendWorker() const { return m_trend; }
     TrendMainWidget* trendMainWidget() const;
-    TrendSettingsWidget* trendSettingsWidget() const;
+    TrendSettingsWidget* trendSettingsWidget();
+
+protected:
+    QWidget* createSettingsWidget() override;
 
 private:
+    // The last of what the worker told the page about each channel's row,
+    // for a page built afterwards; a row keeps the form's own values for
+    // what it has not been told.
+    struct Row
+    {
+        bool listed = false;
+        QStringList functions;
+        bool hasFunction = false;
+        PABasicItem::BasicItems function = PABasicItem::BasicItems(0);
+        bool hasElement = false;
+        PABasicItem::Elements element = PABasicItem::Elements(0);
+        bool hasOrder = false;
+        uint order = 0;
+        bool hasScaleMode = false;
+        Trend::ScaleMode scaleMode = Trend::ScaleMode(0);
+        bool hasUpper = false;
+        double upper = 0;
+        bool hasLower = false;
+        double lower = 0;
+    };
+    Row* row(uchar item);
+
     Trend* m_trend;
     QPointer<QWidget> m_ownMainWidget;
     QPointer<QWidget> m_ownSettingsWidget;
+    std::array<Row, Trend::ChannelCount> m_rows;
+    int m_harmonics = -1; // -1: not told
+    bool m_modelKnown = false;
+    bool m_wiringKnown = false;
 };

@@ -8,18 +8,32 @@ VectorModule::VectorModule(QObject* parent) : Module(parent)
 {
     auto* mainWidget = new VectorMainWidget();
     setMainWidget(mainWidget);
-    auto* settings = new VectorSettingsWidget();
-    setSettingsWidget(settings);
     // The module owns its worker: it goes with the module.
     auto* vector = new Vector(this);
     setWorker(vector);
     m_ownMainWidget = mainWidget;
-    m_ownSettingsWidget = settings;
-
     mainWidget->setWorker(vector);
-    settings->setWorker(vector);
-    // Naming the worker loads its stored properties; the widgets connected
-    // above receive them.
+
+    // What the page corrects in the worker when it is told of these, done
+    // here while there is no page.
+    connect(vector, &Vector::factoryResetting, this, [this, vector] {
+        m_refilled = true;
+        if (!builtSettingsWidget())
+            VectorSettingsWidget::repairShownPane(vector);
+    });
+    connect(vector, &Vector::firstDataArrived, this, [this, vector](int elementCount) {
+        m_elementCount = elementCount;
+        if (!builtSettingsWidget())
+            VectorSettingsWidget::repairShownPane(vector);
+    });
+    connect(vector, &Vector::wiringTypeChanged, this, [this, vector](int wiring) {
+        m_wiring = wiring;
+        if (!builtSettingsWidget() && wiring == 0)
+            VectorSettingsWidget::dropWiringElement(vector);
+    });
+
+    // Naming the worker loads its stored properties; the main widget
+    // connected above receives them.
     vector->setObjectName(QStringLiteral("Vector"));
 }
 
@@ -33,6 +47,20 @@ VectorModule::~VectorModule()
     }
 }
 
+QWidget* VectorModule::createSettingsWidget()
+{
+    auto* settings = new VectorSettingsWidget();
+    settings->setWorker(vectorWorker());
+    if (m_elementCount >= 0)
+        settings->onFirstDataArrived(m_elementCount);
+    else if (m_refilled)
+        settings->setUIDatas();
+    if (m_wiring >= 0)
+        settings->onWiringTypeChanged(m_wiring);
+    m_ownSettingsWidget = settings;
+    return settings;
+}
+
 Vector* VectorModule::vectorWorker() const
 {
     return static_cast<Vector*>(m_worker);
@@ -43,7 +71,7 @@ VectorMainWidget* VectorModule::vectorMainWidget() const
     return static_cast<VectorMainWidget*>(m_mainWidget);
 }
 
-VectorSettingsWidget* VectorModule::vectorSettingsWidget() const
+VectorSettingsWidget* VectorModule::vectorSettingsWidget()
 {
-    return static_cast<VectorSettingsWidget*>(m_settingsWidget);
+    return static_cast<VectorSettingsWidget*>(settingsWidget());
 }

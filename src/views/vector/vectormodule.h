@@ -10,7 +10,7 @@ class VectorMainWidget;
 class VectorSettingsWidget;
 
 // The vector view: the worker, the main widget with its four phasor panes
-// and the settings page, wired together.
+// and the settings page (built on first use), wired together.
 class VectorModule : public Module
 {
     Q_OBJECT
@@ -20,9 +20,18 @@ public:
 
     Vector* vectorWorker() const;
     VectorMainWidget* vectorMainWidget() const;
-    VectorSettingsWidget* vectorSettingsWidget() const;
+    VectorSettingsWidget* vectorSettingsWidget();
+
+protected:
+    QWidget* createSettingsWidget() override;
 
 private:
     QPointer<QWidget> m_ownMainWidget;
     QPointer<QWidget> m_ownSettingsWidget;
+    // What the worker announced once, for a page built afterwards (-1: not
+    // yet): the element count of the last link, the last wiring, and
+    // whether its settings were filled anew.
+    int m_elementCount = -1;
+    int m_wiring = -1;
+    bool m_refilled = false;
 };

@@ -215,14 +215,24 @@ void VectorSettingsWidget::setUIDatas()
     checkButton(m_splitGroup, m_worker->splitCount() - 1);
     ui->isLabelOn->setChecked(m_worker->isLabelOn());
     checkButton(m_viewGroup, m_worker->currentView());
-    // The worker keeps exactly four entries; a longer list would be cut here
-    // and handed back.
-    const VectorSettings stored = m_worker->vectorSettings();
-    m_settings = VectorSettingRules::normalized(stored);
-    VectorSetting& e = entry();
+    repairShownPane(m_worker);
+    const VectorSetting& e = entry();
     ui->isSyncMode->setChecked(e.isSync);
     checkButton(m_channelGroup, e.element);
-    bool repaired = stored.size() != m_settings.size();
+    ui->URatio->setText(scaleText(e.voltScale));
+    ui->IRatio->setText(scaleText(e.currentScale));
+}
+
+void VectorSettingsWidget::repairShownPane(Vector* worker)
+{
+    if (!worker)
+        return;
+    // The worker keeps exactly four entries; a longer list would be cut here
+    // and handed back.
+    const VectorSettings stored = worker->vectorSettings();
+    VectorSettings list = VectorSettingRules::normalized(stored);
+    VectorSetting& e = list[qBound(0, worker->currentView(), VectorSettingRules::PaneCount - 1)];
+    bool repaired = stored.size() != list.size();
     if (!scaleInRange(e.voltScale)) {
         e.voltScale = 1.0f;
         repaired = true;
@@ -231,11 +241,27 @@ void VectorSettingsWidget::setUIDatas()
         e.currentScale = 1.0f;
         repaired = true;
     }
-    const VectorSetting shown = e;
     if (repaired)
-        handOver();
-    ui->URatio->setText(scaleText(shown.voltScale));
-    ui->IRatio->setText(scaleText(shown.currentScale));
+        worker->setVectorSettings(list);
+}
+
+void VectorSettingsWidget::dropWiringElement(Vector* worker)
+{
+    if (!worker)
+        return;
+    VectorSettings list = VectorSettingRules::normalized(worker->vectorSettings());
+    const int view = qBound(0, worker->currentView(), VectorSettingRules::PaneCount - 1);
+    if (list.at(view).element == VectorSettingRules::WiringElement) {
+        // As a click on element 1 would.
+        list[view].element = 0;
+        worker->setVectorSettings(list);
+        worker->sendItem(0);
+    }
+    for (VectorSetting& s : list) {
+        if (s.element > 2)
+            s.element = 0;
+    }
+    worker->setVectorSettings(list);
 }
 
 // --- Instrument changes ---------------------------------------------------------------

@@ -31,6 +31,12 @@ public:
     QButtonGroup* viewGroup() const { return m_viewGroup; }
     QButtonGroup* channelGroup() const { return m_channelGroup; }
 
+    // What the page corrects in the worker's list whenever it shows it, also
+    // done without a page: the shown pane's scales out of range go back to
+    // 1, and without a wiring the wiring element goes back to element 1.
+    static void repairShownPane(Vector* worker);
+    static void dropWiringElement(Vector* worker);
+
 public slots:
     void setSplitCount(int id);
     void setLabelOn(bool isLabelOn);
@@ -40,13 +46,13 @@ public slots:
     void setIRatio();
     void setCurrentView(int id);
     void setUIDatas();
+    void onFirstDataArrived(int elementCount);
+    void onWiringTypeChanged(int wiringType);
 
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void onFirstDataArrived(int elementCount);
-    void onWiringTypeChanged(int wiringType);
     VectorSetting& entry();
     void handOver();
     void checkButton(QButtonGroup* group, int id);

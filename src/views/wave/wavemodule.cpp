@@ -10,7 +10,60 @@ WaveModule::WaveModule(QObject* parent) : Module(parent)
     // Naming the worker loads its stored properties.
     m_wave->setObjectName(QStringLiteral("wave"));
     Wave* worker = m_wave;
+    setWorker(worker);
 
+    // The trigger stops while the instrument integrates, stores or updates
+    // on its own, and while the settings are switched off, whether or not
+    // the settings page exists; this comes before the main widget hears of
+    // the first data.
+    connect(worker, &Wave::firstDataFinished, this, [this, worker](bool busy) {
+        note(m_firstData, busy);
+        if (busy)
+            worker->setWaveTriggerMode(Wave::TriggerOff);
+    });
+    connect(worker, &Wave::autoUpdateRateChanged, this, [this, worker](bool on) {
+        note(m_autoUpdate, on);
+        if (on)
+            worker->setWaveTriggerMode(Wave::TriggerOff);
+    });
+    connect(this, &Module::settingsEnabled, this, [this, worker](bool enable) {
+        note(m_enabled, enable);
+        if (!enable)
+            worker->setWaveTriggerMode(Wave::TriggerOff);
+    });
+    connect(worker, &Wave::timeDivListChanged, this, [this] { m_timeDivsListed = true; });
+    connect(this, &Module::entered, worker, &Wave::resetTriggerState);
+    connect(this, &Module::exited, worker, &Wave::sendTriggerScpi);
+
+    auto* mainWidget = new WaveMainWidget();
+    setMainWidget(mainWidget);
+    mainWidget->setWorker(worker);
+    connect(worker, &Wave::firstDataFinished, mainWidget, &WaveMainWidget::cfgInit);
+    m_ownMainWidget = mainWidget;
+}
+
+WaveModule::~WaveModule()
+{
+    // The worker goes with the module; widgets the main window never
+    // adopted are still ours.
+    for (QPointer<QWidget>* widget : {&m_ownMainWidget, &m_ownSettingsWidget}) {
+        if (!*widget)
+            continue;
+        m_wave->disconnect(widget->data());
+        if (!(*widget)->parent())
+            delete widget->data();
+    }
+}
+
+void WaveModule::note(Seen& seen, bool value)
+{
+    seen.order = ++m_notes;
+    seen.value = value;
+}
+
+QWidget* WaveModule::createSettingsWidget()
+{
+    Wave* worker = m_wave;
     auto* settings = new WaveSettingsWidget();
     settings->setWorker(worker);
     using S = WaveSettingsWidget;
@@ -36,33 +89,22 @@ WaveModule::WaveModule(QObject* parent) : Module(parent)
     connect(worker, &Wave::c2WaveChanged, settings, &S::onC2WaveChanged);
     connect(worker, &Wave::positionC2Changed, settings, &S::onC2PositionChanged);
     connect(worker, &Wave::linkStateChanged, settings, &S::onLinkChanged);
-
-    connect(this, &Module::entered, worker, &Wave::resetTriggerState);
-    connect(this, &Module::exited, worker, &Wave::sendTriggerScpi);
-    setSettingsWidget(settings);
-    setWorker(worker);
-
-    auto* mainWidget = new WaveMainWidget();
-    setMainWidget(mainWidget);
-    mainWidget->setWorker(worker);
-    connect(worker, &Wave::firstDataFinished, mainWidget, &WaveMainWidget::cfgInit);
     connect(this, &Module::settingsEnabled, settings, &S::onWaveEnabledChanged);
 
-    m_ownMainWidget = mainWidget;
-    m_ownSettingsWidget = settings;
-}
-
-WaveModule::~WaveModule()
-{
-    // The worker goes with the module; widgets the main window never
-    // adopted are still ours.
-    for (QPointer<QWidget>* widget : {&m_ownMainWidget, &m_ownSettingsWidget}) {
-        if (!*widget)
-            continue;
-        m_wave->disconnect(widget->data());
-        if (!(*widget)->parent())
-            delete widget->data();
+    // What reached the page once, in the order it came.
+    if (m_timeDivsListed)
+        settings->onTimeDivListChanged();
+    for (int order = 1; order <= m_notes; ++order) {
+        if (m_firstData.order == order)
+            settings->onFirstDataFinished(m_firstData.value);
+        else if (m_autoUpdate.order == order)
+            settings->onTriggerEnabledChanged(m_autoUpdate.value);
+        else if (m_enabled.order == order)
+            settings->onWaveEnabledChanged(m_enabled.value);
     }
+
+    m_ownSettingsWidget = settings;
+    return settings;
 }
 
 WaveMainWidget* WaveModule::waveMainWidget() const
@@ -70,7 +112,7 @@ WaveMainWidget* WaveModule::waveMainWidget() const
     return static_cast<WaveMainWidget*>(m_mainWidget);
 }
 
-WaveSettingsWidget* WaveModule::waveSettingsWidget() const
+WaveSettingsWidget* WaveModule::waveSettingsWidget()
 {
-    return static_cast<WaveSettingsWidget*>(m_settingsWidget);
+    return static_cast<WaveSettingsWidget*>(settingsWidget());
 }
