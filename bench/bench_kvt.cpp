@@ -56,6 +56,19 @@ struct Fixture
         for (int n = 0; n < records; ++n)
             f.write(record);
         f.commit();
+        // The first large write of a process runs several times slower than
+        // the next ones (the system hands it memory it has not used for file
+        // pages yet): one throwaway write of that size first, so that no
+        // case pays for it and the order of the cases does not matter.
+        const QString scratch = dir.filePath(QStringLiteral("scratch"));
+        QFile warm(scratch);
+        if (warm.open(QIODevice::WriteOnly)) {
+            const QByteArray chunk(1 << 20, ',');
+            for (qint64 n = 0; n < qint64(records) * 34000; n += chunk.size())
+                warm.write(chunk);
+            warm.close();
+        }
+        QFile::remove(scratch);
         for (int j = 0; j < 4; ++j)
             Settings::setValue(QStringLiteral("Element%1/Store/BaiscMask").arg(j), QString::number(~0ULL));
     }
@@ -123,12 +136,13 @@ BENCHMARK(BM_KvtToCsvColumnLayout)
     ->Iterations(1)
     ->UseRealTime();
 
-// The floor: the block layout's byte count written through a buffered file
-// in 1 MB pieces of CSV text.
+// The floor: as many bytes as a layout's CSV (argument 0: block layout, 1:
+// column layout) written through a buffered file in 1 MB pieces of CSV text.
 void BM_FloorBufferedWrite(benchmark::State& state)
 {
     Fixture& fx = Fixture::get();
-    const qint64 total = fx.csvBytes[0] > 0 ? fx.csvBytes[0] : qint64(fx.records) * 30000;
+    const int layout = int(state.range(0));
+    const qint64 total = fx.csvBytes[layout] > 0 ? fx.csvBytes[layout] : qint64(fx.records) * 30000;
     QByteArray chunk;
     while (chunk.size() < (1 << 20))
         chunk += "E1,10.0000E+00,22.0000E+00,12.0000E+00,24.0000E+00,13.0000E+00,25.0000E+00,\n";
@@ -141,9 +155,10 @@ void BM_FloorBufferedWrite(benchmark::State& state)
         f.close();
     }
     state.SetBytesProcessed(state.iterations() * total);
+    state.counters["csv_MB"] = double(total) / 1e6;
     QFile::remove(path);
 }
-BENCHMARK(BM_FloorBufferedWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_FloorBufferedWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The same bytes through QSaveFile, whose commit waits until the file is on
 // disk before it takes its name: what a conversion would cost that waited

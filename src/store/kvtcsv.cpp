@@ -193,8 +193,9 @@ Q_NEVER_INLINE char* writeNearTie(char* p, bool negative, double mantissa, const
 
 // The number text of a value without item rules: "error" for NaN, "inf"
 // outside the instrument's limits, else the float magnitude's mantissa with
-// four decimals and its exponent.
-inline char* writeValue(char* p, double v)
+// four decimals and its exponent. The general case, for any double; the
+// floats of a file take writeFloat() below, which gives the same text.
+Q_NEVER_INLINE char* writeDouble(char* p, double v)
 {
     if (std::isnan(v))
         return put(p, "error");
@@ -243,6 +244,156 @@ inline char* writeValue(char* p, double v)
     std::memcpy(p + 2, kDigitPairs + 2 * (decimals % 100), 2);
     std::memcpy(p + 4, decade.exponent, 4);
     return p + 8;
+}
+
+// The mantissa of a float times 10^4, in exact integer arithmetic. A float
+// is f * 2^E with a 24-bit integer f; its group of decades gives the power
+// of ten p that scales its mantissa, so the figure wanted is f * 2^E * 10^p.
+// For each binade and each group in it, that factor 2^E * 10^p is held as a
+// 64-bit multiplier (exact for p >= 0, within 2^-63 otherwise) and the count
+// of binary places of the product's high word: the whole part and the
+// fraction of mantissa * 10^4 come out of one 64 x 64-bit multiplication.
+struct Scaler
+{
+    // The general path writes this binade's group when the multiplier is
+    // all ones and there is one place: the whole part is then far too large.
+    quint64 multiplier = ~quint64(0);
+    quint32 places = 1;  // binary places of the product's high word
+    char exponent[4]{};  // the group's exponent text
+};
+
+int bitLength(unsigned __int128 x)
+{
+    int n = 0;
+    for (; x; x >>= 1)
+        ++n;
+    return n;
+}
+
+Scaler scalerFor(quint32 binade, int decade)
+{
+    Scaler s;
+    std::memcpy(s.exponent, kDecades[decade].exponent, 4);
+    // The smallest group is written as zero, and the largest lies beyond
+    // the instrument's limits; zeros and subnormals (binade 0) are in the
+    // smallest group, NaN and infinity (binade 255) beyond the limits.
+    if (decade == 0 && binade < 255) {
+        s.multiplier = 0;
+        s.places = 32;
+        return s;
+    }
+    if (decade > 8 || binade == 0 || binade >= 255)
+        return s;
+    const int e = int(binade) - 150; // value = f * 2^e
+    const int p = 19 - 3 * decade;    // decade 1 scales by 10^12, then 10^4 more
+    // factor = multiplier * 2^-shift, multiplier in [2^63, 2^64).
+    int shift;
+    if (p >= 0) {
+        unsigned __int128 five = 1;
+        for (int k = 0; k < p; ++k)
+            five *= 5;
+        const int lead = 64 - bitLength(five);
+        s.multiplier = quint64(five) << lead;
+        shift = lead - (p + e);
+    } else {
+        unsigned __int128 five = 1;
+        for (int k = 0; k < -p; ++k)
+            five *= 5;
+        const unsigned __int128 inverse = (unsigned __int128)1 << 127;
+        const unsigned __int128 q = inverse / five; // 2^127 / 5^-p
+        const int drop = bitLength(q) - 64;
+        s.multiplier = quint64(q >> drop);
+        shift = 127 - drop - (e + p);
+    }
+    // The operand is f * 2^40, so the high word is f * factor * 2^(shift - 24).
+    // Its truncation errs by one unit of its last place: with 36 places or
+    // more, that is far below the margin kept around the rounding ties.
+    const int places = shift - 24;
+    if (places < 36 || places > 63)
+        return s;
+    s.places = quint32(places);
+    return s;
+}
+
+// Two per binade: the group below its split and the one above.
+const std::array<Scaler, 512> kScalers = [] {
+    std::array<Scaler, 512> table{};
+    for (quint32 e = 0; e < 256; ++e) {
+        table[2 * e] = scalerFor(e, kBinades[e].below);
+        table[2 * e + 1] = scalerFor(e, kBinades[e].above);
+    }
+    return table;
+}();
+
+quint32 floatBits(float f)
+{
+    quint32 bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
+
+// The largest magnitudes within the instrument's limits, as bit patterns:
+// positive values, negative values.
+const std::array<quint32, 2> kLimitBits = [] {
+    auto largestWithin = [](double limit) {
+        float f = float(limit);
+        while (double(f) > limit)
+            f = std::nextafter(f, 0.0f);
+        return floatBits(f);
+    };
+    return std::array<quint32, 2>{largestWithin(999999990000.0), largestWithin(99999990000.0)};
+}();
+
+// "d." for every whole part 0 to 1000, left-aligned, with its length in the
+// last byte.
+const std::array<std::array<char, 8>, 1001> kUnits = [] {
+    std::array<std::array<char, 8>, 1001> table{};
+    for (int u = 0; u <= 1000; ++u) {
+        const int n = std::snprintf(table[size_t(u)].data(), 7, "%d.", u);
+        table[size_t(u)][7] = char(n);
+    }
+    return table;
+}();
+
+// The text of a float, as writeDouble() writes it, without floating point.
+inline char* writeFloat(char* p, float value)
+{
+    const quint32 bits = floatBits(value);
+    const quint32 magnitude = bits & 0x7FFFFFFFu;
+    const quint32 binade = magnitude >> 23;
+    const Scaler& s = kScalers[2 * binade + (magnitude >= kBinades[binade].split ? 1 : 0)];
+    const quint64 f = quint64((magnitude & 0x7FFFFFu) | 0x800000u) << 40;
+    const quint64 high = quint64((unsigned __int128)f * s.multiplier >> 64);
+    const quint64 whole = high >> s.places;
+    const quint64 fraction = high << (64 - s.places); // 2^63 is one half
+    // Off the fast path: NaN, beyond the limits, and within 2^-25 of a
+    // rounding tie, where the float's conversion to the double the general
+    // path scales could decide (its error is below 10^-8 of a unit).
+    if (Q_UNLIKELY(magnitude > kLimitBits[bits >> 31] ||
+                   fraction - (quint64(1) << 63) + (quint64(1) << 39) < (quint64(1) << 40) || whole >= 10000000))
+        return writeDouble(p, double(value));
+    const quint32 q = quint32(whole) + quint32(fraction >> 63);
+    // A minus for every negative value, but not for -0.
+    *p = '-';
+    p += bits > 0x80000000u ? 1 : 0;
+    const quint32 units = q / 10000;
+    const quint32 decimals = q - units * 10000;
+    const quint32 hundreds = decimals / 100;
+    std::memcpy(p, kUnits[units].data(), 8);
+    p += kUnits[units][7];
+    std::memcpy(p, kDigitPairs + 2 * hundreds, 2);
+    std::memcpy(p + 2, kDigitPairs + 2 * (decimals - hundreds * 100), 2);
+    std::memcpy(p + 4, s.exponent, 4);
+    return p + 8;
+}
+
+// Any value: a float (every value of a file) takes the fast path.
+inline char* writeValue(char* p, double v)
+{
+    const float f = float(v);
+    if (double(f) == v)
+        return writeFloat(p, f);
+    return writeDouble(p, v);
 }
 
 bool inGuiThread()
@@ -457,8 +608,10 @@ void KvtFile::writeBasicRow(QByteArray& out, const char* label, const KvtRecord&
     };
     p = put(p, label);
     *p++ = ',';
-    for (int i : {0, 12, 2, 14, 3, 15, 24, 26, 25, 28, 27})
-        cell(r.basicFloat(slot, i), 0);
+    for (int i : {0, 12, 2, 14, 3, 15, 24, 26, 25, 28, 27}) {
+        p = writeFloat(p, r.basicFloat(slot, i));
+        *p++ = ',';
+    }
     if (sum) {
         for (int k = 0; k < 10; ++k)
             p = put(p, "------,");
@@ -532,16 +685,18 @@ char* writeHarmonicCells(char* p, const KvtRecord& r, int slot, int row, int n)
 {
     const quint32* words = r.harmonic[size_t(slot)].data() + 21 + kHarmonicRows[row].word;
     const ValidOrders valid = validOrders(row, n);
-    for (int k = 0; k < n; ++k) {
+    const int from = qMin(valid.from, n);
+    int k = 0;
+    for (; k < from; ++k)
+        p = put(p, ",------");
+    for (const quint32* word = words + 33 * k; k < valid.to; ++k, word += 33) {
         *p++ = ',';
-        if (k >= valid.from && k < valid.to) {
-            float f;
-            std::memcpy(&f, words + 33 * k, 4);
-            p = writeValue(p, f);
-        } else {
-            p = put(p, "------");
-        }
+        float f;
+        std::memcpy(&f, word, 4);
+        p = writeFloat(p, f);
     }
+    for (; k < n; ++k)
+        p = put(p, ",------");
     return p;
 }
 
@@ -747,7 +902,7 @@ void KvtFile::writeColumnRow(QByteArray& out, const KvtRecord& r, int j) const
             const int word = i == 41 ? 5 : i == 42 ? 11 : 21 + 33 * k + kHarmonicRows[i - 29].word;
             float f;
             std::memcpy(&f, words + word, 4);
-            p = writeValue(p, f);
+            p = writeFloat(p, f);
             *p++ = ',';
         });
     }
@@ -760,7 +915,7 @@ void KvtFile::writeColumnRow(QByteArray& out, const KvtRecord& r, int j) const
             const auto& samples = bit == 0 ? w.voltage : w.current;
             for (int side = 0; side < 2; ++side) {
                 for (int k = 0; k < c; ++k) {
-                    p = writeValue(p, samples[size_t(2 * k + side)]);
+                    p = writeFloat(p, samples[size_t(2 * k + side)]);
                     *p++ = ',';
                 }
             }

@@ -8,9 +8,12 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#include <sys/uio.h>
 
 namespace {
 
@@ -301,34 +304,95 @@ QString KvtFile::recordDamaged(int n) const
     return tr("%1 is damaged: record %2 is incomplete.").arg(m_file.fileName()).arg(n + 1);
 }
 
+namespace {
+
+// The blocks of one record, in file order, each read into its own place.
+struct Segments
+{
+    static constexpr int Most = 4 + 4 + 1 + 3 * 3 + 1;
+    std::array<iovec, Most> parts{};
+    int count = 0;
+    qint64 bytes = 0;
+
+    void add(void* into, qint64 size)
+    {
+        parts[size_t(count)] = iovec{into, size_t(size)};
+        ++count;
+        bytes += size;
+    }
+};
+
+// Reads the segments from `at` on, in one system call when the system
+// gives them whole; false when the file ends before they are filled.
+bool readSegments(QFile& file, qint64 at, Segments& s)
+{
+    const int fd = file.handle();
+    if (fd < 0)
+        return false;
+    iovec* part = s.parts.data();
+    int left = s.count;
+    while (left > 0) {
+        const ssize_t n = ::preadv(fd, part, left, off_t(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        at += n;
+        // Past the parts filled whole; what is left of a part cut short is
+        // asked for again.
+        size_t got = size_t(n);
+        while (left > 0 && got >= part->iov_len) {
+            got -= part->iov_len;
+            ++part;
+            --left;
+        }
+        if (left > 0) {
+            part->iov_base = static_cast<char*>(part->iov_base) + got;
+            part->iov_len -= got;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool KvtFile::readRecord(QFile& file, int n, KvtRecord& r) const
 {
-    auto readFully = [&file](void* into, qint64 size) { return file.read(static_cast<char*>(into), size) == size; };
     // 64-bit arithmetic: a large record number times the record size must
     // not wrap around to some other place in the file.
     const qint64 at = qint64(m_header.record0Offset) + qint64(n) * qint64(m_header.recordSize);
-    if (!file.seek(at))
+    char tail[16];
+    Segments s;
+    for (int slot = 0; slot < 4; ++slot)
+        if (slot < 3 ? elementPresent(slot) : sigmaStored())
+            s.add(r.basic[slot].data(), kBasicBytes);
+    if (harmonicsStored())
+        for (int slot = 0; slot < 4; ++slot)
+            if (slot < 3 ? elementPresent(slot) : sigmaStored())
+                s.add(r.harmonic[slot].data(), kHarmonicBytes);
+    s.add(tail, 16);
+    if (m_readWaves) {
+        for (int e = 0; e < 3; ++e) {
+            if (!elementPresent(e))
+                continue;
+            KvtRecord::Wave& w = r.wave[e];
+            s.add(w.header.data(), 64);
+            s.add(w.voltage.data(), 12000);
+            s.add(w.current.data(), 12000);
+        }
+        if (sigmaStored())
+            s.add(r.delta.data(), 80);
+    }
+    if (!readSegments(file, at, s))
         return false;
     for (int slot = 0; slot < 4; ++slot) {
         if (slot < 3 ? !elementPresent(slot) : !sigmaStored())
             continue;
-        if (!readFully(r.basic[slot].data(), kBasicBytes))
-            return false;
         fromLittleEndian(r.basic[slot]);
+        if (harmonicsStored())
+            fromLittleEndian(r.harmonic[slot]);
     }
     maskInvalid(r);
-    if (harmonicsStored()) {
-        for (int slot = 0; slot < 4; ++slot) {
-            if (slot < 3 ? !elementPresent(slot) : !sigmaStored())
-                continue;
-            if (!readFully(r.harmonic[slot].data(), kHarmonicBytes))
-                return false;
-            fromLittleEndian(r.harmonic[slot]);
-        }
-    }
-    char tail[16];
-    if (!readFully(tail, 16))
-        return false;
     r.mathValue = floatOf(qFromLittleEndian<quint32>(tail));
     r.mathStatus = floatOf(qFromLittleEndian<quint32>(tail + 4));
     r.stampMs = qFromLittleEndian<quint64>(tail + 8);
@@ -336,19 +400,12 @@ bool KvtFile::readRecord(QFile& file, int n, KvtRecord& r) const
         for (int e = 0; e < 3; ++e) {
             if (!elementPresent(e))
                 continue;
-            KvtRecord::Wave& w = r.wave[e];
-            if (!readFully(w.header.data(), 64) || !readFully(w.voltage.data(), 12000) ||
-                !readFully(w.current.data(), 12000))
-                return false;
-            fromLittleEndian(w.header);
-            fromLittleEndian(w.voltage);
-            fromLittleEndian(w.current);
+            fromLittleEndian(r.wave[e].header);
+            fromLittleEndian(r.wave[e].voltage);
+            fromLittleEndian(r.wave[e].current);
         }
-        if (sigmaStored()) {
-            if (!readFully(r.delta.data(), 80))
-                return false;
+        if (sigmaStored())
             fromLittleEndian(r.delta);
-        }
     }
     return true;
 }
