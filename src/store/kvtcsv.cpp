@@ -114,6 +114,77 @@ QByteArray utc(const QLocale& locale, quint64 ms, const char* format)
     return locale.toString(t, QLatin1String(format)).toUtf8();
 }
 
+// The fields of a record's time stamp (UTC), for the stamps from 1970 to
+// the end of 9999; false for any other.
+struct Stamp
+{
+    int year, month, day, hour, minute, second, ms;
+};
+
+bool stampFields(quint64 ms, Stamp& s)
+{
+    if (ms >= 253402300800000ULL)
+        return false;
+    const qint64 days = qint64(ms / 86400000);
+    qint64 rest = qint64(ms % 86400000);
+    s.hour = int(rest / 3600000);
+    rest %= 3600000;
+    s.minute = int(rest / 60000);
+    rest %= 60000;
+    s.second = int(rest / 1000);
+    s.ms = int(rest % 1000);
+    // Days since 1970-01-01 to the proleptic Gregorian date, counted in eras
+    // of 400 years from 0000-03-01.
+    const qint64 z = days + 719468;
+    const qint64 era = z / 146097;
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    s.day = int(doy - (153 * mp + 2) / 5 + 1);
+    s.month = int(mp < 10 ? mp + 3 : mp - 9);
+    s.year = int(yoe + era * 400 + (s.month <= 2 ? 1 : 0));
+    return true;
+}
+
+char* twoDigits(char* p, int v)
+{
+    std::memcpy(p, kDigitPairs + 2 * v, 2);
+    return p + 2;
+}
+
+// "yyyy<sep>MM<sep>dd"
+char* writeDate(char* p, const Stamp& s, char separator)
+{
+    p = twoDigits(p, s.year / 100);
+    p = twoDigits(p, s.year % 100);
+    *p++ = separator;
+    p = twoDigits(p, s.month);
+    *p++ = separator;
+    return twoDigits(p, s.day);
+}
+
+// "hh:mm:ss zzz"
+char* writeTime(char* p, const Stamp& s)
+{
+    p = twoDigits(p, s.hour);
+    *p++ = ':';
+    p = twoDigits(p, s.minute);
+    *p++ = ':';
+    p = twoDigits(p, s.second);
+    *p++ = ' ';
+    *p++ = char('0' + s.ms / 100);
+    return twoDigits(p, s.ms % 100);
+}
+
+// Whether the locale writes the stamps' numbers in ASCII digits: then the
+// text is made here, as the locale would make it, without building a
+// QDateTime and its text for every record.
+bool plainDigits(const QLocale& locale)
+{
+    return locale.zeroDigit() == QLatin1String("0");
+}
+
 QByteArray general6(double v)
 {
     return QByteArray::number(v, 'g', 6);
@@ -574,12 +645,23 @@ void KvtFile::writeSettingsHeader(QByteArray& out) const
     out += "\n\n";
 }
 
-void KvtFile::writeBlockRecord(QByteArray& out, const KvtRecord& r, int n, const QLocale& locale) const
+void KvtFile::writeBlockRecord(QByteArray& out, const KvtRecord& r, int n, const QLocale& locale,
+                               bool plain) const
 {
     const float status = r.mathStatus;
     const quint32 mathStatus = status >= 0.0f && status < 4294967296.0f ? quint32(status) : 0;
     out += "\nStore No.:" + QByteArray::number(n + 1) + ",Time:,";
-    out += utc(locale, r.stampMs, "yyyy/MM/dd,hh:mm:ss zzz,\n");
+    Stamp stamp;
+    if (plain && stampFields(r.stampMs, stamp)) {
+        char* p = grow(out, 32);
+        p = writeDate(p, stamp, '/');
+        *p++ = ',';
+        p = writeTime(p, stamp);
+        p = put(p, ",\n");
+        finish(out, p);
+    } else {
+        out += utc(locale, r.stampMs, "yyyy/MM/dd,hh:mm:ss zzz,\n");
+    }
     out += "\n<Basic Data>\n"
            "Function,Urms[V],Irms[A],Umn[V],Imn[A],Udc[V],Idc[A],P[W],S[VA],Q[var],Lambda,Phi[deg],FreqU[Hz],"
            "FreqI[Hz],U+peak[V],I+peak[A],U-peak[V],I-peak[A],P+peak[W],P-peak[W],CfU,CfI,Time,WP[Wh],WP+[Wh],"
@@ -624,12 +706,21 @@ void KvtFile::writeBasicRow(QByteArray& out, const char* label, const KvtRecord&
     const qint64 ms = qint64(r.integrationMs(slot));
     const qint64 h = ms / 3600000;
     const qint64 rest = ms % 3600000;
-    char buf[64];
-    const int len = std::snprintf(buf, sizeof buf, h > 99 ? "%lld:%02lld:%02lld," : "%02lld:%02lld:%02lld,",
-                                  static_cast<long long>(h), static_cast<long long>(rest / 60000),
-                                  static_cast<long long>(rest % 60000 / 1000));
-    std::memcpy(p, buf, size_t(len));
-    p += len;
+    if (ms >= 0 && h <= 99) {
+        p = twoDigits(p, int(h));
+        *p++ = ':';
+        p = twoDigits(p, int(rest / 60000));
+        *p++ = ':';
+        p = twoDigits(p, int(rest % 60000 / 1000));
+        *p++ = ',';
+    } else {
+        char buf[64];
+        const int len = std::snprintf(buf, sizeof buf, h > 99 ? "%lld:%02lld:%02lld," : "%02lld:%02lld:%02lld,",
+                                      static_cast<long long>(h), static_cast<long long>(rest / 60000),
+                                      static_cast<long long>(rest % 60000 / 1000));
+        std::memcpy(p, buf, size_t(len));
+        p += len;
+    }
     for (int i : {56, 57, 58, 61, 62, 63})
         cell(r.basicFloat(slot, i), 0);
     if (sum)
@@ -938,12 +1029,23 @@ bool KvtFile::writeColumnNames(QByteArray& out)
     return true;
 }
 
-void KvtFile::writeColumnRecord(QByteArray& out, const KvtRecord& r, int n, const QLocale& locale) const
+void KvtFile::writeColumnRecord(QByteArray& out, const KvtRecord& r, int n, const QLocale& locale,
+                                bool plain) const
 {
     out += QByteArray::number(n + 1);
     out += ',';
-    out += utc(locale, r.stampMs, "yyyy-MM-dd,");
-    out += utc(locale, r.stampMs, "hh:mm:ss zzz,");
+    Stamp stamp;
+    if (plain && stampFields(r.stampMs, stamp)) {
+        char* p = grow(out, 32);
+        p = writeDate(p, stamp, '-');
+        *p++ = ',';
+        p = writeTime(p, stamp);
+        *p++ = ',';
+        finish(out, p);
+    } else {
+        out += utc(locale, r.stampMs, "yyyy-MM-dd,");
+        out += utc(locale, r.stampMs, "hh:mm:ss zzz,");
+    }
     for (int j = 0; j < 4; ++j)
         writeColumnRow(out, r, j);
     out += '\n';
@@ -952,15 +1054,16 @@ void KvtFile::writeColumnRecord(QByteArray& out, const KvtRecord& r, int n, cons
 bool KvtFile::formatRecords(QFile& in, KvtRecord& r, int first, int count, QByteArray& out, const QLocale& locale,
                             QString* why) const
 {
+    const bool plain = plainDigits(locale);
     for (int n = first; n < first + count; ++n) {
         if (!readRecord(in, n, r)) {
             *why = recordDamaged(n);
             return false;
         }
         if (m_instrument.mirroring)
-            writeColumnRecord(out, r, n, locale);
+            writeColumnRecord(out, r, n, locale, plain);
         else
-            writeBlockRecord(out, r, n, locale);
+            writeBlockRecord(out, r, n, locale, plain);
     }
     return true;
 }

@@ -6,13 +6,16 @@
 
 #include "simulator/simkvt.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QLocale>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -58,6 +61,8 @@ private slots:
     void stopsMidFile_data();
     void stopsMidFile();
     void folderNotWritable();
+    void stampsAndDurations_data();
+    void stampsAndDurations();
 
 private:
     QString save(const SimKvt& kvt, const QString& name = QStringLiteral("f.kvt"));
@@ -956,6 +961,65 @@ void TestKvtFile::folderNotWritable()
     QVERIFY(existing.open(QIODevice::ReadOnly));
     QCOMPARE(existing.readAll(), QByteArray("keep me\n"));
     QCOMPARE(QDir(dir.filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden), QStringList{"f.csv"});
+}
+
+void TestKvtFile::stampsAndDurations_data()
+{
+    QTest::addColumn<quint64>("stamp");
+    QTest::addColumn<quint64>("duration");
+    QTest::newRow("1970, nothing integrated") << quint64(0) << quint64(0);
+    QTest::newRow("leap day 2000") << quint64(951782400123ULL) << quint64(3599999);
+    QTest::newRow("2100 has no leap day") << quint64(4107542399999ULL) << quint64(359999999);
+    QTest::newRow("2100-03-01, 100 hours") << quint64(4107542400000ULL) << quint64(360000000);
+    QTest::newRow("end of 9999, years of hours") << quint64(253402300799999ULL) << quint64(123456789012345ULL);
+    QTest::newRow("year 10000") << quint64(253402300800000ULL) << quint64(999);
+    QTest::newRow("before 1970, negative duration") << quint64(0x8000000000000000ULL) << quint64(-3600001LL);
+    QTest::newRow("last millisecond of a day") << quint64(1767311999999ULL) << quint64(86399999);
+}
+
+// A record's time stamp in both layouts reads as the system locale writes
+// it, and its integration time as hours, minutes and seconds (hours with
+// as many digits as they need), whatever the values.
+void TestKvtFile::stampsAndDurations()
+{
+    QFETCH(quint64, stamp);
+    QFETCH(quint64, duration);
+    SimKvtShape shape;
+    shape.records = 1;
+    shape.startMs = stamp;
+    SimKvt kvt(shape);
+    auto bitsAsFloat = [](quint32 bits) {
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return f;
+    };
+    kvt.setBasic(0, 0, 54, bitsAsFloat(quint32(duration)));
+    kvt.setBasic(0, 0, 55, bitsAsFloat(quint32(duration >> 32)));
+    const QString path = save(kvt);
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(qint64(stamp), Qt::UTC);
+    const QLocale locale = QLocale::system();
+
+    KvtFile reader;
+    reader.setInstrument(instrument(false));
+    bool ok = false;
+    const QStringList lines = convert(reader, path, &ok).split(QLatin1Char('\n'));
+    QVERIFY(ok);
+    const QString stampLine = QStringLiteral("Store No.:1,Time:,") + locale.toString(t, QStringLiteral("yyyy/MM/dd,hh:mm:ss zzz,"));
+    QVERIFY2(lines.contains(stampLine), qPrintable(stampLine));
+    const qint64 ms = qint64(duration);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, ms / 3600000 > 99 ? "%lld:%02lld:%02lld" : "%02lld:%02lld:%02lld",
+                  static_cast<long long>(ms / 3600000), static_cast<long long>(ms % 3600000 / 60000),
+                  static_cast<long long>(ms % 3600000 % 60000 / 1000));
+    const int row = int(std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith(QStringLiteral("E1,")); }) - lines.begin());
+    QVERIFY(row < lines.size());
+    QCOMPARE(lines.at(row).split(QLatin1Char(',')).value(22), QString::fromLatin1(expected));
+
+    reader.setInstrument(instrument(true));
+    const QStringList columns = convert(reader, path, &ok).split(QLatin1Char('\n'));
+    QVERIFY(ok);
+    const QString columnStamp = QStringLiteral("1,") + locale.toString(t, QStringLiteral("yyyy-MM-dd,hh:mm:ss zzz,"));
+    QVERIFY2(columns.value(columns.size() - 2).startsWith(columnStamp), qPrintable(columns.value(columns.size() - 2)));
 }
 
 TESMOND_TEST_MAIN(TestKvtFile)
