@@ -14,6 +14,10 @@ BarMainWidget::BarMainWidget(QWidget* parent) : QWidget(parent), m_splitter(new 
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
+    // It paints all of itself (black behind the graphs). Opaque to Qt, the
+    // view is left out of the window's repaint on every frame: the graphs
+    // repaint what a new frame changed themselves.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_splitter);
@@ -55,8 +59,6 @@ void BarMainWidget::arrange(int split)
 
 void BarMainWidget::paintEvent(QPaintEvent* event)
 {
-    // Black behind the graphs, painted rather than filled by Qt. The graphs
-    // are opaque and repaint themselves for new data.
     QPainter(this).fillRect(event->rect(), palette().color(QPalette::Window));
 }
 

@@ -23,6 +23,7 @@
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QScreen>
 #include <QSignalSpy>
 
 #include <cstring>
@@ -42,6 +43,7 @@ private slots:
     void harmonicsOfTheInstrument();
     void choicesReachTheInstrument();
     void viewButtonsWithHarmonics();
+    void windowShowsEachFrame();
 
 private:
     bool start(const QString& model);
@@ -195,6 +197,57 @@ void TestBarEndToEnd::viewButtonsWithHarmonics()
     QVERIFY(window->shownModuleNames().contains("barModule"));
     window->worker()->closeDevice();
     delete window;
+    WindowTest::end();
+}
+
+// In the window the graphs are left out of its repaint on every frame and
+// repaint only what each frame changed; once the frames stop, what is on
+// screen must be exactly a fresh paint of the whole view.
+void TestBarEndToEnd::windowShowsEachFrame()
+{
+    WindowTest::begin();
+    m_sim->setModel(QStringLiteral("ZUBCorvane"));
+    auto* window = new MainWindow;
+    QVERIFY(WindowTest::showAimedAt(window, m_sim->port(), 50));
+    QSignalSpy data(window->worker(), &Tesmond::dataUpdated);
+    QVERIFY(window->worker()->connectTo(QStringLiteral("127.0.0.1")) == Tesmond::NetworkOpened);
+    QTRY_VERIFY_WITH_TIMEOUT(data.count() >= 2, 10000);
+    auto* barBtn = window->findChild<QAbstractButton*>("barBtn");
+    QTRY_VERIFY(barBtn->isEnabled());
+    barBtn->click();
+    auto* module = qobject_cast<BarModule*>(window->worker()->findModule(QStringLiteral("barModule")));
+    QVERIFY(module);
+    Bar* bar = module->bar();
+    bar->setBarScreenSplit(5);
+    bar->setBarEndOrder(50);
+    bar->setBarCursorSwitch(true);
+    for (int k = 0; k < Bar::GraphCount; ++k) {
+        Bar::BarItem item = bar->barItem(k);
+        item.sort = true;
+        bar->setBarItem(k, item);
+    }
+    // The currents, and with them the powers, change from frame to frame.
+    int frames = 0;
+    auto toggle = connect(window->worker(), &Tesmond::dataUpdated, this,
+                          [&] { m_sim->setCurrentScale(++frames % 2 ? 1.3 : 1.0); });
+    QTRY_VERIFY_WITH_TIMEOUT(frames >= 6, 10000);
+    disconnect(toggle);
+    window->worker()->dataUpdater()->setPollInterval(24 * 3600 * 1000);
+    QTest::qWait(300);
+
+    QWidget* view = module->mainWidget();
+    QVERIFY(view->isVisible());
+    const QRect area(view->mapTo(window, QPoint()), view->size());
+    const QImage screen =
+        window->screen()->grabWindow(window->winId()).toImage().copy(area).convertToFormat(QImage::Format_RGB32);
+    const QImage whole = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(screen.size(), whole.size());
+    int differing = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x)
+            differing += screen.pixel(x, y) != whole.pixel(x, y);
+    QCOMPARE(differing, 0);
+    QVERIFY(WindowTest::closeWindow(window));
     WindowTest::end();
 }
 
