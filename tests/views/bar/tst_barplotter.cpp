@@ -35,7 +35,9 @@ enum Step
     ShowRows,      // and shown again
     Resize,        // the view resized
     Language,      // the table headers translated
-    WhileHidden    // the frame arrives while the view is hidden, then it shows
+    WhileHidden,   // the frame arrives while the view is hidden, then it shows
+    FourGraphs,    // the view splits into four graphs
+    OneGraph       // and back into one
 };
 
 // Renames the table headers, as a new language does.
@@ -411,6 +413,7 @@ void TestBarPlotter::repaintShowsTheWholeChange_data()
     QTest::newRow("resized") << QList<int>{Resize, NewValues};
     QTest::newRow("new language") << QList<int>{Language, NewValues};
     QTest::newRow("frame while hidden") << QList<int>{WhileHidden, NewValues};
+    QTest::newRow("graphs added and taken away") << QList<int>{FourGraphs, NewValues, OneGraph, NewValues};
 }
 
 // The graph repaints only what a frame or setting changed; after each step
@@ -498,6 +501,10 @@ void TestBarPlotter::repaintShowsTheWholeChange()
         case WhileHidden:
             m_main->hide();
             factor = 1.6;
+            break;
+        case FourGraphs:
+        case OneGraph:
+            m_bar->setBarScreenSplit(step == FourGraphs ? 3 : 0);
             break;
         }
         // A frame follows every step, as it does live within 300 ms.
