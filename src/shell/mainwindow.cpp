@@ -67,9 +67,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     tesmond = new Tesmond(this);
     tesmond->setObjectName(QStringLiteral("tesmond"));
 
-    connectionWidget = new ConnectionWidget(this);
-    connectionWidget->hide();
-
     kvtConverter = new KvtFile(this);
 
     // Built in the stack that holds them: moving a built page into it
@@ -170,9 +167,20 @@ void MainWindow::connectSignals()
     connect(this, &MainWindow::closeDialog, DialogCloser::instance(), &DialogCloser::closeDialog);
 }
 
+ConnectionWidget* MainWindow::connectionDialog()
+{
+    if (!connectionWidget) {
+        connectionWidget = new ConnectionWidget(this);
+        connectionWidget->hide();
+        connect(connectionWidget, &ConnectionWidget::connectTo, this, &MainWindow::onConnectRequest);
+        connectionWidget->move((width() - connectionWidget->width()) / 2,
+                               (height() - connectionWidget->height()) / 2);
+    }
+    return connectionWidget;
+}
+
 void MainWindow::bindOprations()
 {
-    connect(connectionWidget, &ConnectionWidget::connectTo, this, &MainWindow::onConnectRequest);
     connect(viewGroup, QOverload<int>::of(&QButtonGroup::buttonClicked), this,
             &MainWindow::onViewButtonClicked);
     connect(settingsGroup, QOverload<int>::of(&QButtonGroup::buttonClicked), this,
@@ -323,7 +331,8 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     const int h = event->size().height();
     if (menuWidget && menuWidget->isVisible())
         menuWidget->placeOnAnchor();
-    connectionWidget->move((w - connectionWidget->width()) / 2, (h - connectionWidget->height()) / 2);
+    if (connectionWidget)
+        connectionWidget->move((w - connectionWidget->width()) / 2, (h - connectionWidget->height()) / 2);
     if (loadDialog)
         loadDialog->setGeometry(0, 0, w, h);
     if (progressWidget)

@@ -63,7 +63,9 @@ public:
     // it keeps as children.
     static Qt::WindowFlags framelessFlags();
 
-    ConnectionWidget* connectionDialog() const { return connectionWidget; }
+    // The connection dialog, built when first asked for (it searches the
+    // VISA interfaces as it is built).
+    ConnectionWidget* connectionDialog();
     bool isMaximizeNext() const { return maximizeNext; }
     Tesmond* worker() const { return tesmond; }
     bool isMultiMode() const { return multiMode; }

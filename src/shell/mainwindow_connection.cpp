@@ -29,13 +29,14 @@ void MainWindow::connectDevice()
 {
     if (tesmond->isLinked())
         return;
-    if (connectionWidget->isVisible())
+    ConnectionWidget* dialog = connectionDialog();
+    if (dialog->isVisible())
         return;
-    connectionWidget->setWindowFlags(Qt::Dialog);
-    connectionWidget->setWindowModality(Qt::ApplicationModal);
-    connectionWidget->setWindowFlags(framelessFlags());
-    connectionWidget->setConnectEnabled(true);
-    connectionWidget->show();
+    dialog->setWindowFlags(Qt::Dialog);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setWindowFlags(framelessFlags());
+    dialog->setConnectEnabled(true);
+    dialog->show();
 }
 
 void MainWindow::onConnectRequest(QString url)
@@ -57,21 +58,21 @@ void MainWindow::onConnectRequest(QString url)
     case Tesmond::AddressInvalid:
         finishOverlay();
         CustomInformationBox::information(tr("Prompt"), tr("Address invalid!"));
-        connectionWidget->setConnectEnabled(true);
+        connectionDialog()->setConnectEnabled(true);
         break;
     case Tesmond::NetworkOpened:
         // The overlay stays up until the instrument's settings arrive.
-        connectionWidget->onConnectSuceeded(url);
+        connectionDialog()->onConnectSuceeded(url);
         loginFileManager(url);
         break;
     case Tesmond::VisaOpened:
-        connectionWidget->hide();
+        connectionDialog()->hide();
         break;
     default:
         qDebug() << "MainWindow::bindOprations connect error";
         finishOverlay();
         showInformation(tr("Connection failed!"));
-        connectionWidget->setConnectEnabled(true);
+        connectionDialog()->setConnectEnabled(true);
         break;
     }
 }
@@ -156,7 +157,9 @@ void MainWindow::disconnectDevice()
                                    tr("Do you want to disconnect from remote Power Meter?")) == 0)
         return;
     tesmond->closeDevice();
-    connectionWidget->restoreLastAddress();
+    // A dialog not built yet shows the last address when it is.
+    if (connectionWidget)
+        connectionWidget->restoreLastAddress();
 }
 
 void MainWindow::onDeviceDisconnected()

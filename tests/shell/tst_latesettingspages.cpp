@@ -9,6 +9,8 @@
 #include "core/module.h"
 #include "core/settings.h"
 #include "core/tesmond.h"
+#include "shell/application.h"
+#include "shell/connectionwidget.h"
 #include "shell/mainwindow.h"
 #include "shell/menuwidget.h"
 #include "simulator/instrumentsimulator.h"
@@ -16,6 +18,9 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QApplication>
+#include <QResource>
+#include <QImage>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -147,11 +152,13 @@ QStringList shownState(QWidget* page)
 
 // The page's state while it is shown, as in the settings pop-up, which
 // hides it again when it closes.
-QStringList openedState(QWidget* page)
+QStringList openedState(QWidget* page, QImage* picture = nullptr)
 {
     page->show();
     QTest::qWait(0);
     const QStringList state = shownState(page);
+    if (picture)
+        *picture = page->grab().toImage();
     page->hide();
     return state;
 }
@@ -181,6 +188,14 @@ class TestLateSettingsPages : public QObject
     Q_OBJECT
 
 private slots:
+    // The pages are compared in the program's own look: its pictures, font
+    // and style sheets.
+    void initTestCase()
+    {
+        QVERIFY(QResource::registerResource(TestEnv::binaryDir() + QStringLiteral("/qrc/remote.rcc")));
+        QApplication::setFont(Application::programFont());
+        qApp->setStyleSheet(Application::styleSheetText());
+    }
     void init() { TestEnv::clearSettings(); }
 
     void pageBuiltLateShowsWhatOneBuiltAtStartShows_data();
@@ -314,10 +329,10 @@ struct Holder
         window.resize(1280, 800);
         window.show();
     }
-    QStringList opened(QWidget* page)
+    QStringList opened(QWidget* page, QImage* picture = nullptr)
     {
         page->setParent(&window, page->windowFlags());
-        return openedState(page);
+        return openedState(page, picture);
     }
     QWidget window;
 };
@@ -337,6 +352,7 @@ void TestLateSettingsPages::pageBuiltLateShowsWhatOneBuiltAtStartShows()
         QVERIFY(QTest::qWaitForWindowExposed(&holder.window));
         QList<Module*> modules;
         QList<QPointer<QWidget>> early;
+        QStringList differentLook;
         for (Module* m : live.tesmond()->modules()) {
             if (QWidget* page = m->settingsWidget()) {
                 page->setParent(&holder.window, page->windowFlags());
@@ -351,10 +367,17 @@ void TestLateSettingsPages::pageBuiltLateShowsWhatOneBuiltAtStartShows()
         for (int i = 0; i < modules.size(); ++i) {
             const QString name = modules.at(i)->objectName();
             QVERIFY2(early.at(i), qPrintable(name));
-            atStart[name] = holder.opened(early.at(i));
-            if (QWidget* late = PageBuilder::build(modules.at(i)))
-                builtLateBeside[name] = holder.opened(late);
+            QImage earlyPicture, latePicture;
+            atStart[name] = holder.opened(early.at(i), &earlyPicture);
+            if (QWidget* late = PageBuilder::build(modules.at(i))) {
+                builtLateBeside[name] = holder.opened(late, &latePicture);
+                // And they look the same, pixel for pixel.
+                if (earlyPicture != latePicture)
+                    differentLook << name;
+            }
         }
+        QVERIFY2(differentLook.isEmpty(), qPrintable(QStringLiteral("look differs: ") +
+                                                      differentLook.join(QLatin1String(", "))));
     }
     {
         LiveInstrument live;
@@ -449,6 +472,18 @@ void TestLateSettingsPages::mainWindowBuildsPagesOnlyWhenOpened()
         QVERIFY2(inside, o.module);
         opened << module->objectName();
     }
+
+    // The connection dialog too waits until it is first opened.
+    QVERIFY(!window->findChild<ConnectionWidget*>());
+    auto* connectButton = window->findChild<QPushButton*>(QStringLiteral("connectBtn"));
+    QVERIFY(connectButton);
+    connectButton->click();
+    auto* dialog = window->findChild<ConnectionWidget*>();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(window->connectionDialog(), dialog);
+    dialog->hide();
+
     QVERIFY(WindowTest::closeWindow(window));
     WindowTest::end();
 }
