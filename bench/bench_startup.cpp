@@ -62,13 +62,13 @@ struct PageBuilder : Module
 };
 
 // One module's settings page built and shown as its first opening does,
-// in a window with the program's look; the label names the module.
+// in a window with the program's look; the label names the module. (The
+// numeric page is built with its module, at start.)
 void BM_FirstOpenOfSettingsPage(benchmark::State& state)
 {
-    static const char* const names[] = {ModuleName::Range,   ModuleName::SysSettings, ModuleName::Store,
-                                        ModuleName::Integ,   ModuleName::Numeric,     ModuleName::Wave,
-                                        ModuleName::Trend,   ModuleName::Vector,      ModuleName::Bar,
-                                        ModuleName::Help};
+    static const char* const names[] = {ModuleName::Range, ModuleName::SysSettings, ModuleName::Store,
+                                        ModuleName::Integ, ModuleName::Wave,        ModuleName::Trend,
+                                        ModuleName::Vector, ModuleName::Bar,        ModuleName::Help};
     const char* name = names[state.range(0)];
     BenchEnv::applyProgramLook();
     MainWindow window(nullptr);
@@ -93,7 +93,7 @@ void BM_FirstOpenOfSettingsPage(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FirstOpenOfSettingsPage)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstOpenOfSettingsPage)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
