@@ -73,8 +73,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     // would apply the style sheets to all of it a second time.
     splitter = new SplitterWidget(ui->stackedWidget);
     ui->stackedWidget->addWidget(splitter);
-    fileExplorer = new FileExplorer(ui->stackedWidget);
-    ui->stackedWidget->addWidget(fileExplorer);
 
     // The settings pop-up has no parent: it is a window of its own.
     menuWidget = new MenuWidget(nullptr);
@@ -127,10 +125,6 @@ void MainWindow::connectSignals()
     connect(tesmond, &Worker::information, this, &MainWindow::showInformation, Qt::QueuedConnection);
     connect(ui->printScreenBtn, &QPushButton::clicked, this, &MainWindow::printScreen);
     connect(ui->fileBtn, &QPushButton::clicked, this, &MainWindow::openFileManager);
-    // Queued: the conversion runs its own event loop, and the file manager's
-    // request must not run inside the file manager's own call chain.
-    connect(fileExplorer, SIGNAL(kvtToCsv(QStringList, QString, bool)), this,
-            SLOT(kvtToCsv(QStringList, QString, bool)), Qt::QueuedConnection);
     connect(ui->combineBtn, &QPushButton::clicked, this, &MainWindow::setMultiMode);
     connect(tesmond, &Tesmond::elementChanged, this, &MainWindow::updateElement);
     connect(tesmond, &Tesmond::overPeakChanged, this, &MainWindow::updateOverPeak);
@@ -165,6 +159,23 @@ void MainWindow::connectSignals()
     // Every message box, directory chooser and busy dialog closes with the
     // window's closeDialog.
     connect(this, &MainWindow::closeDialog, DialogCloser::instance(), &DialogCloser::closeDialog);
+}
+
+FileExplorer* MainWindow::fileManager()
+{
+    if (!fileExplorer) {
+        // Built in the stack that holds it (second, after the views' grid):
+        // moving a built page into it would apply the style sheets to all
+        // of it a second time.
+        fileExplorer = new FileExplorer(ui->stackedWidget);
+        ui->stackedWidget->addWidget(fileExplorer);
+        // Queued: the conversion runs its own event loop, and the file
+        // manager's request must not run inside the file manager's own call
+        // chain.
+        connect(fileExplorer, SIGNAL(kvtToCsv(QStringList, QString, bool)), this,
+                SLOT(kvtToCsv(QStringList, QString, bool)), Qt::QueuedConnection);
+    }
+    return fileExplorer;
 }
 
 ConnectionWidget* MainWindow::connectionDialog()

@@ -82,8 +82,9 @@ public:
     KvtFile* converter() const { return kvtConverter; }
     // The overlay of a running batch conversion (null when none runs).
     ProgressWidget* conversionProgress() const { return progressWidget; }
-    // The file manager page.
-    FileExplorer* fileManager() const { return fileExplorer; }
+    // The file manager page, built when first asked for: on the first
+    // network link (its FTP login) or the first opening.
+    FileExplorer* fileManager();
 
 signals:
     void closeDialog();

@@ -188,7 +188,8 @@ void MainWindow::onDeviceDisconnected()
         CustomInformationBox::informationLater(tr("Prompt"), tr("Connection failed!"));
     }
 
-    fileExplorer->closeFtp();
+    if (fileExplorer)
+        fileExplorer->closeFtp();
 
     multiMode = false;
     ui->connectBtn->setToolTip(QString());

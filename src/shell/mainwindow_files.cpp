@@ -14,7 +14,7 @@ void MainWindow::loginFileManager(const QString& host)
     // stand-in server on an unprivileged port take its place.
     bool ok = false;
     const uint port = Settings::value(QStringLiteral("ftp/port"), 21).toUInt(&ok);
-    fileExplorer->initFtp(host, ok && port > 0 && port <= 65535 ? quint16(port) : quint16(21),
+    fileManager()->initFtp(host, ok && port > 0 && port <= 65535 ? quint16(port) : quint16(21),
                           Settings::value(QStringLiteral("ftp/user"), QStringLiteral("ftp-user")).toString(),
                           Settings::value(QStringLiteral("ftp/password"), QStringLiteral("kev-rumbol")).toString());
 }
@@ -27,6 +27,6 @@ void MainWindow::openFileManager()
         CustomInformationBox::information(tr("Prompt"), tr("File Manager is not available in USB/GPIB mode!"));
         return;
     }
-    ui->stackedWidget->setCurrentIndex(1);
+    ui->stackedWidget->setCurrentWidget(fileManager());
     ui->stackedWidget->show();
 }

@@ -218,7 +218,7 @@ void MainWindow::updateStoreStatus(QString status)
         // must leave it alone until the storage is reset.
         if (storesOnInstrument())
             setStoreFileBusy(true);
-        else
+        else if (fileExplorer)
             fileExplorer->refresh();
     } else if (status == QLatin1String("Running")) {
         ui->storeStartBtn->setChecked(true);

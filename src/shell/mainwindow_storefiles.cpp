@@ -132,11 +132,12 @@ bool MainWindow::storesOnInstrument()
 
 void MainWindow::setStoreFileBusy(bool busy)
 {
+    FileExplorer* explorer = fileManager();
     if (busy)
-        fileExplorer->busyFiles.append(kStoreFile);
+        explorer->busyFiles.append(kStoreFile);
     else
-        fileExplorer->busyFiles.removeAll(kStoreFile);
-    fileExplorer->refresh();
+        explorer->busyFiles.removeAll(kStoreFile);
+    explorer->refresh();
 }
 
 void MainWindow::updateStoreConversion(bool converting, int progress)

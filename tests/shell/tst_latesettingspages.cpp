@@ -9,6 +9,7 @@
 #include "core/module.h"
 #include "core/settings.h"
 #include "core/tesmond.h"
+#include "files/fileexplorer.h"
 #include "shell/application.h"
 #include "shell/connectionwidget.h"
 #include "shell/mainwindow.h"
@@ -473,8 +474,19 @@ void TestLateSettingsPages::mainWindowBuildsPagesOnlyWhenOpened()
         opened << module->objectName();
     }
 
-    // The connection dialog too waits until it is first opened.
+    // The connection dialog and the file manager page too wait until they
+    // are first opened.
     QVERIFY(!window->findChild<ConnectionWidget*>());
+    QVERIFY(!window->findChild<FileExplorer*>());
+    auto* fileButton = window->findChild<QPushButton*>(QStringLiteral("fileBtn"));
+    QVERIFY(fileButton);
+    fileButton->setEnabled(true);
+    fileButton->click();
+    auto* explorer = window->findChild<FileExplorer*>();
+    QVERIFY(explorer);
+    QCOMPARE(window->fileManager(), explorer);
+    QTRY_VERIFY(explorer->isVisible());
+
     auto* connectButton = window->findChild<QPushButton*>(QStringLiteral("connectBtn"));
     QVERIFY(connectButton);
     connectButton->click();
