@@ -17,13 +17,13 @@
 #include "simulator/instrumentsimulator.h"
 #include "support/instrumentdata.h"
 #include "support/liveinstrument.h"
+#include "support/screencheck.h"
 #include "support/windowtest.h"
 #include "ui_barsettingswidget.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QScreen>
 #include <QSignalSpy>
 
 #include <cstring>
@@ -237,16 +237,7 @@ void TestBarEndToEnd::windowShowsEachFrame()
 
     QWidget* view = module->mainWidget();
     QVERIFY(view->isVisible());
-    const QRect area(view->mapTo(window, QPoint()), view->size());
-    const QImage screen =
-        window->screen()->grabWindow(window->winId()).toImage().copy(area).convertToFormat(QImage::Format_RGB32);
-    const QImage whole = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(screen.size(), whole.size());
-    int differing = 0;
-    for (int y = 0; y < whole.height(); ++y)
-        for (int x = 0; x < whole.width(); ++x)
-            differing += screen.pixel(x, y) != whole.pixel(x, y);
-    QCOMPARE(differing, 0);
+    QCOMPARE(ScreenCheck::pixelsDiffering(window, view), 0);
     QVERIFY(WindowTest::closeWindow(window));
     WindowTest::end();
 }

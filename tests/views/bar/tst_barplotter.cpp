@@ -1,4 +1,5 @@
 #include "support/testenv.h"
+#include "support/screencheck.h"
 
 #include "controls/barsplitterwidget.h"
 #include "controls/spliterrowwidget.h"
@@ -12,7 +13,6 @@
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QScreen>
 #include <QSignalSpy>
 #include <QTranslator>
 
@@ -519,14 +519,7 @@ void TestBarPlotter::repaintShowsTheWholeChange()
         settle();
         labels->removeEventFilter(&painted);
 
-        const QImage screen =
-            m_main->screen()->grabWindow(m_main->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-        const QImage whole = m_main->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(screen.size(), whole.size());
-        int differing = 0;
-        for (int y = 0; y < whole.height(); ++y)
-            for (int x = 0; x < whole.width(); ++x)
-                differing += screen.pixel(x, y) != whole.pixel(x, y);
+        const int differing = ScreenCheck::pixelsDiffering(m_main, m_main);
         QVERIFY2(differing == 0, qPrintable(QStringLiteral("step %1: %2 pixels differ").arg(step).arg(differing)));
 
         if (step == NewValues && steps.first() == NewValues) {

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QScreen>
+#include <QWidget>
+
+// What a window shows on screen against a fresh paint: a widget that
+// repaints only what changed must leave the screen exactly as a paint of
+// all of it would.
+namespace ScreenCheck {
+
+// The number of pixels in which the screen, where `part` lies in `window`,
+// differs from a fresh paint of `part`; -1 when the two are not the same size.
+inline int pixelsDiffering(QWidget* window, QWidget* part)
+{
+    const QRect area(part->mapTo(window, QPoint()), part->size());
+    const QImage screen =
+        window->screen()->grabWindow(window->winId()).toImage().copy(area).convertToFormat(QImage::Format_RGB32);
+    const QImage whole = part->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (screen.size() != whole.size())
+        return -1;
+    int differing = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x)
+            differing += screen.pixel(x, y) != whole.pixel(x, y);
+    return differing;
+}
+
+} // namespace ScreenCheck
