@@ -1,6 +1,7 @@
 #include "core/module.h"
 
 #include "core/propertybinding.h"
+#include "core/worker.h"
 
 #include <QWidget>
 
@@ -11,6 +12,7 @@ Module::Module(QObject* parent) : QObject(parent)
 
 Module::~Module()
 {
+    releaseWidgets();
     // The bindings guard their objects, so ending them with their module is
     // safe whichever side has gone first.
     qDeleteAll(m_bindings);
@@ -20,15 +22,37 @@ Module::~Module()
 void Module::setMainWidget(QWidget* widget)
 {
     m_mainWidget = widget;
+    m_ownMainWidget = widget;
     if (widget)
         connect(widget, SIGNAL(showSettingsWidget()), this, SLOT(showSettingsWidget()));
 }
 
+void Module::setSettingsWidget(QWidget* widget)
+{
+    m_settingsWidget = widget;
+    m_ownSettingsWidget = widget;
+}
+
 QWidget* Module::settingsWidget()
 {
-    if (!m_settingsWidget)
+    if (!m_settingsWidget) {
         m_settingsWidget = createSettingsWidget();
+        m_ownSettingsWidget = m_settingsWidget;
+    }
     return m_settingsWidget;
+}
+
+void Module::releaseWidgets()
+{
+    for (QPointer<QWidget>* widget : {&m_ownMainWidget, &m_ownSettingsWidget}) {
+        if (!*widget)
+            continue;
+        if (m_worker)
+            m_worker->disconnect(widget->data());
+        if (!(*widget)->parent())
+            delete widget->data();
+        *widget = nullptr;
+    }
 }
 
 QWidget* Module::createSettingsWidget()

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
@@ -53,7 +54,11 @@ signals:
 
 protected:
     void setWorker(Worker* worker) { m_worker = worker; }
-    void setSettingsWidget(QWidget* widget) { m_settingsWidget = widget; }
+    void setSettingsWidget(QWidget* widget);
+    // Deletes the main and settings widgets no window has adopted (they have
+    // no parent) and cuts the worker's connections to those a window keeps.
+    // A module's destructor calls it while all of the module still exists.
+    void releaseWidgets();
     // Builds and wires a new settings page. A page built late must show what
     // one built with the module would show after the same history: what
     // reached the page by a one-time signal is handed to it here.
@@ -69,5 +74,7 @@ private slots:
 
 private:
     std::function<QWidget*()> m_settingsFactory;
+    QPointer<QWidget> m_ownMainWidget;
+    QPointer<QWidget> m_ownSettingsWidget;
     bool m_settingsEnabled = true;
 };

@@ -18,9 +18,7 @@ StoreModule::StoreModule(QObject* parent) : Module(parent)
 
 StoreModule::~StoreModule()
 {
-    // The page has no parent until the main window first shows it.
-    if (m_ownPage && !m_ownPage->parent())
-        delete m_ownPage.data();
+    releaseWidgets();
 }
 
 QWidget* StoreModule::createSettingsWidget()
@@ -51,7 +49,6 @@ QWidget* StoreModule::createSettingsWidget()
     if (!m_lockStatus.isEmpty())
         page->onStatusChanged(m_lockStatus);
 
-    m_ownPage = page;
     return page;
 }
 

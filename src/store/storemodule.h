@@ -2,7 +2,6 @@
 
 #include "core/module.h"
 
-#include <QPointer>
 #include <QString>
 
 class Store;
@@ -25,7 +24,6 @@ protected:
     QWidget* createSettingsWidget() override;
 
 private:
-    QPointer<QWidget> m_ownPage;
     // What the worker announced once, for a page built afterwards: the last
     // status that locks or frees the page, the last place of storage (-1:
     // not told yet) and whether the kind of list has been shown.

@@ -17,9 +17,7 @@ IntegModule::IntegModule(QObject* parent) : Module(parent)
 
 IntegModule::~IntegModule()
 {
-    // The page has no parent until the main window first shows it.
-    if (m_ownPage && !m_ownPage->parent())
-        delete m_ownPage.data();
+    releaseWidgets();
 }
 
 QWidget* IntegModule::createSettingsWidget()
@@ -38,7 +36,6 @@ QWidget* IntegModule::createSettingsWidget()
     if (m_daAvailable >= 0)
         page->onDaAvaliabled(m_daAvailable != 0);
 
-    m_ownPage = page;
     return page;
 }
 

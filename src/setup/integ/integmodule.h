@@ -2,7 +2,6 @@
 
 #include "core/module.h"
 
-#include <QPointer>
 #include <QWidget>
 
 class Integ;
@@ -24,7 +23,6 @@ protected:
     QWidget* createSettingsWidget() override;
 
 private:
-    QPointer<QWidget> m_ownPage;
     // What the worker announced once, for a page built afterwards: the last
     // status that locks or frees the page, and whether the D/A time applies
     // (-1: not told yet).

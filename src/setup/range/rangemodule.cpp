@@ -17,9 +17,7 @@ RangeModule::RangeModule(QObject* parent) : Module(parent)
 
 RangeModule::~RangeModule()
 {
-    // A page the main window never adopted is still ours.
-    if (m_ownPage && !m_ownPage->parent())
-        delete m_ownPage.data();
+    releaseWidgets();
 }
 
 QWidget* RangeModule::createSettingsWidget()
@@ -38,7 +36,6 @@ QWidget* RangeModule::createSettingsWidget()
     }
     if (!settingsAreEnabled())
         page->setRangeSettingEnabled(false);
-    m_ownPage = page;
     return page;
 }
 

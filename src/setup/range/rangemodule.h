@@ -2,7 +2,6 @@
 
 #include "core/module.h"
 
-#include <QPointer>
 
 class Range;
 class RangeWidget;
@@ -24,7 +23,6 @@ protected:
 
 private:
     // The page has no parent until the main window first shows it.
-    QPointer<RangeWidget> m_ownPage;
     // The worker's one-time calls to fill the page, for a page built
     // afterwards: whether each has come, and whether the fill came last.
     bool m_filled = false;

@@ -35,9 +35,7 @@ SettingsModule::SettingsModule(QObject* parent) : Module(parent)
 
 SettingsModule::~SettingsModule()
 {
-    // The page has no parent until the main window first shows it.
-    if (m_ownPage && !m_ownPage->parent())
-        delete m_ownPage.data();
+    releaseWidgets();
 }
 
 QWidget* SettingsModule::createSettingsWidget()
@@ -77,7 +75,6 @@ QWidget* SettingsModule::createSettingsWidget()
     if (!settingsAreEnabled())
         emit page->setSysSettingsEnabled(false);
 
-    m_ownPage = page;
     return page;
 }
 

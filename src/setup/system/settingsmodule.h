@@ -2,7 +2,6 @@
 
 #include "core/module.h"
 
-#include <QPointer>
 #include <QWidget>
 
 class SysSettings;
@@ -24,7 +23,6 @@ protected:
     QWidget* createSettingsWidget() override;
 
 private:
-    QPointer<QWidget> m_ownPage;
     // What the workers announced once, for a page built afterwards.
     enum Filled
     {

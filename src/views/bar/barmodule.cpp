@@ -12,7 +12,6 @@ BarModule::BarModule(QObject* parent) : Module(parent)
     auto* mainWidget = new BarMainWidget();
     setMainWidget(mainWidget);
     setWorker(bar);
-    m_ownMainWidget = mainWidget;
     mainWidget->setWorker(bar);
 
     connect(bar, &Bar::initialized, this, [this](const QVector<PABasicItem::Elements>& elements) {
@@ -37,12 +36,7 @@ BarModule::BarModule(QObject* parent) : Module(parent)
 
 BarModule::~BarModule()
 {
-    // Widgets the main window never adopted are still ours; adopted ones
-    // hold the worker by a guarded pointer.
-    for (QPointer<QWidget>* widget : {&m_ownMainWidget, &m_ownSettingsWidget}) {
-        if (*widget && !(*widget)->parent())
-            delete widget->data();
-    }
+    releaseWidgets();
 }
 
 QWidget* BarModule::createSettingsWidget()
@@ -55,7 +49,6 @@ QWidget* BarModule::createSettingsWidget()
         settings->refresh();
     if (m_wiring >= 0)
         settings->onWiring(m_wiring);
-    m_ownSettingsWidget = settings;
     return settings;
 }
 

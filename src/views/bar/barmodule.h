@@ -3,7 +3,6 @@
 #include "core/module.h"
 #include "core/pabasicitem.h"
 
-#include <QPointer>
 #include <QVector>
 #include <QWidget>
 
@@ -28,8 +27,6 @@ protected:
     QWidget* createSettingsWidget() override;
 
 private:
-    QPointer<QWidget> m_ownMainWidget;
-    QPointer<QWidget> m_ownSettingsWidget;
     // What the worker announced once, for a page built afterwards.
     bool m_elementsKnown = false;
     QVector<PABasicItem::Elements> m_elements;

@@ -11,8 +11,6 @@ NumericModule::NumericModule(QObject* parent) : Module(parent), m_worker(Numeric
     setMainWidget(mainWidget);
     auto* settings = new NumericSettingsWidget();
     setSettingsWidget(settings);
-    m_ownMainWidget = mainWidget;
-    m_ownSettingsWidget = settings;
 
     NumericWorker* worker = m_worker;
     connect(worker, &NumericWorker::allHarmonicCountChanged, mainWidget,
@@ -54,14 +52,7 @@ NumericModule::~NumericModule()
     // The worker outlives the module: drop what the module connected to it
     // so no signal reaches a deleted widget.
     m_worker->disconnect(this);
-    // Widgets the main window never adopted are still ours.
-    for (QPointer<QWidget>* widget : {&m_ownMainWidget, &m_ownSettingsWidget}) {
-        if (!*widget)
-            continue;
-        m_worker->disconnect(widget->data());
-        if (!(*widget)->parent())
-            delete widget->data();
-    }
+    releaseWidgets();
 }
 
 NumericMainWidget* NumericModule::numericMainWidget() const

@@ -2,7 +2,6 @@
 
 #include "core/module.h"
 
-#include <QPointer>
 #include <QWidget>
 
 class NumericMainWidget;
@@ -24,6 +23,4 @@ public:
 
 private:
     NumericWorker* m_worker;
-    QPointer<QWidget> m_ownMainWidget;
-    QPointer<QWidget> m_ownSettingsWidget;
 };

@@ -3,54 +3,29 @@
 #include "views/trend/trendmainwidget.h"
 #include "views/trend/trendsettingswidget.h"
 
+template <typename Signal, typename T> void TrendModule::keepRow(Signal signal, bool Row::*told, T Row::*value)
+{
+    connect(m_trend, signal, this, [this, told, value](uchar item, const T& v) {
+        if (Row* r = row(item)) {
+            r->*told = true;
+            r->*value = v;
+        }
+    });
+}
+
 TrendModule::TrendModule(QObject* parent) : Module(parent), m_trend(new Trend(this))
 {
     // Naming the worker attaches its persistence.
     m_trend->setObjectName(QStringLiteral("trend"));
     setWorker(m_trend);
 
-    connect(m_trend, &Trend::trendFunctionChanged, this, [this](uchar item, PABasicItem::BasicItems f) {
-        if (Row* r = row(item)) {
-            r->hasFunction = true;
-            r->function = f;
-        }
-    });
-    connect(m_trend, &Trend::trendElementChanged, this, [this](uchar item, PABasicItem::Elements e) {
-        if (Row* r = row(item)) {
-            r->hasElement = true;
-            r->element = e;
-        }
-    });
-    connect(m_trend, &Trend::trendOrderChanged, this, [this](uchar item, uint order) {
-        if (Row* r = row(item)) {
-            r->hasOrder = true;
-            r->order = order;
-        }
-    });
-    connect(m_trend, &Trend::trendScaleModeChanged, this, [this](uchar item, Trend::ScaleMode mode) {
-        if (Row* r = row(item)) {
-            r->hasScaleMode = true;
-            r->scaleMode = mode;
-        }
-    });
-    connect(m_trend, &Trend::trendUpperScaleChanged, this, [this](uchar item, double value) {
-        if (Row* r = row(item)) {
-            r->hasUpper = true;
-            r->upper = value;
-        }
-    });
-    connect(m_trend, &Trend::trendLowerScaleChanged, this, [this](uchar item, double value) {
-        if (Row* r = row(item)) {
-            r->hasLower = true;
-            r->lower = value;
-        }
-    });
-    connect(m_trend, &Trend::functionListChanged, this, [this](uchar item, const QStringList& list) {
-        if (Row* r = row(item)) {
-            r->listed = true;
-            r->functions = list;
-        }
-    });
+    keepRow(&Trend::trendFunctionChanged, &Row::hasFunction, &Row::function);
+    keepRow(&Trend::trendElementChanged, &Row::hasElement, &Row::element);
+    keepRow(&Trend::trendOrderChanged, &Row::hasOrder, &Row::order);
+    keepRow(&Trend::trendScaleModeChanged, &Row::hasScaleMode, &Row::scaleMode);
+    keepRow(&Trend::trendUpperScaleChanged, &Row::hasUpper, &Row::upper);
+    keepRow(&Trend::trendLowerScaleChanged, &Row::hasLower, &Row::lower);
+    keepRow(&Trend::functionListChanged, &Row::listed, &Row::functions);
     connect(m_trend, &Trend::HAOptionStateChanged, this, [this](bool on) { m_harmonics = on; });
     connect(m_trend, &Trend::modelChanged, this, [this] { m_modelKnown = true; });
     connect(m_trend, &Trend::wiringChanged, this, [this] { m_wiringKnown = true; });
@@ -58,17 +33,11 @@ TrendModule::TrendModule(QObject* parent) : Module(parent), m_trend(new Trend(th
     auto* mainWidget = new TrendMainWidget(nullptr);
     setMainWidget(mainWidget);
     mainWidget->setWorker(m_trend);
-    m_ownMainWidget = mainWidget;
 }
 
 TrendModule::~TrendModule()
 {
-    // Widgets the main window never adopted are still ours; the worker goes
-    // with the module.
-    for (QPointer<QWidget>* widget : {&m_ownMainWidget, &m_ownSettingsWidget}) {
-        if (*widget && !(*widget)->parent())
-            delete widget->data();
-    }
+    releaseWidgets();
 }
 
 TrendModule::Row* TrendModule::row(uchar item)
@@ -127,7 +96,6 @@ QWidget* TrendModule::createSettingsWidget()
             settings->onTrendLowerScaleChanged(i, r.lower);
     }
 
-    m_ownSettingsWidget = settings;
     return settings;
 }
 

@@ -3,7 +3,6 @@
 #include "core/module.h"
 #include "views/trend/trend.h"
 
-#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -50,10 +49,11 @@ private:
         double lower = 0;
     };
     Row* row(uchar item);
+    // Keeps what `signal` tells a channel's row in its `value`, marking it
+    // `told`.
+    template <typename Signal, typename T> void keepRow(Signal signal, bool Row::*told, T Row::*value);
 
     Trend* m_trend;
-    QPointer<QWidget> m_ownMainWidget;
-    QPointer<QWidget> m_ownSettingsWidget;
     std::array<Row, Trend::ChannelCount> m_rows;
     int m_harmonics = -1; // -1: not told
     bool m_modelKnown = false;

@@ -11,7 +11,6 @@ VectorModule::VectorModule(QObject* parent) : Module(parent)
     // The module owns its worker: it goes with the module.
     auto* vector = new Vector(this);
     setWorker(vector);
-    m_ownMainWidget = mainWidget;
     mainWidget->setWorker(vector);
 
     // What the page corrects in the worker when it is told of these, done
@@ -39,12 +38,7 @@ VectorModule::VectorModule(QObject* parent) : Module(parent)
 
 VectorModule::~VectorModule()
 {
-    // Widgets the main window never adopted are still ours; adopted ones
-    // hold the worker by a guarded pointer.
-    for (QPointer<QWidget>* widget : {&m_ownMainWidget, &m_ownSettingsWidget}) {
-        if (*widget && !(*widget)->parent())
-            delete widget->data();
-    }
+    releaseWidgets();
 }
 
 QWidget* VectorModule::createSettingsWidget()
@@ -57,7 +51,6 @@ QWidget* VectorModule::createSettingsWidget()
         settings->setUIDatas();
     if (m_wiring >= 0)
         settings->onWiringTypeChanged(m_wiring);
-    m_ownSettingsWidget = settings;
     return settings;
 }
 

@@ -2,7 +2,6 @@
 
 #include "core/module.h"
 
-#include <QPointer>
 #include <QWidget>
 
 class Vector;
@@ -26,8 +25,6 @@ protected:
     QWidget* createSettingsWidget() override;
 
 private:
-    QPointer<QWidget> m_ownMainWidget;
-    QPointer<QWidget> m_ownSettingsWidget;
     // What the worker announced once, for a page built afterwards (-1: not
     // yet): the element count of the last link, the last wiring, and
     // whether its settings were filled anew.

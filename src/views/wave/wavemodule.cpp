@@ -39,20 +39,11 @@ WaveModule::WaveModule(QObject* parent) : Module(parent)
     setMainWidget(mainWidget);
     mainWidget->setWorker(worker);
     connect(worker, &Wave::firstDataFinished, mainWidget, &WaveMainWidget::cfgInit);
-    m_ownMainWidget = mainWidget;
 }
 
 WaveModule::~WaveModule()
 {
-    // The worker goes with the module; widgets the main window never
-    // adopted are still ours.
-    for (QPointer<QWidget>* widget : {&m_ownMainWidget, &m_ownSettingsWidget}) {
-        if (!*widget)
-            continue;
-        m_wave->disconnect(widget->data());
-        if (!(*widget)->parent())
-            delete widget->data();
-    }
+    releaseWidgets();
 }
 
 void WaveModule::note(Seen& seen, bool value)
@@ -103,7 +94,6 @@ QWidget* WaveModule::createSettingsWidget()
             settings->onWaveEnabledChanged(m_enabled.value);
     }
 
-    m_ownSettingsWidget = settings;
     return settings;
 }
 

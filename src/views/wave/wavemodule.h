@@ -2,7 +2,6 @@
 
 #include "core/module.h"
 
-#include <QPointer>
 #include <QWidget>
 
 class Wave;
@@ -37,8 +36,6 @@ private:
     void note(Seen& seen, bool value);
 
     Wave* m_wave;
-    QPointer<QWidget> m_ownMainWidget;
-    QPointer<QWidget> m_ownSettingsWidget;
     int m_notes = 0;
     Seen m_firstData;
     Seen m_autoUpdate;
