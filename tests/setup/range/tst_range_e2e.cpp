@@ -214,7 +214,9 @@ void TestRangeEndToEnd::zeroPausesTheStream()
     QVERIFY(page->busyDialog());
     QTRY_COMPARE_WITH_TIMEOUT(m_sim->commandCount(":MEAS:ZERO"), 1, 2000);
     QTRY_VERIFY_WITH_TIMEOUT(!m_tesmond->dataUpdater()->isPaused(), 6000);
-    QVERIFY(clock.elapsed() >= 2900);
+    // The three-second resume runs on a coarse timer, which may fire up to
+    // 5% early.
+    QVERIFY2(clock.elapsed() >= 2850, qPrintable(QString::number(clock.elapsed())));
     // The configuration block after the pause ends the wait.
     QTRY_VERIFY_WITH_TIMEOUT(!page->busyDialog(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(page->isEnabled(), 5000);
