@@ -27,12 +27,28 @@
 
 namespace {
 
+// Writes `total` bytes of CSV-like text to `f` in 1 MB pieces.
+void writeCsvText(QFileDevice& f, qint64 total)
+{
+    static const QByteArray chunk = [] {
+        QByteArray c;
+        while (c.size() < (1 << 20))
+            c += "E1,10.0000E+00,22.0000E+00,12.0000E+00,24.0000E+00,13.0000E+00,25.0000E+00,\n";
+        return c;
+    }();
+    for (qint64 written = 0; written < total; written += chunk.size())
+        f.write(chunk.constData(), qMin<qint64>(chunk.size(), total - written));
+}
+
 struct Fixture
 {
     QTemporaryDir dir;
     QString kvt;
     int records = 500;
     qint64 csvBytes[2] = {0, 0}; // block layout, column layout
+
+    // A layout's CSV size; an estimate before its conversion has run.
+    qint64 csvSize(int layout) const { return csvBytes[layout] > 0 ? csvBytes[layout] : qint64(records) * 30000; }
 
     Fixture()
     {
@@ -63,9 +79,7 @@ struct Fixture
         const QString scratch = dir.filePath(QStringLiteral("scratch"));
         QFile warm(scratch);
         if (warm.open(QIODevice::WriteOnly)) {
-            const QByteArray chunk(1 << 20, ',');
-            for (qint64 n = 0; n < qint64(records) * 34000; n += chunk.size())
-                warm.write(chunk);
+            writeCsvText(warm, qint64(records) * 34000);
             warm.close();
         }
         QFile::remove(scratch);
@@ -142,16 +156,12 @@ void BM_FloorBufferedWrite(benchmark::State& state)
 {
     Fixture& fx = Fixture::get();
     const int layout = int(state.range(0));
-    const qint64 total = fx.csvBytes[layout] > 0 ? fx.csvBytes[layout] : qint64(fx.records) * 30000;
-    QByteArray chunk;
-    while (chunk.size() < (1 << 20))
-        chunk += "E1,10.0000E+00,22.0000E+00,12.0000E+00,24.0000E+00,13.0000E+00,25.0000E+00,\n";
+    const qint64 total = fx.csvSize(layout);
     const QString path = fx.dir.filePath(QStringLiteral("plain.csv"));
     for (auto _ : state) {
         QFile f(path);
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        for (qint64 written = 0; written < total; written += chunk.size())
-            f.write(chunk.constData(), qMin<qint64>(chunk.size(), total - written));
+        writeCsvText(f, total);
         f.close();
     }
     state.SetBytesProcessed(state.iterations() * total);
@@ -166,16 +176,12 @@ BENCHMARK(BM_FloorBufferedWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)-
 void BM_FloorCommittedWrite(benchmark::State& state)
 {
     Fixture& fx = Fixture::get();
-    const qint64 total = fx.csvBytes[0] > 0 ? fx.csvBytes[0] : qint64(fx.records) * 30000;
-    QByteArray chunk;
-    while (chunk.size() < (1 << 20))
-        chunk += "E1,10.0000E+00,22.0000E+00,12.0000E+00,24.0000E+00,13.0000E+00,25.0000E+00,\n";
+    const qint64 total = fx.csvSize(0);
     const QString path = fx.dir.filePath(QStringLiteral("committed.csv"));
     for (auto _ : state) {
         QSaveFile f(path);
         f.open(QIODevice::WriteOnly);
-        for (qint64 written = 0; written < total; written += chunk.size())
-            f.write(chunk.constData(), qMin<qint64>(chunk.size(), total - written));
+        writeCsvText(f, total);
         if (!f.commit()) {
             state.SkipWithError("commit failed");
             return;
