@@ -93,15 +93,8 @@ bool TestStoreEndToEnd::connectWindow()
 
 bool TestStoreEndToEnd::onStorePage(const std::function<void(StoreSettingsWidget*)>& act)
 {
-    bool shown = false;
-    const bool closed = WindowTest::inSettingsPopup(
-        m_window, [this] { child<QPushButton>("storeSettingsBtn")->click(); }, [&](MenuWidget* popup) {
-            auto* page = popup->findChild<StoreSettingsWidget*>();
-            shown = page && page->isVisible() && popup->windowTitle() == QLatin1String("Store Settings");
-            if (page)
-                act(page);
-        });
-    return shown && closed;
+    return WindowTest::onSettingsPage<StoreSettingsWidget>(
+        m_window, [this] { child<QPushButton>("storeSettingsBtn")->click(); }, QStringLiteral("Store Settings"), act);
 }
 
 void TestStoreEndToEnd::pageChoicesReachTheInstrument()

@@ -88,4 +88,21 @@ inline bool inSettingsPopup(MainWindow* window, const std::function<void()>& ope
     return guard.isActive();
 }
 
+// Opens a settings pop-up with `open` and hands its page of type Page to
+// `act`; true when the page was shown in a pop-up titled `title` and the
+// pop-up closed.
+template <typename Page>
+bool onSettingsPage(MainWindow* window, const std::function<void()>& open, const QString& title,
+                    const std::function<void(Page*)>& act)
+{
+    bool shown = false;
+    const bool closed = inSettingsPopup(window, open, [&](MenuWidget* popup) {
+        auto* page = popup->findChild<Page*>();
+        shown = page && page->isVisible() && popup->windowTitle() == title;
+        if (page)
+            act(page);
+    });
+    return shown && closed;
+}
+
 } // namespace WindowTest

@@ -97,15 +97,8 @@ qint64 TestIntegEndToEnd::sentElapsedMs() const
 
 bool TestIntegEndToEnd::onIntegrationPage(const std::function<void(IntegSettingsWidget*)>& act)
 {
-    bool shown = false;
-    const bool closed = WindowTest::inSettingsPopup(
-        m_window, [this] { child<QPushButton>("integSettingsBtn")->click(); }, [&](MenuWidget* popup) {
-            auto* page = popup->findChild<IntegSettingsWidget*>();
-            shown = page && page->isVisible() && popup->windowTitle() == QLatin1String("Integ Settings");
-            if (page)
-                act(page);
-        });
-    return shown && closed;
+    return WindowTest::onSettingsPage<IntegSettingsWidget>(
+        m_window, [this] { child<QPushButton>("integSettingsBtn")->click(); }, QStringLiteral("Integ Settings"), act);
 }
 
 void TestIntegEndToEnd::startRunPauseReset()
