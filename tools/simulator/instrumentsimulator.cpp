@@ -885,12 +885,7 @@ void SimServer::onReadyRead(QTcpSocket* socket)
     auto it = m_connections.find(socket);
     if (it == m_connections.end())
         return;
-    const QByteArray bytes = socket->readAll();
-    {
-        QMutexLocker lock(&m_owner->m_mutex);
-        m_owner->m_state->received += bytes;
-    }
-    it->input += bytes;
+    it->input += socket->readAll();
     // A command ends at a line feed, or at a semicolon for the commands
     // that carry no line feed.
     while (true) {
@@ -904,27 +899,36 @@ void SimServer::onReadyRead(QTcpSocket* socket)
         }
         if (end < 0)
             break;
+        Connection& connection = m_connections[socket];
         const QByteArray command = in.left(end + 1);
+        const QByteArray unrecorded = command.mid(connection.recorded);
+        connection.recorded = 0;
         in.remove(0, end + 1);
-        {
-            QMutexLocker lock(&m_owner->m_mutex);
-            m_owner->m_state->commands.append(command);
-        }
-        emit commandReceived(command);
-        handle(socket, command);
+        handle(socket, command, unrecorded);
         if (!m_connections.contains(socket))
             return;
     }
+    // The beginning of a command still unfinished goes into the bytes
+    // received as it is.
+    Connection& connection = m_connections[socket];
+    QMutexLocker lock(&m_owner->m_mutex);
+    m_owner->m_state->received += connection.input.mid(connection.recorded);
+    connection.recorded = connection.input.size();
 }
 
-void SimServer::handle(QTcpSocket* socket, const QByteArray& command)
+void SimServer::handle(QTcpSocket* socket, const QByteArray& command, const QByteArray& unrecorded)
 {
     const QByteArray c = command.trimmed();
     bool silent;
     QByteArray reply;
     {
+        // A command is recorded together with what it does to the
+        // instrument, and before any answer leaves: whoever sees it in the
+        // record sees every command before it, all of them taken over.
         QMutexLocker lock(&m_owner->m_mutex);
         InstrumentSimulator::State* st = m_owner->m_state;
+        st->received += unrecorded;
+        st->commands.append(command);
         silent = st->silent;
         if (c == "*IDN?") {
             reply = st->identityLine();
@@ -987,6 +991,7 @@ void SimServer::handle(QTcpSocket* socket, const QByteArray& command)
             st->advanceConversion();
         }
     }
+    emit commandReceived(command);
     if (silent)
         return;
     if (!reply.isEmpty()) {

@@ -134,7 +134,9 @@ public:
     void closeConnection();                // drop the connected client now
     void sendRaw(const QByteArray& bytes); // unsolicited bytes to the client
 
-    // What the instrument received, exactly as received.
+    // What the instrument received, exactly as received. A command is
+    // recorded with its effect on the instrument's state, before the answer
+    // goes out: who sees its bytes sees it among the commands, taken over.
     QByteArray receivedBytes() const;
     QList<QByteArray> commands() const;
     int commandCount(const QByteArray& command) const; // compared without surrounding blanks

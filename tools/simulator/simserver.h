@@ -38,6 +38,7 @@ private:
     struct Connection
     {
         QByteArray input;
+        int recorded = 0; // bytes at the start of input already in the record
         QList<QByteArray> output; // chunks waiting for the trickle timer
         QTimer* trickle = nullptr;
     };
@@ -45,7 +46,9 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket* socket);
     void onDisconnected(QTcpSocket* socket);
-    void handle(QTcpSocket* socket, const QByteArray& command);
+    // Records the command (`unrecorded`: its bytes not yet in the bytes
+    // received), takes it over and answers it.
+    void handle(QTcpSocket* socket, const QByteArray& command, const QByteArray& unrecorded);
     void answerPacket(QTcpSocket* socket, const QByteArray& query);
     QByteArray normalReply(const QByteArray& query, int* type);
     QByteArray pollReply(int* type);
