@@ -140,8 +140,13 @@ void TestTrendEndToEnd::trendGrowsLive()
     QVERIFY(trend->trendLowerScale(0) < values.last());
 
     // The curve is on the screen, in T1's colour, ending at the right edge.
+    // The later channels are drawn over T1 and may cover it wherever their
+    // curves meet it: the screen shows T1 alone for the picture.
     TrendMainWidgetPlotter* screen = static_cast<TrendMainWidget*>(view)->screen(0);
+    const int shownChannels = screen->channelMask();
+    screen->setChannelMask(1);
     const QImage image = screen->grab().toImage();
+    screen->setChannelMask(shownChannels);
     image.save(TestEnv::root() + QStringLiteral("/trend-%1.png").arg(model));
     const QRgb t1 = TrendMainWidgetPlotter::channelColor(0).rgb();
     int right = 0;
