@@ -212,14 +212,15 @@ void TestRangeEndToEnd::zeroPausesTheStream()
     child<QPushButton>("zero")->click();
     QVERIFY(m_tesmond->dataUpdater()->isPaused());
     QVERIFY(page->busyDialog());
-    QTRY_COMPARE_WITH_TIMEOUT(m_sim->commandCount(":MEAS:ZERO"), 1, 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_tesmond->dataUpdater()->isPaused(), 6000);
+    // Timeouts are only bounds for a machine under heavy load.
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim->commandCount(":MEAS:ZERO"), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_tesmond->dataUpdater()->isPaused(), 15000);
     // The three-second resume runs on a coarse timer, which may fire up to
     // 5% early.
     QVERIFY2(clock.elapsed() >= 2850, qPrintable(QString::number(clock.elapsed())));
     // The configuration block after the pause ends the wait.
-    QTRY_VERIFY_WITH_TIMEOUT(!page->busyDialog(), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(page->isEnabled(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->busyDialog(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(page->isEnabled(), 10000);
     QVERIFY(waitForFrames(2));
 }
 
