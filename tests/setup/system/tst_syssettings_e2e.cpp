@@ -176,10 +176,17 @@ void TestSysSettingsEndToEnd::factoryReset()
     // The instrument is back to its defaults.
     QVERIFY(m_sim->settingsText().contains("PRESOLUTION=5"));
     // The stream rests while the instrument resets, then its configuration
-    // block closes the busy panel.
-    QTest::qWait(1000);
-    QVERIFY(utility->busyDialog());
-    QTRY_VERIFY_WITH_TIMEOUT(!utility->busyDialog(), 10000);
+    // block closes the busy panel: never while the stream still rests.
+    DataUpdater* engine = m_window->worker()->dataUpdater();
+    QVERIFY(engine->isPaused());
+    bool closed = false, closedWhilePaused = false;
+    connect(utility->busyDialog(), &QObject::destroyed, this, [&] {
+        closed = true;
+        closedWhilePaused = engine->isPaused();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(closed, 20000);
+    QVERIFY(!closedWhilePaused);
+    QVERIFY(!utility->busyDialog());
     QVERIFY(m_window->worker()->isLinked());
     QVERIFY(child<QRadioButton>("resolutionBtn1")->isChecked());
 }
