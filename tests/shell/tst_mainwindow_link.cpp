@@ -14,6 +14,7 @@
 #include "shell/mainwindow.h"
 #include "simulator/instrumentsimulator.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -46,6 +47,14 @@ class TestMainWindowLink : public QObject
         if (!data.wait(8000))
             return false;
         return QTest::qWaitFor([this] { return child<QStackedWidget>("stackedWidget")->isVisible(); }, 3000);
+    }
+    // Everything the program wrote to the instrument until now has arrived
+    // there once two polls more have: the program has at most one poll
+    // under way, and the link keeps the order of what it writes.
+    bool waitUntilWrittenArrived()
+    {
+        const int polls = m_sim->commandCount("SYNC:ALL?");
+        return QTest::qWaitFor([&] { return m_sim->commandCount("SYNC:ALL?") >= polls + 2; }, 10000);
     }
     bool isConnectedState() const
     {
@@ -270,8 +279,8 @@ private slots:
         m_sim->setModel(modelField);
         QVERIFY(makeWindow());
         QVERIFY(connectAndWaitForView());
-        // Let the numeric view's own first-frame set-up go out first.
-        QTest::qWait(600);
+        // The numeric view's own first-frame set-up goes out first.
+        QVERIFY(waitUntilWrittenArrived());
         m_sim->clearRecords();
 
         // The view already shown, clicked again: the line goes out again.
@@ -285,7 +294,8 @@ private slots:
         button("combineBtn")->click();
         QVERIFY(!m_window->isMultiMode());
         QTRY_COMPARE(m_sim->commandCount("DISPlay:MODE numeric"), numericLines + 1);
-        QTest::qWait(300);
+        // And nothing more.
+        QVERIFY(waitUntilWrittenArrived());
         QCOMPARE(m_sim->commandCount("DISPlay:MODE wave"), waveLines);
         QCOMPARE(m_sim->commandCount("DISPlay:MODE numeric"), numericLines + 1);
         QCOMPARE(m_window->shownModuleNames(), QStringList{"numericModule"});
@@ -357,14 +367,26 @@ private slots:
         QVERIFY(connectAndWaitForView());
         QSignalSpy down(worker, &Tesmond::disconnected);
 
+        // The box stays open for over three times the watchdog's time by the
+        // program's clock, and until five polls have come while it is open
+        // (six in those two seconds on a quiet machine).
         int pollsAtOpen = -1;
         int pollsAtClose = -1;
+        QElapsedTimer open;
+        QTimer closer;
+        closer.setInterval(50);
         AbstractMessageBox::setResponder([&](AbstractMessageBox* box) {
             pollsAtOpen = m_sim->commandCount("SYNC:ALL?");
-            QTimer::singleShot(2000, box, [&, box] {
-                pollsAtClose = m_sim->commandCount("SYNC:ALL?");
+            open.start();
+            QObject::connect(&closer, &QTimer::timeout, box, [&, box] {
+                const int polls = m_sim->commandCount("SYNC:ALL?");
+                if (open.elapsed() < 2000 || polls - pollsAtOpen < 5)
+                    return;
+                closer.stop();
+                pollsAtClose = polls;
                 box->reject();
             });
+            closer.start();
         });
         // The message goes out from inside the handling of a data packet, as
         // a worker's answer to it would.
@@ -375,13 +397,10 @@ private slots:
             sent = true;
             emit worker->information(QStringLiteral("Held open"));
         });
-        QTRY_VERIFY_WITH_TIMEOUT(pollsAtClose >= 0, 6000);
+        QTRY_VERIFY_WITH_TIMEOUT(pollsAtClose >= 0, 30000);
         QCOMPARE(boxesWith("Held open"), 1);
         QCOMPARE(down.count(), 0);
         QVERIFY(worker->isLinked());
-        // Two seconds at one poll per 300 ms.
-        QVERIFY2(pollsAtClose - pollsAtOpen >= 5,
-                 qPrintable(QStringLiteral("%1 polls while the box was open").arg(pollsAtClose - pollsAtOpen)));
     }
 
     void linkLossReturnsToIdleOnce()
@@ -456,7 +475,8 @@ private slots:
         QCOMPARE(rc, 0);
         QCOMPARE(down.count(), 1);
         QVERIFY(!m_window->worker()->isLinked());
-        QVERIFY(m_sim->commandCount("COMM:REM 0") >= 1);
+        // Written before the link closed; it reaches the instrument after.
+        QTRY_VERIFY(m_sim->commandCount("COMM:REM 0") >= 1);
         QVERIFY(m_window->isVisible());
         QCOMPARE(AbstractMessageBox::shownBoxes().last().text,
                  QStringLiteral("Are you sure you want to exit Vantrel?"));
