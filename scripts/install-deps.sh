@@ -3,12 +3,16 @@
 # Idempotent and quiet: does nothing when every package is already there.
 set -euo pipefail
 
+# One group per line, named after the script that needs it; add a line (or a
+# package to a line) when a script starts needing something new.
 PACKAGES=(
-  build-essential cmake ccache pkg-config
+  build-essential cmake ccache pkg-config                   # build.sh
   qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools
-  zlib1g-dev libbenchmark-dev clang libclang-rt-14-dev
-  xvfb xauth vsftpd python3-pyftpdlib
-  fonts-dejavu-core fonts-wqy-microhei
+  zlib1g-dev libbenchmark-dev
+  fonts-dejavu-core fonts-wqy-microhei                      # test.sh: the widget tests' fonts
+  xvfb xauth vsftpd python3 python3-pyftpdlib               # test.sh, run.sh, ftp-sample.sh
+  clang libclang-rt-14-dev                                  # fuzz.sh
+  x11-utils xdotool procps                                  # measure-startup.sh (xwininfo, xdotool)
 )
 
 missing=()
