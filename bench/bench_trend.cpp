@@ -1,6 +1,7 @@
 // The trend view's share of one data update: sampling eight channels from the
 // frame held by PowerAnalyzer, and repainting four screens whose windows are
 // full (900 points per channel), with the cursors on.
+// And the whole frame with the view shown in the main window.
 
 #include "benchenv.h"
 
@@ -84,8 +85,10 @@ struct Rig
 
 Rig& rig()
 {
-    static Rig r;
-    return r;
+    // Left for the process to end: its widgets must not outlive the
+    // application object, which a static would.
+    static Rig* r = new Rig;
+    return *r;
 }
 
 void BM_TrendSampleEightChannels(benchmark::State& state)
@@ -116,6 +119,28 @@ void BM_TrendFrame(benchmark::State& state)
     state.counters["points"] = r.trend.values(0).size();
 }
 BENCHMARK(BM_TrendFrame)->Unit(benchmark::kMicrosecond);
+
+
+// The whole frame with the trend view shown alone in the main window, as the
+// other views' whole frames are measured: the bundle's bytes into the socket,
+// read, inflated, decoded, every worker's handler, then a paint of the whole
+// window.
+void BM_WholeFrameTrend(benchmark::State& state)
+{
+    BenchEnv::WindowRig rig;
+    if (!rig.isReady() || !rig.showView("trendBtn")) {
+        state.SkipWithError("the trend view did not come up on the simulated link");
+        return;
+    }
+    const QByteArray packet = rig.framePacket();
+    for (auto _ : state) {
+        if (!rig.frame(packet)) {
+            state.SkipWithError("a frame did not arrive");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_WholeFrameTrend)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // wave worker (full scales and the copy of six traces of 1001 points), then
 // a repaint of the view with two screens into an image of the view's size.
 // And the same frame while the view is hidden, where nothing is drawn.
+// And the whole frame with the view shown in the main window.
 
 #include "benchenv.h"
 
@@ -77,8 +78,10 @@ struct Scene
 
 Scene& scene()
 {
-    static Scene s;
-    return s;
+    // Left for the process to end: its widgets must not outlive the
+    // application object, which a static would.
+    static Scene* s = new Scene;
+    return *s;
 }
 
 void BM_WaveFrameAndRepaint(benchmark::State& state)
@@ -118,6 +121,28 @@ void BM_WaveFrameWhileHidden(benchmark::State& state)
     s.view.show();
 }
 BENCHMARK(BM_WaveFrameWhileHidden)->Unit(benchmark::kMicrosecond);
+
+
+// The whole frame with the wave view shown alone in the main window, as the
+// other views' whole frames are measured: the bundle's bytes into the socket,
+// read, inflated, decoded, every worker's handler, then a paint of the whole
+// window.
+void BM_WholeFrameWave(benchmark::State& state)
+{
+    BenchEnv::WindowRig rig;
+    if (!rig.isReady() || !rig.showView("waveBtn")) {
+        state.SkipWithError("the wave view did not come up on the simulated link");
+        return;
+    }
+    const QByteArray packet = rig.framePacket();
+    for (auto _ : state) {
+        if (!rig.frame(packet)) {
+            state.SkipWithError("a frame did not arrive");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_WholeFrameWave)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
