@@ -72,7 +72,7 @@ void LocalFileJob::run(int kind, const QString& path, const QString& folder)
             m_errors << tr("The folder \"%1\" cannot be copied or moved into itself.").arg(shown(source));
         } else if (kind == Copy) {
             m_total = measure(source);
-            if (hasRoomFor(m_total, folder))
+            if (hasRoomFor(m_total, source, folder))
                 copyEntry(source, target);
         } else {
             int code = 0;
@@ -84,9 +84,11 @@ void LocalFileJob::run(int kind, const QString& path, const QString& folder)
 #endif
                 if (copyInstead) {
                     m_total = measure(source);
-                    if (hasRoomFor(m_total, folder))
+                    if (hasRoomFor(m_total, source, folder))
                         copyEntry(source, target);
-                    if (m_errors.isEmpty() && !m_cancelled)
+                    // The source goes only once every file of it is in its
+                    // new place whole.
+                    if (m_errors.isEmpty() && !m_cancelled && verifyCopy(source, target))
                         removeEntry(source);
                 } else {
                     m_errors << tr("Could not move \"%1\": %2").arg(shown(source), qt_error_string(code));
@@ -100,7 +102,7 @@ void LocalFileJob::run(int kind, const QString& path, const QString& folder)
     emit finished(kind, m_errors.isEmpty(), m_errors);
 }
 
-bool LocalFileJob::hasRoomFor(qint64 bytes, const QString& folder)
+bool LocalFileJob::hasRoomFor(qint64 bytes, const QString& source, const QString& folder)
 {
     // Each file is written whole beside its target before it takes its
     // name, so the whole amount must fit; a copy that cannot is not begun.
@@ -109,8 +111,9 @@ bool LocalFileJob::hasRoomFor(qint64 bytes, const QString& folder)
     if (available < 0 || bytes <= available)
         return true;
     const QLocale locale;
-    m_errors << tr("Not enough free space in \"%1\": %2 needed, %3 free.")
-                    .arg(shown(folder), locale.formattedDataSize(bytes), locale.formattedDataSize(available));
+    m_errors << tr("Could not copy \"%1\": not enough free space in \"%2\" (%3 needed, %4 free).")
+                    .arg(shown(source), shown(folder), locale.formattedDataSize(bytes),
+                         locale.formattedDataSize(available));
     return false;
 }
 
@@ -185,11 +188,14 @@ void LocalFileJob::copyFile(const QString& source, const QString& target)
     }
     QSaveFile out(target);
     out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly)) {
+    // Unbuffered: each block goes to the disk in the write that is checked,
+    // and a disk that fills up in the middle of one says why on the next.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         m_errors << tr("Could not write \"%1\": %2").arg(shown(target), out.errorString());
         return;
     }
     QByteArray block(int(blockSize), Qt::Uninitialized);
+    qint64 copied = 0;
     for (;;) {
         if (m_cancelled) {
             out.cancelWriting();
@@ -203,16 +209,42 @@ void LocalFileJob::copyFile(const QString& source, const QString& target)
         }
         if (n == 0)
             break;
-        if (out.write(block.constData(), n) != n) {
-            m_errors << tr("Could not write \"%1\": %2").arg(shown(target), out.errorString());
-            out.cancelWriting();
-            return;
+        for (qint64 at = 0; at < n;) {
+            const qint64 written = out.write(block.constData() + at, n - at);
+            if (written <= 0) {
+                m_errors << tr("Could not write \"%1\": %2").arg(shown(target), out.errorString());
+                out.cancelWriting();
+                return;
+            }
+            at += written;
         }
+        copied += n;
         advance(n);
     }
     const QFileInfo info(source);
-    // Written out first: a later flush would stamp the file anew.
-    out.flush();
+    // Written out first: a later flush would stamp the file anew. Whatever
+    // fails here must fail the copy: commit() would still put a short file
+    // in place.
+    if (!out.flush()) {
+        m_errors << tr("Could not write \"%1\": %2").arg(shown(target), out.errorString());
+        out.cancelWriting();
+        return;
+    }
+#ifdef Q_OS_UNIX
+    // Some file systems find out that the blocks are missing only when the
+    // data goes to the disk.
+    if (::fsync(out.handle()) != 0) {
+        m_errors << tr("Could not write \"%1\": %2").arg(shown(target), qt_error_string(errno));
+        out.cancelWriting();
+        return;
+    }
+#endif
+    const qint64 written = out.size();
+    if (written != copied) {
+        m_errors << tr("Could not write \"%1\": %2").arg(shown(target), tr("the copy is incomplete"));
+        out.cancelWriting();
+        return;
+    }
     out.setFileTime(info.lastModified(), QFileDevice::FileModificationTime);
     if (!out.commit()) {
         m_errors << tr("Could not write \"%1\": %2").arg(shown(target), out.errorString());
@@ -247,6 +279,31 @@ void LocalFileJob::copyLink(const QString& source, const QString& target)
     if (!QFile::link(QFileInfo(source).symLinkTarget(), target))
         m_errors << tr("Could not write \"%1\".").arg(shown(target));
 #endif
+}
+
+bool LocalFileJob::verifyCopy(const QString& source, const QString& target)
+{
+    const QFileInfo from(source);
+    const QFileInfo to(target);
+    if (from.isSymLink() && !from.isFile())
+        return true; // copied as a link, nothing to measure
+    if (from.isFile()) {
+        if (to.isFile() && to.size() == from.size())
+            return true;
+        m_errors << tr("Could not write \"%1\": %2").arg(shown(target), tr("the copy is incomplete"));
+        return false;
+    }
+    if (!to.isDir()) {
+        m_errors << tr("Could not write \"%1\": %2").arg(shown(target), tr("the copy is incomplete"));
+        return false;
+    }
+    const QFileInfoList children =
+        QDir(source).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& child : children) {
+        if (!verifyCopy(child.filePath(), target + QLatin1Char('/') + child.fileName()))
+            return false;
+    }
+    return true;
 }
 
 bool LocalFileJob::removeEntry(const QString& path)

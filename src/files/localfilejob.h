@@ -16,8 +16,10 @@
 // nor spoils the one it was to replace. A move is a rename, or a copy
 // followed by removal of the source when a rename cannot do it (another
 // file system, a folder to merge into); the source is removed only after
-// a copy without any error. A copy that does not fit in the free space of
-// the target is not begun.
+// a copy without any error whose every file has been checked to be there
+// with its full size. Every write and the final flush are checked, so a
+// disk that fills up on the way fails the file it was writing. A copy that
+// does not fit in the free space of the target is not begun.
 class LocalFileJob : public QObject
 {
     Q_OBJECT
@@ -41,7 +43,10 @@ signals:
 
 private:
     qint64 measure(const QString& path) const;
-    bool hasRoomFor(qint64 bytes, const QString& folder);
+    bool hasRoomFor(qint64 bytes, const QString& source, const QString& folder);
+    // Whether every file below `source` has a copy of its size at `target`
+    // (an error names the first that has not).
+    bool verifyCopy(const QString& source, const QString& target);
     void copyEntry(const QString& source, const QString& target);
     void copyFile(const QString& source, const QString& target);
     void copyLink(const QString& source, const QString& target);

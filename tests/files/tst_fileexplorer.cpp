@@ -1,4 +1,5 @@
 #include "support/ftpserver.h"
+#include "support/smalldisk.h"
 #include "support/testenv.h"
 #include "support/viewrows.h"
 
@@ -384,6 +385,64 @@ private slots:
         QCOMPARE(readFile(local(QStringLiteral("t1/three.csv"))), QByteArray("three.csv"));
         view()->clearSelection();
         QCOMPARE(rightClickWord(), 0x40);
+    }
+
+    // Cut and paste onto a disk that fills up on the way: what did not
+    // arrive whole stays where it was, and the user hears of it once.
+    void cutOntoFullDisk_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("120 files") << false;
+        QTest::newRow("a folder of 120 files") << true;
+    }
+
+    void cutOntoFullDisk()
+    {
+        QFETCH(bool, folder);
+        constexpr int count = 120;
+        const auto name = [](int i) { return QStringLiteral("f%1.csv").arg(i, 3, 10, QLatin1Char('0')); };
+        const auto content = [](int i) { return QByteArray(1000, char('a' + i % 26)); };
+        for (int i = 0; i < count; ++i)
+            writeFile(local(QStringLiteral("src/many/") + name(i)), content(i));
+        SmallDisk disk(m_dir.path(), 256 * 1024, 500);
+        QVERIFY2(disk.isValid(), qPrintable(disk.errorText()));
+        if (!disk.isMounted())
+            QSKIP("no disk of its own: a move within one file system is a rename and writes nothing");
+
+        const QString from = local(folder ? QStringLiteral("src") : QStringLiteral("src/many"));
+        QVERIFY(goLocal(from));
+        if (folder) {
+            QTRY_VERIFY(select({QStringLiteral("many")}));
+        } else {
+            QTRY_COMPARE(names().size(), count);
+            view()->selectAll();
+        }
+        ex->doCut();
+        QVERIFY(goLocal(disk.path()));
+        view()->clearSelection();
+        {
+            SmallDisk::Full full(disk);
+            ex->doPaste();
+            QVERIFY(ex->busy() && ex->busy()->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!ex->busy()->isVisible(), 30000);
+        }
+        QTRY_COMPARE(boxTexts().size(), 1);
+        const QString text = boxTexts().first();
+        QVERIFY2(QRegularExpression(QStringLiteral("f\\d{3}\\.csv")).match(text).hasMatch(), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("No space left on device")) || text.contains(QStringLiteral("free space")),
+                 qPrintable(text));
+        const QString to = disk.path() + (folder ? QStringLiteral("/many/") : QStringLiteral("/"));
+        int kept = 0;
+        for (int i = 0; i < count; ++i) {
+            const QString source = local(QStringLiteral("src/many/") + name(i));
+            if (QFile::exists(source)) {
+                QCOMPARE(readFile(source), content(i));
+                ++kept;
+            } else {
+                QCOMPARE(readFile(to + name(i)), content(i));
+            }
+        }
+        QVERIFY(kept > 0);
     }
 
     void instrumentSide()

@@ -1,3 +1,4 @@
+#include "support/smalldisk.h"
 #include "support/testenv.h"
 
 #include "files/filetypes.h"
@@ -10,6 +11,7 @@
 #include <QScopeGuard>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -306,6 +308,88 @@ private slots:
         QVERIFY(!outcome.ok);
         QVERIFY2(outcome.failure.contains("free space"), qPrintable(outcome.failure));
         QCOMPARE(tree("dst"), QStringList());
+    }
+
+    // Onto a disk that fills up on the way: writes that fail are failures,
+    // no copy is left half written or empty, and a move keeps every source
+    // whose copy did not complete.
+    void fullDisk_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<bool>("folder"); // the folder "many" at once, else file by file
+        QTest::newRow("copy a folder") << false << true;
+        QTest::newRow("move a folder") << true << true;
+        QTest::newRow("copy files") << false << false;
+        QTest::newRow("move files") << true << false;
+    }
+
+    void fullDisk()
+    {
+        QFETCH(bool, move);
+        QFETCH(bool, folder);
+        constexpr int count = 120;
+        const auto content = [](int i) { return QByteArray(1000, char('a' + i % 26)); };
+        const auto name = [](int i) { return QStringLiteral("f%1.csv").arg(i, 3, 10, QLatin1Char('0')); };
+        for (int i = 0; i < count; ++i)
+            write("many/" + name(i), content(i));
+        // Room for the bytes, not for the blocks: some files fit, the rest
+        // fail on the way.
+        SmallDisk disk(root(), 256 * 1024, 500);
+        QVERIFY2(disk.isValid(), qPrintable(disk.errorText()));
+        if (!disk.isMounted() && move)
+            QSKIP("no disk of its own: a move within one file system is a rename and writes nothing");
+        const QString target = folder ? disk.path() + "/many" : disk.path();
+
+        LocalFileModelAdapter adapter;
+        QStringList failures;
+        bool allOk = true;
+        {
+            SmallDisk::Full full(disk);
+            const QStringList sources = folder ? QStringList{at("many")} : [&] {
+                QStringList files;
+                for (int i = 0; i < count; ++i)
+                    files << at("many/" + name(i));
+                return files;
+            }();
+            for (const QString& source : sources) {
+                const Outcome outcome = transfer(adapter, move, source, disk.path());
+                QVERIFY(outcome.started);
+                allOk = allOk && outcome.ok;
+                QCOMPARE(outcome.failure.isEmpty(), outcome.ok);
+                if (!outcome.ok)
+                    failures << outcome.failure;
+            }
+        }
+        QVERIFY(!allOk);
+        // Each failure names a file and the reason.
+        const QString first = failures.first();
+        QVERIFY2(QRegularExpression("f\\d{3}\\.csv").match(first).hasMatch(), qPrintable(first));
+        QVERIFY2(first.contains("No space left on device") || first.contains("File too large")
+                     || first.contains("not enough free space"),
+                 qPrintable(first));
+        int moved = 0;
+        for (int i = 0; i < count; ++i) {
+            const QString copy = target + '/' + name(i);
+            const bool copied = QFileInfo::exists(copy);
+            if (copied) {
+                QFile f(copy);
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                QCOMPARE(f.readAll(), content(i)); // never empty nor short
+            }
+            if (!QFileInfo::exists(at("many/" + name(i)))) {
+                QVERIFY2(move && copied, qPrintable(name(i) + " lost"));
+                ++moved;
+            } else {
+                QCOMPARE(read("many/" + name(i)), content(i));
+            }
+        }
+        // A folder moves only as a whole; files one by one.
+        if (move && folder)
+            QCOMPARE(moved, 0);
+        // Nothing but whole copies on the disk: no temporary files stay.
+        const QStringList left = QDir(target).entryList(QDir::Files | QDir::Hidden);
+        for (const QString& entry : left)
+            QVERIFY2(QRegularExpression("^f\\d{3}\\.csv$").match(entry).hasMatch(), qPrintable(entry));
     }
 
     void emptyArgumentsStartNothing()

@@ -66,8 +66,12 @@
 <context>
     <name>LocalFileJob</name>
     <message>
-        <source>Not enough free space in &quot;%1&quot;: %2 needed, %3 free.</source>
-        <translation>“%1”中可用空间不足：需要 %2，可用 %3。</translation>
+        <source>Could not copy &quot;%1&quot;: not enough free space in &quot;%2&quot; (%3 needed, %4 free).</source>
+        <translation>无法复制“%1”：“%2”中可用空间不足（需要 %3，可用 %4）。</translation>
+    </message>
+    <message>
+        <source>the copy is incomplete</source>
+        <translation>副本不完整</translation>
     </message>
     <message>
         <source>Cancelled.</source>
