@@ -5,6 +5,8 @@
 #include "core/settings.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -282,7 +284,9 @@ void Store::onDataUpdated(uint count)
         store(m_startTime.addMSecs(qint64(m_updatePeriod) * qint64(m_updateCount)));
     if (m_waitForStore) {
         m_waitForStore = false;
-        store(m_startTime.addSecs(qint64(quint64(m_updatePeriod) * m_updateCount / 1000)));
+        // A record asked for before a pause is not written after it.
+        if (m_status == 2)
+            store(m_startTime.addSecs(qint64(quint64(m_updatePeriod) * m_updateCount / 1000)));
     }
     if (count == 1)
         emit UpdateSaveType();
@@ -316,9 +320,10 @@ void Store::onStatusUpdated()
     const bool onInstrument = isInstrumentStore();
     if (onInstrument || m_converting || wasConverting)
         emit conversionChanged(m_converting, m_analyzer->storeConversionProgress());
-    // The instrument's own store states say nothing about a log on the PC:
-    // they neither start, stop nor reset it.
-    if (!onInstrument)
+    // While a log on the PC is open the instrument's own store states say
+    // nothing about it: they neither start, stop nor reset it. With the PC
+    // idle, a store started on the instrument itself is followed.
+    if (!onInstrument && (s == 2 || m_file.isOpen()))
         return;
     qDebug() << "store status updated" << s;
     if (x == 1)
@@ -411,6 +416,13 @@ void Store::start()
     const quint64 step = m_interval != 0 ? ms : m_updatePeriod;
     m_stopCount = m_mode == 0 ? m_maxCount : uint(qMin<quint64>(m_maxCount, quint64(m_stopTime) * 1000 / step));
     qDebug() << "Store stop count:" << m_stopCount;
+    // A folder that cannot be made has no free space to ask about: say so,
+    // rather than that the disk is full.
+    const QString folder = logFolder();
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+        failStart(tr("The log folder %1 cannot be created.").arg(QDir::toNativeSeparators(folder)));
+        return;
+    }
     if (!hasFreeSpace(m_stopCount)) {
         failStart(tr("Storage space is full. Please resetting!"));
         return;
@@ -419,14 +431,16 @@ void Store::start()
         failStart(tr("A measurable item is required to be selected. Please resetting!"));
         return;
     }
+    // The file is made before the start is announced: a start that fails
+    // leaves every page as it was, unlocked, with the reason shown.
+    QString why;
+    if (!beginLog(&why)) {
+        failStart(why);
+        return;
+    }
     emit statusChanged(QStringLiteral("Starting"));
     if (m_analyzer)
         emit m_analyzer->storeStatusChanged(QStringLiteral("Starting"));
-    if (!beginLog()) {
-        failStart(tr("The log file %1 cannot be created: %2").arg(m_file.fileName(), m_file.errorString()));
-        m_file.close();
-        return;
-    }
     m_count = 0;
     m_needDoReset = false;
     m_firstTimeout = true;
@@ -448,6 +462,8 @@ void Store::stop()
     }
     qDebug() << "stop  m_timer stop";
     m_timer.stop();
+    // A record the timer asked for is not written while paused.
+    m_waitForStore = false;
     setStatus(1);
 }
 
@@ -501,7 +517,7 @@ void Store::resetSettings()
             m_analyzer->setStoreInterval(0);
         emit intervalChanged();
     }
-    setMaxCount(DefaultMaxCount);
+    setMaxCount(ResetMaxCount);
     setStopTime(DefaultStopTime);
     setFileNameCount(1);
     static const char* const basic[] = {"Urms", "FreqU", "Irms", "FreqI", "P", "S", "Q", "λ", "φ"};

@@ -57,9 +57,10 @@ class Store : public Worker
     Q_PROPERTY(bool harmonicOn READ harmonicOn WRITE setHarmonicOn NOTIFY harmonicOnChanged STORED false)
 
 public:
-    // One set of defaults for the count and the stop time, within what the
-    // page's editors accept.
+    // The count a fresh worker starts with, and the count and stop time a
+    // factory reset sets (the stop time at the editor's least).
     static constexpr uint DefaultMaxCount = 99999;
+    static constexpr uint ResetMaxCount = 20;
     static constexpr uint DefaultStopTime = 1;
     static constexpr quint64 DefaultBasicMask = 0x19D0A1;
     static constexpr quint64 DefaultSumMask = 0x19C081;
@@ -109,6 +110,7 @@ public:
     const StoreElementRecord& record(int e) const { return m_records[size_t(qBound(0, e, 3))]; }
 
     // The PC log's pieces.
+    static QString logFolder();
     QString csvFilePath() const;
     static quint64 freeDiskBytes(const QString& folder);
     bool hasFreeSpace(uint records) const;
@@ -167,9 +169,12 @@ private:
     bool setItemFlag(const QString& itemName, bool stored, uint e);
     void loadSelection();
     void saveBasicMask(uint e);
-    bool beginLog();
+    bool beginLog(QString* why);
     void store(const QDateTime& stamp);
     bool writeChecked(const QByteArray& bytes);
+    void writeFailed();
+    bool logReplaced() const;
+    QString keepReplacedRows();
     void abortLog(const QString& title, const QString& text);
     void writeSettingsHeader(QByteArray& out) const;
     QString columnLine() const;
@@ -201,6 +206,8 @@ private:
     QDateTime m_startTime;
     bool m_firstTimeout = false;
     int m_columns = 0; // cells of a row, fixed by the column line
+    qint64 m_whole = 0; // bytes of the log up to its last whole line
+    QByteArray m_fileId; // the log's identity on its file system
     QString m_rowText;   // buffers of the row being written, kept
     QString m_cellsText;
     QByteArray m_rowBytes;

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QTextStream>
+#include <qplatformdefs.h>
 
 #include <cmath>
 #include <cstring>
@@ -52,6 +53,38 @@ constexpr int kRowWord[12] = {0, 6, 12, 14, 13, 15, 16, 1, 7, 2, 8, 17};
 QString defaultLogFolder()
 {
     return QDir::homePath() + QStringLiteral("/Documents/PA/FileSave");
+}
+
+// Which file an open handle or a name reaches: two names of one file give
+// the same text, a file put in another's place a different one. Empty where
+// the system does not tell.
+QByteArray identityOf(const QT_STATBUF& st)
+{
+    return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino));
+}
+
+QByteArray fileIdentity(int handle)
+{
+#ifdef Q_OS_UNIX
+    QT_STATBUF st;
+    if (handle >= 0 && QT_FSTAT(handle, &st) == 0)
+        return identityOf(st);
+#else
+    Q_UNUSED(handle)
+#endif
+    return QByteArray();
+}
+
+QByteArray fileIdentity(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    QT_STATBUF st;
+    if (QT_STAT(QFile::encodeName(path).constData(), &st) == 0)
+        return identityOf(st);
+#else
+    Q_UNUSED(path)
+#endif
+    return QByteArray();
 }
 
 } // namespace
@@ -165,9 +198,14 @@ void Store::copySumValues()
 
 // --- File ------------------------------------------------------------------------
 
+QString Store::logFolder()
+{
+    return Settings::value(QStringLiteral("system/filePath"), defaultLogFolder()).toString();
+}
+
 QString Store::csvFilePath() const
 {
-    const QString folder = Settings::value(QStringLiteral("system/filePath"), defaultLogFolder()).toString();
+    const QString folder = logFolder();
     QDir().mkpath(folder);
     QString base;
     int first;
@@ -213,18 +251,25 @@ bool Store::hasFreeSpace(uint records) const
     if (m_wiringGroup != 0)
         columns += quint64(columnCount(m_records[3], true));
     const quint64 needed = quint64(records) * (columns * 30) + 532;
-    const QString folder = Settings::value(QStringLiteral("system/filePath"), defaultLogFolder()).toString();
+    const QString folder = logFolder();
     QDir().mkpath(folder);
     return freeDiskBytes(folder) > needed;
 }
 
-bool Store::beginLog()
+bool Store::beginLog(QString* why)
 {
     const QString path = csvFilePath();
     m_file.setFileName(path);
-    // NewOnly: a log never empties a file that is already there.
-    if (path.isEmpty() || !m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    m_whole = 0;
+    // NewOnly: a log never empties a file that is already there. Unbuffered:
+    // every row reaches the file in one go and a failed write tells why.
+    // Readable too, so that the rows written can be saved elsewhere should
+    // another program put its own file in the log's place.
+    if (path.isEmpty() || !m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        *why = tr("The log file %1 cannot be created: %2").arg(QDir::toNativeSeparators(path), m_file.errorString());
         return false;
+    }
+    m_fileId = fileIdentity(m_file.handle());
     QByteArray text;
     writeSettingsHeader(text);
     const QString columns = columnLine();
@@ -232,13 +277,80 @@ bool Store::beginLog()
     text += "Store No.,Date,Time,";
     text += columns.toUtf8();
     text += '\n';
-    return writeChecked(text);
+    if (writeChecked(text))
+        return true;
+    // A log without its whole head is no log: it goes again.
+    *why = tr("The log file %1 cannot be created: %2").arg(QDir::toNativeSeparators(path), m_file.errorString());
+    m_file.close();
+    QFile::remove(path);
+    return false;
 }
 
 bool Store::writeChecked(const QByteArray& bytes)
 {
-    // Flushed at every record, so a crash or power loss keeps every finished row.
-    return m_file.write(bytes) == bytes.size() && m_file.flush();
+    // A write cut short (the disk filled up) tells why only when the rest
+    // is tried again.
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 n = m_file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    m_whole += bytes.size();
+    return true;
+}
+
+void Store::writeFailed()
+{
+    const QString name = QDir::toNativeSeparators(m_file.fileName());
+    const QString why = m_file.errorString();
+    const bool noSpace = m_file.error() == QFileDevice::ResourceError;
+    // The file ends on its last whole row: the part of a row that fitted goes.
+    m_file.resize(m_whole);
+    abortLog(tr("Store Failed"),
+             noSpace ? tr("Space is insufficient, please reserve a certain space to try again.") + QLatin1Char('\n') + why
+                     : tr("The log file %1 cannot be written: %2").arg(name, why));
+}
+
+bool Store::logReplaced() const
+{
+    if (m_fileId.isEmpty())
+        return false;
+    return fileIdentity(m_file.fileName()) != m_fileId;
+}
+
+QString Store::keepReplacedRows()
+{
+    // The rows written so far live on only in the open file, which no name
+    // reaches any more: they are copied to a free name beside it.
+    const QFileInfo info(m_file.fileName());
+    QDir dir(info.absolutePath());
+    QFile kept;
+    for (int i = 1; i < 1000000 && !kept.isOpen(); ++i) {
+        const QString name = info.completeBaseName() + QLatin1Char('-') + QString::number(i) + QStringLiteral(".csv");
+        if (dir.exists(name))
+            continue;
+        kept.setFileName(dir.filePath(name));
+        if (!kept.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return QString();
+    }
+    if (!kept.isOpen() || !m_file.seek(0))
+        return QString();
+    QByteArray chunk;
+    for (qint64 left = m_whole; left > 0;) {
+        chunk = m_file.read(qMin<qint64>(left, 1 << 20));
+        if (chunk.isEmpty() || kept.write(chunk) != chunk.size()) {
+            kept.remove();
+            return QString();
+        }
+        left -= chunk.size();
+    }
+    if (!kept.flush()) {
+        kept.remove();
+        return QString();
+    }
+    kept.close();
+    return QDir::toNativeSeparators(kept.fileName());
 }
 
 void Store::abortLog(const QString& title, const QString& text)
@@ -574,6 +686,21 @@ void Store::store(const QDateTime& stamp)
         abortLog(tr("Store Failed"), tr("The log file %1 no longer exists; storage stopped.").arg(name));
         return;
     }
+    // Another program may have put a file of its own under the log's name:
+    // rows written on would reach no one.
+    if (logReplaced()) {
+        const QString name = QDir::toNativeSeparators(m_file.fileName());
+        const QString kept = keepReplacedRows();
+        abortLog(tr("Store Failed"),
+                 kept.isEmpty()
+                     ? tr("The log file %1 was replaced by another file; storage stopped. The rows written so far "
+                          "could not be kept.")
+                           .arg(name)
+                     : tr("The log file %1 was replaced by another file; storage stopped. The rows written so far "
+                          "are kept in %2.")
+                           .arg(name, kept));
+        return;
+    }
     // The row's buffers live on from record to record: a row with every
     // harmonic is tens of kilobytes, and allocating and releasing that much
     // at each frame makes the heap grow and shrink every time.
@@ -641,9 +768,7 @@ void Store::store(const QDateTime& stamp)
     if (!ascii)
         bytes = row.toUtf8();
     if (!writeChecked(bytes)) {
-        const QString why = m_file.errorString();
-        abortLog(tr("Store Failed"),
-                 tr("Space is insufficient, please reserve a certain space to try again.") + QLatin1Char('\n') + why);
+        writeFailed();
         return;
     }
     emit countChanged(m_count);

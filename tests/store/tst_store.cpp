@@ -13,6 +13,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <cstdio>
 
 #include <cmath>
 #include <csignal>
@@ -36,13 +41,19 @@ private slots:
     void instrumentStates_data();
     void instrumentStates();
     void instrumentStatesIgnoredWhilePcLogs();
+    void idleInstrumentStoreReportsItsErrors();
     void conversionRelay();
     void startRefusals_data();
     void startRefusals();
+    void failedStartChangesNothing_data();
+    void failedStartChangesNothing();
     void pcLogBytes();
     void logNamesNeverReuseAFile();
     void stopCountEndsTheLog();
+    void pauseWritesNoRecord();
+    void vanishedFileStopsTheLog_data();
     void vanishedFileStopsTheLog();
+    void fullDiskStopsTheLogKeepingRows_data();
     void fullDiskStopsTheLogKeepingRows();
     void harmonicCellsMatchTheirNames();
     void numberAndTimeTexts_data();
@@ -85,7 +96,7 @@ void TestStore::cleanup()
     delete m_pa;
     Store::setFreeBytesOverride(-1);
     WindowTest::end();
-    for (const QString& f : QDir(m_dir.path()).entryList(QDir::Files))
+    for (const QString& f : QDir(m_dir.path()).entryList(QDir::Files | QDir::System))
         QFile::remove(m_dir.filePath(f));
 }
 
@@ -199,27 +210,40 @@ void TestStore::commands()
 
 void TestStore::instrumentStates_data()
 {
+    QTest::addColumn<bool>("onPc"); // stores go to the PC, which logs nothing now
     QTest::addColumn<QList<int>>("states"); // instrument store states, in order
     QTest::addColumn<QStringList>("statuses");
     QTest::addColumn<QList<uint>>("counts");
-    QTest::newRow("storing passes starting") << QList<int>{0} << QStringList{"Starting", "Running"} << QList<uint>{7};
-    QTest::newRow("stopped") << QList<int>{0, 1} << QStringList{"Starting", "Running", "Stoped"}
+    QTest::newRow("storing passes starting") << false << QList<int>{0} << QStringList{"Starting", "Running"}
+                                             << QList<uint>{7};
+    QTest::newRow("stopped") << false << QList<int>{0, 1} << QStringList{"Starting", "Running", "Stoped"}
                              << QList<uint>{7, 7};
-    QTest::newRow("reset") << QList<int>{0, 2} << QStringList{"Starting", "Running", "Reset"} << QList<uint>{7, 0};
-    QTest::newRow("reset from reset says nothing") << QList<int>{2, 2} << QStringList{} << QList<uint>{0, 0};
+    QTest::newRow("reset") << false << QList<int>{0, 2} << QStringList{"Starting", "Running", "Reset"}
+                           << QList<uint>{7, 0};
+    QTest::newRow("reset from reset says nothing") << false << QList<int>{2, 2} << QStringList{} << QList<uint>{0, 0};
+    // A store started on the instrument's own panel while the PC is idle.
+    QTest::newRow("PC idle, instrument storing") << true << QList<int>{0} << QStringList{"Starting", "Running"}
+                                                 << QList<uint>{7};
+    QTest::newRow("PC idle, instrument stopped") << true << QList<int>{1} << QStringList{"Starting", "Stoped"}
+                                                 << QList<uint>{7};
+    QTest::newRow("PC idle, instrument reset") << true << QList<int>{2, 2} << QStringList{} << QList<uint>{};
 }
 
 void TestStore::instrumentStates()
 {
+    QFETCH(bool, onPc);
     QFETCH(QList<int>, states);
     QFETCH(QStringList, statuses);
     QFETCH(QList<uint>, counts);
-    Settings::setValue(QStringLiteral("system/storeMode"), true);
+    Settings::setValue(QStringLiteral("system/storeMode"), !onPc);
     connectModel(QStringLiteral("Forlin"));
     QSignalSpy status(m_store, &Store::statusChanged);
     QSignalSpy count(m_store, &Store::countChanged);
+    QSignalSpy started(m_pa, &PowerAnalyzer::instrucmentStoreStarted);
     for (int s : states)
         feedStatus(quint32(s), 7);
+    // Each start reported switches the system worker to the instrument.
+    QCOMPARE(started.size(), statuses.count(QStringLiteral("Starting")));
     QStringList got;
     for (const auto& a : status)
         got << a.at(0).toString();
@@ -243,6 +267,17 @@ void TestStore::instrumentStatesIgnoredWhilePcLogs()
     QCOMPARE(m_store->status(), 2u);
     QVERIFY(m_store->isLogOpen());
     QVERIFY(status.isEmpty());
+}
+
+void TestStore::idleInstrumentStoreReportsItsErrors()
+{
+    connectModel(QStringLiteral("Corvane"));
+    QSignalSpy info(m_store, &Store::information);
+    feedStatus(0, 3, 1);
+    feedStatus(1, 3, 3);
+    QCOMPARE(info.size(), 2);
+    QCOMPARE(info.at(0).at(0).toString(), QStringLiteral("Insufficient space in the instrument, storage stoped!"));
+    QCOMPARE(info.at(1).at(0).toString(), QStringLiteral("UnKnown error from instrucment!"));
 }
 
 void TestStore::conversionRelay()
@@ -309,6 +344,57 @@ void TestStore::startRefusals()
     QCOMPARE(info.size(), 1);
     QCOMPARE(info.at(0).at(0).toString(), message);
     QVERIFY(QDir(m_dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+void TestStore::failedStartChangesNothing_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("message"); // a pattern
+    QTest::newRow("folder cannot be created") << "folder" << "^The log folder .*/file/log cannot be created\\.$";
+    QTest::newRow("file cannot be created") << "file" << "^The log file .*/File\\.csv cannot be created: .+$";
+}
+
+// A start that fails announces no start: nothing is locked, nothing is left
+// behind, and the reason is the real one. Once the cause is gone, a start
+// succeeds.
+void TestStore::failedStartChangesNothing()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, message);
+    connectModel(QStringLiteral("Corvane"));
+    m_store->setInterval(0, false);
+    feedFrame(230.0f, 1.0f);
+    QFile blocker(m_dir.filePath(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    if (cause == QLatin1String("folder")) {
+        Settings::setValue(QStringLiteral("system/filePath"), m_dir.filePath(QStringLiteral("file/log")));
+    } else {
+        // The name is taken by a link to nowhere, which no new file replaces.
+        Settings::setValue(QStringLiteral("system/isFileAutoName"), false);
+        Settings::setValue(QStringLiteral("system/fileName"), QStringLiteral("File"));
+        QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("nowhere/x")), m_dir.filePath(QStringLiteral("File.csv"))));
+    }
+    QSignalSpy status(m_store, &Store::statusChanged);
+    QSignalSpy told(m_pa, &PowerAnalyzer::storeStatusChanged);
+    QSignalSpy info(m_store, &Store::information);
+    m_store->start();
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("Error"));
+    QCOMPARE(told.size(), 0);
+    QCOMPARE(info.size(), 1);
+    QVERIFY2(QRegularExpression(message).match(info.at(0).at(0).toString()).hasMatch(),
+             qPrintable(info.at(0).at(0).toString()));
+    QCOMPARE(m_store->status(), 0u);
+    QVERIFY(!m_store->isLogOpen());
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::System),
+             cause == QLatin1String("folder") ? QStringList{"file"} : (QStringList{"file", "File.csv"}));
+
+    QFile::remove(m_dir.filePath(QStringLiteral("File.csv")));
+    Settings::setValue(QStringLiteral("system/filePath"), m_dir.path());
+    m_store->start();
+    QCOMPARE(m_store->status(), 2u);
+    QVERIFY(m_store->isLogOpen());
 }
 
 void TestStore::pcLogBytes()
@@ -387,50 +473,176 @@ void TestStore::stopCountEndsTheLog()
     QVERIFY(AbstractMessageBox::shownBoxes().isEmpty());
 }
 
-void TestStore::vanishedFileStopsTheLog()
+// A log paced by its timer: a record the timer asked for just before a
+// pause is not written by a frame that arrives after it.
+void TestStore::pauseWritesNoRecord()
 {
-    connectModel(QStringLiteral("Corvane"));
-    m_store->setInterval(0, false);
+    // An interval of 3 s over a 2 s update period: each timeout asks the
+    // next frame for the record.
+    connectModel(QStringLiteral("Corvane"), "[SYS]\nUPDATERATE=2000\nOPTION=HA\n");
+    m_store->setInterval(3, false);
     feedFrame(230.0f, 1.0f);
     m_store->start();
+    QCOMPARE(m_store->status(), 2u);
+    QSignalSpy count(m_store, &Store::countChanged);
+    m_store->onStoreIntervalTimeOut();
     feedFrame(230.0f, 1.0f);
-    QVERIFY(QFile::remove(m_store->logFileName()));
+    QCOMPARE(count.size(), 1);
+    m_store->onStoreIntervalTimeOut();
+    m_store->stop(); // the user pauses before the next frame
+    QCOMPARE(m_store->status(), 1u);
     feedFrame(230.0f, 1.0f);
-    QCOMPARE(m_store->status(), 0u);
-    const auto boxes = AbstractMessageBox::shownBoxes();
-    QCOMPARE(boxes.size(), 1);
-    QCOMPARE(boxes.first().title, QStringLiteral("Store Failed"));
-    QVERIFY(boxes.first().text.contains(QStringLiteral("no longer exists")));
+    feedFrame(230.0f, 1.0f);
+    QCOMPARE(count.size(), 1);
+    const QString log = logText();
+    // The column line and the one record.
+    QCOMPARE(log.mid(log.indexOf(QStringLiteral("\nStore No.,")) + 1).count(QLatin1Char('\n')), 2);
+    // Started again, the timer paces the log as before.
+    m_store->start();
+    m_store->onStoreIntervalTimeOut();
+    feedFrame(230.0f, 1.0f);
+    QCOMPARE(count.size(), 2);
 }
 
-void TestStore::fullDiskStopsTheLogKeepingRows()
+void TestStore::vanishedFileStopsTheLog_data()
 {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("deleted") << "delete" << "no longer exists";
+    QTest::newRow("replaced by another program") << "replace" << "was replaced by another file";
+}
+
+// The log's file gone, or another file put in its place under the same name:
+// the log stops at the next record with a box, the other program's file is
+// left alone, and the rows written so far stay on the disk.
+void TestStore::vanishedFileStopsTheLog()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, text);
     connectModel(QStringLiteral("Corvane"));
     m_store->setInterval(0, false);
     feedFrame(230.0f, 1.0f);
     m_store->start();
     feedFrame(230.0f, 1.0f);
     feedFrame(230.0f, 1.0f);
-    const QString before = logText();
-    QCOMPARE(m_store->count(), 2u);
-    // The disk fills up: no file of this process may grow any further.
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit tight = old;
-    tight.rlim_cur = rlim_t(QFileInfo(m_store->logFileName()).size());
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    const QString path = m_store->logFileName();
+    const QString written = logText();
+    if (how == QLatin1String("delete")) {
+        QVERIFY(QFile::remove(path));
+    } else {
+        // As an editor saves: a new file, renamed over the old name.
+        const QString theirs = m_dir.filePath(QStringLiteral("theirs.tmp"));
+        QFile f(theirs);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("theirs\n");
+        f.close();
+        QCOMPARE(std::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(path).constData()), 0);
+    }
     QSignalSpy count(m_store, &Store::countChanged);
     feedFrame(230.0f, 1.0f);
-    setrlimit(RLIMIT_FSIZE, &old);
     QCOMPARE(count.size(), 0);
     QCOMPARE(m_store->status(), 0u);
     QVERIFY(!m_store->isLogOpen());
     const auto boxes = AbstractMessageBox::shownBoxes();
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.first().title, QStringLiteral("Store Failed"));
-    QVERIFY(boxes.first().text.startsWith(QStringLiteral("Space is insufficient")));
-    QCOMPARE(logText(), before); // every finished row is still there
+    QVERIFY2(boxes.first().text.contains(text), qPrintable(boxes.first().text));
+    if (how == QLatin1String("replace")) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("theirs\n"));
+        const QString kept = QFileInfo(path).path() + QLatin1Char('/') + QFileInfo(path).completeBaseName() +
+                             QStringLiteral("-1.csv");
+        QVERIFY2(boxes.first().text.contains(kept), qPrintable(boxes.first().text));
+        QFile k(kept);
+        QVERIFY(k.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(k.readAll()), written);
+    }
+}
+
+void TestStore::fullDiskStopsTheLogKeepingRows_data()
+{
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<QString>("text"); // a pattern
+    QTest::newRow("file size limit at a row's end")
+        << "size" << "^The log file .* cannot be written: File too large$";
+    QTest::newRow("file size limit within a row")
+        << "size+7" << "^The log file .* cannot be written: File too large$";
+    QTest::newRow("small disk filling up")
+        << "tmpfs" << "^Space is insufficient, please reserve a certain space to try again\\.\\nNo space left on device$";
+}
+
+// The disk fills up, or the file reaches the largest size allowed, in the
+// middle of a log: the log stops with the real reason, and the file ends on
+// its last whole row.
+void TestStore::fullDiskStopsTheLogKeepingRows()
+{
+    QFETCH(QString, limit);
+    QFETCH(QString, text);
+    QTemporaryDir small;
+    bool mounted = false;
+    auto unmount = qScopeGuard([&] {
+        if (mounted)
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), small.path()});
+    });
+    if (limit == QLatin1String("tmpfs")) {
+        // A file system of its own, as small as a nearly full card; where
+        // the tests may not mount one, the size-limit rows stand for it.
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                              QStringLiteral("size=24k"), QStringLiteral("tmpfs"), small.path()});
+        mounted = mount.waitForFinished(20000) && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
+        if (!mounted)
+            QSKIP("no file system can be mounted here");
+        Settings::setValue(QStringLiteral("system/filePath"), small.path());
+        Store::setFreeBytesOverride(qint64(1) << 40);
+    }
+    connectModel(QStringLiteral("Corvane"));
+    m_store->setInterval(0, false);
+    feedFrame(230.0f, 1.0f);
+    m_store->start();
+    QCOMPARE(m_store->status(), 2u);
+    feedFrame(230.0f, 1.0f);
+    feedFrame(230.0f, 1.0f);
+    QCOMPARE(m_store->count(), 2u);
+    QSignalSpy count(m_store, &Store::countChanged);
+    if (limit == QLatin1String("tmpfs")) {
+        for (int k = 0; k < 5000 && m_store->status() == 2; ++k)
+            feedFrame(230.0f + k, 1.0f);
+    } else {
+        const QString before = logText();
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit old;
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit tight = old;
+        tight.rlim_cur = rlim_t(QFileInfo(m_store->logFileName()).size() + (limit == QLatin1String("size") ? 0 : 7));
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
+        feedFrame(230.0f, 1.0f);
+        setrlimit(RLIMIT_FSIZE, &old);
+        QCOMPARE(count.size(), 0);
+        QCOMPARE(logText(), before); // every finished row is still there, and nothing else
+    }
+    QCOMPARE(m_store->status(), 0u);
+    QVERIFY(!m_store->isLogOpen());
+    const auto boxes = AbstractMessageBox::shownBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().title, QStringLiteral("Store Failed"));
+    QVERIFY2(QRegularExpression(text).match(boxes.first().text).hasMatch(), qPrintable(boxes.first().text));
+    // Whole rows only, each as wide as the column line, numbered on.
+    const QString log = logText();
+    QVERIFY(log.endsWith(QLatin1Char('\n')));
+    const QStringList lines = log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    int at = -1;
+    for (int i = 0; i < lines.size() && at < 0; ++i)
+        if (lines.at(i).startsWith(QStringLiteral("Store No.,")))
+            at = i;
+    QVERIFY(at > 0);
+    const int cells = lines.at(at).count(QLatin1Char(','));
+    for (int i = at + 1; i < lines.size(); ++i) {
+        QCOMPARE(lines.at(i).count(QLatin1Char(',')), cells);
+        QVERIFY(lines.at(i).startsWith(QString::number(i - at) + QLatin1Char(',')));
+    }
+    QCOMPARE(uint(lines.size() - at - 1), 2u + uint(count.size()));
 }
 
 void TestStore::harmonicCellsMatchTheirNames()
@@ -544,12 +756,12 @@ void TestStore::resetSettingsDefaults()
     m_store->resetSettings();
     QCOMPARE(m_store->mode(), 0u);
     QCOMPARE(m_store->interval(), 0u);
-    QCOMPARE(m_store->maxCount(), Store::DefaultMaxCount);
+    QCOMPARE(m_store->maxCount(), 20u);
     QCOMPARE(m_store->stopTime(), Store::DefaultStopTime);
     QCOMPARE(m_store->basicMask(1), Store::DefaultBasicMask);
     QCOMPARE(reset.size(), 1);
     const QByteArray bytes = sent();
-    QVERIFY(bytes.startsWith("STORe:CONTrol:MODe 0\nSTORe:CONTrol:COUNt 99999\nSTORe:CONTrol:STop 0,0,1\n"));
+    QVERIFY(bytes.startsWith("STORe:CONTrol:MODe 0\nSTORe:CONTrol:COUNt 20\nSTORe:CONTrol:STop 0,0,1\n"));
     QCOMPARE(bytes.count("STORe:ITEM:ELEMent 1,"), 9);
     QCOMPARE(bytes.count("STORe:ITEM:ELEMent 4,"), 7);
 }

@@ -1,7 +1,9 @@
 #include "support/testenv.h"
 #include "support/windowtest.h"
 
+#include "controls/abstractmessagebox.h"
 #include "controls/customtimeedit.h"
+#include "core/poweranalyzer.h"
 #include "core/settings.h"
 #include "core/tesmond.h"
 #include "link/dataupdater.h"
@@ -13,6 +15,7 @@
 #include "store/store.h"
 #include "store/storemodule.h"
 #include "store/storesettingswidget.h"
+#include "files/fileexplorer.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -44,6 +47,8 @@ private slots:
     void pageChoicesReachTheInstrument();
     void instrumentStoreFollowsTheButtons();
     void pcLogWritesACsv();
+    void failedPcStartLocksNothing();
+    void storeStartedOnTheInstrumentIsFollowed();
 
 private:
     bool connectWindow();
@@ -220,6 +225,55 @@ void TestStoreEndToEnd::pcLogWritesACsv()
     QVERIFY(python.waitForFinished(20000));
     QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
     QCOMPARE(python.readAllStandardOutput().trimmed().toInt(), rows);
+}
+
+// A log that cannot be made: the user is told why, and the storage page,
+// the main window's storage bar and the utility page stay usable, so that
+// another folder can be chosen.
+void TestStoreEndToEnd::failedPcStartLocksNothing()
+{
+    // The log's name is taken by a link to nowhere, which no new file replaces.
+    Settings::setValue(QStringLiteral("system/isFileAutoName"), false);
+    Settings::setValue(QStringLiteral("system/fileName"), QStringLiteral("File"));
+    const QString taken = m_dir.filePath(QStringLiteral("File.csv"));
+    QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("card/gone.csv")), taken));
+    QVERIFY(connectWindow());
+    Store* store = module()->store();
+    StoreSettingsWidget* page = module()->storeSettingsWidget();
+    QSignalSpy told(PowerAnalyzer::instance(), &PowerAnalyzer::storeStatusChanged);
+    auto* start = child<QPushButton>("storeStartBtn");
+    start->click();
+    QTRY_VERIFY(!AbstractMessageBox::shownBoxes().isEmpty());
+    QVERIFY2(AbstractMessageBox::shownBoxes().last().text.contains(QStringLiteral("cannot be created")),
+             qPrintable(AbstractMessageBox::shownBoxes().last().text));
+    QCOMPARE(store->status(), 0u);
+    QVERIFY(!start->isChecked());
+    QCOMPARE(text("storeStatusLbl"), QStringLiteral("Ready"));
+    QVERIFY(page->findChild<QWidget*>(QStringLiteral("frame1"))->isEnabled());
+    QCOMPARE(m_window->worker()->settingsDisabledCount(), 0);
+    // The utility page follows the status told to the analyzer.
+    QVERIFY(told.isEmpty() || told.last().at(0).toString() == QLatin1String("Reset"));
+
+    // The name free again, the log starts.
+    QVERIFY(QFile::remove(taken));
+    start->click();
+    QTRY_COMPARE(text("storeStatusLbl"), QStringLiteral("Start"));
+    QVERIFY(store->isLogOpen());
+}
+
+// A store started on the instrument's own panel while the PC logs nothing:
+// the window shows it, storage follows the instrument, and the store file
+// is in use.
+void TestStoreEndToEnd::storeStartedOnTheInstrumentIsFollowed()
+{
+    QVERIFY(connectWindow());
+    QCOMPARE(text("storeStatusLbl"), QStringLiteral("Ready"));
+    m_sim->setStoreStatus(0);
+    QTRY_COMPARE(text("storeStatusLbl"), QStringLiteral("Start"));
+    QVERIFY(Settings::value(QStringLiteral("system/storeMode")).toBool());
+    QVERIFY(m_window->fileManager()->busyFiles.contains(QStringLiteral("/FileSave/storefile.kvt")));
+    QVERIFY(!module()->store()->isLogOpen());
+    QVERIFY(!module()->storeSettingsWidget()->findChild<QWidget*>(QStringLiteral("frame1"))->isEnabled());
 }
 
 TESMOND_TEST_MAIN(TestStoreEndToEnd)

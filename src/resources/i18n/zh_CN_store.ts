@@ -63,6 +63,14 @@
         <source>%1 is damaged: its records are shorter than their content.</source>
         <translation>%1 已损坏：其记录短于记录内容。</translation>
     </message>
+    <message>
+        <source>%1 is not a regular file.</source>
+        <translation>%1 不是普通文件。</translation>
+    </message>
+    <message>
+        <source>%1 is the file being converted.</source>
+        <translation>%1 就是正在转换的文件。</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -136,6 +144,22 @@
     <message>
         <source>Warning</source>
         <translation>警告</translation>
+    </message>
+    <message>
+        <source>The log folder %1 cannot be created.</source>
+        <translation>无法创建记录文件夹 %1。</translation>
+    </message>
+    <message>
+        <source>The log file %1 cannot be written: %2</source>
+        <translation>无法写入记录文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>The log file %1 was replaced by another file; storage stopped. The rows written so far could not be kept.</source>
+        <translation>记录文件 %1 已被其他文件替换，存储已停止。已写入的数据行未能保留。</translation>
+    </message>
+    <message>
+        <source>The log file %1 was replaced by another file; storage stopped. The rows written so far are kept in %2.</source>
+        <translation>记录文件 %1 已被其他文件替换，存储已停止。已写入的数据行保存在 %2 中。</translation>
     </message>
 </context>
 <context>
