@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Stored bytes per batch when no batch size is set: a batch's text is about
@@ -54,6 +56,23 @@ bool KvtFile::toCsv(const QString& csvPath)
     m_error.clear();
     m_cancel.storeRelaxed(0);
     m_eventsTimer.invalidate();
+    // The CSV replaces only a regular file, and never the file it is made
+    // from (a link to it, or another name of it): the rename at the end
+    // would put it in the place of a device or of the input itself.
+    struct stat target;
+    if (::stat(QFile::encodeName(csvPath).constData(), &target) == 0) {
+        struct stat input;
+        if (!S_ISREG(target.st_mode)) {
+            qDebug() << "KvtReader::toCsv(): Can not open" << csvPath << "file error: not a regular file";
+            m_error = tr("%1 is not a regular file.").arg(csvPath);
+            return false;
+        }
+        if (::fstat(m_file.handle(), &input) == 0 && input.st_dev == target.st_dev && input.st_ino == target.st_ino) {
+            qDebug() << "KvtReader::toCsv(): Can not open" << csvPath << "file error: it is the KVT file";
+            m_error = tr("%1 is the file being converted.").arg(csvPath);
+            return false;
+        }
+    }
     // The whole text goes to a temporary file that takes the CSV's name only
     // once it is complete: a failed conversion leaves no half-written CSV,
     // and an existing CSV stays as it was.

@@ -252,14 +252,19 @@ const std::array<Binade, 256> kBinades = [] {
     return table;
 }();
 
-// A mantissa within a hair of a rounding tie: printf settles it. Kept out of
-// line, so that the common path needs no room for printf's text.
+// A mantissa within a hair of a rounding tie: Qt's own number text settles
+// it, so that an exact tie rounds away from zero as every other number of
+// the file does (the settings header's, written by Qt). Kept out of line, so
+// that the common path needs no room for it.
 Q_NEVER_INLINE char* writeNearTie(char* p, bool negative, double mantissa, const char* exponent)
 {
-    char buf[48];
-    const int n = std::snprintf(buf, sizeof buf, "%s%.4f%s", negative ? "-" : "", mantissa, exponent);
-    std::memcpy(p, buf, size_t(n));
-    return p + n;
+    if (negative)
+        *p++ = '-';
+    const QByteArray text = QByteArray::number(mantissa, 'f', 4);
+    std::memcpy(p, text.constData(), size_t(text.size()));
+    p += text.size();
+    std::memcpy(p, exponent, 4);
+    return p + 4;
 }
 
 // The number text of a value without item rules: "error" for NaN, "inf"
@@ -280,7 +285,7 @@ Q_NEVER_INLINE char* writeDouble(char* p, double v)
     const Binade& binade = kBinades[bits >> 23];
     const Decade& decade = kDecades[bits < binade.split ? binade.below : binade.above];
     const double mantissa = double(m) * decade.scale;
-    // Four decimals, rounded as printf's "%.4f" rounds, without printf: a
+    // Four decimals, correctly rounded, without a text conversion: a
     // conversion writes tens of millions of these. Only a value within a
     // hair of a rounding tie goes the slow way.
     const double scaled = mantissa * 10000.0;
@@ -536,8 +541,14 @@ void KvtFile::writeSettingsHeader(QByteArray& out) const
     out += m_instrument.rawModel.toUtf8();
     out += '\n';
     out += "Version,";
-    const QByteArray version = m_settings.mid(kVersion, 12);
-    out += version.left(version.indexOf('\0') < 0 ? 12 : version.indexOf('\0'));
+    QByteArray version = m_settings.mid(kVersion, 12);
+    version.truncate(version.indexOf('\0') < 0 ? 12 : version.indexOf('\0'));
+    // The instrument's text is ASCII; any other byte would make the file
+    // invalid UTF-8.
+    for (char& c : version)
+        if (uchar(c) > 0x7F)
+            c = '?';
+    out += version;
     out += '\n';
     const quint64 startMs = quint64(settingsWord(kStartTime)) | (quint64(settingsWord(kStartTime + 4)) << 32);
     // Whole seconds, as the instrument prints the start of a store.
@@ -776,11 +787,14 @@ char* writeHarmonicCells(char* p, const KvtRecord& r, int slot, int row, int n)
 {
     const quint32* words = r.harmonic[size_t(slot)].data() + 21 + kHarmonicRows[row].word;
     const ValidOrders valid = validOrders(row, n);
+    // Only the block's own rows have cells: a block of one row has no
+    // fundamental.
     const int from = qMin(valid.from, n);
+    const int to = qMin(valid.to, n);
     int k = 0;
     for (; k < from; ++k)
         p = put(p, ",------");
-    for (const quint32* word = words + 33 * k; k < valid.to; ++k, word += 33) {
+    for (const quint32* word = words + 33 * k; k < to; ++k, word += 33) {
         *p++ = ',';
         float f;
         std::memcpy(&f, word, 4);

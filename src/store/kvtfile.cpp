@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 
+#include <sys/stat.h>
 #include <sys/uio.h>
 
 namespace {
@@ -177,8 +178,20 @@ bool KvtFile::open(const QString& path)
     if (!m_instrumentFixed && inGuiThread())
         m_instrument = connectedInstrument();
     m_file.setFileName(path);
+    // Only a regular file is read: a FIFO would hold the conversion for
+    // good, waiting for a writer, and a device may never end.
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        m_error = tr("%1 is not a regular file.").arg(path);
+        return false;
+    }
     if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         m_error = tr("%1 cannot be opened: %2").arg(path, m_file.errorString());
+        return false;
+    }
+    if (::fstat(m_file.handle(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        m_error = tr("%1 is not a regular file.").arg(path);
+        m_file.close();
         return false;
     }
     char raw[kHeaderSize];

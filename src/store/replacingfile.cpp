@@ -4,9 +4,34 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <QRegularExpression>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the open file still has the name it was made under.
+bool stillNamed(int fd, const QString& path)
+{
+    struct stat byHandle;
+    struct stat byName;
+    return fstat(fd, &byHandle) == 0 && lstat(QFile::encodeName(path).constData(), &byName) == 0 &&
+           sameFile(byHandle, byName);
+}
+
+} // namespace
 
 ReplacingFile::ReplacingFile(const QString& target)
     : m_target(target)
@@ -30,6 +55,28 @@ bool ReplacingFile::failed(const QString& why)
     return false;
 }
 
+void ReplacingFile::removeLeftovers(const QString& folder, const QString& suffix)
+{
+    // Named as open() names them; a file another writer is still writing
+    // is locked and stays.
+    static const QRegularExpression leftover(QStringLiteral("^\\..+\\.[0-9a-f]{16}$"));
+    const QString inner = QLatin1Char('.') + suffix + QLatin1Char('.');
+    const QDir dir(folder);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (!leftover.match(name).hasMatch() || !name.leftRef(name.size() - 16).endsWith(inner, Qt::CaseInsensitive))
+            continue;
+        const QString path = dir.filePath(name);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd, path))
+            ::unlink(QFile::encodeName(path).constData());
+        ::close(fd);
+    }
+}
+
 bool ReplacingFile::open()
 {
     discard();
@@ -37,6 +84,8 @@ bool ReplacingFile::open()
     m_written = 0;
     const QFileInfo info(m_target);
     const QString folder = info.absolutePath();
+    // What a conversion that was killed midway left behind goes first.
+    removeLeftovers(folder, info.suffix());
     // Hidden, in the target's folder (a rename within one file system is a
     // single step), and named by 64 random bits: the creation fails rather
     // than open a file that is already there, so another process cannot
@@ -47,6 +96,17 @@ bool ReplacingFile::open()
                                                       QLatin1Char('0'));
         m_file.setFileName(QDir(folder).filePath(name));
         if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+            // Locked while it is written, so that no other conversion takes
+            // it for a leftover; one that was faster than the lock has
+            // removed it already, and another name is tried.
+            if (flock(m_file.handle(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+                m_file.close();
+                continue;
+            }
+            if (!stillNamed(m_file.handle(), m_file.fileName())) {
+                m_file.close();
+                continue;
+            }
             // An existing file keeps its permissions; a new one gets the
             // usual ones a created file has.
             if (info.exists())

@@ -39,6 +39,11 @@ public:
     // Why the last open, write or commit failed.
     QString errorString() const { return m_error; }
 
+    // Removes the temporary files of earlier writers that ended before
+    // their commit (a killed process) from `folder`: those of targets with
+    // the suffix given, and only while no writer holds them.
+    static void removeLeftovers(const QString& folder, const QString& suffix);
+
 private:
     bool failed(const QString& why);
 

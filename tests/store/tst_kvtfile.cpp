@@ -19,8 +19,18 @@
 #include <cstring>
 #include <limits>
 
+#include <QTextCodec>
+#include <QtEndian>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 // Files are made by the simulator's writer from the documented layout, so a
 // wrong offset in the reader shows as a wrong value here.
@@ -32,7 +42,7 @@ private slots:
     void init();
     void formatNumber_data();
     void formatNumber();
-    void formatMatchesPrintf();
+    void formatMatchesQtText();
     void openRefuses_data();
     void openRefuses();
     void secondOpenIsRefused();
@@ -56,6 +66,9 @@ private slots:
     void blockLayoutShape_data();
     void blockLayoutShape();
     void settingsHeaderTexts();
+    void versionTextStaysUtf8();
+    void onlyRegularFiles_data();
+    void onlyRegularFiles();
     void progressAndEmptyFile();
     void failuresReportAndKeepExistingCsv();
     void stopsMidFile_data();
@@ -146,6 +159,10 @@ void TestKvtFile::formatNumber_data()
     QTest::newRow("math no value") << 1.0 << 28 << 500 << 2 << "------";
     QTest::newRow("math other status") << 1.0 << 28 << 500 << 3 << "1.0000E+00";
     QTest::newRow("status only for math") << 1.0 << 0 << 500 << 1 << "1.0000E+00";
+    // Exact ties round away from zero, as Qt writes every other number of
+    // the file.
+    QTest::newRow("tie") << 230.03125 << 0 << 500 << 0 << "230.0313E+00";
+    QTest::newRow("negative tie") << -1.03125 << 0 << 500 << 0 << "-1.0313E+00";
 }
 
 void TestKvtFile::formatNumber()
@@ -164,9 +181,10 @@ void TestKvtFile::formatNumber()
     QCOMPARE(reader.formatNumber(value, item), text);
 }
 
-// The number text is built without printf for speed; printf's "%.4f" of the
-// scaled magnitude is the reference it must equal, ties and all.
-void TestKvtFile::formatMatchesPrintf()
+// The number text is built without a text conversion for speed; Qt's own
+// fixed text with four decimals of the scaled magnitude is the reference it
+// must equal, ties and all.
+void TestKvtFile::formatMatchesQtText()
 {
     SimKvtShape shape;
     shape.records = 0;
@@ -180,18 +198,13 @@ void TestKvtFile::formatMatchesPrintf()
             const char* exp;
         } t[] = {{1e-9, 1e12, "E-12"}, {1e-6, 1e9, "E-09"}, {0.001, 1e6, "E-06"}, {1, 1000, "E-03"},
                  {1000, 1, "E+00"},    {1e6, 0.001, "E+03"}, {1e9, 1e-6, "E+06"}, {1e12, 1e-9, "E+09"}};
-        char buf[64];
-        if (m < 1e-12) {
-            std::snprintf(buf, sizeof buf, "%s0.0000E+00", v < 0 ? "-" : "");
-            return QString::fromLatin1(buf);
-        }
+        const QString sign = v < 0 ? QStringLiteral("-") : QString();
+        if (m < 1e-12)
+            return sign + QStringLiteral("0.0000E+00");
         for (const auto& r : t)
-            if (m < r.below) {
-                std::snprintf(buf, sizeof buf, "%s%.4f%s", v < 0 ? "-" : "", m * r.scale, r.exp);
-                return QString::fromLatin1(buf);
-            }
-        std::snprintf(buf, sizeof buf, "%s%.4f%s", v < 0 ? "-" : "", m * 1e-12, "E+12");
-        return QString::fromLatin1(buf);
+            if (m < r.below)
+                return sign + QString::number(m * r.scale, 'f', 4) + QLatin1String(r.exp);
+        return sign + QString::number(m * 1e-12, 'f', 4) + QStringLiteral("E+12");
     };
     quint64 x = 0x9E3779B97F4A7C15ULL;
     for (int i = 0; i < 200000; ++i) {
@@ -220,7 +233,7 @@ void TestKvtFile::formatMatchesPrintf()
         const QString text = reader.formatNumber(v, 0);
         const QString expected = reference(v);
         if (text != expected && wrong.size() < 5)
-            wrong << QStringLiteral("%1: %2, printf %3").arg(v, 0, 'g', 17).arg(text, expected);
+            wrong << QStringLiteral("%1: %2, Qt %3").arg(v, 0, 'g', 17).arg(text, expected);
     };
     quint32 y = 0x2545F491u;
     auto next = [&y] {
@@ -253,6 +266,14 @@ void TestKvtFile::formatMatchesPrintf()
             check(std::nextafter(f, 0.0f));
             check(std::nextafter(f, 1e30f));
         }
+    }
+    // The exact ties: every odd number of 32nds below 1000 and its neighbours.
+    for (int k = 1; k < 32000; k += 2) {
+        const float f = float(k) / 32.0f;
+        check(f);
+        check(-f);
+        check(std::nextafter(f, 0.0f));
+        check(std::nextafter(f, 1e30f));
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String("; "))));
     QVERIFY(checked > 200000);
@@ -669,6 +690,7 @@ void TestKvtFile::blockLayoutShape_data()
     QTest::newRow("one, no sigma, no harmonics") << 1u << false << false << 12 << 1 << 0;
     QTest::newRow("invalid row count") << 3u << true << true << 103 << 3 << 0;
     QTest::newRow("two rows") << 2u << false << true << 2 << 1 << 1;
+    QTest::newRow("one row") << 1u << true << true << 1 << 2 << 2;
 }
 
 void TestKvtFile::blockLayoutShape()
@@ -702,6 +724,23 @@ void TestKvtFile::blockLayoutShape()
         QVERIFY(csv.contains(QStringLiteral("------,------,------,------,------,------,------,------,------,------,")));
     if (rows == 2 && harmonics)
         QVERIFY(csv.contains(QStringLiteral("Order,DC,Total\n")));
+    // Each row of a harmonic table has a cell for each of the block's rows
+    // and no more.
+    const QRegularExpression tableRow(QStringLiteral("^[A-Za-z]+\\(\\*\\)(\\[[^]]*\\])?\\((1|2|3|Σ)\\)(,.*)$"));
+    int checkedRows = 0;
+    for (const QString& line : csv.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = tableRow.match(line);
+        if (!m.hasMatch())
+            continue;
+        ++checkedRows;
+        QVERIFY2(m.captured(3).count(QLatin1Char(',')) == rows, qPrintable(line));
+    }
+    QCOMPARE(checkedRows, 3 * (tables == 0 ? 0 : (elementRows / 3) * 12 + (sigma ? 6 : 0)));
+    if (rows == 1) {
+        QVERIFY(csv.contains(QStringLiteral("\nLambda(*)(1),------\n")));
+        QVERIFY(csv.contains(QStringLiteral("\nPhi(*)[deg](1),------\n")));
+        QVERIFY(csv.contains(QStringLiteral("\nLambda(*)(Σ),------\n")));
+    }
 }
 
 void TestKvtFile::settingsHeaderTexts()
@@ -729,6 +768,114 @@ void TestKvtFile::settingsHeaderTexts()
         "Harm Order,50,50,50,", "Harm THD,CSA,IEC,CSA,", "Harm Display,ON,ON,ON,", ""};
     const QStringList lines = csv.split(QLatin1Char('\n'));
     QCOMPARE(lines.mid(0, expected.size()), expected);
+}
+
+// The instrument's version text is ASCII; bytes beyond it do not make the
+// CSV invalid UTF-8.
+void TestKvtFile::versionTextStaysUtf8()
+{
+    SimKvtShape shape;
+    shape.records = 1;
+    SimKvt kvt(shape);
+    kvt.setSettingsWord(0x004, qFromLittleEndian<quint32>("V1.\xB5"));
+    kvt.setSettingsWord(0x008, qFromLittleEndian<quint32>("\xFF\xC3x\0"));
+    KvtFile reader;
+    reader.setInstrument(instrument(false));
+    const QString path = save(kvt);
+    QVERIFY(reader.open(path));
+    const QString csvPath = m_dir.filePath(QStringLiteral("version.csv"));
+    QVERIFY(reader.toCsv(csvPath));
+    reader.close();
+    QFile f(csvPath);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(bytes.contains("\nVersion,V1.???x\n"));
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    QCOMPARE(state.invalidChars, 0);
+}
+
+void TestKvtFile::onlyRegularFiles_data()
+{
+    QTest::addColumn<QString>("input");  // what the KVT file given is
+    QTest::addColumn<QString>("target"); // what the CSV's name already is
+    QTest::addColumn<QString>("why");
+    QTest::newRow("fifo as input") << "fifo" << "none" << "not a regular file";
+    QTest::newRow("fifo as target") << "file" << "fifo" << "not a regular file";
+    QTest::newRow("device as target") << "file" << "device" << "not a regular file";
+    QTest::newRow("link to the input as target") << "file" << "link to input" << "the file being converted";
+    QTest::newRow("other name of the input as target") << "file" << "hard link to input"
+                                                       << "the file being converted";
+}
+
+// Only a regular file is converted, only into a regular file, and never onto
+// itself: everything stays as it was, and the reason is told at once.
+void TestKvtFile::onlyRegularFiles()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, target);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    const QString kvtPath = dir.filePath(QStringLiteral("in.kvt"));
+    const QString csvPath = dir.filePath(QStringLiteral("in.csv"));
+    SimKvtShape shape;
+    shape.records = 2;
+    const QByteArray kvtBytes = SimKvt(shape).bytes();
+    if (input == QLatin1String("fifo"))
+        QCOMPARE(mkfifo(QFile::encodeName(kvtPath).constData(), 0600), 0);
+    else
+        QVERIFY(SimKvt(shape).save(kvtPath));
+    const QByteArray csvName = QFile::encodeName(csvPath);
+    if (target == QLatin1String("fifo")) {
+        QCOMPARE(mkfifo(csvName.constData(), 0600), 0);
+    } else if (target == QLatin1String("device")) {
+        if (mknod(csvName.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+            QSKIP("no device node can be made here");
+    } else if (target == QLatin1String("link to input")) {
+        QVERIFY(QFile::link(kvtPath, csvPath));
+    } else if (target == QLatin1String("hard link to input")) {
+        QCOMPARE(link(QFile::encodeName(kvtPath).constData(), csvName.constData()), 0);
+    }
+    struct stat before;
+    QCOMPARE(lstat(csvName.constData(), &before), target == QLatin1String("none") ? -1 : 0);
+
+    KvtFile reader;
+    reader.setInstrument(instrument(false));
+    // Run where a conversion that waits for good cannot hold the test: a
+    // writer that comes and goes ends such a wait.
+    std::atomic<int> state{0};
+    bool ok = false;
+    QString error;
+    std::thread run([&] {
+        ok = reader.open(kvtPath) && reader.toCsv(csvPath);
+        error = reader.errorString();
+        reader.close();
+        state = 1;
+    });
+    const bool returned = QTest::qWaitFor([&] { return state.load() != 0; }, 10000);
+    if (!returned) {
+        for (const QString& fifo : {kvtPath, csvPath}) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    run.join();
+    QVERIFY2(returned, "the conversion waited on a file that is no regular file");
+    QVERIFY(!ok);
+    QVERIFY2(error.contains(why), qPrintable(error));
+    struct stat after;
+    QCOMPARE(lstat(csvName.constData(), &after), target == QLatin1String("none") ? -1 : 0);
+    if (target != QLatin1String("none")) {
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+    }
+    if (input == QLatin1String("file")) {
+        QFile in(kvtPath);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QVERIFY(in.readAll() == kvtBytes);
+    }
+    QVERIFY(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files | QDir::System).filter(QStringLiteral(".in.csv.")).isEmpty());
 }
 
 void TestKvtFile::progressAndEmptyFile()

@@ -12,6 +12,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +43,7 @@ private slots:
     void outcomes();
     void twoWritersAtOnce();
     void symbolicLinkKeepsPointing();
+    void leftoversOfAKilledWriterGo();
 };
 
 void TestReplacingFile::outcomes_data()
@@ -167,6 +170,45 @@ void TestReplacingFile::symbolicLinkKeepsPointing()
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(contents(real), QByteArray("new\n"));
     QCOMPARE(QDir(dir.filePath(QStringLiteral("real"))).entryList(QDir::Files | QDir::Hidden), QStringList{"out.csv"});
+}
+
+// A writer killed midway leaves its hidden file behind; the next writer in
+// that folder removes it, but neither the file of a writer still at work nor
+// anything that is not such a leftover.
+void TestReplacingFile::leftoversOfAKilledWriterGo()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("out.csv"));
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ReplacingFile killed(dir.filePath(QStringLiteral("earlier.csv")));
+        if (killed.open())
+            killed.write("half a conv", 11);
+        raise(SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(left.size(), 1);
+    QVERIFY(left.first().startsWith(QStringLiteral(".earlier.csv.")));
+
+    put(dir.filePath(QStringLiteral(".notes.txt.0123456789abcdef")), "theirs\n", QFile::ReadOwner | QFile::WriteOwner);
+    put(dir.filePath(QStringLiteral(".plain.csv")), "theirs\n", QFile::ReadOwner | QFile::WriteOwner);
+    ReplacingFile busy(dir.filePath(QStringLiteral("busy.csv")));
+    QVERIFY(busy.open());
+    QVERIFY(busy.write("busy\n", 5));
+
+    ReplacingFile next(target);
+    QVERIFY(next.open());
+    QVERIFY(next.write("new\n", 4));
+    QVERIFY(next.commit());
+    QVERIFY(busy.commit());
+    QCOMPARE(contents(dir.filePath(QStringLiteral("busy.csv"))), QByteArray("busy\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{".notes.txt.0123456789abcdef", ".plain.csv", "busy.csv", "out.csv"}));
 }
 
 TESMOND_TEST_MAIN(TestReplacingFile)
