@@ -190,6 +190,9 @@ void MainWindow::onDeviceDisconnected()
 
     if (fileExplorer)
         fileExplorer->closeFtp();
+    // The conversion ends with the link, and its file is no longer in use.
+    if (wasConverting)
+        setStoreFileBusy(false);
 
     multiMode = false;
     ui->connectBtn->setToolTip(QString());

@@ -51,6 +51,31 @@ private slots:
         window.worker()->closeDevice();
         QTRY_VERIFY(!window.worker()->isLinked());
     }
+
+    // The link breaks while the instrument converts: the conversion ends for
+    // the program, and its file is free again for delete, rename and format
+    // transfer once connected anew.
+    void linkLossFreesTheStoreFile()
+    {
+        InstrumentSimulator sim;
+        QVERIFY(sim.listen());
+        MainWindow window;
+        window.resize(1280, 800);
+        window.show();
+        QSignalSpy data(window.worker(), &Tesmond::dataUpdated);
+        emit window.connectionDialog()->connectTo(QStringLiteral("TCPIP0::127.0.0.1::%1::SOCKET").arg(sim.port()));
+        QVERIFY(data.wait(8000));
+        sim.runStoreConversion(1);
+        QTRY_VERIFY_WITH_TIMEOUT(window.isStoreConversionRunning(), 8000);
+        QVERIFY(window.fileManager()->busyFiles.contains(QStringLiteral("/FileSave/storefile.kvt")));
+
+        sim.closeConnection();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.worker()->isLinked(), 30000);
+        QVERIFY(!window.isStoreConversionRunning());
+        QVERIFY(!window.storeConversionDialog());
+        QVERIFY(window.fileManager()->busyFiles.isEmpty());
+        QCOMPARE(window.worker()->settingsDisabledCount(), 0);
+    }
 };
 
 TESMOND_TEST_MAIN(TestMainWindowStoreConversion)
