@@ -7,11 +7,6 @@
 #include <QLineEdit>
 #include <QPainter>
 
-QRegExp fileNamePattern()
-{
-    return QRegExp(QStringLiteral("[^\\\\/:*?\"<>|]{1,100}"));
-}
-
 namespace {
 
 // The text of the light rows.
@@ -37,7 +32,7 @@ QFont viewFont(const QStyleOptionViewItem& option)
 // -------------------------------------------------------- FileTableDelegate
 
 FileTableDelegate::FileTableDelegate(QObject* parent)
-    : QStyledItemDelegate(parent), m_pattern(fileNamePattern()), m_validator(new QRegExpValidator(m_pattern, this))
+    : QStyledItemDelegate(parent)
 {
 }
 
@@ -46,9 +41,7 @@ QWidget* FileTableDelegate::createEditor(QWidget* parent, const QStyleOptionView
 {
     Q_UNUSED(option);
     Q_UNUSED(index);
-    auto* editor = new QLineEdit(parent);
-    editor->setValidator(m_validator);
-    return editor;
+    return new QLineEdit(parent);
 }
 
 void FileTableDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
@@ -105,7 +98,7 @@ const QPixmap& tilePicture(bool selected)
 } // namespace
 
 FileListDelegate::FileListDelegate(QObject* parent)
-    : QStyledItemDelegate(parent), m_pattern(fileNamePattern()), m_validator(new QRegExpValidator(m_pattern, this))
+    : QStyledItemDelegate(parent)
 {
 }
 
@@ -114,9 +107,7 @@ QWidget* FileListDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
 {
     Q_UNUSED(option);
     Q_UNUSED(index);
-    auto* editor = new QLineEdit(parent);
-    editor->setValidator(m_validator);
-    return editor;
+    return new QLineEdit(parent);
 }
 
 void FileListDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

@@ -1,13 +1,11 @@
 #pragma once
 
 #include <QPixmap>
-#include <QRegExp>
-#include <QRegExpValidator>
 #include <QStyledItemDelegate>
 
-// The name every rename editor accepts: 1 to 100 characters, none of them
-// \ / : * ? " < > |.
-QRegExp fileNamePattern();
+// The rename editors take every character typed: a name that breaks the
+// naming rules is refused, with the rule, when it is committed (the file
+// explorer), so that no typed character is dropped unseen.
 
 // Draws the entries of the detail view (striped rows, icon and name in the
 // first column) and opens the rename editor over the name cell.
@@ -23,12 +21,6 @@ public:
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-    const QRegExpValidator* validator() const { return m_validator; }
-
-private:
-    QRegExp m_pattern;
-    QRegExpValidator* m_validator;
 };
 
 // Draws the entries of the icon view (a tile, the icon, the name below it)
@@ -46,10 +38,4 @@ public:
                               const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-    const QRegExpValidator* validator() const { return m_validator; }
-
-private:
-    QRegExp m_pattern;
-    QRegExpValidator* m_validator;
 };

@@ -164,6 +164,8 @@ private:
     void onDownloadFinished(bool ok);
     void advanceChain(Chain chain, bool ok);
     void commitRename(const QString& text);
+    // Why a new name cannot be given (a translated text), empty when it can.
+    static QString nameProblem(const QString& name);
     void onViewSelectionChanged(QAbstractItemView* sender);
     void finishEditing();
     void closeEditor(QAbstractItemView* view);

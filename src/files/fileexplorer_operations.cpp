@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -43,6 +44,9 @@ QString entryName(const QString& path)
 
 // At most this many failure texts go into one message.
 const int kMaxFailureLines = 8;
+
+// The longest name an entry may be given.
+const int kMaxNameLength = 100;
 
 } // namespace
 
@@ -367,10 +371,25 @@ void FileExplorer::finishEditing()
     endEdit(true);
 }
 
+QString FileExplorer::nameProblem(const QString& name)
+{
+    // The editor takes whatever is typed, so that nothing the user typed
+    // goes missing unseen; a name that breaks a rule is refused here, with
+    // the rule.
+    static const QRegularExpression forbidden(QStringLiteral("[\\\\/:*?\"<>|]"));
+    if (name.contains(forbidden))
+        return tr("A name cannot contain any of the characters \\ / : * ? \" < > |.");
+    if (name.size() > kMaxNameLength)
+        return tr("A name cannot be longer than 100 characters.");
+    if (name.startsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char('.')))
+        return tr("A name cannot begin or end with a dot.");
+    return QString();
+}
+
 void FileExplorer::commitRename(const QString& text)
 {
     const QString name = text.trimmed();
-    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char('.')))
+    if (name.isEmpty())
         return;
     const int slash = renamePath.lastIndexOf(QLatin1Char('/'));
     if (slash < 0)
@@ -378,6 +397,11 @@ void FileExplorer::commitRename(const QString& text)
     const QString newPath = renamePath.left(slash + 1) + name;
     if (name == entryName(renamePath))
         return;
+    const QString problem = nameProblem(name);
+    if (!problem.isEmpty()) {
+        CustomInformationBox::information(tr("Error"), problem);
+        return;
+    }
     if (currentAdapter->exists(name, QString())) {
         CustomInformationBox::information(tr("Error"), tr("The name is invalid. Please enter it again!"));
         return;

@@ -147,24 +147,23 @@ private slots:
         QCOMPARE(item.text(), QStringLiteral("Desktop"));
     }
 
-    void renameEditorsAcceptOnlyFileNames_data()
+    // The rename editors drop nothing that is typed: the explorer judges
+    // the whole name when it is committed and says what is wrong with it.
+    void renameEditorsKeepWhatIsTyped_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("acceptable");
-        QTest::newRow("plain") << "data.csv" << true;
-        QTest::newRow("blanks and dots") << " run 1.kvt" << true;
-        QTest::newRow("chinese") << QStringLiteral("数据.csv") << true;
-        QTest::newRow("100 characters") << QString(100, QLatin1Char('a')) << true;
-        QTest::newRow("101 characters") << QString(101, QLatin1Char('a')) << false;
-        QTest::newRow("empty") << "" << false;
+        QTest::newRow("plain") << "data.csv";
+        QTest::newRow("blanks and dots") << " run 1.kvt";
+        QTest::newRow("chinese") << QStringLiteral("数据.csv");
+        QTest::newRow("100 characters") << QString(100, QLatin1Char('a'));
+        QTest::newRow("150 characters") << QString(146, QLatin1Char('a')) + ".csv";
         for (const char* bad : {"/", "\\", ":", "*", "?", "\"", "<", ">", "|"})
-            QTest::newRow(bad) << QStringLiteral("a%1b").arg(QLatin1String(bad)) << false;
+            QTest::newRow(bad) << QStringLiteral("a%1b").arg(QLatin1String(bad));
     }
 
-    void renameEditorsAcceptOnlyFileNames()
+    void renameEditorsKeepWhatIsTyped()
     {
         QFETCH(QString, name);
-        QFETCH(bool, acceptable);
         FileTableDelegate table;
         FileListDelegate list;
         QWidget parent;
@@ -173,14 +172,17 @@ private slots:
             auto* editor = qobject_cast<QLineEdit*>(delegate->createEditor(&parent, {}, {}));
             QVERIFY(editor);
             QCOMPARE(editor->parentWidget(), &parent);
-            QString text = name;
-            int pos = 0;
-            QCOMPARE(editor->validator()->validate(text, pos) == QValidator::Acceptable, acceptable);
+            // Key by key where the test keyboard has the keys, else as an
+            // input method hands the text over.
+            bool ascii = true;
+            for (const QChar c : qAsConst(name))
+                ascii = ascii && c.unicode() < 0x80;
+            if (ascii)
+                QTest::keyClicks(editor, name);
+            else
+                editor->insert(name);
+            QCOMPARE(editor->text(), name);
         }
-        // Every editor of a delegate shares its one validator.
-        auto* a = qobject_cast<QLineEdit*>(table.createEditor(&parent, {}, {}));
-        auto* b = qobject_cast<QLineEdit*>(table.createEditor(&parent, {}, {}));
-        QCOMPARE(a->validator(), b->validator());
     }
 
     void iconViewSizes()

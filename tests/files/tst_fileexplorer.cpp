@@ -309,12 +309,24 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("result"); // the name afterwards
         QTest::addColumn<QString>("message");
-        QTest::newRow("dot first") << ".hidden" << "a.csv" << "";
-        QTest::newRow("dot last") << "a." << "a.csv" << "";
+        const QString dots = QStringLiteral("A name cannot begin or end with a dot.");
+        const QString characters = QStringLiteral("A name cannot contain any of the characters \\ / : * ? \" < > |.");
+        const QString length = QStringLiteral("A name cannot be longer than 100 characters.");
+        QTest::newRow("dot first") << ".hidden" << "a.csv" << dots;
+        QTest::newRow("dot last") << "a." << "a.csv" << dots;
+        QTest::newRow("dots only") << "..." << "a.csv" << dots;
+        QTest::newRow("dot dot") << ".." << "a.csv" << dots;
         QTest::newRow("blanks only") << "   " << "a.csv" << "";
         QTest::newRow("unchanged") << "a.csv" << "a.csv" << "";
         QTest::newRow("taken") << "taken.csv" << "a.csv" << "The name is invalid. Please enter it again!";
         QTest::newRow("new") << "c.csv" << "c.csv" << "";
+        QTest::newRow("slash") << "sub/a2.csv" << "a.csv" << characters;
+        QTest::newRow("backslash") << "sub\\a2.csv" << "a.csv" << characters;
+        for (const char* bad : {":", "*", "?", "\"", "<", ">", "|"})
+            QTest::newRow(bad) << QStringLiteral("a%1.csv").arg(QLatin1String(bad)) << "a.csv" << characters;
+        QTest::newRow("100 characters") << QString(96, QLatin1Char('n')) + ".csv" << QString(96, QLatin1Char('n')) + ".csv"
+                                        << "";
+        QTest::newRow("150 characters") << QString(146, QLatin1Char('n')) + ".csv" << "a.csv" << length;
     }
 
     void renameRules()
@@ -329,13 +341,18 @@ private slots:
         ex->doRename();
         auto* editor = qobject_cast<QLineEdit*>(view()->indexWidget(row(QStringLiteral("a.csv"))));
         QVERIFY(editor);
-        editor->setText(typed);
+        // Typed over the selected old name, key by key.
+        QTest::keyClicks(editor, typed);
         // Leaving the editor commits it.
         ex->findChild<QToolButton*>(QStringLiteral("refreshButton"))->setFocus();
         QVERIFY(!ex->isEditing());
         QTRY_VERIFY(QFile::exists(local(result)));
         QCOMPARE(readFile(local(result)), QByteArray("a"));
         QCOMPARE(boxTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+        // Nothing else was made of the name.
+        QStringList expected{result, QStringLiteral("taken.csv")};
+        expected.sort();
+        QCOMPARE(QDir(local()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), expected);
     }
 
     void pasteChains()

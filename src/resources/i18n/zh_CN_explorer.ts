@@ -116,6 +116,18 @@
         <translation>大小</translation>
     </message>
     <message>
+        <source>A name cannot contain any of the characters \ / : * ? &quot; &lt; &gt; |.</source>
+        <translation>名称不能包含以下任何字符：\ / : * ? &quot; &lt; &gt; |。</translation>
+    </message>
+    <message>
+        <source>A name cannot be longer than 100 characters.</source>
+        <translation>名称不能超过 100 个字符。</translation>
+    </message>
+    <message>
+        <source>A name cannot begin or end with a dot.</source>
+        <translation>名称不能以点号开头或结尾。</translation>
+    </message>
+    <message>
         <source>The name is invalid. Please enter it again!</source>
         <translation>名称无效，请重新输入！</translation>
     </message>
