@@ -207,6 +207,8 @@ private:
     KvtFile* kvtConverter = nullptr;
     ProgressWidget* progressWidget = nullptr;
     QString lastConversionError;
+    // The user kept an existing CSV file: the batch stops, but nothing failed.
+    bool conversionDeclined = false;
     StoreConversionDialog* conversionDialog = nullptr;
     bool conversionRunning = false;
 };

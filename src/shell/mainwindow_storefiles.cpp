@@ -68,6 +68,8 @@ void MainWindow::kvtToCsv(QStringList kvtList, QString targetPath, bool removeSo
     qDebug() << "2:kvtToCsv ok=" << ok;
     if (ok) {
         CustomInformationBox::information(tr("Prompt"), tr("Format transfer success!"));
+    } else if (conversionDeclined) {
+        CustomInformationBox::information(tr("Prompt"), tr("Format transfer cancelled."));
     } else {
         QString text = tr("Format transfer failed!");
         if (!lastConversionError.isEmpty())
@@ -79,6 +81,7 @@ void MainWindow::kvtToCsv(QStringList kvtList, QString targetPath, bool removeSo
 bool MainWindow::kvtToCsv(QString kvtFile, QString targetPath, bool removeSourceFile)
 {
     lastConversionError.clear();
+    conversionDeclined = false;
     const QString fileName = kvtFile.mid(kvtFile.lastIndexOf(QLatin1Char('/')) + 1);
     const QString csvFile = targetPath + QLatin1Char('/') +
                             QString(fileName).replace(QRegularExpression(QStringLiteral("\\.kvt"),
@@ -86,8 +89,10 @@ bool MainWindow::kvtToCsv(QString kvtFile, QString targetPath, bool removeSource
                                                       QStringLiteral(".csv"));
     qDebug() << "kvtToCsv kvtFilePath:" << kvtFile << " ;kvtFileName:" << fileName << " ;csvFile:" << csvFile;
     if (QFile::exists(csvFile) &&
-        !CustomMessageBox::question(tr("Warning"), csvFile + tr(" already exists, do you want to replace it?")))
+        !CustomMessageBox::question(tr("Warning"), csvFile + tr(" already exists, do you want to replace it?"))) {
+        conversionDeclined = true;
         return false;
+    }
 
     const bool result = convertKvtFile(kvtFile, csvFile);
     qDebug() << "to csv result:" << result;

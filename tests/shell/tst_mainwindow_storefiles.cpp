@@ -129,7 +129,9 @@ private slots:
         const QByteArray content = csv.readAll();
         csv.close();
         if (answer == 0) {
-            QVERIFY(boxes.last().text.startsWith(QStringLiteral("Format transfer failed!")));
+            // Keeping one's own file is no failure.
+            QCOMPARE(boxes.size(), 2);
+            QCOMPARE(boxes.last().text, QStringLiteral("Format transfer cancelled."));
             QCOMPARE(content, QByteArray("old\n"));
             QVERIFY(QFile::exists(first));  // declined: never deleted
             QVERIFY(QFile::exists(second)); // the rest of the list is not touched

@@ -87,6 +87,10 @@
         <translation>格式转换失败！</translation>
     </message>
     <message>
+        <source>Format transfer cancelled.</source>
+        <translation>格式转换已取消。</translation>
+    </message>
+    <message>
         <source>Format transfer success!</source>
         <translation>格式转换成功！</translation>
     </message>
