@@ -521,8 +521,13 @@ void Trend::setTrendOrder(uchar channel, uint order)
     if (order != ch.order) {
         ch.order = order;
         Settings::setValue(channelKey("trend/T%1-OrderNum", channel), order);
-        clearChannel(channel);
-        resetScales(channel);
+        // An item without a harmonic order measures the same whatever order
+        // it holds: its points and its range (the user's manual one too)
+        // stay.
+        if (ch.function >= PABasicItem::ItemUHarm && ch.function <= PABasicItem::ItemPhdf) {
+            clearChannel(channel);
+            resetScales(channel);
+        }
         sendChannelCommand("ORDer", channel, QString::number(order));
     }
     emit trendOrderChanged(channel, order);

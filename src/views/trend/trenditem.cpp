@@ -56,10 +56,17 @@ TrendItem::TrendItem(QWidget* parent) : QWidget(parent), ui(new Ui::TrendItem)
     ui->Scaling->setId(ui->ScalingManual, 1);
 
     connect(ui->DisplayItem, &QCheckBox::stateChanged, this, [this] { emit trendItemChanged("TrendItem"); });
-    connect(ui->FunctionItem, &QComboBox::currentTextChanged, this,
-            [this] { emit trendItemChanged("FunctionItem"); });
-    connect(ui->ElementItem, &QComboBox::currentTextChanged, this,
-            [this] { emit trendItemChanged("ElementItem"); });
+    // Only the user's pick of a function or an element changes the channel;
+    // what the worker tells the row, and the lists it rebuilds, only show.
+    connect(ui->FunctionItem, QOverload<int>::of(&QComboBox::activated), this, [this] {
+        m_picking = true;
+        emit trendItemChanged("FunctionItem");
+        m_picking = false;
+    });
+    connect(ui->ElementItem, QOverload<int>::of(&QComboBox::activated), this, [this] {
+        m_element = element();
+        emit trendItemChanged("ElementItem");
+    });
     connect(ui->Order, &MyLineEdit::editingFinished, this, [this] { emit trendItemChanged("Order"); });
     connect(ui->Scaling, &QButtonGroup::idClicked, this,
             [this] { emit trendItemChanged("Scaling"); });
@@ -154,8 +161,29 @@ int TrendItem::element() const
 
 void TrendItem::setElement(int element)
 {
-    const QString text = elementNames().value(element, QStringLiteral("Element1"));
-    ui->ElementItem->setCurrentIndex(ui->ElementItem->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    m_element = elementNames().contains(element) ? element : int(PABasicItem::Element1);
+    showElement();
+}
+
+bool TrendItem::showElement()
+{
+    MyComboBox* box = ui->ElementItem;
+    if (box->count() == 1 && box->itemText(0) == kNoElement) {
+        box->setCurrentIndex(0);
+        return m_element == PABasicItem::NoElement;
+    }
+    const QString text = elementNames().value(m_element);
+    const int index = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0) {
+        box->setCurrentIndex(index);
+        return true;
+    }
+    // An element the list lacks (not known yet before the model is, or one
+    // the model check is about to move) is still the channel's: shown as
+    // it is rather than replaced by another.
+    box->setCurrentIndex(-1);
+    box->setCurrentText(text);
+    return false;
 }
 
 int TrendItem::order() const
@@ -222,7 +250,6 @@ void TrendItem::setLowerScale(double value)
 void TrendItem::updateElementList()
 {
     const int f = function();
-    const QString remembered = ui->ElementItem->currentText();
     QStringList list;
     if (settingsWidget) {
         for (int e : settingsWidget->elements())
@@ -244,11 +271,17 @@ void TrendItem::updateElementList()
         break;
     }
     ui->ElementItem->setItems(list);
-    const int index = ui->ElementItem->findText(remembered, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index >= 0)
-        ui->ElementItem->setCurrentIndex(index);
+    const bool offered = showElement();
     ui->ElementItem->setEnabled(enable);
-    emit trendItemChanged("ElementItem");
+    // The user's pick of a function that does not offer the channel's
+    // element moves the channel to the first one it offers. Rebuilt for any
+    // other reason, the list changes nothing.
+    const bool known = elementGroup(f) == NoElementGroup || (settingsWidget && !settingsWidget->elements().isEmpty());
+    if (m_picking && !offered && known) {
+        ui->ElementItem->setCurrentIndex(0);
+        m_element = element();
+        emit trendItemChanged("ElementItem");
+    }
 }
 
 void TrendItem::updateOrderEnabled()
@@ -265,7 +298,9 @@ void TrendItem::updateOrderEnabled()
     ui->Order->setEnabled(false);
     if (order() != 1) {
         ui->Order->setText(QStringLiteral("1"));
-        emit trendItemChanged("Order");
+        // Only the user's pick of a function takes the order along.
+        if (m_picking)
+            emit trendItemChanged("Order");
     }
 }
 

@@ -62,8 +62,15 @@ protected:
 private:
     void updateOrderEnabled();
     void updateScaleEnabled();
+    // Shows the channel's element; false when the list does not offer it
+    // ("-----" alone offers none but the missing element).
+    bool showElement();
 
     Ui::TrendItem* ui;
     int lastFunction = 1;
+    // The channel's element: as the worker told it or the user picked it.
+    int m_element = 0;
+    // Within the report of the user's pick of a function.
+    bool m_picking = false;
     TrendSettingsWidget* settingsWidget = nullptr;
 };

@@ -19,12 +19,6 @@ TrendModule::TrendModule(QObject* parent) : Module(parent), m_trend(new Trend(th
     m_trend->setObjectName(QStringLiteral("trend"));
     setWorker(m_trend);
 
-    keepRow(&Trend::trendFunctionChanged, &Row::hasFunction, &Row::function);
-    keepRow(&Trend::trendElementChanged, &Row::hasElement, &Row::element);
-    keepRow(&Trend::trendOrderChanged, &Row::hasOrder, &Row::order);
-    keepRow(&Trend::trendScaleModeChanged, &Row::hasScaleMode, &Row::scaleMode);
-    keepRow(&Trend::trendUpperScaleChanged, &Row::hasUpper, &Row::upper);
-    keepRow(&Trend::trendLowerScaleChanged, &Row::hasLower, &Row::lower);
     keepRow(&Trend::functionListChanged, &Row::listed, &Row::functions);
     connect(m_trend, &Trend::HAOptionStateChanged, this, [this](bool on) { m_harmonics = on; });
     connect(m_trend, &Trend::modelChanged, this, [this] { m_modelKnown = true; });
@@ -80,20 +74,15 @@ QWidget* TrendModule::createSettingsWidget()
     } else if (m_wiringKnown) {
         settings->onWiringTypeChanged();
     }
-    for (uchar i = 0; i < m_rows.size(); ++i) {
-        const Row& r = m_rows[i];
-        if (r.hasFunction)
-            settings->onTrendFunctionChanged(i, r.function);
-        if (r.hasElement)
-            settings->onTrendElementChanged(i, r.element);
-        if (r.hasOrder)
-            settings->onTrendOrderChanged(i, r.order);
-        if (r.hasScaleMode)
-            settings->onTrendScaleModeChanged(i, r.scaleMode);
-        if (r.hasUpper)
-            settings->onTrendUpperScaleChanged(i, r.upper);
-        if (r.hasLower)
-            settings->onTrendLowerScaleChanged(i, r.lower);
+    // Each row shows its channel as the worker holds it now, told or not
+    // (a page built before the first connection has been told nothing).
+    for (uchar i = 0; i < Trend::ChannelCount; ++i) {
+        settings->onTrendFunctionChanged(i, PABasicItem::BasicItems(m_trend->trendFunction(i)));
+        settings->onTrendElementChanged(i, PABasicItem::Elements(m_trend->trendElement(i)));
+        settings->onTrendOrderChanged(i, m_trend->trendOrder(i));
+        settings->onTrendScaleModeChanged(i, m_trend->trendScaleMode(i));
+        settings->onTrendUpperScaleChanged(i, m_trend->trendUpperScale(i));
+        settings->onTrendLowerScaleChanged(i, m_trend->trendLowerScale(i));
     }
 
     return settings;

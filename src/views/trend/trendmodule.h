@@ -28,25 +28,13 @@ protected:
     QWidget* createSettingsWidget() override;
 
 private:
-    // The last of what the worker told the page about each channel's row,
-    // for a page built afterwards; a row keeps the form's own values for
-    // what it has not been told.
+    // The function list the worker last announced for each channel's row,
+    // for a page built afterwards; a row keeps the form's own list until
+    // it is told one. The channel itself the page takes from the worker.
     struct Row
     {
         bool listed = false;
         QStringList functions;
-        bool hasFunction = false;
-        PABasicItem::BasicItems function = PABasicItem::BasicItems(0);
-        bool hasElement = false;
-        PABasicItem::Elements element = PABasicItem::Elements(0);
-        bool hasOrder = false;
-        uint order = 0;
-        bool hasScaleMode = false;
-        Trend::ScaleMode scaleMode = Trend::ScaleMode(0);
-        bool hasUpper = false;
-        double upper = 0;
-        bool hasLower = false;
-        double lower = 0;
     };
     Row* row(uchar item);
     // Keeps what `signal` tells a channel's row in its `value`, marking it

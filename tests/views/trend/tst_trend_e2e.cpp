@@ -2,6 +2,7 @@
 #include "support/windowtest.h"
 
 #include "core/poweranalyzer.h"
+#include "core/settings.h"
 #include "core/tesmond.h"
 #include "link/networkpadevice.h"
 #include "shell/mainwindow.h"
@@ -17,11 +18,13 @@
 #include "ui_trenditem.h"
 #include "ui_trendsettingswidget.h"
 
+#include <QContextMenuEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 
 #include <cstring>
+#include <functional>
 
 using namespace InstrumentData;
 
@@ -41,9 +44,17 @@ private slots:
     void trendGrowsLive();
     void choicesReachTheInstrument_data();
     void choicesReachTheInstrument();
+    void channelsSurviveThePageAndTheLink_data();
+    void channelsSurviveThePageAndTheLink();
 
 private:
     bool start(const QString& model);
+    bool open(const QString& model);
+    bool link();
+    bool frames(int count);
+    // Right-clicks the trend view and hands the settings page it opens to
+    // `act`; false when no page opened.
+    bool onPage(const std::function<void(TrendSettingsWidget*)>& act);
     QPushButton* button(const char* name) const
     {
         return m_window->findChild<QPushButton*>(QString::fromLatin1(name));
@@ -73,6 +84,11 @@ void TestTrendEndToEnd::cleanup()
 
 bool TestTrendEndToEnd::start(const QString& model)
 {
+    return open(model) && link();
+}
+
+bool TestTrendEndToEnd::open(const QString& model)
+{
     m_sim->setModel(QStringLiteral("ZUB") + model);
     m_window = new MainWindow;
     m_window->worker()->networkDevice()->setPort(m_sim->port());
@@ -81,8 +97,11 @@ bool TestTrendEndToEnd::start(const QString& model)
     if (!QTest::qWaitForWindowExposed(m_window))
         return false;
     m_module = qobject_cast<TrendModule*>(m_window->worker()->findModule(QStringLiteral("trendModule")));
-    if (!m_module)
-        return false;
+    return m_module != nullptr;
+}
+
+bool TestTrendEndToEnd::link()
+{
     QSignalSpy data(m_window->worker(), &Tesmond::dataUpdated);
     emit m_window->connectionDialog()->connectTo(QStringLiteral("127.0.0.1"));
     if (!data.wait(8000))
@@ -90,6 +109,25 @@ bool TestTrendEndToEnd::start(const QString& model)
     return QTest::qWaitFor(
         [this] { return m_window->findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->isVisible(); },
         3000);
+}
+
+bool TestTrendEndToEnd::frames(int count)
+{
+    QSignalSpy data(m_window->worker(), &Tesmond::dataUpdated);
+    return QTest::qWaitFor([&] { return data.count() >= count; }, 10000);
+}
+
+bool TestTrendEndToEnd::onPage(const std::function<void(TrendSettingsWidget*)>& act)
+{
+    return WindowTest::onSettingsPage<TrendSettingsWidget>(
+        m_window,
+        [this] {
+            QWidget* view = m_module->mainWidget();
+            const QPoint at = view->rect().center();
+            QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->mapToGlobal(at));
+            QCoreApplication::sendEvent(view, &click);
+        },
+        QStringLiteral("Trend Settings"), act);
 }
 
 float TestTrendEndToEnd::sentUrms(int element) const
@@ -195,7 +233,12 @@ void TestTrendEndToEnd::choicesReachTheInstrument()
     ui->CursorSwitch->click();
     ui->C2Trend->setCurrentIndex(5);
     page->items().at(2)->form()->DisplayItem->click();
-    trend->setTrendFunction(1, PABasicItem::ItemMath);
+    // Picked as the user picks it: the entry becomes current, then the box
+    // reports the activation.
+    MyComboBox* function = page->items().at(1)->form()->FunctionItem;
+    const int math = function->findText(QStringLiteral("Math"));
+    function->setCurrentIndex(math);
+    emit function->activated(math);
     trend->setTrendScaleMode(0, Trend::Manual);
     trend->setTrendUpperScale(0, 250.5, true);
     QCOMPARE(trend->timeDiv(), 180u);
@@ -251,6 +294,103 @@ void TestTrendEndToEnd::choicesReachTheInstrument()
     QCOMPARE(trend->trendSource() & 0xFFu, 0xFBu);
     QCOMPARE(trend->trendUpperScale(0), 250.5);
     QCOMPARE(trend->trendScaleMode(0), Trend::Manual);
+}
+
+void TestTrendEndToEnd::channelsSurviveThePageAndTheLink_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("mirroring");
+    QTest::addColumn<bool>("pageFirst");
+    QTest::newRow("display-mirroring model, page built before connecting") << "Forlin" << true << true;
+    QTest::newRow("display-mirroring model, page built on the first right click") << "Forlin" << true << false;
+    QTest::newRow("other model, page built before connecting") << "Corvane" << false << true;
+    QTest::newRow("other model, page built on the first right click") << "Corvane" << false << false;
+}
+
+// T1 to T3 on element 2, element 3 and the sum element with manual ranges:
+// neither building the page (before the link or late) nor connecting and
+// reconnecting moves them, and the instrument hears nothing of it.
+void TestTrendEndToEnd::channelsSurviveThePageAndTheLink()
+{
+    QFETCH(QString, model);
+    QFETCH(bool, mirroring);
+    QFETCH(bool, pageFirst);
+
+    const int elements[] = {1, 2, 3};
+    const double uppers[] = {300, 20, 5000};
+    const double lowers[] = {100, -20, 1000};
+    const QStringList names{"Element2", "Element3", QString::fromUtf8("Σ")};
+    for (int k = 0; k < 3; ++k) {
+        if (mirroring) {
+            auto key = [k](const char* field) { return QStringLiteral("GUI/Trend/T%1-").arg(k) + field; };
+            m_sim->setSettingValue(key("ChannelIndex"), QString::number(elements[k] + 2));
+            m_sim->setSettingValue(key("ScaleMode"), QStringLiteral("1"));
+            m_sim->setSettingValue(key("UpperScale"), QString::number(uppers[k]));
+            m_sim->setSettingValue(key("DownScale"), QString::number(lowers[k]));
+        } else {
+            // As a user leaves them who set the channels up before ever
+            // connecting: no order stored.
+            auto key = [k](const char* field) { return QStringLiteral("trend/T%1-").arg(k) + field; };
+            Settings::setValue(key("ChannelIndex"), elements[k]);
+            Settings::setValue(key("ScaleMode"), 1);
+            Settings::setValue(key("UpperScale"), uppers[k]);
+            Settings::setValue(key("LowerScale"), lowers[k]);
+        }
+    }
+    QVERIFY(open(model));
+    Trend* trend = m_module->trendWorker();
+    if (pageFirst)
+        QVERIFY(m_module->trendSettingsWidget());
+
+    auto check = [&](const char* when) {
+        for (int k = 0; k < 3; ++k) {
+            const QByteArray what = QByteArray(when) + " T" + QByteArray::number(k + 1);
+            QVERIFY2(trend->trendElement(uchar(k)) == elements[k], what.constData());
+            QVERIFY2(trend->trendScaleMode(uchar(k)) == Trend::Manual, what.constData());
+            QVERIFY2(trend->trendUpperScale(uchar(k)) == uppers[k], what.constData());
+            QVERIFY2(trend->trendLowerScale(uchar(k)) == lowers[k], what.constData());
+            if (!mirroring) {
+                auto key = [k](const char* field) { return QStringLiteral("trend/T%1-").arg(k) + field; };
+                QVERIFY2(Settings::value(key("ChannelIndex")).toInt() == elements[k], what.constData());
+                QVERIFY2(Settings::value(key("UpperScale")).toDouble() == uppers[k], what.constData());
+                QVERIFY2(Settings::value(key("LowerScale")).toDouble() == lowers[k], what.constData());
+            }
+        }
+    };
+    auto checkPage = [&](const char* when) {
+        bool shown = true;
+        QVERIFY(onPage([&](TrendSettingsWidget* page) {
+            for (int k = 0; k < 3; ++k) {
+                Ui::TrendItem* row = page->items().at(k)->form();
+                shown = shown && row->ElementItem->currentText() == names[k] &&
+                        row->ScalingManual->isChecked() &&
+                        row->UpperScale->text() == QString::number(uppers[k], 'f', 3) &&
+                        row->LowerScale->text() == QString::number(lowers[k], 'f', 3);
+            }
+        }));
+        QVERIFY2(shown, when);
+        check(when);
+    };
+
+    // Before the first connection a display-mirroring model's channels are
+    // not known yet; the other models' are the program's own.
+    if (pageFirst && !mirroring)
+        checkPage("before connecting");
+    QVERIFY(link());
+    QVERIFY(frames(3));
+    button("trendBtn")->click();
+    check("connected");
+    checkPage("connected");
+
+    m_window->worker()->closeDevice();
+    QTRY_VERIFY(!m_window->worker()->isLinked());
+    QVERIFY(link());
+    QVERIFY(frames(3));
+    check("reconnected");
+    checkPage("reconnected");
+
+    for (const QByteArray& command : m_sim->commands())
+        QVERIFY2(!command.startsWith("DISPlay:TRENd"), command.constData());
 }
 
 TESMOND_TEST_MAIN(TestTrendEndToEnd)

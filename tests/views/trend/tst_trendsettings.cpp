@@ -68,6 +68,16 @@ QStringList entries(const QComboBox* box)
     return list;
 }
 
+// The user's pick of an entry: it becomes current, then the box reports
+// the activation, as a click in its list does.
+void pick(QComboBox* box, const QString& text)
+{
+    const int index = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    QVERIFY2(index >= 0, qPrintable(text));
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
 QList<QByteArray> lines(const QByteArray& bytes)
 {
     QList<QByteArray> list;
@@ -164,54 +174,82 @@ void TestTrendSettings::rowReportSequence_data()
     QTest::addColumn<int>("from");
     QTest::addColumn<QString>("shownElement");
     QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("byUser");
     QTest::addColumn<QString>("afterwards");
     QTest::addColumn<int>("elementReports");
 
     const QString sigma = QString::fromUtf8("Σ");
-    QTest::newRow("Urms to Irms keeps the entries") << 1 << "Element2" << 2 << "Element2" << 0;
-    QTest::newRow("Urms to FreqU with the sum shown") << 1 << sigma << 16 << "Element1" << 1;
-    QTest::newRow("Urms to FreqU with Element2 shown") << 1 << "Element2" << 16 << "Element2" << 2;
+    QTest::newRow("told Irms after Urms: the entries stay") << 1 << "Element2" << 2 << false << "Element2" << 0;
+    QTest::newRow("told FreqU on the sum: the channel's element stays")
+        << 1 << sigma << 16 << false << sigma << 0;
+    QTest::newRow("told FreqU on Element2") << 1 << "Element2" << 16 << false << "Element2" << 0;
+    QTest::newRow("told Time on Element2") << 1 << "Element2" << 27 << false << "-----" << 0;
+    QTest::newRow("picked Irms after Urms") << 1 << "Element2" << 2 << true << "Element2" << 0;
+    QTest::newRow("picked FreqU on the sum: the first element") << 1 << sigma << 16 << true << "Element1" << 1;
+    QTest::newRow("picked FreqU on Element2") << 1 << "Element2" << 16 << true << "Element2" << 0;
+    QTest::newRow("picked Time on Element2: none") << 1 << "Element2" << 27 << true << "-----" << 1;
 }
 
+// A rebuilt element list never changes the channel: only the user's pick of
+// a function that does not offer the channel's element moves it, once.
 void TestTrendSettings::rowReportSequence()
 {
     QFETCH(int, from);
     QFETCH(QString, shownElement);
     QFETCH(int, to);
+    QFETCH(bool, byUser);
     QFETCH(QString, afterwards);
     QFETCH(int, elementReports);
 
     Page p;
     TrendItem* row = p.row(0);
-    row->setFunction(from);
-    row->setElement(TrendItem::elementNames().key(shownElement));
+    const int element = TrendItem::elementNames().key(shownElement);
+    p.trend->setTrendFunction(0, PABasicItem::BasicItems(from));
+    p.trend->setTrendElement(0, PABasicItem::Elements(element));
     QCOMPARE(p.rowUi(0)->ElementItem->currentText(), shownElement);
-    // The row alone, without the page answering.
-    p.page->setWorker(nullptr);
+    p.f.take();
     QSignalSpy reports(row, &TrendItem::trendItemChanged);
-    row->setFunction(to);
+    if (byUser)
+        pick(p.rowUi(0)->FunctionItem, PABasicItem::itemDisplayName(to));
+    else
+        p.trend->setTrendFunction(0, PABasicItem::BasicItems(to));
+    QCOMPARE(p.trend->trendFunction(0), to);
     QCOMPARE(p.rowUi(0)->ElementItem->currentText(), afterwards);
     int elements = 0;
     for (const QList<QVariant>& r : reports)
         if (r.at(0).toByteArray() == "ElementItem")
             ++elements;
     QCOMPARE(elements, elementReports);
-    QCOMPARE(reports.first().at(0).toByteArray(), QByteArray("FunctionItem"));
+    QCOMPARE(p.trend->trendElement(0), elementReports ? TrendItem::elementNames().key(afterwards) : element);
+    int elementCommands = 0;
+    for (const QByteArray& line : lines(p.f.take()))
+        elementCommands += line.startsWith("DISPlay:TRENd:ITEM:ELEMent");
+    QCOMPARE(elementCommands, elementReports);
 }
 
 void TestTrendSettings::rowOrderFollowsTheFunction()
 {
     Page p;
-    p.page->setWorker(nullptr);
     TrendItem* row = p.row(1);
-    row->setFunction(36);
-    row->setOrder(5);
+    p.trend->setTrendFunction(1, PABasicItem::ItemUHarm);
+    p.trend->setTrendOrder(1, 5);
     QVERIFY(p.rowUi(1)->Order->isEnabled());
+    // The user's pick of an item without an order takes the order to 1.
     QSignalSpy reports(row, &TrendItem::trendItemChanged);
-    row->setFunction(1);
+    pick(p.rowUi(1)->FunctionItem, QStringLiteral("Urms"));
     QCOMPARE(row->order(), 1);
+    QCOMPARE(p.trend->trendOrder(1), 1u);
     QVERIFY(!p.rowUi(1)->Order->isEnabled());
     QVERIFY(reports.contains(QList<QVariant>{QByteArray("Order")}));
+
+    // Told such an item, the row shows 1 and leaves the channel as it is.
+    p.page->setWorker(nullptr);
+    row->setFunction(36);
+    row->setOrder(5);
+    reports.clear();
+    row->setFunction(1);
+    QCOMPARE(row->order(), 1);
+    QVERIFY(!reports.contains(QList<QVariant>{QByteArray("Order")}));
 
     // Switched off first, the order stays.
     row->setFunction(36);
@@ -240,13 +278,14 @@ void TestTrendSettings::rowOrderRangeAndMissingElement()
     Page::type(order, "80");
     QCOMPARE(row->order(), 1);
 
-    // An element the row does not offer: empty box, reported, read as 0.
+    // An element the row does not offer is still the channel's: shown as
+    // it is, read back as it is, and not reported.
     row->setFunction(18); // no sum
     reports.clear();
     row->setElement(3);
-    QCOMPARE(p.rowUi(2)->ElementItem->currentText(), QString());
-    QCOMPARE(row->element(), 0);
-    QVERIFY(reports.contains(QList<QVariant>{QByteArray("ElementItem")}));
+    QCOMPARE(p.rowUi(2)->ElementItem->currentText(), QString::fromUtf8("Σ"));
+    QCOMPARE(row->element(), 3);
+    QCOMPARE(reports.count(), 0);
 }
 
 void TestTrendSettings::rowScaleFieldsFollowTheWorker()
@@ -488,9 +527,9 @@ void TestTrendSettings::rowChoicesReachTheWorker()
     Page p;
     TrendItem* row = p.row(4);
     Ui::TrendItem* ui = p.rowUi(4);
-    ui->FunctionItem->setCurrentIndex(entries(ui->FunctionItem).indexOf("P"));
+    pick(ui->FunctionItem, QStringLiteral("P"));
     QCOMPARE(p.trend->trendFunction(4), 11);
-    ui->ElementItem->setCurrentIndex(entries(ui->ElementItem).indexOf(QString::fromUtf8("Σ")));
+    pick(ui->ElementItem, QString::fromUtf8("Σ"));
     QCOMPARE(p.trend->trendElement(4), 3);
     ui->ScalingManual->click();
     QCOMPARE(p.trend->trendScaleMode(4), Trend::Manual);
