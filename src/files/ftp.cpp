@@ -392,7 +392,7 @@ void Ftp::onRemoveListed(QList<FtpFileInfo> allFiles)
     deleteLastRemovalEntry();
 }
 
-void Ftp::onRemoveListFailed()
+void Ftp::onRemoveListFailed(const QString&)
 {
     // Deleting from an incomplete tree would stop at a folder that still
     // holds entries, after its listed contents are gone: delete nothing.
@@ -459,7 +459,7 @@ void FtpRecursiveListHelper::onListFinished(qlonglong id, QList<UrlInfo> entries
         bool found = false;
         for (const UrlInfo& entry : entries) {
             if (entry.name() == wanted) {
-                m_allFiles.append(FtpFileInfo{entry.isDir(), m_path});
+                m_allFiles.append(FtpFileInfo{entry.isDir(), m_path, entry.isDir() ? -1 : entry.size()});
                 found = true;
                 break;
             }
@@ -473,8 +473,13 @@ void FtpRecursiveListHelper::onListFinished(qlonglong id, QList<UrlInfo> entries
         QString base = m_allFiles.at(m_index).path;
         if (!base.endsWith(QLatin1Char('/')))
             base += QLatin1Char('/');
+        if (m_allFiles.size() + entries.size() > m_maxEntries) {
+            qDebug() << "FtpRecursiveListHelper::too many entries below" << m_path;
+            emit failed(tr("Listing failed: more than %1 files and folders.").arg(m_maxEntries));
+            return;
+        }
         for (const UrlInfo& entry : entries)
-            m_allFiles.append(FtpFileInfo{entry.isDir(), base + entry.name()});
+            m_allFiles.append(FtpFileInfo{entry.isDir(), base + entry.name(), entry.isDir() ? -1 : entry.size()});
         ++m_index;
     }
     listNextFolder();
@@ -482,8 +487,16 @@ void FtpRecursiveListHelper::onListFinished(qlonglong id, QList<UrlInfo> entries
 
 void FtpRecursiveListHelper::listNextFolder()
 {
+    // Levels below the listed path: the slashes a path has beyond it.
+    const int rootSlashes = m_path == QLatin1String("/") ? 0 : m_path.count(QLatin1Char('/'));
     while (m_index < m_allFiles.size()) {
         if (m_allFiles.at(m_index).isDir) {
+            const QString& folder = m_allFiles.at(m_index).path;
+            if (folder != QLatin1String("/") && folder.count(QLatin1Char('/')) - rootSlashes >= m_maxDepth) {
+                qDebug() << "FtpRecursiveListHelper::too deep:" << folder;
+                emit failed(tr("Listing failed: folders nested deeper than %1 levels.").arg(m_maxDepth));
+                return;
+            }
             m_session->list(m_allFiles.at(m_index).path, &m_pendingId);
             return;
         }
@@ -500,5 +513,5 @@ void FtpRecursiveListHelper::onListError(qlonglong id)
         return;
     m_pendingId = 0;
     qDebug() << "FtpRecursiveListHelper::listError,already listed" << m_allFiles.size() << "items!";
-    emit failed();
+    emit failed(QString());
 }

@@ -11,14 +11,15 @@
 class FtpClient;
 class FtpDownloadHelper;
 class FtpRecursiveListHelper;
-class QUrl;
 
 // One entry of a recursive listing: a folder or a file, by its absolute
-// remote path in display form.
+// remote path in display form, with the size its folder listing gave (-1
+// where none was listed).
 struct FtpFileInfo
 {
     bool isDir = false;
     QString path;
+    qint64 size = -1;
 };
 Q_DECLARE_METATYPE(FtpFileInfo)
 
@@ -77,6 +78,10 @@ public:
     // Upload of one local file into a remote folder; reported as code 9
     // when it starts (true).
     bool upload(QString localFile, QString remoteFolder);
+    // Stops the running download (its listing or its file) and reports it
+    // as error (8, text); nothing when none runs.
+    void cancelDownload(const QString& text);
+    bool isDownloading() const { return m_downloadRunning; }
     void close();
 
     QString currentPath() const { return m_currentPath; }
@@ -93,20 +98,16 @@ public:
     // Whether a listed name may stand for an entry of a folder.
     static bool isAcceptableName(const QString& name);
 
-    // "host:port" of the transfer URLs, and the transfer URL of a remote
-    // path (display form): the account is set through the URL's own
-    // setters and the path in decoded form, so no character of a name is
-    // taken for URL syntax.
+    // "host:port" of the instrument's server, where every transfer goes.
     QString hostPort() const;
-    QUrl transferUrl(const QString& remotePath) const;
-    // A text fit for the log or the user: every spelling of a transfer URL
-    // with the password in it is replaced by the same URL without it.
-    QString withoutPassword(QString text) const;
 
     // The client under the session (tests shorten its reply time-out).
     FtpClient* client() const { return m_ftp; }
 
 private:
+    // The transfers log in with the session's address and account.
+    friend class FtpDownloadHelper;
+
     FtpClient* m_ftp;
     QString m_host;
     quint16 m_port = 21;
@@ -132,6 +133,7 @@ private:
     FtpRecursiveListHelper* m_downloadLister = nullptr;
     QString m_downloadTarget;
     QString m_downloadBase;
+    bool m_downloadRunning = false;
 
 signals:
     void finished(int op);
@@ -157,8 +159,9 @@ private:
     void startRemoval();
     void deleteLastRemovalEntry();
     void endRemoval(bool failed);
-    void onRemoveListFailed();
-    void onDownloadListFailed();
+    void onRemoveListFailed(const QString& reason);
+    void onDownloadListFailed(const QString& reason);
+    void endDownload(bool failed, const QString& err = QString());
     void walkDownload();
     void onFileDownloaded();
     void onDownloadFailed(const QString& err);
@@ -168,7 +171,9 @@ private:
 };
 
 // Lists a remote file or folder tree, breadth-first: the listed path
-// itself, then everything below it, each folder before its contents.
+// itself, then everything below it, each folder before its contents. A tree
+// deeper or larger than the limits fails, so that a server whose every
+// folder holds another cannot keep it going for ever.
 class FtpRecursiveListHelper : public QObject
 {
     Q_OBJECT
@@ -177,11 +182,21 @@ public:
 
     void list(QString path);
 
+    // Folder levels below the listed path, and entries in all.
+    static const int DefaultMaxDepth = 32;
+    static const int DefaultMaxEntries = 100000;
+    void setLimits(int maxDepth, int maxEntries)
+    {
+        m_maxDepth = maxDepth;
+        m_maxEntries = maxEntries;
+    }
+
 signals:
     // The whole tree; empty when the path does not exist.
     void listed(QList<FtpFileInfo> allFiles);
-    // A listing failed on the way: no partial tree is handed out.
-    void failed();
+    // A listing failed on the way, or the tree is beyond the limits: no
+    // partial tree is handed out.
+    void failed(const QString& reason);
 
 public slots:
     void onListFinished(qlonglong id, QList<UrlInfo> entries);
@@ -196,4 +211,6 @@ private:
     QString m_path;
     QString m_parentPath;
     QList<FtpFileInfo> m_allFiles;
+    int m_maxDepth = DefaultMaxDepth;
+    int m_maxEntries = DefaultMaxEntries;
 };

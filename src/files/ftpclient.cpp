@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QHostAddress>
+#include <QIODevice>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>
@@ -13,10 +14,13 @@ bool isNegative(int code) { return code >= 400; }
 
 } // namespace
 
-FtpClient::FtpClient(QObject* parent) : QObject(parent), m_control(new QTcpSocket(this)), m_timer(new QTimer(this))
+FtpClient::FtpClient(QObject* parent)
+    : QObject(parent), m_control(new QTcpSocket(this)), m_timer(new QTimer(this)), m_listDeadline(new QTimer(this))
 {
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &FtpClient::onTimeout);
+    m_listDeadline->setSingleShot(true);
+    connect(m_listDeadline, &QTimer::timeout, this, &FtpClient::onListDeadline);
     connect(m_control, &QTcpSocket::connected, this, &FtpClient::onControlConnected);
     connect(m_control, &QTcpSocket::disconnected, this, &FtpClient::onControlDisconnected);
     connect(m_control, &QTcpSocket::readyRead, this, &FtpClient::onControlReadyRead);
@@ -83,6 +87,16 @@ int FtpClient::rawCommand(const QString& command)
     return enqueue(RawCommand, {command});
 }
 
+int FtpClient::get(const QString& file, qint64 expectedSize)
+{
+    return enqueue(Get, {file}, expectedSize);
+}
+
+int FtpClient::put(QIODevice* source, const QString& file)
+{
+    return enqueue(Put, {file}, -1, source);
+}
+
 int FtpClient::currentId() const
 {
     return m_running ? m_current.id : 0;
@@ -114,7 +128,7 @@ bool FtpClient::isValidArgument(const QString& text)
     return true;
 }
 
-int FtpClient::enqueue(Command type, const QStringList& args)
+int FtpClient::enqueue(Command type, const QStringList& args, qint64 size, QIODevice* source)
 {
     PendingCommand command;
     command.id = m_nextId++;
@@ -122,6 +136,8 @@ int FtpClient::enqueue(Command type, const QStringList& args)
         m_nextId = 1;
     command.type = type;
     command.args = args;
+    command.size = size;
+    command.source = source;
     m_pending.append(command);
     scheduleNext();
     return command.id;
@@ -169,6 +185,8 @@ void FtpClient::runCurrent()
             dropConnection();
         m_lineBuffer.clear();
         m_multiCode = 0;
+        m_multiLines.clear();
+        m_replyBytes = 0;
         m_step = 1;
         armTimer();
         m_control->connectToHost(args.at(0), args.at(1).toUShort());
@@ -198,12 +216,27 @@ void FtpClient::runCurrent()
         sendLine(QStringLiteral("USER ") + args.at(0));
         break;
     case List:
+    case Get:
+    case Put:
         m_listData.clear();
-        m_listReplyDone = false;
-        m_listDataDone = false;
-        m_listFailed = false;
-        m_listFailText.clear();
-        sendLine(QStringLiteral("PASV"));
+        m_xferReplyDone = false;
+        m_xferDataDone = false;
+        m_xferFailed = false;
+        m_xferFailText.clear();
+        m_xferMayWrite = false;
+        m_xferSourceDone = false;
+        m_xferBytes = 0;
+        m_xferSize = m_current.size;
+        if (m_current.type == List) {
+            m_listToday = QDate::currentDate();
+            m_listDeadline->start(m_listTimeLimit);
+            m_step = 3;
+            sendLine(QStringLiteral("PASV"));
+        } else if (m_current.type == Put && (!m_current.source || !m_current.source->isReadable())) {
+            finishCurrent(true, UnknownError, tr("The file to send cannot be read."));
+        } else {
+            sendLine(QStringLiteral("TYPE I"));
+        }
         break;
     case Cd:
         sendLine(QStringLiteral("CWD ") + args.at(0));
@@ -256,11 +289,18 @@ void FtpClient::onSocketStateChanged(QAbstractSocket::SocketState socketState)
 
 void FtpClient::onControlReadyRead()
 {
-    if (m_running)
-        armTimer();
-    m_lineBuffer += m_control->readAll();
+    // A reply must be complete within its command's time-out: more data
+    // does not extend it, and what the server may send towards one reply
+    // is bounded.
+    const QByteArray data = m_control->readAll();
+    m_replyBytes += data.size();
+    m_lineBuffer += data;
     int end;
     while ((end = m_lineBuffer.indexOf('\n')) >= 0) {
+        if (end > MaxReplyLine) {
+            failAndDrop(tr("The server sent a reply line longer than %1 bytes.").arg(MaxReplyLine));
+            return;
+        }
         QByteArray raw = m_lineBuffer.left(end);
         m_lineBuffer.remove(0, end + 1);
         if (raw.endsWith('\r'))
@@ -277,7 +317,12 @@ void FtpClient::onControlReadyRead()
                 m_multiLines << line.mid(4);
                 const int done = m_multiCode;
                 m_multiCode = 0;
-                handleReply(done, m_multiLines.join(QLatin1Char('\n')));
+                const QString text = m_multiLines.join(QLatin1Char('\n'));
+                m_multiLines.clear();
+                m_replyBytes = m_lineBuffer.size();
+                handleReply(done, text);
+                if (m_control->state() == QAbstractSocket::UnconnectedState)
+                    break;
             } else {
                 m_multiLines << line;
             }
@@ -290,10 +335,26 @@ void FtpClient::onControlReadyRead()
             m_multiLines = QStringList{line.mid(4)};
             continue;
         }
+        m_replyBytes = m_lineBuffer.size();
         handleReply(code, line.mid(4));
         if (m_control->state() == QAbstractSocket::UnconnectedState)
             break;
     }
+    if (m_lineBuffer.size() > MaxReplyLine) {
+        failAndDrop(tr("The server sent a reply line longer than %1 bytes.").arg(MaxReplyLine));
+        return;
+    }
+    if (m_replyBytes > MaxReplyBytes)
+        failAndDrop(tr("The server sent a reply longer than %1 bytes.").arg(MaxReplyBytes));
+}
+
+void FtpClient::failAndDrop(const QString& text)
+{
+    // Whatever else the server sends cannot be trusted: the connection
+    // goes, and the running command fails with the reason.
+    dropConnection();
+    if (m_running)
+        finishCurrent(true, UnknownError, text);
 }
 
 void FtpClient::handleReply(int code, const QString& text)
@@ -333,10 +394,43 @@ void FtpClient::handleReply(int code, const QString& text)
         }
         break;
     case List:
-        if (m_step == 1) {
+    case Get:
+    case Put: {
+        const char* failure = m_current.type == List  ? QT_TR_NOOP("Listing directory failed:\n%1")
+                              : m_current.type == Get ? QT_TR_NOOP("Downloading file failed:\n%1")
+                                                      : QT_TR_NOOP("Uploading file failed:\n%1");
+        if (m_step == 1) { // TYPE I
+            if (code < 200)
+                break;
+            if (!isPositive(code)) {
+                finishCurrent(true, UnknownError, tr(failure).arg(text));
+                break;
+            }
+            if (m_current.type == Get) {
+                m_step = 2;
+                sendLine(QStringLiteral("SIZE ") + args.at(0));
+            } else {
+                m_step = 3;
+                sendLine(QStringLiteral("PASV"));
+            }
+            break;
+        }
+        if (m_step == 2) { // SIZE: the server's own word on the size wins
+            if (code < 200)
+                break;
+            bool ok = false;
+            const qint64 size = text.trimmed().toLongLong(&ok);
+            if (code == 213 && ok && size >= 0)
+                m_xferSize = size;
+            m_step = 3;
+            sendLine(QStringLiteral("PASV"));
+            break;
+        }
+        if (m_step == 3) { // PASV
+            if (code < 200)
+                break;
             if (code != 227) {
-                if (code >= 200)
-                    finishCurrent(true, UnknownError, tr("Listing directory failed:\n%1").arg(text));
+                finishCurrent(true, UnknownError, tr(failure).arg(text));
                 break;
             }
             static const QRegularExpression numbers(
@@ -345,43 +439,46 @@ void FtpClient::handleReply(int code, const QString& text)
             const int high = m.hasMatch() ? m.captured(5).toInt() : -1;
             const int low = m.hasMatch() ? m.captured(6).toInt() : -1;
             if (high < 0 || high > 255 || low < 0 || low > 255 || (high == 0 && low == 0)) {
-                finishCurrent(true, UnknownError, tr("Listing directory failed:\n%1").arg(text));
+                finishCurrent(true, UnknownError, tr(failure).arg(text));
                 break;
             }
-            // The data connection goes to the server we talk to, whatever
-            // address the reply names.
-            m_step = 2;
-            m_data = new QTcpSocket(this);
-            connect(m_data, &QTcpSocket::connected, this, &FtpClient::onDataConnected);
-            connect(m_data, &QTcpSocket::readyRead, this, &FtpClient::onDataReadyRead);
-            connect(m_data, &QTcpSocket::disconnected, this, &FtpClient::onDataClosed);
-            connect(m_data, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
-                if (e == QAbstractSocket::RemoteHostClosedError)
-                    return;
-                if (m_data && m_data->state() == QAbstractSocket::UnconnectedState && !m_listDataDone) {
-                    // Wait for the server's word on the listing, so that its
-                    // reply is not taken for the next command's.
-                    m_listFailed = true;
-                    m_listFailText = m_data->errorString();
-                    onDataClosed();
-                }
-            });
+            m_step = 4;
+            openDataConnection(text);
             m_data->connectToHost(m_control->peerAddress(), quint16(high * 256 + low));
-            sendLine(args.at(0).isEmpty() ? QStringLiteral("LIST") : QStringLiteral("LIST ") + args.at(0));
+            if (m_current.type == List)
+                sendLine(args.at(0).isEmpty() ? QStringLiteral("LIST") : QStringLiteral("LIST ") + args.at(0));
+            else if (m_current.type == Get)
+                sendLine(QStringLiteral("RETR ") + args.at(0));
+            else
+                sendLine(QStringLiteral("STOR ") + args.at(0));
             break;
         }
-        if (code < 200)
-            break; // 125 or 150: the listing comes
+        if (code < 200) {
+            // 125 or 150: the data comes, or may be sent now.
+            if (m_current.type == Put && !m_xferMayWrite) {
+                m_xferMayWrite = true;
+                writeUpload();
+            }
+            break;
+        }
         if (isNegative(code)) {
-            m_listFailed = true;
-            m_listFailText = text;
+            m_xferFailed = true;
+            m_xferFailText = text;
             if (m_data)
                 m_data->abort();
-            m_listDataDone = true;
+            m_xferDataDone = true;
+        } else if (m_current.type == Put && !m_xferDataDone) {
+            // The server calls the file complete before it has all of it.
+            m_xferFailed = true;
+            m_xferFailText = tr("The server ended the transfer after %1 bytes.").arg(m_xferBytes);
+            if (m_data)
+                m_data->abort();
+            m_xferDataDone = true;
         }
-        m_listReplyDone = true;
-        maybeFinishList();
+        m_xferReplyDone = true;
+        maybeFinishTransfer();
         break;
+    }
     case Cd:
     case Remove:
     case Mkdir:
@@ -424,50 +521,194 @@ void FtpClient::handleReply(int code, const QString& text)
     }
 }
 
+void FtpClient::openDataConnection(const QString&)
+{
+    // The data connection goes to the server we talk to, whatever address
+    // the reply names.
+    m_data = new QTcpSocket(this);
+    // Bytes wait in the socket only as long as it takes us to handle them.
+    m_data->setReadBufferSize(256 * 1024);
+    connect(m_data, &QTcpSocket::connected, this, &FtpClient::onDataConnected);
+    connect(m_data, &QTcpSocket::readyRead, this, &FtpClient::onDataReadyRead);
+    connect(m_data, &QTcpSocket::bytesWritten, this, &FtpClient::onDataBytesWritten);
+    connect(m_data, &QTcpSocket::disconnected, this, &FtpClient::onDataClosed);
+    connect(m_data, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        if (!m_data || m_xferDataDone)
+            return;
+        if (e == QAbstractSocket::RemoteHostClosedError) {
+            if (m_current.type == Put && !m_xferSourceDone) {
+                m_xferFailed = true;
+                m_xferFailText = m_data->errorString();
+            }
+            return; // onDataClosed ends the data
+        }
+        if (m_data->state() == QAbstractSocket::UnconnectedState) {
+            // Wait for the server's word on the transfer, so that its
+            // reply is not taken for the next command's.
+            m_xferFailed = true;
+            m_xferFailText = m_data->errorString();
+            onDataClosed();
+        }
+    });
+}
+
 void FtpClient::onDataConnected()
 {
     armTimer();
+    if (m_current.type == Put)
+        writeUpload();
 }
 
 void FtpClient::onDataReadyRead()
 {
+    if (!m_data || !m_running)
+        return;
     armTimer();
-    if (m_data)
-        m_listData += m_data->readAll();
+    const QByteArray data = m_data->readAll();
+    if (data.isEmpty())
+        return;
+    m_xferBytes += data.size();
+    if (m_current.type == List) {
+        if (m_xferBytes > m_listByteLimit) {
+            failAndDrop(tr("Listing directory failed:\n%1")
+                            .arg(tr("The listing is longer than %1 bytes.").arg(m_listByteLimit)));
+            return;
+        }
+        m_listData += data;
+        parseListLines(false);
+        return;
+    }
+    if (m_current.type != Get)
+        return;
+    if (m_xferSize >= 0 && m_xferBytes > m_xferSize) {
+        // More than the file holds: nothing of it can be trusted.
+        failAndDrop(tr("Downloading file failed:\n%1")
+                        .arg(tr("The server sent more than the file's %1 bytes.").arg(m_xferSize)));
+        return;
+    }
+    emit dataRead(data);
+    if (m_running && m_current.type == Get)
+        emit dataTransferProgress(m_xferBytes, m_xferSize);
+}
+
+void FtpClient::parseListLines(bool all)
+{
+    // Whole lines are parsed as they come, so that neither the bytes nor
+    // the work pile up until the end.
+    int start = 0;
+    int end;
+    while ((end = m_listData.indexOf('\n', start)) >= 0 || (all && start < m_listData.size())) {
+        if (end < 0)
+            end = m_listData.size();
+        QByteArray raw = m_listData.mid(start, end - start);
+        start = end + 1;
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        UrlInfo info;
+        if (parseListLine(QString::fromLatin1(raw), &info, m_listToday)) {
+            emit listInfo(info);
+            if (!m_running || m_current.type != List)
+                return; // aborted from a handler
+        }
+    }
+    m_listData.remove(0, qMin(start, m_listData.size()));
+}
+
+void FtpClient::writeUpload()
+{
+    if (!m_running || m_current.type != Put || !m_data || !m_xferMayWrite ||
+        m_data->state() != QAbstractSocket::ConnectedState || m_xferSourceDone)
+        return;
+    QIODevice* source = m_current.source;
+    // A little at a time: the file is never read whole into memory.
+    while (m_data->bytesToWrite() < 64 * 1024) {
+        char buffer[16 * 1024];
+        const qint64 n = source->read(buffer, sizeof buffer);
+        if (n < 0) {
+            const QString reason = source->errorString();
+            failAndDrop(tr("Uploading file failed:\n%1").arg(reason));
+            return;
+        }
+        if (n == 0) {
+            if (!source->atEnd())
+                return; // more comes with the device's readyRead
+            m_xferSourceDone = true;
+            break;
+        }
+        m_data->write(buffer, n);
+        m_xferBytes += n;
+    }
+    if (m_xferSourceDone && m_data->bytesToWrite() == 0)
+        m_data->disconnectFromHost();
+}
+
+void FtpClient::onDataBytesWritten()
+{
+    if (!m_running || m_current.type != Put || !m_data)
+        return;
+    armTimer();
+    emit dataTransferProgress(m_xferBytes - m_data->bytesToWrite(), m_current.source ? m_current.source->size() : -1);
+    if (!m_running || !m_data)
+        return;
+    if (m_xferSourceDone) {
+        if (m_data->bytesToWrite() == 0)
+            m_data->disconnectFromHost();
+        return;
+    }
+    writeUpload();
 }
 
 void FtpClient::onDataClosed()
 {
-    if (!m_data || m_listDataDone)
+    if (!m_data || m_xferDataDone)
         return;
-    if (m_data->isOpen())
-        m_listData += m_data->readAll();
-    m_listDataDone = true;
-    maybeFinishList();
+    if (m_current.type != Put && m_data->isOpen() && m_data->bytesAvailable() > 0) {
+        onDataReadyRead();
+        if (!m_running || !m_data)
+            return;
+    }
+    if (m_current.type == Put && !m_xferSourceDone && !m_xferFailed) {
+        m_xferFailed = true;
+        m_xferFailText = tr("The server closed the data connection after %1 bytes.").arg(m_xferBytes);
+    }
+    m_xferDataDone = true;
+    armTimer(); // the server's final word must follow within the time-out
+    maybeFinishTransfer();
 }
 
-void FtpClient::maybeFinishList()
+void FtpClient::maybeFinishTransfer()
 {
-    if (!m_running || m_current.type != List || !m_listReplyDone || !m_listDataDone)
+    const Command type = m_current.type;
+    if (!m_running || (type != List && type != Get && type != Put) || !m_xferReplyDone || !m_xferDataDone)
         return;
-    if (m_listFailed) {
-        finishCurrent(true, UnknownError, tr("Listing directory failed:\n%1").arg(m_listFailText));
+    m_listDeadline->stop();
+    const char* failure = type == List  ? QT_TR_NOOP("Listing directory failed:\n%1")
+                          : type == Get ? QT_TR_NOOP("Downloading file failed:\n%1")
+                                        : QT_TR_NOOP("Uploading file failed:\n%1");
+    if (m_xferFailed) {
+        finishCurrent(true, UnknownError, tr(failure).arg(m_xferFailText));
         return;
     }
-    const QDate today = QDate::currentDate();
-    const QList<QByteArray> lines = m_listData.split('\n');
-    m_listData.clear();
-    for (QByteArray raw : lines) {
-        if (raw.endsWith('\r'))
-            raw.chop(1);
-        UrlInfo info;
-        if (parseListLine(QString::fromLatin1(raw), &info, today)) {
-            emit listInfo(info);
-            if (!m_running)
-                return; // aborted from a handler
-        }
+    if (type == List) {
+        parseListLines(true);
+        if (!m_running || m_current.type != List)
+            return;
+        m_listData.clear();
+    } else if (type == Get && m_xferSize >= 0 && m_xferBytes != m_xferSize) {
+        // A server may call a transfer complete that was cut short.
+        finishCurrent(true, UnknownError,
+                      tr(failure).arg(tr("Received %1 of the file's %2 bytes.").arg(m_xferBytes).arg(m_xferSize)));
+        return;
     }
     finishCurrent(false);
+}
+
+void FtpClient::onListDeadline()
+{
+    if (!m_running || m_current.type != List)
+        return;
+    failAndDrop(tr("Listing directory failed:\n%1")
+                    .arg(tr("The listing did not end within %1 s.").arg(m_listTimeLimit / 1000.0)));
 }
 
 void FtpClient::onControlDisconnected()
@@ -522,6 +763,8 @@ void FtpClient::dropConnection()
     m_control->blockSignals(false);
     m_lineBuffer.clear();
     m_multiCode = 0;
+    m_multiLines.clear();
+    m_replyBytes = 0;
     setState(Unconnected);
 }
 
@@ -536,6 +779,8 @@ void FtpClient::finishCurrent(bool failed, Error error, const QString& text)
         m_data->deleteLater();
         m_data = nullptr;
     }
+    m_listDeadline->stop();
+    m_listData.clear();
     m_running = false;
     m_step = 0;
     m_error = failed ? (error == NoError ? UnknownError : error) : NoError;

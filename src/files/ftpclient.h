@@ -4,11 +4,13 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+class QIODevice;
 class QTcpSocket;
 class QTimer;
 
@@ -17,15 +19,22 @@ class QTimer;
 // time in the order queued, each announced by commandStarted (id) and ended
 // by exactly one commandFinished (id, error). A failed command fails alone:
 // the commands queued behind it still run (on a lost connection they fail at
-// once with NotConnected). Folder listings use a passive data connection.
+// once with NotConnected). Listings and file transfers use a passive data
+// connection, always to the address of the control connection's peer,
+// whatever address the server names; files travel in binary type.
 //
 // Texts cross the wire one character per byte (Latin-1): arguments must be
 // given in that form, and listed names and replies arrive in it. An argument
 // holding CR, LF, NUL or a character above U+00FF fails its command without
 // sending anything.
 //
-// A server that stops answering fails the running command after the reply
-// time-out and drops the connection; nothing ever blocks.
+// Nothing the server sends can grow without bound or hold a command for
+// ever: a reply must be complete within the reply time-out of its command
+// (more data does not extend it), a reply line and a whole reply have a
+// size limit, and a listing has a size limit and an overall time limit. A
+// command that overruns fails and the connection is dropped, since a late
+// reply could be taken for the next command's. A data transfer may take as
+// long as data keeps coming; a silence of the reply time-out fails it.
 class FtpClient : public QObject
 {
     Q_OBJECT
@@ -65,6 +74,15 @@ public:
     int mkdir(const QString& dir);
     int rmdir(const QString& dir);
     int rename(const QString& oldName, const QString& newName);
+    // Fetches a file in binary type; its bytes come through dataRead as
+    // they arrive. The size is asked for first (SIZE); when the server
+    // gives it, the transfer must deliver exactly that many bytes, else
+    // `expectedSize` when not negative. A transfer cut short, or longer,
+    // fails even when the server reports it complete.
+    int get(const QString& file, qint64 expectedSize = -1);
+    // Stores the readable device's bytes (read to its end) as `file`, in
+    // binary type. The device must stay open until the command finishes.
+    int put(QIODevice* source, const QString& file);
     // Sends the text as it is; its reply comes through rawCommandReply.
     // Fails on a 4xx or 5xx reply.
     int rawCommand(const QString& command);
@@ -84,6 +102,18 @@ public:
     // longest silence of a listing's data connection). 30 s unless set.
     void setReplyTimeout(int ms) { m_replyTimeout = ms; }
     int replyTimeout() const { return m_replyTimeout; }
+    // A listing longer than `bytes`, or not complete within `ms`, fails.
+    void setListLimits(qint64 bytes, int ms)
+    {
+        m_listByteLimit = bytes;
+        m_listTimeLimit = ms;
+    }
+    qint64 listByteLimit() const { return m_listByteLimit; }
+    int listTimeLimit() const { return m_listTimeLimit; }
+    // The longest reply line, and the most bytes the server may send
+    // towards one reply (all its lines) or while no command waits.
+    static const int MaxReplyLine = 16 * 1024;
+    static const int MaxReplyBytes = 256 * 1024;
 
     // One line of a Unix ("ls -l") or DOS ("dir") listing; `today` dates
     // Unix entries that give a time instead of a year. False for a line
@@ -100,6 +130,10 @@ signals:
     void commandFinished(int id, bool error);
     // The queue has run empty; true when the last command failed.
     void done(bool error);
+    // Bytes of a running get, in the order received.
+    void dataRead(const QByteArray& data);
+    // Bytes of a running get or put so far, and the total (-1 unknown).
+    void dataTransferProgress(qint64 done, qint64 total);
 
 private:
     struct PendingCommand
@@ -107,9 +141,11 @@ private:
         int id = 0;
         Command type = None;
         QStringList args;
+        qint64 size = -1;
+        QIODevice* source = nullptr;
     };
 
-    int enqueue(Command type, const QStringList& args);
+    int enqueue(Command type, const QStringList& args, qint64 size = -1, QIODevice* source = nullptr);
     void scheduleNext();
     void startNext();
     void runCurrent();
@@ -120,11 +156,17 @@ private:
     void onControlError(QAbstractSocket::SocketError code);
     void onSocketStateChanged(QAbstractSocket::SocketState socketState);
     void handleReply(int code, const QString& text);
+    void openDataConnection(const QString& pasvText);
     void onDataConnected();
     void onDataReadyRead();
+    void onDataBytesWritten();
     void onDataClosed();
-    void maybeFinishList();
+    void parseListLines(bool all);
+    void writeUpload();
+    void maybeFinishTransfer();
     void onTimeout();
+    void onListDeadline();
+    void failAndDrop(const QString& text);
     void finishCurrent(bool failed, Error error = NoError, const QString& text = QString());
     void setState(State state);
     void dropConnection();
@@ -133,6 +175,7 @@ private:
     QTcpSocket* m_control;
     QTcpSocket* m_data = nullptr;
     QTimer* m_timer;
+    QTimer* m_listDeadline;
     QList<PendingCommand> m_pending;
     PendingCommand m_current;
     bool m_running = false;
@@ -143,17 +186,28 @@ private:
     Error m_error = NoError;
     QString m_errorString;
     int m_replyTimeout = 30000;
+    qint64 m_listByteLimit = 8 * 1024 * 1024;
+    int m_listTimeLimit = 120000;
 
-    // Reply parsing: bytes received but not yet a whole line, and the
-    // lines of a multi-line reply so far.
+    // Reply parsing: bytes received but not yet a whole line, the lines of
+    // a multi-line reply so far, and the bytes received since the last
+    // complete reply.
     QByteArray m_lineBuffer;
     int m_multiCode = 0;
     QStringList m_multiLines;
+    qint64 m_replyBytes = 0;
 
-    // The listing under way.
+    // The listing or file transfer under way: its data connection's bytes
+    // (a listing's unparsed rest), the server's final word and the end of
+    // the data, whether either failed, and the sizes.
     QByteArray m_listData;
-    bool m_listReplyDone = false;
-    bool m_listDataDone = false;
-    bool m_listFailed = false;
-    QString m_listFailText;
+    bool m_xferReplyDone = false;
+    bool m_xferDataDone = false;
+    bool m_xferFailed = false;
+    QString m_xferFailText;
+    bool m_xferMayWrite = false;
+    bool m_xferSourceDone = false;
+    qint64 m_xferBytes = 0;
+    qint64 m_xferSize = -1;
+    QDate m_listToday;
 };

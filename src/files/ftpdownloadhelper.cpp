@@ -1,5 +1,5 @@
-// File transfers by URL: the session's recursive download and its upload,
-// and the helper that moves one file each way.
+// File transfers: the session's recursive download and its upload, and the
+// helper that moves one file each way on its own FTP connections.
 
 #include "files/ftpdownloadhelper.h"
 
@@ -9,12 +9,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSaveFile>
-#include <QTimer>
-#include <QUrl>
 
 namespace {
 
@@ -36,34 +31,6 @@ QString Ftp::hostPort() const
     return m_host + QLatin1Char(':') + QString::number(m_port);
 }
 
-QUrl Ftp::transferUrl(const QString& remotePath) const
-{
-    QUrl url;
-    url.setScheme(QStringLiteral("ftp"));
-    url.setHost(m_host);
-    url.setPort(m_port);
-    url.setUserName(m_user, QUrl::DecodedMode);
-    url.setPassword(m_password, QUrl::DecodedMode);
-    url.setPath(remotePath, QUrl::DecodedMode);
-    return url;
-}
-
-QString Ftp::withoutPassword(QString text) const
-{
-    if (m_password.isEmpty())
-        return text;
-    // Qt Network quotes the URL of a failed transfer in its error text.
-    const QUrl probe = transferUrl(QStringLiteral("/"));
-    const QString userInfo = probe.userInfo(QUrl::FullyEncoded);
-    const QString withoutPassword = probe.userName(QUrl::FullyEncoded);
-    const QString decoded = probe.userName(QUrl::FullyDecoded) + QLatin1Char(':') + probe.password(QUrl::FullyDecoded);
-    for (const QString& spelling : {userInfo, probe.userInfo(QUrl::PrettyDecoded), decoded}) {
-        if (!spelling.isEmpty())
-            text.replace(spelling + QLatin1Char('@'), withoutPassword + QLatin1Char('@'));
-    }
-    return text;
-}
-
 FtpDownloadHelper* Ftp::transferHelper()
 {
     if (!m_transfer) {
@@ -82,6 +49,7 @@ bool Ftp::download(QString remotePath, QString localFolder)
 {
     if (remotePath.isEmpty())
         return false;
+    m_downloadRunning = true;
     m_downloadTarget = localFolder.isEmpty() ? QStringLiteral(".") : localFolder;
     if (m_downloadTarget != QLatin1String("/") && m_downloadTarget.endsWith(QLatin1Char('/')))
         m_downloadTarget.chop(1);
@@ -103,21 +71,53 @@ bool Ftp::upload(QString localFile, QString remoteFolder)
 
 void Ftp::onDownloadListed(QList<FtpFileInfo> allFiles)
 {
+    if (!m_downloadRunning)
+        return;
     m_downloadQueue = allFiles;
     if (m_downloadQueue.isEmpty()) {
-        emit error(OpDownload, QStringLiteral("No such file or directory"));
+        endDownload(true, QStringLiteral("No such file or directory"));
         return;
     }
     m_downloadBase = parentPath(m_downloadQueue.first().path);
     walkDownload();
 }
 
-void Ftp::onDownloadListFailed()
+void Ftp::onDownloadListFailed(const QString& reason)
 {
     // Fetching what was listed before the failure would report a partial
     // tree as a complete download.
+    if (!m_downloadRunning)
+        return;
     m_downloadQueue.clear();
-    emit error(OpDownload, QStringLiteral("Listing failed"));
+    endDownload(true, reason.isEmpty() ? QStringLiteral("Listing failed") : reason);
+}
+
+void Ftp::endDownload(bool failed, const QString& err)
+{
+    m_downloadRunning = false;
+    if (failed)
+        emit error(OpDownload, err);
+    else
+        emit finished(OpDownload);
+}
+
+void Ftp::cancelDownload(const QString& text)
+{
+    if (!m_downloadRunning)
+        return;
+    if (m_transfer && m_transfer->isDownloading()) {
+        // The helper ends the file and reports the failure.
+        m_downloadQueue.clear();
+        m_transfer->abortDownload(text);
+        return;
+    }
+    // Still listing: whatever the lister hears later goes nowhere.
+    if (m_downloadLister) {
+        m_downloadLister->disconnect(this);
+        m_downloadLister->deleteLater();
+        m_downloadLister = nullptr;
+    }
+    failDownload(text);
 }
 
 QString Ftp::localFolderOf(const QString& remotePath) const
@@ -141,7 +141,7 @@ void Ftp::walkDownload()
             return;
         }
         if (!entry.isDir) {
-            if (!transferHelper()->Download(entry.path, folder))
+            if (!transferHelper()->Download(entry.path, folder, entry.size))
                 failDownload(QStringLiteral("download error"));
             return;
         }
@@ -160,11 +160,13 @@ void Ftp::walkDownload()
         }
         m_downloadQueue.removeFirst();
     }
-    emit finished(OpDownload);
+    endDownload(false);
 }
 
 void Ftp::onFileDownloaded()
 {
+    if (!m_downloadRunning)
+        return;
     if (!m_downloadQueue.isEmpty())
         m_downloadQueue.removeFirst();
     walkDownload();
@@ -172,67 +174,67 @@ void Ftp::onFileDownloaded()
 
 void Ftp::onDownloadFailed(const QString& err)
 {
-    emit error(OpDownload, err);
     m_downloadQueue.clear();
+    if (m_downloadRunning)
+        endDownload(true, err);
 }
 
 void Ftp::failDownload(const QString& err)
 {
     m_downloadQueue.clear();
-    emit error(OpDownload, err);
+    endDownload(true, err);
 }
 
 // --- one file each way ---
 
-FtpDownloadHelper::FtpDownloadHelper(Ftp* session, QObject* parent)
-    : QObject(parent), m_session(session), m_manager(new QNetworkAccessManager(this)),
-      m_downloadStall(new QTimer(this)), m_uploadStall(new QTimer(this))
-{
-    connect(m_manager, &QNetworkAccessManager::finished, this, &FtpDownloadHelper::onReplyFinished);
-    m_downloadStall->setSingleShot(true);
-    m_uploadStall->setSingleShot(true);
-    connect(m_downloadStall, &QTimer::timeout, this, &FtpDownloadHelper::onDownloadStalled);
-    connect(m_uploadStall, &QTimer::timeout, this, &FtpDownloadHelper::onUploadStalled);
-}
+FtpDownloadHelper::FtpDownloadHelper(Ftp* session, QObject* parent) : QObject(parent), m_session(session) {}
 
 FtpDownloadHelper::~FtpDownloadHelper()
 {
-    if (m_downloadReply) {
-        m_downloadReply->disconnect(this);
-        m_downloadReply->abort();
-        m_downloadReply->deleteLater();
-    }
-    if (m_uploadReply) {
-        m_uploadReply->disconnect(this);
-        m_uploadReply->abort();
-        m_uploadReply->deleteLater();
+    for (FtpClient* c : {m_downloadClient, m_uploadClient}) {
+        if (c) {
+            c->disconnect(this);
+            c->abort();
+        }
     }
     delete m_downloadFile; // an unfinished download leaves no file behind
     delete m_uploadFile;
 }
 
-int FtpDownloadHelper::stallTimeout() const
+FtpClient* FtpDownloadHelper::client(FtpClient*& slot)
 {
-    return m_session ? m_session->client()->replyTimeout() : 30000;
+    if (!slot) {
+        slot = new FtpClient(this);
+        slot->setReplyTimeout(m_session->client()->replyTimeout());
+        if (&slot == &m_downloadClient) {
+            connect(slot, &FtpClient::commandFinished, this, &FtpDownloadHelper::onDownloadCommandFinished);
+            connect(slot, &FtpClient::dataRead, this, &FtpDownloadHelper::onDownloadData);
+            connect(slot, &FtpClient::dataTransferProgress, this, &FtpDownloadHelper::downloadProgress);
+        } else {
+            connect(slot, &FtpClient::commandFinished, this, &FtpDownloadHelper::onUploadCommandFinished);
+        }
+    }
+    // Each direction logs in on its own connection to the instrument, once,
+    // and again after the connection was lost.
+    if (slot->state() != FtpClient::LoggedIn) {
+        slot->connectToHost(m_session->m_host, m_session->m_port);
+        slot->login(m_session->m_user, m_session->m_password);
+    }
+    return slot;
 }
 
-bool FtpDownloadHelper::Download(QString remotePath, QString localFolder)
+bool FtpDownloadHelper::Download(QString remotePath, QString localFolder, qint64 listedSize)
 {
     if (m_downloading) {
         qDebug() << "FtpDownloadHelper::Download in progress, please try angain later!";
         return false;
-    }
-    if (m_downloadReply) {
-        m_downloadReply->deleteLater();
-        m_downloadReply = nullptr;
     }
     if (remotePath.isEmpty() || localFolder.isEmpty() || !m_session)
         return false;
     const QString name = remotePath.split(QLatin1Char('/')).last();
     // The local file must be a plain name inside the folder, and the path
     // must not split the server's command line.
-    if (!Ftp::isAcceptableName(name) || remotePath.contains(QLatin1Char('\r')) ||
-        remotePath.contains(QLatin1Char('\n')) || remotePath.contains(QChar(0))) {
+    if (!Ftp::isAcceptableName(name) || !FtpClient::isValidArgument(Ftp::toServerName(remotePath))) {
         qDebug() << "FtpDownloadHelper::Download, refused name:" << remotePath;
         return false;
     }
@@ -249,13 +251,8 @@ bool FtpDownloadHelper::Download(QString remotePath, QString localFolder)
     }
     m_downloadPath = localPath;
     m_downloadFailure.clear();
-    m_downloadReply = m_manager->get(QNetworkRequest(m_session->transferUrl(remotePath)));
-    connect(m_downloadReply, &QIODevice::readyRead, this, &FtpDownloadHelper::onDownloadReadyRead);
-    connect(m_downloadReply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-        m_downloadStall->start(stallTimeout());
-        emit downloadProgress(received, total);
-    });
-    m_downloadStall->start(stallTimeout());
+    FtpClient* c = client(m_downloadClient);
+    m_downloadId = c->get(Ftp::toServerName(remotePath), listedSize);
     qDebug() << "FtpDownloadHelper::Start download file:" << remotePath;
     m_downloading = true;
     return true;
@@ -266,10 +263,6 @@ bool FtpDownloadHelper::Upload(QString localFile, QString remoteFolder)
     if (m_uploading) {
         qDebug() << "FtpDownloadHelper::Upload in progress, please try angain later!";
         return false;
-    }
-    if (m_uploadReply) {
-        m_uploadReply->deleteLater();
-        m_uploadReply = nullptr;
     }
     if (remoteFolder.isEmpty() || localFile.isEmpty() || !m_session)
         return false;
@@ -290,10 +283,8 @@ bool FtpDownloadHelper::Upload(QString localFile, QString remoteFolder)
         remoteFolder + (remoteFolder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + name;
     m_uploadName = localFile;
     m_uploadFailure.clear();
-    m_uploadReply = m_manager->put(QNetworkRequest(m_session->transferUrl(remotePath)), m_uploadFile);
-    connect(m_uploadReply, &QNetworkReply::uploadProgress, m_uploadStall,
-            [this] { m_uploadStall->start(stallTimeout()); });
-    m_uploadStall->start(stallTimeout());
+    FtpClient* c = client(m_uploadClient);
+    m_uploadId = c->put(m_uploadFile, Ftp::toServerName(remotePath));
     qDebug() << "FtpDownloadHelper::Start upload file:" << remotePath;
     m_uploading = true;
     return true;
@@ -301,88 +292,93 @@ bool FtpDownloadHelper::Upload(QString localFile, QString remoteFolder)
 
 void FtpDownloadHelper::abort()
 {
-    for (QNetworkReply* reply : {m_downloadReply, m_uploadReply}) {
-        if (reply) {
-            reply->abort();
-            reply->close();
+    for (FtpClient* c : {m_downloadClient, m_uploadClient}) {
+        if (c) {
+            c->abort();
+            c->close();
         }
     }
 }
 
-void FtpDownloadHelper::onDownloadReadyRead()
+void FtpDownloadHelper::abortDownload(const QString& text)
 {
-    if (!m_downloadReply || !m_downloadFile)
+    if (!m_downloading || !m_downloadClient)
         return;
-    const QByteArray chunk = m_downloadReply->readAll();
-    if (m_downloadFailure.isEmpty() && m_downloadFile->write(chunk) != chunk.size()) {
+    if (m_downloadFailure.isEmpty())
+        m_downloadFailure = text;
+    m_downloadClient->abort();
+}
+
+void FtpDownloadHelper::onDownloadData(const QByteArray& data)
+{
+    if (!m_downloading || !m_downloadFile || !m_downloadFailure.isEmpty())
+        return;
+    if (m_downloadFile->write(data) != data.size() || m_downloadFile->error() != QFileDevice::NoError) {
         m_downloadFailure = m_downloadFile->errorString();
-        m_downloadReply->abort();
+        m_downloadClient->abort();
     }
 }
 
-void FtpDownloadHelper::onDownloadStalled()
+void FtpDownloadHelper::onDownloadCommandFinished(int id, bool failed)
 {
-    if (!m_downloading || !m_downloadReply)
+    if (!m_downloading)
         return;
-    m_downloadFailure = tr("The server did not answer within %1 s.").arg(stallTimeout() / 1000.0);
-    m_downloadReply->abort();
+    if (id != m_downloadId) {
+        // The connection or the login before the file: its reason is the
+        // transfer's, should the file fail for it.
+        if (failed && m_downloadFailure.isEmpty())
+            m_downloadFailure = m_downloadClient->errorString();
+        return;
+    }
+    QString failure = m_downloadFailure;
+    if (failure.isEmpty() && failed)
+        failure = m_downloadClient->errorString();
+    endDownload(failure);
 }
 
-void FtpDownloadHelper::onUploadStalled()
+void FtpDownloadHelper::endDownload(QString failure)
 {
-    if (!m_uploading || !m_uploadReply)
-        return;
-    m_uploadFailure = tr("The server did not answer within %1 s.").arg(stallTimeout() / 1000.0);
-    m_uploadReply->abort();
+    m_downloading = false;
+    // Only a complete file takes its real name, and only once every byte
+    // is on the disk: a write can fail as late as the last flush, which
+    // the commit does not report.
+    if (failure.isEmpty() && (!m_downloadFile->flush() || m_downloadFile->error() != QFileDevice::NoError))
+        failure = m_downloadFile->errorString();
+    if (failure.isEmpty() && !m_downloadFile->commit())
+        failure = m_downloadFile->errorString();
+    if (!failure.isEmpty())
+        m_downloadFile->cancelWriting();
+    delete m_downloadFile;
+    m_downloadFile = nullptr;
+    if (failure.isEmpty()) {
+        qDebug() << m_downloadPath << "download OK";
+        emit downloadFinished();
+    } else {
+        qDebug() << m_downloadPath << "download" << failure;
+        emit downloadError(failure);
+    }
 }
 
-void FtpDownloadHelper::onReplyFinished(QNetworkReply* reply)
+void FtpDownloadHelper::onUploadCommandFinished(int id, bool failed)
 {
-    if (reply->operation() == QNetworkAccessManager::GetOperation) {
-        if (reply != m_downloadReply || !m_downloading)
-            return;
-        m_downloading = false;
-        m_downloadStall->stop();
-        disconnect(reply, &QIODevice::readyRead, this, nullptr);
-        QString failure = m_downloadFailure;
-        if (failure.isEmpty() && reply->error() != QNetworkReply::NoError)
-            failure = m_session->withoutPassword(reply->errorString());
-        if (failure.isEmpty() && reply->bytesAvailable() > 0) {
-            const QByteArray rest = reply->readAll();
-            if (m_downloadFile->write(rest) != rest.size())
-                failure = m_downloadFile->errorString();
-        }
-        // Only a complete file takes its real name; a failed one leaves
-        // neither a partial file nor a temporary one behind.
-        if (failure.isEmpty() && !m_downloadFile->commit())
-            failure = m_downloadFile->errorString();
-        if (!failure.isEmpty())
-            m_downloadFile->cancelWriting();
-        delete m_downloadFile;
-        m_downloadFile = nullptr;
-        if (failure.isEmpty()) {
-            qDebug() << m_downloadPath << "download OK";
-            emit downloadFinished();
-        } else {
-            qDebug() << m_downloadPath << "download" << failure;
-            emit downloadError(failure);
-        }
-    } else if (reply->operation() == QNetworkAccessManager::PutOperation) {
-        if (reply != m_uploadReply || !m_uploading)
-            return;
-        m_uploading = false;
-        m_uploadStall->stop();
-        if (m_uploadFile)
-            m_uploadFile->close();
-        QString failure = m_uploadFailure;
-        if (failure.isEmpty() && reply->error() != QNetworkReply::NoError)
-            failure = m_session->withoutPassword(reply->errorString());
-        if (failure.isEmpty()) {
-            qDebug() << m_uploadName << "upload OK";
-            emit uploadFinished();
-        } else {
-            qDebug() << m_uploadName << "upload" << failure;
-            emit uploadError(failure);
-        }
+    if (!m_uploading)
+        return;
+    if (id != m_uploadId) {
+        if (failed && m_uploadFailure.isEmpty())
+            m_uploadFailure = m_uploadClient->errorString();
+        return;
+    }
+    m_uploading = false;
+    if (m_uploadFile)
+        m_uploadFile->close();
+    QString failure = m_uploadFailure;
+    if (failure.isEmpty() && failed)
+        failure = m_uploadClient->errorString();
+    if (failure.isEmpty()) {
+        qDebug() << m_uploadName << "upload OK";
+        emit uploadFinished();
+    } else {
+        qDebug() << m_uploadName << "upload" << failure;
+        emit uploadError(failure);
     }
 }

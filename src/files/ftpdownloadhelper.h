@@ -4,18 +4,19 @@
 #include <QString>
 
 class Ftp;
+class FtpClient;
 class QFile;
-class QNetworkAccessManager;
-class QNetworkReply;
 class QSaveFile;
-class QTimer;
 
-// Moves single files between the instrument and the PC by URL, outside the
-// session's control connection: one download and one upload may run at
-// the same time, a second of the same kind is refused while one runs. A
-// download is written under a temporary name beside its target and takes
-// the real name only once it is complete; a transfer that makes no progress
-// for the session's reply time-out is given up.
+// Moves single files between the instrument and the PC, each direction on
+// its own control connection to the instrument (the session's address and
+// account), outside the session's own: one download and one upload may run
+// at the same time, a second of the same kind is refused while one runs.
+// Files travel in binary type; the data connection always goes to the
+// instrument. A download is written under a temporary name beside its
+// target and takes the real name only once it is complete: every byte the
+// server's size (or the listed size) promises has arrived and every write
+// to the disk has succeeded. The password travels only in the login.
 class FtpDownloadHelper : public QObject
 {
     Q_OBJECT
@@ -24,14 +25,17 @@ public:
     ~FtpDownloadHelper() override;
 
     // Fetches one remote file (display path) into the local folder, under
-    // its own name. False when refused: a download runs, an argument is
-    // empty, the name is not a plain file name, or the local file cannot be
-    // opened.
-    bool Download(QString remotePath, QString localFolder);
+    // its own name; `listedSize` (when not negative) is the size its folder
+    // listing gave, checked when the server does not tell the size itself.
+    // False when refused: a download runs, an argument is empty, the name
+    // is not a plain file name, or the local file cannot be opened.
+    bool Download(QString remotePath, QString localFolder, qint64 listedSize = -1);
     // Stores one local file into the remote folder under its own name.
     bool Upload(QString localFile, QString remoteFolder);
     // Aborts and closes the running transfers.
     void abort();
+    // Aborts the running download only; it ends with downloadError (text).
+    void abortDownload(const QString& text);
 
     bool isDownloading() const { return m_downloading; }
     bool isUploading() const { return m_uploading; }
@@ -45,16 +49,17 @@ signals:
     void uploadError(QString err);
 
 private:
-    void onReplyFinished(QNetworkReply* reply);
-    void onDownloadReadyRead();
-    void onDownloadStalled();
-    void onUploadStalled();
-    int stallTimeout() const;
+    FtpClient* client(FtpClient*& slot);
+    void onDownloadCommandFinished(int id, bool failed);
+    void onUploadCommandFinished(int id, bool failed);
+    void onDownloadData(const QByteArray& data);
+    void endDownload(QString failure);
 
     Ftp* m_session;
-    QNetworkAccessManager* m_manager;
-    QNetworkReply* m_downloadReply = nullptr;
-    QNetworkReply* m_uploadReply = nullptr;
+    FtpClient* m_downloadClient = nullptr;
+    FtpClient* m_uploadClient = nullptr;
+    int m_downloadId = 0;
+    int m_uploadId = 0;
     bool m_downloading = false;
     bool m_uploading = false;
     QSaveFile* m_downloadFile = nullptr;
@@ -63,6 +68,4 @@ private:
     QString m_uploadName;
     QString m_downloadFailure;
     QString m_uploadFailure;
-    QTimer* m_downloadStall;
-    QTimer* m_uploadStall;
 };

@@ -301,6 +301,57 @@ private slots:
         QVERIFY(clock.elapsed() < 3000);
     }
 
+    // Replies and listings that never end: each fails with its reason in
+    // bounded time and memory, and the connection goes with it.
+    void endlessRepliesFail_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("listing");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("reply line without end")
+            << "endless-line" << false << "The server sent a reply line longer than 16384 bytes.";
+        QTest::newRow("multi-line reply without end")
+            << "endless-multiline" << false << "The server sent a reply longer than 262144 bytes.";
+        QTest::newRow("multi-line reply trickled")
+            << "trickled-multiline" << false << "The server did not answer within 1 s.";
+        QTest::newRow("listing without end")
+            << "endless-listing" << true << "Listing directory failed:\nThe listing is longer than 1048576 bytes.";
+        QTest::newRow("listing trickled")
+            << "trickled-listing" << true << "Listing directory failed:\nThe listing did not end within 1 s.";
+    }
+
+    void endlessRepliesFail()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, listing);
+        QFETCH(QString, error);
+        FtpServer hostile(m_dir->path());
+        hostile.setHostile(mode);
+        QVERIFY2(hostile.start(), qPrintable(hostile.errorText()));
+        FtpClient ftp;
+        // Data keeps coming: only an overall limit ends these.
+        ftp.setReplyTimeout(1000);
+        ftp.setListLimits(1024 * 1024, 1000);
+        ftp.connectToHost(QStringLiteral("127.0.0.1"), hostile.port());
+        ftp.login(hostile.user(), hostile.password());
+        QCOMPARE(runAll(ftp).size(), 2);
+        QCOMPARE(ftp.state(), FtpClient::LoggedIn);
+        int entries = 0;
+        connect(&ftp, &FtpClient::listInfo, this, [&] { ++entries; });
+        if (listing)
+            ftp.list("/");
+        else
+            ftp.rawCommand("PWD");
+        ftp.cd("/");
+        const QList<Finished> done = runAll(ftp, 30000);
+        QCOMPARE(done.size(), 2);
+        QVERIFY(done[0].error);
+        QCOMPARE(done[0].text, error);
+        QVERIFY(done[1].error); // the connection went with it
+        QCOMPARE(ftp.state(), FtpClient::Unconnected);
+        QVERIFY(entries <= 1024 * 1024 / 50);
+    }
+
     void connectFailures()
     {
         // Nobody listens on a port that was just free.

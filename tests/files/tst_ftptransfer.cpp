@@ -10,12 +10,34 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QUrl>
 
-// Downloads and uploads by URL against a real server on loopback: the tree
-// a download makes, its failures (missing path, a folder that cannot be
-// made, a listing that fails, a server that dies mid-file), the temporary
-// name, the password kept out of URLs and texts, and uploads.
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Every message the program writes while a test runs, for the checks that
+// the password never shows.
+QStringList g_messages;
+QtMessageHandler g_previousHandler = nullptr;
+
+void recordMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    g_messages << text;
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+
+} // namespace
+
+// Downloads and uploads against a real server on loopback: the tree a
+// download makes, its failures (missing path, a folder that cannot be made,
+// a listing that fails, a server that dies mid-file), the temporary name,
+// the password kept out of every text, uploads, servers that misbehave
+// (no HELP, a file cut short or too long, PASV naming another host, folders
+// nested without end), a full disk and a download cancelled.
 class TestFtpTransfer : public QObject
 {
     Q_OBJECT
@@ -236,25 +258,267 @@ private slots:
         QCOMPARE(tree(local()), QStringList());
     }
 
-    void passwordStaysOutOfUrlsAndTexts()
+    void passwordStaysOutOfEveryText()
+    {
+        // A password of URL characters: no spelling of it may show in an
+        // error text or a log line.
+        const QString password = QStringLiteral("my pass@1/#?");
+        FtpServer server(root(), "ftp-user", password);
+        QVERIFY2(server.start(), qPrintable(server.errorText()));
+        g_messages.clear();
+        g_previousHandler = qInstallMessageHandler(recordMessage);
+        QStringList texts;
+        {
+            Ftp ftp;
+            QVERIFY(login(ftp, &server));
+            QCOMPARE(ftp.hostPort(), QStringLiteral("127.0.0.1:%1").arg(server.port()));
+            QVERIFY(ftp.download("/FileSave/gone.csv", local()));
+            texts << outcome(ftp, Ftp::OpDownload);
+            FtpDownloadHelper helper(&ftp);
+            QSignalSpy errors(&helper, &FtpDownloadHelper::downloadError);
+            QVERIFY(helper.Download("/FileSave/gone.csv", local()));
+            QVERIFY(errors.wait(10000));
+            texts << errors[0][0].toString();
+            QVERIFY(helper.Download("/FileSave/a.csv", local()));
+            QVERIFY(QTest::qWaitFor([&] { return !helper.isDownloading(); }, 10000));
+            QCOMPARE(readFile(local() + "/a.csv"), QByteArray("1,2\n3,4\n"));
+            writeFile(local() + "/up.csv", "up");
+            QVERIFY(ftp.upload(local() + "/up.csv", "/none"));
+            texts << outcome(ftp, Ftp::OpUpload);
+        }
+        qInstallMessageHandler(g_previousHandler);
+        texts << g_messages;
+        QVERIFY(texts.size() > 3);
+        for (const QString& text : qAsConst(texts)) {
+            for (const QString& spelling : {QStringLiteral("my pass"), QStringLiteral("pass@1"),
+                                            QStringLiteral("pass%401"), QStringLiteral("my%20pass")})
+                QVERIFY2(!text.contains(spelling), "a text spells the password");
+        }
+        // The server heard it only in the login.
+        QVERIFY(!server.log().contains("pass@1"));
+    }
+
+    void passwordWithURLCharactersLogsIn()
     {
         Ftp ftp;
         QVERIFY(login(ftp));
-        const QUrl url = ftp.transferUrl(QString::fromUtf8("/FileSave/数据 #1?%.csv"));
-        QCOMPARE(url.path(), QString::fromUtf8("/FileSave/数据 #1?%.csv"));
-        QCOMPARE(url.password(), QStringLiteral("s3cret:@pw"));
-        QCOMPARE(url.port(), int(m_server->port()));
-        QCOMPARE(ftp.hostPort(), QStringLiteral("127.0.0.1:%1").arg(m_server->port()));
-
-        // Qt Network quotes the URL when a file cannot be fetched.
         FtpDownloadHelper helper(&ftp);
         QSignalSpy errors(&helper, &FtpDownloadHelper::downloadError);
         QVERIFY(helper.Download("/FileSave/gone.csv", local()));
         QVERIFY(errors.wait(10000));
         const QString text = errors[0][0].toString();
-        QVERIFY2(text.contains("gone.csv"), qPrintable(text));
         QVERIFY2(!text.contains("s3cret"), qPrintable(text));
         QCOMPARE(tree(local()), QStringList());
+    }
+
+    // Servers that lie or misbehave: a download is reported complete only
+    // with every byte of the file, and its data comes from the instrument.
+    void hostileServers_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("no HELP") << "no-help" << true;
+        QTest::newRow("PASV names another host") << "pasv-elsewhere" << true;
+        QTest::newRow("half the file, then complete") << "short" << false;
+        QTest::newRow("twice the file, then complete") << "long" << false;
+    }
+
+    void hostileServers()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, complete);
+        const QByteArray content = QByteArray(990, 'c');
+        writeFile(root() + "/FileSave/d.bin", content);
+        writeFile(local() + "/d.bin", "the copy from before");
+        FtpServer hostile(root(), "ftp-user", "pw");
+        hostile.setHostile(mode);
+        QVERIFY2(hostile.start(), qPrintable(hostile.errorText()));
+        Ftp ftp;
+        QVERIFY(login(ftp, &hostile));
+        QVERIFY(ftp.download("/FileSave/d.bin", local()));
+        const QString result = outcome(ftp, Ftp::OpDownload);
+        if (complete) {
+            QCOMPARE(result, QString());
+            QCOMPARE(readFile(local() + "/d.bin"), content);
+        } else {
+            QVERIFY2(result.startsWith("error:") && result.contains("990"), qPrintable(result));
+            QCOMPARE(readFile(local() + "/d.bin"), QByteArray("the copy from before"));
+        }
+        QCOMPARE(tree(local()), QStringList{"d.bin"});
+        // Binary type, no HELP; the file came over one data connection.
+        const QString log = hostile.log();
+        QVERIFY2(!log.contains("CMD HELP"), qPrintable(log));
+        QVERIFY2(log.contains("CMD TYPE"), qPrintable(log));
+        QCOMPARE(hostile.logCount("CMD RETR"), 1);
+
+        // An upload runs the same way.
+        writeFile(local() + "/u.csv", "uploaded\n");
+        QVERIFY(ftp.upload(local() + "/u.csv", "/FileSave"));
+        QCOMPARE(outcome(ftp, Ftp::OpUpload), QString());
+        QCOMPARE(readFile(root() + "/FileSave/u.csv"), QByteArray("uploaded\n"));
+    }
+
+    void listedSizeIsCheckedWithoutSize()
+    {
+        // A server without SIZE: the size its listing gave is the measure.
+        writeFile(root() + "/FileSave/d.bin", QByteArray(990, 'c'));
+        FtpServer hostile(root(), "ftp-user", "pw");
+        hostile.setHostile("short-no-size");
+        QVERIFY2(hostile.start(), qPrintable(hostile.errorText()));
+        Ftp ftp;
+        QVERIFY(login(ftp, &hostile));
+        FtpDownloadHelper helper(&ftp);
+        QSignalSpy errors(&helper, &FtpDownloadHelper::downloadError);
+        QSignalSpy done(&helper, &FtpDownloadHelper::downloadFinished);
+        // A listed size the file does not have fails the file although the
+        // server calls it complete.
+        QVERIFY(helper.Download("/FileSave/d.bin", local(), 990));
+        QTRY_COMPARE_WITH_TIMEOUT(errors.size() + done.size(), 1, 10000);
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(tree(local()), QStringList());
+        // The same through the session: the listing gave the size.
+        QVERIFY(ftp.download("/FileSave/d.bin", local()));
+        const QString result = outcome(ftp, Ftp::OpDownload);
+        QVERIFY2(result.contains("Received 495 of the file's 990 bytes."), qPrintable(result));
+        QCOMPARE(tree(local()), QStringList());
+    }
+
+    void nestedWithoutEndIsRefused()
+    {
+        FtpServer hostile(root(), "ftp-user", "pw");
+        hostile.setHostile("nested");
+        QVERIFY2(hostile.start(), qPrintable(hostile.errorText()));
+        Ftp ftp;
+        QVERIFY(login(ftp, &hostile));
+        QVERIFY(ftp.download("/FileSave/d", local()));
+        const QString result = outcome(ftp, Ftp::OpDownload, 60000);
+        QCOMPARE(result, QStringLiteral("error:Listing failed: folders nested deeper than %1 levels.")
+                             .arg(FtpRecursiveListHelper::DefaultMaxDepth));
+        QVERIFY(hostile.logCount("CMD LIST") <= FtpRecursiveListHelper::DefaultMaxDepth + 2);
+        QCOMPARE(tree(local()), QStringList());
+        QCOMPARE(hostile.logCount("CMD RETR"), 0);
+    }
+
+    void treeLimits_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("within both") << 2 << 4 << "";
+        QTest::newRow("too deep") << 1 << 100 << "Listing failed: folders nested deeper than 1 levels.";
+        QTest::newRow("too many") << 10 << 3 << "Listing failed: more than 3 files and folders.";
+    }
+
+    void treeLimits()
+    {
+        QFETCH(int, depth);
+        QFETCH(int, entries);
+        QFETCH(QString, error);
+        // /FileSave/data holds a.csv and sub/b.csv: two levels, four entries.
+        Ftp ftp;
+        QVERIFY(login(ftp));
+        FtpRecursiveListHelper lister(&ftp);
+        lister.setLimits(depth, entries);
+        QSignalSpy listed(&lister, &FtpRecursiveListHelper::listed);
+        QSignalSpy failed(&lister, &FtpRecursiveListHelper::failed);
+        lister.list("/FileSave/data");
+        QTRY_COMPARE(listed.size() + failed.size(), 1);
+        if (error.isEmpty()) {
+            QCOMPARE(listed.size(), 1);
+            QCOMPARE(listed[0][0].value<QList<FtpFileInfo>>().size(), 4);
+        } else {
+            QCOMPARE(failed.size(), 1);
+            QCOMPARE(failed[0][0].toString(), error);
+        }
+    }
+
+    // A download into a full disk: the flush fails, and so does the file.
+    void fullDiskFailsTheDownload()
+    {
+        writeFile(root() + "/FileSave/d.bin", QByteArray(990, 'c'));
+        QTemporaryDir disk;
+        struct Mount
+        {
+            QByteArray path;
+            bool mounted = false;
+            ~Mount()
+            {
+                if (mounted)
+                    ::umount(path.constData());
+            }
+        } mount{QFile::encodeName(disk.path())};
+        // A small disk of our own where the test may mount one.
+        if (geteuid() == 0 && ::mount("tmpfs", mount.path.constData(), "tmpfs", 0, "size=8k") == 0)
+            mount.mounted = true;
+        const bool mounted = mount.mounted;
+        writeFile(disk.path() + "/d.bin", "the copy from before");
+        Ftp ftp;
+        QVERIFY(login(ftp));
+        rlimit old;
+        getrlimit(RLIMIT_FSIZE, &old);
+        if (mounted) {
+            // Fill the disk to the last byte.
+            QFile filler(disk.path() + "/filler");
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'f');
+            while (filler.write(block) > 0 && filler.flush()) {
+            }
+            filler.close();
+        } else {
+            // Without the right to mount a small disk, no file of this
+            // process may grow: the same failing write.
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit tight = old;
+            tight.rlim_cur = 100;
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
+        }
+        QVERIFY(ftp.download("/FileSave/d.bin", disk.path()));
+        const QString result = outcome(ftp, Ftp::OpDownload);
+        setrlimit(RLIMIT_FSIZE, &old);
+        QVERIFY2(result.startsWith("error:") && result.size() > 6, qPrintable(result));
+        QCOMPARE(readFile(disk.path() + "/d.bin"), QByteArray("the copy from before"));
+        QDir dir(disk.path());
+        dir.setFilter(QDir::Files | QDir::Hidden);
+        QStringList left = dir.entryList();
+        left.removeAll("filler");
+        QCOMPARE(left, QStringList{"d.bin"});
+    }
+
+    void cancelStopsTheDownload_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("while listing") << "trickled-listing";
+        QTest::newRow("while a file arrives") << "no-help";
+    }
+
+    void cancelStopsTheDownload()
+    {
+        QFETCH(QString, mode);
+        writeFile(root() + "/FileSave/big.bin", QByteArray(2 * 1024 * 1024, 'b'));
+        FtpServer slow(root(), "ftp-user", "pw");
+        slow.setHostile(mode);
+        QVERIFY2(slow.start(mode == "no-help" ? 64 * 1024 : 0), qPrintable(slow.errorText()));
+        Ftp ftp;
+        QVERIFY(login(ftp, &slow));
+        QSignalSpy errors(&ftp, &Ftp::error);
+        QSignalSpy progress(&ftp, &Ftp::downloadProgress);
+        QVERIFY(ftp.download("/FileSave/big.bin", local()));
+        if (mode == "no-help")
+            QVERIFY(QTest::qWaitFor([&] { return !progress.isEmpty(); }, 8000));
+        else
+            QVERIFY(slow.waitForLog("CMD LIST"));
+        QVERIFY(ftp.isDownloading());
+        ftp.cancelDownload("Cancelled.");
+        QTRY_COMPARE(errors.size(), 1);
+        QCOMPARE(errors[0][0].toInt(), int(Ftp::OpDownload));
+        QCOMPARE(errors[0][1].toString(), QStringLiteral("Cancelled."));
+        QVERIFY(!ftp.isDownloading());
+        QCOMPARE(tree(local()), QStringList());
+        // Nothing more is fetched.
+        const int retr = slow.logCount("CMD RETR");
+        QVERIFY(retr <= 1);
+        QTRY_VERIFY(!ftp.findChild<FtpDownloadHelper*>() || !ftp.findChild<FtpDownloadHelper*>()->isDownloading());
+        QCOMPARE(errors.size(), 1);
     }
 
     void helperRefusals_data()

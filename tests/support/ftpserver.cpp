@@ -46,6 +46,8 @@ bool FtpServer::start(int sendLimit, const QString& rights, const QStringList& o
         args << QStringLiteral("--perm") << rights;
     for (const QString& o : overrides)
         args << QStringLiteral("--override") << o;
+    if (!m_hostile.isEmpty())
+        args << QStringLiteral("--hostile") << m_hostile;
     m_process.setProgram(python());
     m_process.setArguments(args);
     m_process.start();

@@ -20,6 +20,10 @@ public:
     // `rights` are pyftpdlib's letters for the account ("elradfmwMT" all);
     // `overrides` hold "FOLDER:RIGHTS" for folders below the root.
     bool start(int sendLimit = 0, const QString& rights = QString(), const QStringList& overrides = {});
+    // A misbehaviour for the next start (ftpserver.py lists them, such as
+    // "short" or "endless-line"); the server then logs "CMD <name>" for
+    // every command it receives.
+    void setHostile(const QString& mode) { m_hostile = mode; }
     void stop();
     // Stops answering without closing anything (SIGSTOP), and goes on.
     void freeze();
@@ -51,6 +55,7 @@ private:
     QString m_user;
     QString m_password;
     QString m_error;
+    QString m_hostile;
     QByteArray m_log;
     quint16 m_port = 0;
     bool m_frozen = false;
