@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -14,9 +15,16 @@ const int kFrames = 10;
 const int kFrameMs = 100;
 } // namespace
 
-BusyDialog::BusyDialog(QWidget* parent) : QDialog(parent), ui(new Ui::BusyDialog), m_timer(new QTimer(this))
+BusyDialog::BusyDialog(QWidget* parent)
+    : QDialog(parent), ui(new Ui::BusyDialog), m_timer(new QTimer(this)), m_cancel(new QPushButton(this))
 {
     ui->setupUi(this);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    m_cancel->setText(tr("Cancel"));
+    m_cancel->setGeometry(213, 160, 100, 28);
+    m_cancel->setAutoDefault(false);
+    m_cancel->hide();
+    connect(m_cancel, &QPushButton::clicked, this, &BusyDialog::reject);
     setWindowIcon(QIcon(QStringLiteral(":/logo/logo_ketrel.ico")));
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -65,6 +73,25 @@ void BusyDialog::paintEvent(QPaintEvent* event)
         painter.drawPixmap(rect(), QPixmap(QStringLiteral(":/FileManager/explorer_BG.png")));
     }
     QDialog::paintEvent(event);
+}
+
+void BusyDialog::setCancellable(bool cancellable)
+{
+    m_cancel->setEnabled(true);
+    m_cancel->setVisible(cancellable);
+}
+
+bool BusyDialog::isCancellable() const
+{
+    return !m_cancel->isHidden();
+}
+
+void BusyDialog::reject()
+{
+    if (!isCancellable() || !m_cancel->isEnabled())
+        return;
+    m_cancel->setEnabled(false);
+    emit cancelRequested();
 }
 
 void BusyDialog::closeEvent(QCloseEvent* event)

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QPushButton;
 class QTimer;
 namespace Ui {
 class BusyDialog;
@@ -10,7 +11,10 @@ class BusyDialog;
 // A small modal panel with a turning wait symbol and one line of text, shown
 // while an operation keeps the user waiting. The user cannot close it; it
 // goes away when its owner hides it or when the instrument link is lost
-// (DialogCloser), so the program is never stuck behind it.
+// (DialogCloser), so the program is never stuck behind it. An owner whose
+// work can be stopped makes it cancellable: a Cancel button (and the Escape
+// key) then asks the owner to stop, and the owner hides the panel once the
+// work has stopped.
 class BusyDialog : public QDialog
 {
     Q_OBJECT
@@ -22,6 +26,17 @@ public:
     void setText(const QString& text);
     QString text() const;
 
+    // Shows (true) or hides the Cancel button; showing enables it again.
+    void setCancellable(bool cancellable);
+    bool isCancellable() const;
+    QPushButton* cancelButton() const { return m_cancel; }
+
+signals:
+    // The user asked the work to stop (once per showing of the button).
+    void cancelRequested();
+
+public:
+
     // 0 to 9: the wait symbol shows picture frame() + 1.
     int frame() const { return m_frame; }
     QString framePicture() const;
@@ -32,6 +47,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // Escape: a request to cancel where the work can be cancelled; it
+    // never hides the panel by itself.
+    void reject() override;
 
 private:
     void step();
@@ -40,4 +58,5 @@ private:
     Ui::BusyDialog* ui;
     int m_frame = 0;
     QTimer* m_timer;
+    QPushButton* m_cancel;
 };

@@ -161,6 +161,8 @@ private:
     bool allConvertible(const QModelIndexList& rows) const;
     void showBusy();
     void hideBusy();
+    // The user asked the running chain to stop.
+    void onBusyCancelled();
     void onDownloadFinished(bool ok);
     void advanceChain(Chain chain, bool ok);
     void commitRename(const QString& text);
@@ -208,6 +210,8 @@ private:
     QElapsedTimer computerClickTimer;
 
     Chain runningChain = Chain::None;
+    // The user cancelled the running chain: it ends at its next report.
+    bool chainCancelled = false;
     // The paths of the running chain: the clipboard's at a paste, the
     // files to convert at a format transfer (which leaves the clipboard as
     // it was).

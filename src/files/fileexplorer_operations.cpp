@@ -188,7 +188,7 @@ void FileExplorer::advanceChain(Chain chain, bool ok)
     if (runningChain != chain)
         return;
     ++pasteIndex;
-    if (chain != Chain::Download || ok) {
+    if ((chain != Chain::Download || ok) && !chainCancelled) {
         if (pasteIndex < transferQueue.size()) {
             const QString next = transferQueue.at(pasteIndex);
             bool started = false;
@@ -207,6 +207,7 @@ void FileExplorer::advanceChain(Chain chain, bool ok)
         }
     }
     runningChain = Chain::None;
+    chainCancelled = false;
     hideBusy();
     if (chain == Chain::Download) {
         if (ok && formatTransferPending) {
@@ -229,9 +230,25 @@ void FileExplorer::showBusy()
     if (!busyDialog) {
         busyDialog = new BusyDialog(nullptr);
         busyDialog->setText(tr("Copying..."));
+        connect(busyDialog, &BusyDialog::cancelRequested, this, &FileExplorer::onBusyCancelled);
     }
+    chainCancelled = false;
     busyDialog->setText(tr("Copying..."));
+    // Every chain can be stopped: its running step ends as a failure and
+    // no further step starts.
+    busyDialog->setCancellable(true);
     busyDialog->show();
+}
+
+void FileExplorer::onBusyCancelled()
+{
+    if (runningChain == Chain::None)
+        return;
+    chainCancelled = true;
+    if (runningChain == Chain::Download)
+        ftpAdapter->cancelGet();
+    else
+        localAdapter->cancelJob();
 }
 
 void FileExplorer::hideBusy()

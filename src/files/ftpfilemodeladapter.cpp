@@ -200,6 +200,12 @@ bool FtpFileModelAdapter::get(QString remotePath, QString localFolder)
     return m_model->session()->download(remotePath, localFolder);
 }
 
+void FtpFileModelAdapter::cancelGet()
+{
+    if (m_model->session())
+        m_model->session()->cancelDownload(tr("Cancelled."));
+}
+
 bool FtpFileModelAdapter::put(QString localFile, QString remoteFolder)
 {
     if (!m_model->isConnected() || !m_model->session()) {

@@ -40,6 +40,8 @@ public:
     // Starts the recursive download of a remote file or folder into a local
     // folder; its end comes as getFinished.
     bool get(QString remotePath, QString localFolder);
+    // Stops the running download; it ends as getFinished (false).
+    void cancelGet();
     // Starts the upload of a local file into a remote folder; its end comes
     // as putFinished.
     bool put(QString localFile, QString remoteFolder);

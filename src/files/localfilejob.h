@@ -34,6 +34,8 @@ public:
     // Thread-safe: the running job stops at the next block, and every later
     // one fails at once.
     void cancel() { m_cancelled = true; }
+    // Lets later jobs run again after a cancel.
+    void resume() { m_cancelled = false; }
 
     QStringList errors() const { return m_errors; }
 

@@ -103,6 +103,11 @@ bool LocalFileModel::move(QString path, QString folder)
     return startJob(LocalFileJob::Move, path, folder);
 }
 
+void LocalFileModel::cancelJob()
+{
+    m_job->cancel();
+}
+
 bool LocalFileModel::startJob(int kind, const QString& path, const QString& folder)
 {
     if (path.isEmpty() || folder.isEmpty())
@@ -110,6 +115,7 @@ bool LocalFileModel::startJob(int kind, const QString& path, const QString& fold
     qDebug().noquote() << (kind == LocalFileJob::Copy ? "LocalFileModel::copy():" : "LocalFileModel::move():")
                        << path << "into" << folder;
     LocalFileJob* job = m_job;
+    job->resume(); // a job cancelled before does not cancel this one
     QMetaObject::invokeMethod(job, [job, kind, path, folder] { job->run(kind, path, folder); },
                               Qt::QueuedConnection);
     return true;

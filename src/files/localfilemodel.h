@@ -34,6 +34,8 @@ public:
     // after another, and each reports its end with its real outcome.
     bool copy(QString path, QString folder);
     bool move(QString path, QString folder);
+    // Stops the running copy or move at its next block; later ones run.
+    void cancelJob();
 
     // Moves the entries to the trash; failures come as `failed`.
     void remove(QModelIndexList indexes);

@@ -151,6 +151,11 @@ bool LocalFileModelAdapter::copy(QString path, QString folder)
     return m_model->copy(path, folder);
 }
 
+void LocalFileModelAdapter::cancelJob()
+{
+    m_model->cancelJob();
+}
+
 bool LocalFileModelAdapter::move(QString path, QString folder)
 {
     return m_model->move(path, folder);

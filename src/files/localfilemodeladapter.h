@@ -40,6 +40,9 @@ public:
     // (moveFinished) with the real outcome.
     bool copy(QString path, QString folder);
     bool move(QString path, QString folder);
+    // Stops the running copy or move at its next block; it ends as
+    // copyFinished (moveFinished) with its failure.
+    void cancelJob();
 
     LocalFileModel* localModel() const { return m_model; }
 

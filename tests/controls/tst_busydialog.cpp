@@ -7,6 +7,8 @@
 
 #include <QFrame>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 
 // The busy dialog the user cannot close, and the conversion progress panel.
@@ -26,6 +28,44 @@ private slots:
         QVERIFY(dialog.isVisible());
         dialog.hide();
         QVERIFY(dialog.isHidden());
+    }
+
+    // A cancellable panel asks its owner to stop, by its button or by
+    // Escape, once; it stays up until the owner hides it. Escape never
+    // hides a panel by itself.
+    void cancelAsksTheOwner_data()
+    {
+        QTest::addColumn<bool>("cancellable");
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("button") << true << false;
+        QTest::newRow("escape") << true << true;
+        QTest::newRow("escape, not cancellable") << false << true;
+    }
+
+    void cancelAsksTheOwner()
+    {
+        QFETCH(bool, cancellable);
+        QFETCH(bool, byKey);
+        BusyDialog dialog;
+        QSignalSpy cancel(&dialog, &BusyDialog::cancelRequested);
+        dialog.setCancellable(cancellable);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.cancelButton()->isVisible(), cancellable);
+        for (int i = 0; i < 2; ++i) {
+            if (byKey)
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            else
+                QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+        }
+        QCOMPARE(cancel.size(), cancellable ? 1 : 0);
+        QVERIFY(dialog.isVisible());
+        // Shown again for the next work, it can be cancelled again.
+        dialog.hide();
+        dialog.setCancellable(cancellable);
+        dialog.show();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QCOMPARE(cancel.size(), cancellable ? 2 : 0);
     }
 
     void lostLinkHidesShownDialog()

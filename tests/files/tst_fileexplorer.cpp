@@ -722,6 +722,39 @@ private slots:
         QCOMPARE(ex->historyEntries().last().side, int(FileExplorer::RootSide));
         QCOMPARE(ex->historyEntries().last().path, local());
     }
+
+    void busyPanelCancelStopsTheDownload()
+    {
+        QVERIFY(startInstrument());
+        // The same files from a server that sends slowly.
+        writeFile(remote(QStringLiteral("FileSave/big.bin")), QByteArray(4 * 1024 * 1024, 'b'));
+        FtpServer slow(m_dir.path() + QStringLiteral("/ftp"));
+        QVERIFY2(slow.start(64 * 1024), qPrintable(slow.errorText()));
+        ex->initFtp(QStringLiteral("127.0.0.1"), slow.port(), slow.user(), slow.password());
+        QVERIFY(QTest::qWaitFor([&] { return ex->instrumentAdapter()->currentPath() == QLatin1String("/"); }, 5000));
+        QVERIFY(enterFileSave());
+        QTRY_VERIFY(row(QStringLiteral("big.bin")).isValid());
+        QVERIFY(select({QStringLiteral("big.bin"), QStringLiteral("data.csv")}));
+        QVERIFY(ex->doCopy());
+        QVERIFY(goLocal(local()));
+        QSignalSpy progress(ex->instrumentAdapter(), &FileModelAdapter::progress);
+        ex->doPaste();
+        QVERIFY(ex->busy() && ex->busy()->isVisible());
+        QVERIFY(progress.wait(10000));
+        auto* cancel = ex->busy()->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+        QVERIFY(cancel && cancel->isVisible());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        // The panel goes as the download stops; nothing of it stays and
+        // the rest of the chain is not fetched.
+        QTRY_VERIFY(!ex->busy()->isVisible());
+        QVERIFY(ex->ftpSession() && !ex->ftpSession()->isDownloading());
+        QVERIFY(!QFile::exists(local(QStringLiteral("big.bin"))));
+        QVERIFY(!QFile::exists(local(QStringLiteral("data.csv"))));
+        QDir dir(local());
+        dir.setFilter(QDir::Files | QDir::Hidden);
+        QCOMPARE(dir.entryList(), QStringList());
+        QTRY_VERIFY(boxTexts().join('|').contains(QStringLiteral("Cancelled.")));
+    }
 };
 
 TESMOND_TEST_MAIN(TestFileExplorer)

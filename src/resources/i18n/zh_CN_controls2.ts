@@ -29,6 +29,10 @@
         <source>Copying...</source>
         <translation>正在复制...</translation>
     </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
 </context>
 <context>
     <name>ProgressWidget</name>

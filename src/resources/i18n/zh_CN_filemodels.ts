@@ -35,6 +35,10 @@
 <context>
     <name>FtpFileModelAdapter</name>
     <message>
+        <source>Cancelled.</source>
+        <translation>已取消。</translation>
+    </message>
+    <message>
         <source>Could not open the folder on the instrument.</source>
         <translation>无法打开仪器上的文件夹。</translation>
     </message>

@@ -79,12 +79,64 @@
         <source>Unknown error</source>
         <translation>未知错误</translation>
     </message>
+    <message>
+        <source>The server sent a reply line longer than %1 bytes.</source>
+        <translation>服务器发送的应答行超过 %1 字节。</translation>
+    </message>
+    <message>
+        <source>The server sent a reply longer than %1 bytes.</source>
+        <translation>服务器发送的应答超过 %1 字节。</translation>
+    </message>
+    <message>
+        <source>Downloading file failed:
+%1</source>
+        <translation>下载文件失败：
+%1</translation>
+    </message>
+    <message>
+        <source>Uploading file failed:
+%1</source>
+        <translation>上传文件失败：
+%1</translation>
+    </message>
+    <message>
+        <source>The file to send cannot be read.</source>
+        <translation>无法读取要发送的文件。</translation>
+    </message>
+    <message>
+        <source>The server ended the transfer after %1 bytes.</source>
+        <translation>服务器在 %1 字节后结束了传输。</translation>
+    </message>
+    <message>
+        <source>The listing is longer than %1 bytes.</source>
+        <translation>目录列表超过 %1 字节。</translation>
+    </message>
+    <message>
+        <source>The server sent more than the file's %1 bytes.</source>
+        <translation>服务器发送的数据超过文件的 %1 字节。</translation>
+    </message>
+    <message>
+        <source>The server closed the data connection after %1 bytes.</source>
+        <translation>服务器在 %1 字节后关闭了数据连接。</translation>
+    </message>
+    <message>
+        <source>Received %1 of the file's %2 bytes.</source>
+        <translation>只收到文件 %2 字节中的 %1 字节。</translation>
+    </message>
+    <message>
+        <source>The listing did not end within %1 s.</source>
+        <translation>目录列表未在 %1 秒内结束。</translation>
+    </message>
 </context>
 <context>
-    <name>FtpDownloadHelper</name>
+    <name>FtpRecursiveListHelper</name>
     <message>
-        <source>The server did not answer within %1 s.</source>
-        <translation>服务器在 %1 秒内没有应答。</translation>
+        <source>Listing failed: more than %1 files and folders.</source>
+        <translation>列出目录失败：文件和文件夹超过 %1 个。</translation>
+    </message>
+    <message>
+        <source>Listing failed: folders nested deeper than %1 levels.</source>
+        <translation>列出目录失败：文件夹嵌套超过 %1 层。</translation>
     </message>
 </context>
 </TS>
