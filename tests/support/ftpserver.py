@@ -92,16 +92,20 @@ def hostile_handler(mode):
                 self.push_dtp_data(EndlessProducer(lines), isproducer=True, cmd="LIST")
                 return path
             if mode == "trickled-listing":
-                if self.data_channel is None:
-                    self.respond("425 Open a data connection first.")
-                    return None
-                self.respond("150 Here comes the listing.")
-                channel = self.data_channel
+                def start():
+                    # The client's data connection may still be on its way.
+                    if self.data_channel is None:
+                        if self.connected:
+                            self.ioloop.call_later(0.05, start)
+                        return
+                    self.respond("150 Here comes the listing.")
+                    channel = self.data_channel
 
-                def trickle():
-                    if channel.connected:
-                        channel.push(b"-")
-                self.ioloop.call_every(0.2, trickle)
+                    def trickle():
+                        if channel.connected:
+                            channel.push(b"-")
+                    self.ioloop.call_every(0.2, trickle)
+                start()
                 return path
             return FTPHandler.ftp_LIST(self, path)
 
