@@ -11,6 +11,7 @@
 #include "shell/mainwindow.h"
 #include "simulator/instrumentsimulator.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -149,6 +150,53 @@ private slots:
         // A view button brings the views back.
         m_window->findChild<QPushButton*>(QStringLiteral("numericBtn"))->click();
         QCOMPARE(stack->currentIndex(), 0);
+    }
+
+    // Whatever the instrument's FTP server does right after the login (a
+    // reply that floods without end, one that trickles, a listing that
+    // never ends, a server that stops answering), the window goes on
+    // receiving a frame every 300 ms.
+    void pollingGoesOnWhateverTheFtpServerDoes_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("reply line flooded without end") << "endless-line";
+        QTest::newRow("multi-line reply flooded without end") << "endless-multiline";
+        QTest::newRow("multi-line reply trickled") << "trickled-multiline";
+        QTest::newRow("listing without end") << "endless-listing";
+        QTest::newRow("server stops answering") << "stall";
+    }
+
+    void pollingGoesOnWhateverTheFtpServerDoes()
+    {
+        QFETCH(QString, mode);
+        FtpServer server(m_dir.path());
+        server.setHostile(mode == "stall" ? QStringLiteral("no-help") : mode);
+        QVERIFY2(server.start(), qPrintable(server.errorText()));
+        Settings::setValue("ftp/port", server.port());
+        QVERIFY(makeWindow());
+        QVERIFY(connectTo("127.0.0.1"));
+        // The misbehaviour begins.
+        if (mode == "stall") {
+            QVERIFY2(server.waitForLog("CMD PWD", 1, 10000), qPrintable(server.log()));
+            server.freeze();
+        } else {
+            QVERIFY2(server.waitForLog(mode.contains("listing") ? "CMD LIST" : "CMD PWD", 1, 10000),
+                     qPrintable(server.log()));
+        }
+        QElapsedTimer clock;
+        QList<qint64> arrivals;
+        connect(m_window->worker(), &Tesmond::dataUpdated, this, [&] { arrivals << clock.elapsed(); });
+        clock.start();
+        constexpr int counted = 15;
+        QTRY_VERIFY_WITH_TIMEOUT(arrivals.size() > counted, 60000);
+        disconnect(m_window->worker(), &Tesmond::dataUpdated, this, nullptr);
+        server.thaw();
+        qint64 longest = 0;
+        for (int i = 1; i < arrivals.size(); ++i)
+            longest = qMax(longest, arrivals.at(i) - arrivals.at(i - 1));
+        const double mean = double(arrivals.last() - arrivals.first()) / (arrivals.size() - 1);
+        QVERIFY2(mean <= 600.0 && longest <= 1500,
+                 qPrintable(QStringLiteral("mean period %1 ms, longest gap %2 ms").arg(mean).arg(longest)));
     }
 };
 
