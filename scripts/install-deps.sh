@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth vsftpd python3 python3-pyftpdlib               # test.sh, run.sh, ftp-sample.sh
   clang libclang-rt-14-dev                                  # fuzz.sh
   x11-utils xdotool procps                                  # measure-startup.sh (xwininfo, xdotool)
+  inotify-tools                                             # measure-frame.sh (settings-file writes; xdotool above)
 )
 
 missing=()

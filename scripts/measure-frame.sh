@@ -1,0 +1,271 @@
+#!/usr/bin/env bash
+# The running program's cost per frame, as the user's process spends it:
+# the program on a virtual X server (Xvfb, the xcb platform plugin as on a
+# desktop) in a temporary home, connected to the instrument simulator
+# (ZUBForlin with harmonics, compressed payloads, polled every 300 ms), one
+# chosen view shown. Over a window of WINDOW seconds it reads from /proc the
+# program's CPU time (user + system) and divides it by the frames the
+# simulator answered; beside it, in the same window, a plain client
+# (scripts/frame-client.py: polls, inflates and decodes the same frames from
+# a second simulator, draws nothing) gives the yardstick, so the ratio holds
+# on a loaded machine better than the time alone. It also prints the
+# program's resident memory at the end of the window and how often the
+# settings file (Tesmond.ini) was written in it.
+#
+#   scripts/measure-frame.sh                       # every view, one after another
+#   scripts/measure-frame.sh numeric trend         # the views named
+#   WINDOW=20 scripts/measure-frame.sh multi
+#
+# Views: numeric, wave, trend, vector, bar (that view alone), multi (the four
+# views numeric, wave, trend and vector in multi mode), minimised (numeric,
+# window minimised: nothing painted), allpages (every settings page and every
+# view's settings page opened and closed once, then numeric).
+#
+# The views are chosen as a user does it: xdotool clicks the window's buttons
+# at their places in the window at its normal size (the positions below), a
+# right click on a view opens its settings page and Escape closes it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+scripts/install-deps.sh
+BIN=${BIN:-build/tesmond}
+SIM=${SIM:-build/tools/tesmond-sim}
+TITLE=${TITLE:-Vantrel}
+WINDOW=${WINDOW:-40}
+# Seconds of frames after the view is shown before the window starts.
+SETTLE=${SETTLE:-8}
+SIM_ARGS=(--model ZUBForlin --compress)
+
+# Button centres in window coordinates at the window's normal size.
+CONNECT_BUTTON=${CONNECT_BUTTON:-"65 60"}
+DIALOG_CONNECT_BUTTON=${DIALOG_CONNECT_BUTTON:-"609 436"}
+declare -A VIEW_BUTTON=(
+    [numeric]="${NUMERIC_BUTTON:-658 120}"
+    [wave]="${WAVE_BUTTON:-711 120}"
+    [trend]="${TREND_BUTTON:-759 120}"
+    [vector]="${VECTOR_BUTTON:-807 120}"
+    [bar]="${BAR_BUTTON:-855 120}"
+)
+COMBINE_BUTTON=${COMBINE_BUTTON:-"923 129"}
+MINIMISE_BUTTON=${MINIMISE_BUTTON:-"1148 15"}
+# The setup pages' buttons: integration, storage, range, help. System
+# Settings (SYSTEM_BUTTON) is opened on its own, and each of its tabs
+# (SYSTEM_TABS: Utility's System Config, Measure, Accurate, DA, UI Display,
+# Utility) is clicked before it is closed.
+SETUP_BUTTONS=${SETUP_BUTTONS:-"399 120  599 120  65 246  65 603"}
+SYSTEM_BUTTON=${SYSTEM_BUTTON:-"65 335"}
+SYSTEM_TABS=${SYSTEM_TABS:-"265 344  361 211  473 211  584 211  698 211  247 211"}
+# A point inside the view area (a right click there opens the view's page).
+VIEW_POINT=${VIEW_POINT:-"600 450"}
+
+views=("$@")
+[ ${#views[@]} -gt 0 ] || views=(numeric wave trend vector bar multi minimised allpages)
+for v in "${views[@]}"; do
+    case $v in
+    numeric | wave | trend | vector | bar | multi | minimised | allpages) ;;
+    *)
+        echo "unknown view $v (numeric, wave, trend, vector, bar, multi, minimised, allpages)" >&2
+        exit 2
+        ;;
+    esac
+done
+[ -x "$BIN" ] && [ -x "$SIM" ] || { echo "no $BIN or $SIM: build first (scripts/build.sh)" >&2; exit 2; }
+BIN=$(realpath "$BIN")
+SIM=$(realpath "$SIM")
+
+work=$(mktemp -d)
+display=""
+for n in $(seq 140 199); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+        display=":$n"
+        break
+    fi
+done
+[ -n "$display" ] || { echo "no free X display number" >&2; exit 2; }
+Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    kill "$xvfb" 2>/dev/null || true
+    wait 2>/dev/null || true
+    [ -n "${KEEP_WORK:-}" ] && echo "kept $work" >&2 || rm -rf "$work"
+}
+trap cleanup EXIT
+ready=""
+for _ in $(seq 400); do
+    if xwininfo -display "$display" -root >/dev/null 2>&1; then
+        ready=1
+        break
+    fi
+    sleep 0.05
+done
+[ -n "$ready" ] || { echo "Xvfb did not come up on $display" >&2; exit 1; }
+export DISPLAY=$display QT_QPA_PLATFORM=xcb
+
+# Two free loopback addresses: one simulator for the program, one for the
+# plain client.
+free_address() {
+    local n
+    for n in $(seq "$1" 250); do
+        if ! (exec 3<>"/dev/tcp/127.0.0.$n/5026") 2>/dev/null; then
+            echo "$n"
+            return
+        fi
+    done
+    echo "no free loopback address for port 5026" >&2
+    exit 2
+}
+start_sim() { # address log
+    "$SIM" --address "$1" --port 5026 --verbose "${SIM_ARGS[@]}" >"$2" 2>&1 &
+    local sim=$!
+    pids+=("$sim")
+    for _ in $(seq 100); do
+        (exec 3<>"/dev/tcp/$1/5026") 2>/dev/null && { echo "$sim"; return; }
+        kill -0 "$sim" 2>/dev/null || { echo "the simulator did not start" >&2; exit 1; }
+        sleep 0.1
+    done
+    echo "the simulator did not listen on $1" >&2
+    exit 1
+}
+n=$(free_address 2)
+program_address=127.0.0.$n
+start_sim "$program_address" "$work/sim.log" >/dev/null
+n=$(free_address $((n + 1)))
+client_address=127.0.0.$n
+start_sim "$client_address" "$work/client-sim.log" >/dev/null
+
+# CPU time of a process in nanoseconds: the run time of all its threads
+# from the scheduler (finer than the tick counts of /proc/PID/stat).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'; }
+rss_mb() { awk '/^VmRSS/ {printf "%.0f", $2 / 1024}' "/proc/$1/status"; }
+polls() { grep -c 'SYNC:ALL?' "$1" || true; }
+
+window_id=""
+click() { # x y [button]
+    xdotool mousemove --window "$window_id" $1 $2 click "${3:-1}"
+    sleep 0.7
+}
+escape() {
+    xdotool key Escape
+    sleep 0.7
+}
+
+measure() {
+    local view=$1
+    local home=$work/$view
+    export HOME=$home/home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache
+    export XDG_RUNTIME_DIR=$home/run TMPDIR=$home/tmp
+    mkdir -p "$HOME" "$XDG_CONFIG_HOME/PA" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$TMPDIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    printf '[IP]\naddress=%s\n' "$program_address" >"$XDG_CONFIG_HOME/PA/Tesmond.ini"
+
+    "$BIN" >"$home/run.err" 2>&1 &
+    local pid=$!
+    pids+=("$pid")
+    window_id=""
+    for _ in $(seq 3000); do
+        window_id=$(xdotool search --onlyvisible --name "^$TITLE\$" 2>/dev/null | head -1 || true)
+        [ -n "$window_id" ] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.01
+    done
+    if [ -z "$window_id" ]; then
+        echo "$view: the window never showed; the program said:" >&2
+        tail -5 "$home/run.err" >&2
+        exit 1
+    fi
+    sleep 1
+    local before
+    before=$(grep -c 'START:SYNC:DATA' "$work/sim.log" || true)
+    click $CONNECT_BUTTON
+    click $DIALOG_CONNECT_BUTTON
+    local linked=""
+    for _ in $(seq 100); do
+        if [ "$(grep -c 'START:SYNC:DATA' "$work/sim.log" || true)" -gt "$before" ]; then
+            linked=1
+            break
+        fi
+        sleep 0.1
+    done
+    [ -n "$linked" ] || { echo "$view: the program did not connect (buttons not where expected?)" >&2; exit 1; }
+    sleep 2
+
+    case $view in
+    numeric | wave | trend | vector | bar) click ${VIEW_BUTTON[$view]} ;;
+    multi)
+        click $COMBINE_BUTTON
+        for v in numeric wave trend vector; do click ${VIEW_BUTTON[$v]}; done
+        ;;
+    minimised)
+        # The window's own minimise button asks the window manager to
+        # iconify the window; the bare X server has none, so the script
+        # unmaps the window as a window manager does.
+        click $MINIMISE_BUTTON
+        xdotool windowunmap "$window_id"
+        ;;
+    allpages)
+        set -- $SETUP_BUTTONS
+        while [ $# -ge 2 ]; do
+            click "$1" "$2"
+            escape
+            shift 2
+        done
+        click $SYSTEM_BUTTON
+        set -- $SYSTEM_TABS
+        while [ $# -ge 2 ]; do
+            # The tabs are in the pop-up, placed over the main window.
+            xdotool mousemove --window "$window_id" "$1" "$2" click 1
+            sleep 0.7
+            shift 2
+        done
+        escape
+        for v in numeric wave trend vector bar; do
+            click ${VIEW_BUTTON[$v]}
+            click $VIEW_POINT 3
+            escape
+        done
+        click ${VIEW_BUTTON[numeric]}
+        ;;
+    esac
+
+    # The client and its simulator are running all along; the window starts
+    # after the view has settled.
+    sleep "$SETTLE"
+    local writes=$home/writes.log
+    inotifywait -m -q -e moved_to -e close_write --format '%e %f' "$XDG_CONFIG_HOME/PA" >"$writes" 2>/dev/null &
+    local watcher=$!
+    pids+=("$watcher")
+    sleep 0.5
+    local p0 c0 f0 g0 p1 c1 f1 g1
+    p0=$(cpu_ns "$pid")
+    c0=$(cpu_ns "$client")
+    f0=$(polls "$work/sim.log")
+    g0=$(polls "$work/client-sim.log")
+    sleep "$WINDOW"
+    p1=$(cpu_ns "$pid")
+    c1=$(cpu_ns "$client")
+    f1=$(polls "$work/sim.log")
+    g1=$(polls "$work/client-sim.log")
+    local rss
+    rss=$(rss_mb "$pid")
+    kill "$watcher" 2>/dev/null || true
+    local nwrites
+    nwrites=$(grep -c '^MOVED_TO Tesmond\.ini$' "$writes" || true)
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    awk -v view="$view" -v p="$p1" -v p0="$p0" -v c="$c1" -v c0="$c0" -v f=$((f1 - f0)) -v g=$((g1 - g0)) \
+        -v rss="$rss" -v w="$nwrites" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" 'BEGIN {
+        pf = f ? (p - p0) / 1e6 / f : 0
+        cf = g ? (c - c0) / 1e6 / g : 0
+        printf "%-9s program %5.2f ms/frame (%d frames), client %4.2f ms/frame, %4.1fx the client, RSS %d MB, %d settings writes, load %s\n",
+            view, pf, f, cf, cf ? pf / cf : 0, rss, w, load
+    }'
+}
+
+/usr/bin/env python3 "$ROOT/scripts/frame-client.py" --address "$client_address" --port 5026 &
+client=$!
+pids+=("$client")
+for v in "${views[@]}"; do
+    measure "$v"
+done
