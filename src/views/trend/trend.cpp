@@ -7,7 +7,9 @@
 
 #include "core/dataframe.h"
 #include "core/poweranalyzer.h"
+#include "core/settings.h"
 
+#include <QCoreApplication>
 #include <QtMath>
 
 #include <cmath>
@@ -33,6 +35,26 @@ Trend::Trend(QObject* parent) : Worker(parent), m_c1TimeText(kDashes), m_c2TimeT
     }();
     Q_UNUSED(registered);
     loadSettings();
+    // The program ends through a disconnect; this covers an end without one.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            if (writeUnsavedScales())
+                Settings::sync();
+        });
+    }
+}
+
+Trend::~Trend()
+{
+    if (writeUnsavedScales())
+        Settings::sync();
+}
+
+void Trend::onDisconected()
+{
+    // The file is written now: the program may end right after a disconnect.
+    if (writeUnsavedScales())
+        Settings::sync();
 }
 
 uint Trend::clampTimeDiv(quint64 seconds)

@@ -70,6 +70,7 @@ public:
     static constexpr uint MaxTimeDiv = 86400;
 
     explicit Trend(QObject* parent = nullptr);
+    ~Trend() override;
 
     // The default function of each channel, T1 first.
     static int defaultFunction(int channel);
@@ -205,6 +206,7 @@ public slots:
     void onSettingsUpdated() override;
     void resetSettings() override;
     void onPASet() override;
+    void onDisconected() override;
     void onWiringTypeChanged(int wiring);
 
 signals:
@@ -241,6 +243,11 @@ private:
     void sendChannelCommand(const char* what, int channel, const QString& argument);
     static QString scaleText(double value);
     void resetScales(int channel);
+    // The automatic range moves with the data, often several times a second:
+    // its limits are kept here and written with the user's next choice, at a
+    // disconnect and at exit, not on every frame (each write rewrites the
+    // whole settings file). Returns whether anything was written.
+    bool writeUnsavedScales();
     void setHeld(bool on) { m_held = on; }
     uint orderRule(int function, uint requested, uint current) const;
     void readMirror();
@@ -253,6 +260,8 @@ private:
     int m_graticule = 0;
     uint m_trendSource = 0xFFFFFFFFu;
     std::array<Channel, ChannelCount> m_channels;
+    // Channels whose limits changed since they were last written.
+    std::array<bool, ChannelCount> m_scalesUnsaved{};
     bool m_cursorState = false;
     int m_measureItemC1 = 0;
     int m_measureItemC2 = 0;

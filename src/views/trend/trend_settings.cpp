@@ -479,6 +479,22 @@ void Trend::resetScales(int channel)
 {
     setTrendUpperScale(uchar(channel), 1.0, false);
     setTrendLowerScale(uchar(channel), -1.0, false);
+    // A new function, element or order is the user's choice.
+    writeUnsavedScales();
+}
+
+bool Trend::writeUnsavedScales()
+{
+    bool wrote = false;
+    for (int i = 0; i < ChannelCount; ++i) {
+        if (!m_scalesUnsaved[size_t(i)])
+            continue;
+        m_scalesUnsaved[size_t(i)] = false;
+        Settings::setValue(channelKey("trend/T%1-UpperScale", i), m_channels[size_t(i)].upperScale);
+        Settings::setValue(channelKey("trend/T%1-LowerScale", i), m_channels[size_t(i)].lowerScale);
+        wrote = true;
+    }
+    return wrote;
 }
 
 void Trend::setTrendFunction(uchar channel, PABasicItem::BasicItems function)
@@ -557,6 +573,7 @@ void Trend::setTrendScaleMode(uchar channel, Trend::ScaleMode mode)
         setTrendUpperScale(channel, m_maxValue[channel], false);
         setTrendLowerScale(channel, m_minValue[channel], false);
     }
+    writeUnsavedScales();
     emit trendScaleModeChanged(channel, mode);
     sendChannelCommand("MODE", channel, mode == Auto ? QStringLiteral("AUTO") : QStringLiteral("MANUal"));
 }
@@ -577,7 +594,12 @@ void Trend::setTrendUpperScale(uchar channel, double value, bool fromUser)
     if (value == ch.upperScale)
         return;
     ch.upperScale = value;
-    Settings::setValue(channelKey("trend/T%1-UpperScale", channel), value);
+    if (fromUser || ch.scaleMode == Manual) {
+        Settings::setValue(channelKey("trend/T%1-UpperScale", channel), value);
+        writeUnsavedScales();
+    } else {
+        m_scalesUnsaved[channel] = true;
+    }
     emit trendUpperScaleChanged(channel, value);
     if (ch.scaleMode == Manual)
         sendChannelCommand("UPPer", channel, scaleText(value));
@@ -605,7 +627,12 @@ void Trend::setTrendLowerScale(uchar channel, double value, bool fromUser)
     if (value == ch.lowerScale)
         return;
     ch.lowerScale = value;
-    Settings::setValue(channelKey("trend/T%1-LowerScale", channel), value);
+    if (fromUser || ch.scaleMode == Manual) {
+        Settings::setValue(channelKey("trend/T%1-LowerScale", channel), value);
+        writeUnsavedScales();
+    } else {
+        m_scalesUnsaved[channel] = true;
+    }
     if (ch.scaleMode == Manual)
         sendChannelCommand("LOWer", channel, scaleText(value));
     emit trendLowerScaleChanged(channel, value);

@@ -6,6 +6,8 @@
 
 #include "trendtestsupport.h"
 
+#include <QFile>
+#include <QSettings>
 #include <QSignalSpy>
 
 #include <cmath>
@@ -40,6 +42,8 @@ private slots:
     void scaleValuesFromTheUser_data();
     void scaleValuesFromTheUser();
     void automaticRangesSendNothing();
+    void automaticRangeWrittenOutsideFrames_data();
+    void automaticRangeWrittenOutsideFrames();
     void orderRuleByFamily_data();
     void orderRuleByFamily();
     void orderRuleOfTheSetter_data();
@@ -564,6 +568,76 @@ void TestTrendWorker::automaticRangesSendNothing()
     }
     QVERIFY(f.trend.values(0).size() > 1);
     QCOMPARE(lines(f.take()), QList<QByteArray>());
+}
+
+// The automatic range moves with the data, here on every frame. The settings
+// file must not be rewritten for that (each write is the whole file, synced
+// to the disk), yet the last limits reach the file at a disconnect, with the
+// user's next choice and when the program ends, and the next start reads them.
+void TestTrendWorker::automaticRangeWrittenOutsideFrames_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("disconnect") << "disconnect";
+    QTest::newRow("user's choice on another channel") << "choice";
+    QTest::newRow("program ends") << "quit";
+}
+
+void TestTrendWorker::automaticRangeWrittenOutsideFrames()
+{
+    QFETCH(QString, end);
+    const QString path = TestEnv::settingsDir() + QStringLiteral("/PA/Tesmond.ini");
+    const auto fileText = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto stored = [&path](const char* key) {
+        return QSettings(path, QSettings::IniFormat).value(QLatin1String(key));
+    };
+    double upper = 0, lower = 0;
+    {
+        Fixture f;
+        f.follow(0, 1);
+        // The first frame of a link checks the channels against the model.
+        f.setUrms(0, 229.0f);
+        f.deliver();
+        Settings::sync();
+        QByteArray before = fileText();
+        QSignalSpy moved(&f.trend, &Trend::trendUpperScaleChanged);
+        int writes = 0;
+        constexpr int kFrames = 30;
+        for (int n = 0; n < kFrames; ++n) {
+            f.setUrms(0, 230.0f + float(n));
+            f.deliver();
+            // The store writes its file from the event loop.
+            QCoreApplication::processEvents();
+            const QByteArray now = fileText();
+            if (now != before)
+                ++writes;
+            before = now;
+        }
+        QCOMPARE(writes, 0);
+        // The range still follows the data: a new maximum on every frame.
+        QCOMPARE(moved.count(), kFrames);
+        QVERIFY(f.trend.trendUpperScale(0) > 230.0 + kFrames - 1);
+        upper = f.trend.trendUpperScale(0);
+        lower = f.trend.trendLowerScale(0);
+        QVERIFY(!stored("trend/T0-UpperScale").isValid() || stored("trend/T0-UpperScale").toDouble() != upper);
+
+        if (end == QLatin1String("disconnect")) {
+            f.trend.onDisconected();
+        } else if (end == QLatin1String("choice")) {
+            f.trend.setTrendScaleMode(1, Trend::Manual);
+            QCoreApplication::processEvents();
+        } else {
+            QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
+        }
+        QCOMPARE(stored("trend/T0-UpperScale").toDouble(), upper);
+        QCOMPARE(stored("trend/T0-LowerScale").toDouble(), lower);
+    }
+    // The next start.
+    Trend next;
+    QCOMPARE(next.trendUpperScale(0), upper);
+    QCOMPARE(next.trendLowerScale(0), lower);
 }
 
 void TestTrendWorker::orderRuleByFamily_data()
