@@ -91,9 +91,17 @@ void MyComboBox::setItems(const QStringList& items)
         if (count() > 0)
             clear();
         m_listWidget->insertItems(0, items);
+        setCurrentIndex(0);
+    } else {
+        // The unchanged list keeps the user's item: resetting it to the
+        // first would change the box's item twice on every refill.
+        if (currentIndex() < 0)
+            setCurrentIndex(0);
+        const QString shown = itemText(currentIndex());
+        if (currentText() != shown)
+            setEditText(shown);
     }
     centreItems();
-    setCurrentIndex(0);
     blockSignals(wasBlocked);
 }
 
@@ -101,9 +109,9 @@ void MyComboBox::setItems(const QStringList& items, const QString& text)
 {
     if (!items.isEmpty() && hasItems(items) && currentText() == text) {
         // What setItems and setCurrentText would end in: the text's item
-        // current, or the first when the list lacks it.
+        // current, or the current item kept when the list lacks the text.
         const int index = findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (currentIndex() == (index >= 0 ? index : 0))
+        if (index < 0 || currentIndex() == index)
             return;
     }
     setItems(items);

@@ -15,7 +15,9 @@ public:
     explicit MyComboBox(QWidget* parent = nullptr);
 
     // Replaces the items with signals blocked and makes index 0 current; an
-    // empty list leaves the box untouched.
+    // empty list leaves the box untouched. The same list again keeps its
+    // current item (pages refill their boxes with every configuration
+    // block) and shows that item's text.
     void setItems(const QStringList& items);
     // setItems(items) followed by setCurrentText(text), as a page refills a
     // box from its settings; a box that already shows exactly that list and

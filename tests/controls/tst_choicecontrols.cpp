@@ -58,33 +58,43 @@ private slots:
         QCOMPARE(box.itemData(1, Qt::TextAlignmentRole).toInt() & Qt::AlignHCenter, int(Qt::AlignHCenter));
     }
 
-    // The same list handed over again (as every configuration block does)
-    // must end exactly like a new one: those items in that order, the first
-    // current, nothing signalled, every item centred, also one that was
-    // appended uncentred since.
+    // A list handed over again (as every configuration block does) ends
+    // with those items in that order, nothing signalled, every item
+    // centred, also one that was appended uncentred since. A new list makes
+    // its first item current; the same list keeps the current item (and
+    // shows its text again when the box showed another), so a refill with
+    // unchanged settings does not move the box.
     void setItemsAgain_data()
     {
         QTest::addColumn<QStringList>("next");
-        QTest::newRow("same list") << QStringList{"a", "b", "c", "d"};
-        QTest::newRow("same texts, other order") << QStringList{"a", "c", "b", "d"};
-        QTest::newRow("one more") << QStringList{"a", "b", "c", "d", "e"};
-        QTest::newRow("one fewer") << QStringList{"a", "b", "c"};
-        QTest::newRow("last one differs") << QStringList{"a", "b", "c", "x"};
-        QTest::newRow("only the case differs") << QStringList{"a", "b", "C", "d"};
+        QTest::addColumn<QString>("shownBefore"); // set with setCurrentText; empty: none
+        QTest::addColumn<int>("current");
+        QTest::newRow("same list") << QStringList{"a", "b", "c", "d"} << "" << 2;
+        QTest::newRow("same list, a text not in it shown")
+            << QStringList{"a", "b", "c", "d"} << "z" << 2;
+        QTest::newRow("same texts, other order") << QStringList{"a", "c", "b", "d"} << "" << 0;
+        QTest::newRow("one more") << QStringList{"a", "b", "c", "d", "e"} << "" << 0;
+        QTest::newRow("one fewer") << QStringList{"a", "b", "c"} << "" << 0;
+        QTest::newRow("last one differs") << QStringList{"a", "b", "c", "x"} << "" << 0;
+        QTest::newRow("only the case differs") << QStringList{"a", "b", "C", "d"} << "" << 0;
     }
     void setItemsAgain()
     {
         QFETCH(QStringList, next);
+        QFETCH(QString, shownBefore);
+        QFETCH(int, current);
         MyComboBox box;
         box.setItems({"a", "b", "c"});
         box.addItem(QStringLiteral("d"));
         box.setCurrentIndex(2);
+        if (!shownBefore.isEmpty())
+            box.setCurrentText(shownBefore);
         QSignalSpy index(&box, QOverload<int>::of(&QComboBox::currentIndexChanged));
         QSignalSpy text(&box, &QComboBox::currentTextChanged);
         box.setItems(next);
         QCOMPARE(itemsOf(&box), next);
-        QCOMPARE(box.currentIndex(), 0);
-        QCOMPARE(box.currentText(), next.first());
+        QCOMPARE(box.currentIndex(), current);
+        QCOMPARE(box.currentText(), next.at(current));
         QCOMPARE(index.count(), 0);
         QCOMPARE(text.count(), 0);
         for (int i = 0; i < box.count(); ++i)

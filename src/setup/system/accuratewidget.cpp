@@ -5,6 +5,7 @@
 #include "controls/languagechange.h"
 #include "controls/mycombobox.h"
 #include "controls/myradiobutton.h"
+#include "controls/shownrefresh.h"
 #include "core/poweranalyzer.h"
 #include "setup/system/accurate.h"
 
@@ -131,11 +132,17 @@ AccurateWidget::~AccurateWidget()
 
 void AccurateWidget::setWorker(Accurate* worker)
 {
-    if (m_worker)
+    if (m_worker) {
         m_worker->disconnect(this);
+        if (m_shownRefresh)
+            m_worker->disconnect(m_shownRefresh);
+    }
     m_worker = worker;
-    if (worker)
-        connect(worker, &Accurate::initialized, this, &AccurateWidget::initWidgetsFromWorker);
+    if (worker) {
+        if (!m_shownRefresh)
+            m_shownRefresh = new ShownRefresh(this, [this] { initWidgetsFromWorker(); });
+        connect(worker, &Accurate::initialized, m_shownRefresh, &ShownRefresh::request);
+    }
 }
 
 void AccurateWidget::bindFilterSignals()

@@ -15,6 +15,7 @@ class AccurateWidget;
 // switches per element and averaging (switch, type, count). The menu's zero
 // page is hidden. Every user action calls the worker at once; the worker's
 // re-read after each settings packet redraws the page.
+class ShownRefresh;
 class AccurateWidget : public QWidget
 {
     Q_OBJECT
@@ -46,6 +47,8 @@ private:
 
     Ui::AccurateWidget* ui;
     QPointer<Accurate> m_worker;
+    // Refills the page from the worker, while hidden only once it is shown.
+    ShownRefresh* m_shownRefresh = nullptr;
     QButtonGroup* m_menuGroup;
     QButtonGroup* m_lineFilterGroups[3];
     QButtonGroup* m_typeGroup;

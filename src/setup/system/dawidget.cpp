@@ -4,6 +4,7 @@
 #include "controls/languagechange.h"
 #include "controls/mycombobox.h"
 #include "controls/mylineedit.h"
+#include "controls/shownrefresh.h"
 #include "setup/system/da.h"
 
 #include "ui_dawidget.h"
@@ -77,11 +78,17 @@ QStringList DaWidget::rangeModeTexts()
 
 void DaWidget::setWorker(Da* worker)
 {
-    if (m_worker)
+    if (m_worker) {
         m_worker->disconnect(this);
+        if (m_shownRefresh)
+            m_worker->disconnect(m_shownRefresh);
+    }
     m_worker = worker;
-    if (worker)
-        connect(worker, &Da::initialized, this, &DaWidget::initWidgetsFromWorker);
+    if (worker) {
+        if (!m_shownRefresh)
+            m_shownRefresh = new ShownRefresh(this, [this] { initWidgetsFromWorker(); });
+        connect(worker, &Da::initialized, m_shownRefresh, &ShownRefresh::request);
+    }
 }
 
 int DaWidget::senderRow() const

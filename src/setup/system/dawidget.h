@@ -18,6 +18,7 @@ class DaWidget;
 // five "channel index:value" properties with it, which the module binds
 // both ways. Rows learn their channel from the last two characters of the
 // control's object name.
+class ShownRefresh;
 class DaWidget : public QWidget
 {
     Q_OBJECT
@@ -97,5 +98,7 @@ private:
     QList<MyLineEdit*> m_maxEdits;
     QList<MyLineEdit*> m_minEdits;
     QPointer<Da> m_worker;
+    // Refills the page from the worker, while hidden only once it is shown.
+    ShownRefresh* m_shownRefresh = nullptr;
     bool m_threeCard = false;
 };

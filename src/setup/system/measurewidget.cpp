@@ -4,6 +4,7 @@
 #include "controls/languagechange.h"
 #include "controls/mycombobox.h"
 #include "controls/mylineedit.h"
+#include "controls/shownrefresh.h"
 #include "core/poweranalyzer.h"
 #include "setup/system/measure.h"
 
@@ -95,12 +96,17 @@ MeasureWidget::~MeasureWidget()
 
 void MeasureWidget::setWorker(Measure* worker)
 {
-    if (m_worker)
+    if (m_worker) {
         m_worker->disconnect(this);
+        if (m_shownRefresh)
+            m_worker->disconnect(m_shownRefresh);
+    }
     m_worker = worker;
     if (!worker)
         return;
-    connect(worker, &Measure::initialized, this, &MeasureWidget::initWidgetsFromWorker);
+    if (!m_shownRefresh)
+        m_shownRefresh = new ShownRefresh(this, [this] { initWidgetsFromWorker(); });
+    connect(worker, &Measure::initialized, m_shownRefresh, &ShownRefresh::request);
     connect(worker, &Measure::voltCurModeChanged, this, &MeasureWidget::showWorkerMode);
     connect(worker, &Measure::voltCurModePendingChanged, ui->modeComboBox,
             [this](bool pending) { ui->modeComboBox->setEnabled(!pending); });

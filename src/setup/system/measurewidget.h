@@ -15,6 +15,7 @@ class MeasureWidget;
 // buttons on the left (mode, update rate, max hold, harmonics). Every user
 // action calls the worker at once; the worker's signals bring the page back
 // in line with the instrument.
+class ShownRefresh;
 class MeasureWidget : public QWidget
 {
     Q_OBJECT
@@ -49,5 +50,7 @@ private:
     Ui::MeasureWidget* ui;
     uint m_maxOrder = 50;
     QPointer<Measure> m_worker;
+    // Refills the page from the worker, while hidden only once it is shown.
+    ShownRefresh* m_shownRefresh = nullptr;
     QButtonGroup* m_tabGroup;
 };

@@ -6,6 +6,7 @@
 #include "controls/filedialog.h"
 #include "controls/languagechange.h"
 #include "controls/mylineedit.h"
+#include "controls/shownrefresh.h"
 #include "setup/system/system.h"
 
 #include "ui_systemwidget.h"
@@ -121,12 +122,17 @@ BusyDialog* SystemWidget::busyDialog() const
 
 void SystemWidget::setWorker(System* worker)
 {
-    if (m_worker)
+    if (m_worker) {
         m_worker->disconnect(this);
+        if (m_shownRefresh)
+            m_worker->disconnect(m_shownRefresh);
+    }
     m_worker = worker;
     if (!worker)
         return;
-    connect(worker, &System::initialized, this, &SystemWidget::initWidgetsFromWorker);
+    if (!m_shownRefresh)
+        m_shownRefresh = new ShownRefresh(this, [this] { initWidgetsFromWorker(); });
+    connect(worker, &System::initialized, m_shownRefresh, &ShownRefresh::request);
     connect(worker, &System::storeStatusChanged, this, &SystemWidget::onStoreStatusChanged);
     connect(worker, &System::initFinished, this, &SystemWidget::onInitFinished);
 }

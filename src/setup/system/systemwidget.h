@@ -20,6 +20,7 @@ class SystemWidget;
 // one sub-page, the preferences, the places and names of saved files and
 // screenshots and the factory reset on the other. Every change goes through
 // the worker; the worker's initialized() reloads the whole page.
+class ShownRefresh;
 class SystemWidget : public QWidget
 {
     Q_OBJECT
@@ -61,6 +62,8 @@ private:
 
     Ui::SystemWidget* ui;
     QPointer<System> m_worker;
+    // Refills the page from the worker, while hidden only once it is shown.
+    ShownRefresh* m_shownRefresh = nullptr;
     QList<QLabel*> m_elementLabels;
     QList<QLabel*> m_typeLabels;
     QList<QLabel*> m_dateLabels;

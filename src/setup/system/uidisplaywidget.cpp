@@ -4,6 +4,7 @@
 #include "controls/intvalidator.h"
 #include "controls/languagechange.h"
 #include "controls/mycombobox.h"
+#include "controls/shownrefresh.h"
 #include "core/poweranalyzer.h"
 #include "setup/system/uidisplay.h"
 
@@ -12,6 +13,7 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -87,11 +89,17 @@ void UiDisplayWidget::scaleWidgets()
 
 void UiDisplayWidget::setWorker(UiDisplay* worker)
 {
-    if (m_worker)
+    if (m_worker) {
         m_worker->disconnect(this);
+        if (m_shownRefresh)
+            m_worker->disconnect(m_shownRefresh);
+    }
     m_worker = worker;
-    if (worker)
-        connect(worker, &UiDisplay::initialized, this, &UiDisplayWidget::initWidgetsFromWorker);
+    if (worker) {
+        if (!m_shownRefresh)
+            m_shownRefresh = new ShownRefresh(this, [this] { initWidgetsFromWorker(); });
+        connect(worker, &UiDisplay::initialized, m_shownRefresh, &ShownRefresh::request);
+    }
 }
 
 bool UiDisplayWidget::isMirroring() const
@@ -186,10 +194,13 @@ void UiDisplayWidget::initWidgetsFromWorker()
     m_uiDisplayMode = m_worker->uiDisplayMode();
     ui->mathComboBox->setItems(m_worker->mathFormulaList());
     const QString formula = m_worker->uiMathFormula();
-    if (mirroring && formula.compare(QLatin1String("Effi"), Qt::CaseInsensitive) == 0)
+    if (mirroring && formula.compare(QLatin1String("Effi"), Qt::CaseInsensitive) == 0) {
+        // The program's own choice: no formula command goes out for it.
+        const QSignalBlocker blocker(ui->mathComboBox);
         ui->mathComboBox->setCurrentIndex(0);
-    else
+    } else {
         showText(ui->mathComboBox, formula);
+    }
     refreshItems();
 }
 

@@ -15,6 +15,7 @@ class UiDisplayWidget;
 // The "UI Display" tab of the system settings: what the instrument's own
 // display shows. The five properties are bound both ways to the worker's of
 // the same names; the page re-reads the worker on its initialized().
+class ShownRefresh;
 class UiDisplayWidget : public QWidget
 {
     Q_OBJECT
@@ -83,6 +84,8 @@ private:
     uint m_uiOrder = 1;
     QString m_uiMathFormula;
     QPointer<UiDisplay> m_worker;
+    // Refills the page from the worker, while hidden only once it is shown.
+    ShownRefresh* m_shownRefresh = nullptr;
     bool m_threeCard = false;
     bool m_itemEnabled = true;
     // Selections the page makes itself are no user choices.

@@ -9,7 +9,9 @@
 
 #include <QBuffer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -38,6 +40,8 @@ private slots:
     void pllRowNamesTheSource_data();
     void pllRowNamesTheSource();
     void thdAndMaxHold();
+    void refillsLeaveUnchangedBoxesAlone();
+    void hiddenPageRefilledWhenShown();
     void languageChangeKeepsTheLists();
 
 private:
@@ -301,6 +305,57 @@ void TestMeasureWidget::pllRowNamesTheSource()
     QCOMPARE(child<MyComboBox>("pllComboBox")->currentText(), shown);
     choose("pllComboBox", row);
     QCOMPARE(sent(), bytes);
+}
+
+// The worker refills the page with every settings packet and configuration
+// block (one a frame on some links). Unchanged settings leave every box's
+// item and text as they are: no box passes through its first item.
+void TestMeasureWidget::refillsLeaveUnchangedBoxesAlone()
+{
+    const QByteArray ini("[SYS]\nUPDATERATE=1000\nAUTOUPDATE=false\nUPDATE_TIMEOUT=10000\n");
+    refresh(QStringLiteral("Forlin"), ini, {"Element1", "Element2"});
+    QList<QSignalSpy*> spies;
+    for (const char* name : {"updateComboBox", "timeoutComboBox", "pllComboBox", "modeComboBox"}) {
+        auto* box = child<MyComboBox>(name);
+        QVERIFY(box);
+        spies << new QSignalSpy(box->lineEdit(), &QLineEdit::textChanged);
+    }
+    QCOMPARE(child<MyComboBox>("updateComboBox")->currentText(), QStringLiteral("1s"));
+    QCOMPARE(child<MyComboBox>("timeoutComboBox")->currentText(), QStringLiteral("10s"));
+    for (int n = 0; n < 5; ++n)
+        refresh(QStringLiteral("Forlin"), ini, {"Element1", "Element2"});
+    for (QSignalSpy* spy : spies)
+        QCOMPARE(spy->count(), 0);
+    qDeleteAll(spies);
+    QCOMPARE(child<MyComboBox>("updateComboBox")->currentText(), QStringLiteral("1s"));
+}
+
+// A page hidden in a window on screen (its tab in the background, the page
+// of a closed pop-up) is not refilled however many refreshes come; it shows
+// what the worker holds by the time it is shown again, and a page on screen
+// follows at once.
+void TestMeasureWidget::hiddenPageRefilledWhenShown()
+{
+    QWidget window;
+    m_page->setParent(&window);
+    // cleanup() deletes the page, also after a failed check.
+    const auto giveBack = qScopeGuard([this] { m_page->setParent(nullptr); });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    refresh(QStringLiteral("Forlin"), "[SYS]\nUPDATERATE=500\n", {"Element1"});
+    auto* rate = child<MyComboBox>("updateComboBox");
+    QCOMPARE(rate->currentText(), QStringLiteral("500ms"));
+    m_page->hide();
+    QSignalSpy edits(rate->lineEdit(), &QLineEdit::textChanged);
+    for (int n = 0; n < 10; ++n)
+        refresh(QStringLiteral("Forlin"), n % 2 ? "[SYS]\nUPDATERATE=2000\n" : "[SYS]\nUPDATERATE=1000\n",
+                {"Element1"});
+    QCOMPARE(edits.count(), 0);
+    QCOMPARE(rate->currentText(), QStringLiteral("500ms"));
+    m_page->show();
+    QCOMPARE(rate->currentText(), QStringLiteral("2s"));
+    refresh(QStringLiteral("Forlin"), "[SYS]\nUPDATERATE=250\n", {"Element1"});
+    QCOMPARE(rate->currentText(), QStringLiteral("250ms"));
 }
 
 void TestMeasureWidget::thdAndMaxHold()

@@ -303,11 +303,12 @@ void TestUiDisplayWidget::formulaChoice()
     math->setCurrentIndex(math->findText(QStringLiteral("A/(B*B)")));
     QCOMPARE(sent(), QByteArray(":MATH DIVA\n"));
     QCOMPARE(m_pa->mathItem(), QStringLiteral("A/(B*B)"));
-    // A formula the list lacks shows in the field; the entry stays.
+    // A formula the list lacks shows in the field; the entry stays, and so
+    // does the list's current item.
     deliverSettings(*m_pa, "[SYS]\nHA=true\n[LEDKEY]\nSetupMath=Nonsense\n");
     m_module->sysSettings()->onSettingsUpdated();
     QCOMPARE(math->currentText(), QStringLiteral("NONSENSE"));
-    QCOMPARE(math->currentIndex(), 0);
+    QCOMPARE(math->currentIndex(), math->findText(QStringLiteral("A/(B*B)")));
     QVERIFY(sent().isEmpty());
 }
 
