@@ -3,6 +3,7 @@
 #include "controls/doublevalidator.h"
 #include "controls/intvalidator.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QHelpEvent>
 #include <QRegExpValidator>
@@ -19,7 +20,7 @@ MyLineEdit::MyLineEdit(QWidget* parent) : MyLineEdit(QString(), parent) {}
 
 MyLineEdit::MyLineEdit(const QString& text, QWidget* parent)
     : QLineEdit(text, parent), m_validator(nullptr), m_top(0.0), m_bottom(0.0), m_digits(0), m_decimals(0),
-      m_type(NoValidator)
+      m_type(NoValidator), m_finishing(false)
 {
     connect(this, &QLineEdit::editingFinished, this, &MyLineEdit::slotEditTextFinished);
     installEventFilter(this);
@@ -108,36 +109,74 @@ void MyLineEdit::setRegExp(const QString& pattern)
     }
 }
 
-void MyLineEdit::slotEditTextFinished()
+bool MyLineEdit::checkText(const QString& current, QString* rewritten) const
 {
-    const QString current = text();
-    if (current == m_text)
-        return;
-
+    *rewritten = current;
     if (m_type == DoubleType) {
         const auto* validator = static_cast<const DoubleValidator*>(m_validator);
         bool ok = false;
-        double value = current.toDouble(&ok);
-        const double fallback = m_text.toDouble();
+        const double value = current.toDouble(&ok);
         // The bounds themselves are accepted, as they are while typing: a
         // tolerance of 1e-16 is below a double's resolution at these
         // magnitudes, so a strict test would turn the bounds away.
         if (!ok || !(value >= validator->bottom() - kEpsilon && value <= validator->top() + kEpsilon))
-            value = fallback;
-        m_text = m_digits < 15 ? QString::number(value, 'f', m_decimals) : QString::number(value, 'e', 4);
-        setText(m_text);
-    } else if (m_type == IntType) {
+            return false;
+        *rewritten = m_digits < 15 ? QString::number(value, 'f', m_decimals) : QString::number(value, 'e', 4);
+        return true;
+    }
+    if (m_type == IntType) {
         const auto* validator = static_cast<const IntValidator*>(m_validator);
         bool ok = false;
-        int value = current.toInt(&ok, 10);
+        const int value = current.toInt(&ok, 10);
         if (!ok || value < validator->bottom() || value > validator->top())
-            value = m_text.toInt(nullptr, 10);
-        m_text = QString::number(value);
-        setText(m_text);
+            return false;
+        *rewritten = QString::number(value);
+        return true;
     }
+    if (m_type == RegExpType) {
+        // A pattern the text only begins to match is no entry yet, and an
+        // emptied field is none at all: the pattern lets it be empty only so
+        // that a new number can be typed.
+        QString probe = current;
+        int pos = probe.size();
+        return !current.isEmpty() &&
+               (!m_validator || m_validator->validate(probe, pos) == QValidator::Acceptable);
+    }
+    return true;
+}
 
+void MyLineEdit::slotEditTextFinished()
+{
+    const QString current = text();
+    if (m_finishing || current == m_text)
+        return;
+
+    // A refused entry gives way to exactly what the field showed when the
+    // edit began; an accepted one is rewritten in the field's form. Only a
+    // new value is announced: one that merely rewrites the old text changes
+    // nothing.
+    const QString before = m_text;
+    QString result;
+    const bool kept = checkText(current, &result);
+    QString oldValue;
+    const bool changed = kept && result != before && !(checkText(before, &oldValue) && oldValue == result);
+    if (!kept)
+        result = before;
+    m_text = result;
+    if (current != result)
+        setText(result);
+
+    // Giving up the focus runs the focus-loss path, which must find the
+    // edit already finished.
+    m_finishing = true;
     clearFocus();
-    emit editingFinished();
+    m_finishing = false;
+    if (changed) {
+        emit editingFinished();
+        // A listener may show the value in its own form: that text is the
+        // accepted one now, not an edit still to be checked.
+        m_text = text();
+    }
 }
 
 bool MyLineEdit::eventFilter(QObject* watched, QEvent* event)
@@ -160,6 +199,13 @@ void MyLineEdit::focusInEvent(QFocusEvent* event)
 
 void MyLineEdit::focusOutEvent(QFocusEvent* event)
 {
-    emit editingFinished();
+    // Leaving the field ends the edit exactly as Return does, whatever the
+    // validator thinks of the text: the check runs before anyone hears of
+    // it, so a listener only ever reads a value inside the range. The
+    // field's own context menu takes the focus for a moment only.
+    const QWidget* popup = QApplication::activePopupWidget();
+    const bool ownMenu = event->reason() == Qt::PopupFocusReason && popup && popup->parentWidget() == this;
+    if (!ownMenu)
+        slotEditTextFinished();
     QLineEdit::focusOutEvent(event);
 }

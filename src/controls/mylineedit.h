@@ -36,8 +36,10 @@ public:
     const QValidator* ownValidator() const { return m_validator; }
 
 signals:
-    // Emitted when the field loses the focus and at the end of the
-    // end-of-edit check; it hides QLineEdit's signal of the same name.
+    // Emitted once when an edit (ended by Return, Enter or the loss of the
+    // focus) leaves the field with a new value inside its range; an entry
+    // that falls back to the last accepted value is not announced. It hides
+    // QLineEdit's signal of the same name, which still fires for every end.
     void editingFinished();
 
 public slots:
@@ -49,6 +51,10 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // Whether `current` is an entry inside the field's range; `rewritten`
+    // gets it in the field's form.
+    bool checkText(const QString& current, QString* rewritten) const;
+
     QValidator* m_validator;
     // Range given to a validator when it is created (0 to 0 until setRange).
     QVariant m_top;
@@ -58,4 +64,7 @@ private:
     // The last accepted text: the fallback of the end-of-edit check.
     QString m_text;
     int m_type;
+    // Set while the check gives up the focus, so that focus loss does not
+    // end the same edit twice.
+    bool m_finishing;
 };

@@ -5,6 +5,8 @@
 #include "controls/intvalidator.h"
 #include "controls/mylineedit.h"
 
+#include <QVBoxLayout>
+
 namespace {
 // A field set up the way every settings page does it.
 void configure(MyLineEdit& edit, int kind, double bottom, double top, int digits, int decimals)
@@ -121,103 +123,104 @@ private slots:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("announced"); // editingFinished: once for a new value, never for a fallback
         const double B = -99999.998, T = 99999.999;
         QTest::newRow("decimal in range") << 2 << B << T << 8 << 3 << "5.000"
                                           << "12.3"
                                           << "12.3"
-                                          << "12.300";
+                                          << "12.300" << 1;
         QTest::newRow("fourth decimal refused") << 2 << B << T << 8 << 3 << "5.000"
                                                 << "12.3456"
                                                 << "12.345"
-                                                << "12.345";
+                                                << "12.345" << 1;
         QTest::newRow("sixth digit refused") << 2 << B << T << 8 << 3 << "5.000"
                                              << "100000"
                                              << "10000"
-                                             << "10000.000";
+                                             << "10000.000" << 1;
         QTest::newRow("below bottom refused") << 2 << B << T << 8 << 3 << "5.000"
                                               << "-99999.999"
                                               << "-99999.99"
-                                              << "-99999.990";
+                                              << "-99999.990" << 1;
         QTest::newRow("leading point refused") << 2 << B << T << 8 << 3 << "7.000"
                                                << ".5"
                                                << "5"
-                                               << "5.000";
+                                               << "5.000" << 1;
         QTest::newRow("leading zeros refused") << 2 << B << T << 8 << 3 << "5.000"
                                                << "00.5"
                                                << "0.5"
-                                               << "0.500";
+                                               << "0.500" << 1;
         QTest::newRow("trailing point") << 2 << B << T << 8 << 3 << "5.000"
                                         << "12."
                                         << "12."
-                                        << "12.000";
+                                        << "12.000" << 1;
         QTest::newRow("exponent pasted") << 2 << B << T << 8 << 3 << "5.000"
                                          << "=1.5e3"
                                          << "1.5e3"
-                                         << "1500.000";
+                                         << "1500.000" << 1;
         QTest::newRow("exponent typed") << 2 << B << T << 8 << 3 << "5.000"
                                         << "1.5e3"
                                         << "1.53"
-                                        << "1.530";
+                                        << "1.530" << 1;
         QTest::newRow("top itself") << 2 << 10.0 << 100.0 << 8 << 3 << "50.000"
                                     << "100"
                                     << "100"
-                                    << "100.000";
+                                    << "100.000" << 1;
         QTest::newRow("bottom itself") << 2 << B << T << 8 << 3 << "5.000"
                                        << "-99999.998"
                                        << "-99999.998"
-                                       << "-99999.998";
+                                       << "-99999.998" << 1;
         QTest::newRow("integer bottom itself") << 1 << 10.0 << 99.0 << 0 << 0 << "50"
                                                << "10"
                                                << "10"
-                                               << "10";
+                                               << "10" << 1;
         QTest::newRow("cleared falls back") << 2 << B << T << 8 << 3 << "5.000"
                                             << ""
                                             << ""
-                                            << "5.000";
+                                            << "5.000" << 0;
         QTest::newRow("no negatives") << 2 << 0.0 << 100.0 << 8 << 3 << "1.000"
                                       << "-5"
                                       << "5"
-                                      << "5.000";
+                                      << "5.000" << 1;
         QTest::newRow("below range falls back") << 2 << 10.0 << 100.0 << 8 << 3 << "50.000"
                                                 << "5"
                                                 << "5"
-                                                << "50.000";
+                                                << "50.000" << 0;
         QTest::newRow("above range refused") << 2 << 10.0 << 100.0 << 8 << 3 << "50.000"
                                              << "101"
                                              << "10"
-                                             << "10.000";
+                                             << "10.000" << 1;
         QTest::newRow("scientific display") << 2 << 0.0 << 1e9 << 15 << 3 << "1"
                                             << "123456"
                                             << "123456"
-                                            << "1.2346e+05";
+                                            << "1.2346e+05" << 1;
         QTest::newRow("integer in range") << 1 << 10.0 << 99.0 << 0 << 0 << "50"
                                           << "77"
                                           << "77"
-                                          << "77";
+                                          << "77" << 1;
         QTest::newRow("integer leading zero") << 1 << 10.0 << 99.0 << 0 << 0 << "50"
                                               << "05"
                                               << "0"
-                                              << "50";
+                                              << "50" << 0;
         QTest::newRow("integer below falls back") << 1 << 10.0 << 99.0 << 0 << 0 << "50"
                                                   << "5"
                                                   << "5"
-                                                  << "50";
+                                                  << "50" << 0;
         QTest::newRow("integer lone minus") << 1 << 10.0 << 99.0 << 0 << 0 << "50"
                                             << "-"
                                             << ""
-                                            << "50";
+                                            << "50" << 0;
         QTest::newRow("integer third digit refused") << 1 << 10.0 << 99.0 << 0 << 0 << "50"
                                                      << "100"
                                                      << "10"
-                                                     << "10";
+                                                     << "10" << 1;
         QTest::newRow("integer minus zero") << 1 << -50.0 << 50.0 << 0 << 0 << "7"
                                             << "=-0"
                                             << "-0"
-                                            << "0";
+                                            << "0" << 1;
         QTest::newRow("integer pasted leading zero") << 1 << 10.0 << 99.0 << 0 << 0 << "50"
                                                      << "=05"
                                                      << ""
-                                                     << "50";
+                                                     << "50" << 0;
     }
     void typingAndEndOfEdit()
     {
@@ -230,6 +233,7 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(QString, typed);
         QFETCH(QString, after);
+        QFETCH(int, announced);
 
         MyLineEdit edit;
         configure(edit, kind, bottom, top, digits, decimals);
@@ -244,7 +248,7 @@ private slots:
         QSignalSpy finished(&edit, &MyLineEdit::editingFinished);
         QTest::keyClick(&edit, Qt::Key_Return);
         QCOMPARE(edit.text(), after);
-        QVERIFY(finished.count() >= 1);
+        QCOMPARE(finished.count(), announced);
 
         // The rewritten text is the new reference: editing ends again
         // without a change.
@@ -303,7 +307,125 @@ private slots:
         QCOMPARE(edit.text(), QStringLiteral("ab"));
     }
 
-    void leavingUnchangedEmitsOnceAndRewritesNothing()
+    // Leaving a field ends the edit as Return does: the check runs before
+    // anyone hears of it, a value outside the range falls back without a
+    // word, and a new value is announced once, whichever way the user left.
+    void leavingTheField_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<double>("bottom");
+        QTest::addColumn<double>("top");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("leave"); // 0 click elsewhere, 1 Tab, 2 Return
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("announced");
+        const int I = MyLineEdit::IntType, D = MyLineEdit::DoubleType;
+        QTest::newRow("integer 0 below the range, click") << I << 1.0 << 100.0 << "5"
+                                                          << "0" << 0 << "5" << 0;
+        QTest::newRow("integer emptied, Tab") << I << 1.0 << 100.0 << "5"
+                                              << "" << 1 << "5" << 0;
+        QTest::newRow("integer emptied, Return") << I << 1.0 << 100.0 << "5"
+                                                 << "" << 2 << "5" << 0;
+        QTest::newRow("integer new value, click") << I << 1.0 << 100.0 << "5"
+                                                  << "42" << 0 << "42" << 1;
+        QTest::newRow("integer new value, Tab") << I << 1.0 << 100.0 << "5"
+                                                << "42" << 1 << "42" << 1;
+        QTest::newRow("integer new value, Return") << I << 1.0 << 100.0 << "5"
+                                                   << "42" << 2 << "42" << 1;
+        QTest::newRow("integer same value, click") << I << 1.0 << 100.0 << "5"
+                                                   << "5" << 0 << "5" << 0;
+        QTest::newRow("decimal 0 below the range, click") << D << 0.1 << 100.0 << "2.0"
+                                                          << "0" << 0 << "2.0" << 0;
+        QTest::newRow("decimal 0.0 below the range, Tab") << D << 0.1 << 100.0 << "2.0"
+                                                          << "0.0" << 1 << "2.0" << 0;
+        QTest::newRow("decimal lone minus, click") << D << -100.0 << 100.0 << "2.0"
+                                                   << "-" << 0 << "2.0" << 0;
+        QTest::newRow("decimal emptied, Tab") << D << -100.0 << 100.0 << "2.0"
+                                              << "" << 1 << "2.0" << 0;
+        QTest::newRow("decimal new value, click") << D << 0.1 << 100.0 << "2.0"
+                                                  << "7" << 0 << "7.0" << 1;
+        QTest::newRow("decimal same value rewritten, Tab") << D << 0.1 << 100.0 << "2.0"
+                                                           << "2" << 1 << "2.0" << 0;
+        QTest::newRow("decimal new value, Return") << D << 0.1 << 100.0 << "2.0"
+                                                   << "7" << 2 << "7.0" << 1;
+    }
+    void leavingTheField()
+    {
+        QFETCH(int, kind);
+        QFETCH(double, bottom);
+        QFETCH(double, top);
+        QFETCH(QString, before);
+        QFETCH(QString, typed);
+        QFETCH(int, leave);
+        QFETCH(QString, after);
+        QFETCH(int, announced);
+
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* edit = new MyLineEdit(&window);
+        auto* other = new QLineEdit(&window);
+        layout->addWidget(edit);
+        layout->addWidget(other);
+        configure(*edit, kind, bottom, top, 4, 1);
+        edit->setText(before);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        // What a listener reads when it hears of the end of the edit.
+        QStringList heard;
+        connect(edit, &MyLineEdit::editingFinished, edit, [&] { heard << edit->text(); });
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTRY_VERIFY(edit->hasFocus());
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), typed);
+        if (leave == 0)
+            QTest::mouseClick(other, Qt::LeftButton);
+        else
+            QTest::keyClick(edit, leave == 1 ? Qt::Key_Tab : Qt::Key_Return);
+        QTRY_VERIFY(!edit->hasFocus());
+        QCOMPARE(edit->text(), after);
+        QCOMPARE(heard, announced ? QStringList{after} : QStringList());
+    }
+
+    // A pattern field leaves an entry it only begins to match as it was.
+    void patternFieldKeepsItsLastEntry()
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* edit = new MyLineEdit(&window);
+        auto* other = new QLineEdit(&window);
+        layout->addWidget(edit);
+        layout->addWidget(other);
+        edit->setRegExp("[0-9]{2}");
+        edit->setText("12");
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QSignalSpy finished(edit, &MyLineEdit::editingFinished);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTRY_VERIFY(edit->hasFocus());
+        edit->selectAll();
+        QTest::keyClicks(edit, "3");
+        QTest::mouseClick(other, Qt::LeftButton);
+        QTRY_VERIFY(!edit->hasFocus());
+        QCOMPARE(edit->text(), QStringLiteral("12"));
+        QCOMPARE(finished.count(), 0);
+        // A full match is the new entry.
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTRY_VERIFY(edit->hasFocus());
+        edit->selectAll();
+        QTest::keyClicks(edit, "34");
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QTRY_VERIFY(!edit->hasFocus());
+        QCOMPARE(edit->text(), QStringLiteral("34"));
+        QCOMPARE(finished.count(), 1);
+    }
+
+    void leavingUnchangedAnnouncesNothing()
     {
         QWidget window;
         auto* edit = new MyLineEdit(&window);
@@ -320,7 +442,7 @@ private slots:
         QSignalSpy finished(edit, &MyLineEdit::editingFinished);
         other->setFocus();
         QTRY_VERIFY(!edit->hasFocus());
-        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.count(), 0);
         QCOMPARE(edit->text(), QStringLiteral("5.5"));
     }
 

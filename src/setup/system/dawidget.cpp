@@ -60,9 +60,9 @@ DaWidget::DaWidget(QWidget* parent) : QWidget(parent), ui(new Ui::DaWidget)
         connect(m_funcBoxes.at(row), &QComboBox::textActivated, this, &DaWidget::onFuncChanged);
         connect(m_eleBoxes.at(row), &QComboBox::textActivated, this, &DaWidget::onEleChanged);
         connect(m_rangeModeBoxes.at(row), &QComboBox::textActivated, this, &DaWidget::onRangeModeChanged);
-        // After the field's own check, which is connected first.
-        connect(m_maxEdits.at(row), &QLineEdit::editingFinished, this, &DaWidget::onMaxValueChanged);
-        connect(m_minEdits.at(row), &QLineEdit::editingFinished, this, &DaWidget::onMinValueChanged);
+        // The field's own signal: once per new value in the range, after its check.
+        connect(m_maxEdits.at(row), &MyLineEdit::editingFinished, this, &DaWidget::onMaxValueChanged);
+        connect(m_minEdits.at(row), &MyLineEdit::editingFinished, this, &DaWidget::onMinValueChanged);
     }
 }
 
