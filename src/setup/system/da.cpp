@@ -205,10 +205,16 @@ void Da::setDaFunc(const QString& value)
     DaChannel& ch = m_channels[size_t(index)];
     if (func == ch.func)
         return;
+    if (!sendChannel(func, ch.ele, index)) {
+        // The instrument was not told: the channel keeps its item, and the
+        // page, which already shows the new one, is given the old one back.
+        m_daFunc = QStringLiteral("%1:%2").arg(index).arg(ch.func);
+        emit daFuncChanged();
+        return;
+    }
     m_daFunc = value;
     ch.func = func;
     emit daFuncChanged();
-    sendChannel(func, ch.ele, index);
 }
 
 void Da::setDaEle(const QString& value)
@@ -224,10 +230,14 @@ void Da::setDaEle(const QString& value)
     DaChannel& ch = m_channels[size_t(index)];
     if (ele == ch.ele)
         return;
+    if (!sendChannel(ch.func, ele, index)) {
+        m_daEle = QStringLiteral("%1:%2").arg(index).arg(ch.ele);
+        emit daEleChanged();
+        return;
+    }
     m_daEle = value;
     ch.ele = ele;
     emit daEleChanged();
-    sendChannel(ch.func, ele, index);
 }
 
 void Da::setRangeMode(const QString& value)

@@ -187,9 +187,14 @@ void TestDa::refusedItems()
     QFETCH(QString, value);
     useModel(QStringLiteral("Forlin"), mirror);
     const QString before = m_pa->daItem(0);
+    const QString func = m_da->channelFunc(0), ele = m_da->channelEleText(0);
     QVERIFY(m_da->setProperty(property.toLatin1().constData(), value));
     QVERIFY(sent().isEmpty());
     QCOMPARE(m_pa->daItem(0), before);
+    // Nothing sent, nothing kept: the channel and the page keep the old item.
+    QCOMPARE(m_da->channelFunc(0), func);
+    QCOMPARE(m_da->channelEleText(0), ele);
+    QVERIFY(m_da->property(property.toLatin1().constData()).toString() != value);
     for (int i = 0; i < Da::ChannelCount; ++i)
         QVERIFY(m_da->channelRangeMode(i) == 0);
 }
