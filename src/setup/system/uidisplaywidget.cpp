@@ -174,6 +174,8 @@ void UiDisplayWidget::initWidgetsFromWorker()
     ui->label_4->setText(m_threeCard ? tr("Element/Σ") : tr("Element"));
     if (mirroring)
         ui->harmBtn->hide();
+    if (isVisible())
+        ui->widget_2->setVisible(!mirroring);
 
     if (m_worker->hasHa()) {
         ui->label_2->show();
@@ -368,9 +370,9 @@ bool UiDisplayWidget::eventFilter(QObject* watched, QEvent* event)
 
 void UiDisplayWidget::showEvent(QShowEvent* event)
 {
-    // These instruments choose their display items themselves.
-    if (isMirroring())
-        ui->widget_2->hide();
+    // These instruments choose their display items themselves; any other
+    // model connected later has the section back.
+    ui->widget_2->setVisible(!isMirroring());
     QWidget::showEvent(event);
 }
 

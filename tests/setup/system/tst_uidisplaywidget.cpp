@@ -55,6 +55,8 @@ private slots:
     void deltaOnAMirroringModel_data();
     void deltaOnAMirroringModel();
     void mirroringModelShowsOnlyMath();
+    void laterModelHasTheDisplaySectionBack_data();
+    void laterModelHasTheDisplaySectionBack();
     void orderEntry_data();
     void orderEntry();
     void formulaChoice();
@@ -252,6 +254,38 @@ void TestUiDisplayWidget::mirroringModelShowsOnlyMath()
     QVERIFY(!child("harmBtn")->isVisibleTo(m_page));
     QVERIFY(!child("widget_2")->isVisible());
     QVERIFY(child("mathComboBox")->isVisible());
+    QVERIFY(sent().isEmpty());
+}
+
+void TestUiDisplayWidget::laterModelHasTheDisplaySectionBack_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("reopened"); // the page closed while the next model connects
+    QTest::newRow("Corvane, page open") << "Corvane" << false;
+    QTest::newRow("Corvane, page opened again") << "Corvane" << true;
+    QTest::newRow("Arvex, page opened again") << "Arvex" << true;
+}
+
+void TestUiDisplayWidget::laterModelHasTheDisplaySectionBack()
+{
+    QFETCH(QString, model);
+    QFETCH(bool, reopened);
+    connectModel(QStringLiteral("Dulmeth"), 7);
+    m_module->sysSettingsWidget()->setCurrentWidget(m_page);
+    m_page->window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page->window()));
+    QVERIFY(!child("widget_2")->isVisible());
+
+    if (reopened)
+        m_page->window()->hide();
+    connectModel(model, model == QLatin1String("Arvex") ? 1 : 7);
+    if (reopened) {
+        m_page->window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_page->window()));
+    }
+    for (const char* name :
+         {"widget_2", "normalBtn", "harmBtn", "func0", "func1", "func2", "func3", "orderEdit"})
+        QVERIFY2(child(name)->isVisible(), name);
     QVERIFY(sent().isEmpty());
 }
 
