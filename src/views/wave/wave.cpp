@@ -531,22 +531,11 @@ int Wave::rebuildTimeDivList(uint updateRate)
     return clamped >= 1000 ? clamped : 1000;
 }
 
-void Wave::applyUpdateRate(uint updateRate, bool alwaysSend)
-{
-    const int before = m_waveTimeDiv;
-    const int clamped = rebuildTimeDivList(updateRate);
-    if (alwaysSend || clamped != before) {
-        setWaveTimeDiv(clamped);
-        return;
-    }
-    // The instrument already has this time base: show it, do not echo it.
-    emit waveTimeDivChanged();
-    updateCursorTimes();
-}
-
 void Wave::onUpdateRateChanged(uint updateRate)
 {
-    applyUpdateRate(updateRate, true);
+    // The time base goes back to the instrument every time, also unchanged:
+    // the instrument takes the time/div the program shows.
+    setWaveTimeDiv(rebuildTimeDivList(updateRate));
 }
 
 void Wave::autoUpdateSwitched(bool isOpen)
@@ -702,14 +691,14 @@ void Wave::onSettingsUpdated()
     }
 
     if (pa->isAutoUpdate()) {
-        applyUpdateRate(50, false);
+        onUpdateRateChanged(50);
         if (!g_autoUpdateOn) {
             g_savedTriggerMode = m_waveTriggerMode;
             g_autoUpdateOn = true;
             emit autoUpdateRateChanged(true);
         }
     } else {
-        applyUpdateRate(pa->updateRate(), false);
+        onUpdateRateChanged(pa->updateRate());
     }
 }
 

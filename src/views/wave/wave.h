@@ -210,7 +210,6 @@ private:
     // Rebuilds the time/div list for an update interval and returns the
     // time/div clamped into it.
     int rebuildTimeDivList(uint updateRate);
-    void applyUpdateRate(uint updateRate, bool alwaysSend);
     void autoUpdateSwitched(bool isOpen);
     void copyWave(int e, bool voltage);
 

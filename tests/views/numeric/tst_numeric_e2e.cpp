@@ -181,6 +181,10 @@ QList<QByteArray> TestNumericEndToEnd::displayCommands() const
 {
     QList<QByteArray> list;
     for (const QByteArray& command : m_sim->commands()) {
+        // The wave view gives the instrument its time base back after every
+        // settings packet; that is none of the numeric view's business.
+        if (command.startsWith(":DISPlay:WAVE:"))
+            continue;
         if (command.startsWith("DISPlay:") || command.startsWith(":DISPlay:"))
             list << command;
     }

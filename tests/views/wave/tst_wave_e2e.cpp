@@ -183,8 +183,9 @@ void TestWaveEndToEnd::timeBaseReachesTheInstrument()
     WaveSettingsWidget* page = m_module->waveSettingsWidget();
     // 5 ms/div: 50 ms, two and a half periods of 50 Hz across the screen.
     QCOMPARE(m_module->wave()->waveTimeDiv(), 5000);
-    // Connecting sent no time base back: the instrument's one fits.
-    QCOMPARE(waveCommands(), QByteArray());
+    // Connecting sent the instrument's own time base back, unchanged.
+    QTRY_VERIFY(waveCommands().startsWith(":DISPlay:WAVE:TIME 5ms\n"));
+    QCOMPARE(waveCommands().count("TIME 5ms"), waveCommands().count("TIME"));
     QVERIFY(frames(2));
     const int before = crossings(0);
     QVERIFY2(before >= 4 && before <= 6, qPrintable(QString::number(before)));

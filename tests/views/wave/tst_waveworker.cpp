@@ -30,8 +30,8 @@ private slots:
     void automaticUpdateSavesAndRestoresTheTrigger();
     void settingsPacketMapping_data();
     void settingsPacketMapping();
-    void settingsPacketEchoesTheTimeBaseOnlyWhenClamped_data();
-    void settingsPacketEchoesTheTimeBaseOnlyWhenClamped();
+    void settingsPacketSendsTheTimeBaseBack_data();
+    void settingsPacketSendsTheTimeBaseBack();
     void dataFrameCopiesTheShownTraces_data();
     void dataFrameCopiesTheShownTraces();
     void firstFrameReportsTriggerAvailability_data();
@@ -315,19 +315,23 @@ void TestWaveWorker::settingsPacketMapping()
     QCOMPARE((QStringList{trigger, display}), expected);
 }
 
-void TestWaveWorker::settingsPacketEchoesTheTimeBaseOnlyWhenClamped_data()
+void TestWaveWorker::settingsPacketSendsTheTimeBaseBack_data()
 {
     QTest::addColumn<uint>("rate");
     QTest::addColumn<int>("periodLength");
     QTest::addColumn<int>("timeDiv");
     QTest::addColumn<QByteArray>("sent");
-    QTest::newRow("fits: shown, not sent back") << 500u << 500000 << 50000 << QByteArray();
+    QTest::newRow("fits: sent back unchanged")
+        << 500u << 500000 << 50000 << QByteArray(":DISPlay:WAVE:TIME 50ms\n");
     QTest::newRow("too long: clamped and sent")
         << 500u << 1000000 << 50000 << QByteArray(":DISPlay:WAVE:TIME 50ms\n");
-    QTest::newRow("not in the table: shown as it is, not sent") << 500u << 30000 << 3000 << QByteArray();
+    QTest::newRow("interval of 1000 ms keeps 100 ms and sends it")
+        << 1000u << 1000000 << 100000 << QByteArray(":DISPlay:WAVE:TIME 100ms\n");
+    QTest::newRow("not in the table: shown and sent as it is")
+        << 500u << 30000 << 3000 << QByteArray(":DISPlay:WAVE:TIME 3ms\n");
 }
 
-void TestWaveWorker::settingsPacketEchoesTheTimeBaseOnlyWhenClamped()
+void TestWaveWorker::settingsPacketSendsTheTimeBaseBack()
 {
     QFETCH(uint, rate);
     QFETCH(int, periodLength);
@@ -343,11 +347,10 @@ void TestWaveWorker::settingsPacketEchoesTheTimeBaseOnlyWhenClamped()
     QCOMPARE(w.waveTimeDiv(), timeDiv);
     QCOMPARE(shown.count(), 1);
     QCOMPARE(take(m_buffer), sent);
-    // The next packet with the same values sends the same again: nothing
-    // for a time base that fits, the clamped one while the instrument
-    // still reports the long one.
+    // The next packet with the same values sends the same again.
     w.onSettingsUpdated();
     QCOMPARE(take(m_buffer), sent);
+    QCOMPARE(shown.count(), 2);
 }
 
 void TestWaveWorker::dataFrameCopiesTheShownTraces_data()
