@@ -79,12 +79,14 @@ void Integ::setUpRate(uint ms)
     if (ms == m_upRate)
         return;
     m_upRate = ms;
-    // The instrument cannot integrate for less than one update interval.
-    // The time shown must stay the instrument's, so a raised time goes out
-    // as a command rather than changing only here.
+    // The instrument cannot integrate for less than one update interval and
+    // raises its own time with the interval; the program follows it here
+    // without telling it, and its next settings bring its own figure.
     const uint limit = ms / 1000;
-    if (m_integTime != 0 && m_integTime < limit)
-        setIntegTime(limit);
+    if (m_integTime != 0 && m_integTime < limit) {
+        m_integTime = limit;
+        emit integTimeChanged(limit);
+    }
     emit upRateChanged();
 }
 

@@ -235,9 +235,10 @@ void TestInteg::updateIntervalLimit_data()
     QTest::addColumn<uint>("expected");
     QTest::addColumn<QByteArray>("bytes");
 
-    // A raised time goes to the instrument, so the time shown stays its own.
-    QTest::newRow("raised to the interval") << 1u << 2000u << 2u << QByteArray("INTEG:TIM 0,0,2\n");
-    QTest::newRow("odd interval rounds down") << 1u << 5500u << 5u << QByteArray("INTEG:TIM 0,0,5\n");
+    // The instrument raises its own time with the interval: the program
+    // follows without a command.
+    QTest::newRow("raised to the interval") << 1u << 2000u << 2u << QByteArray();
+    QTest::newRow("odd interval rounds down") << 1u << 5500u << 5u << QByteArray();
     QTest::newRow("below one second") << 1u << 500u << 1u << QByteArray();
     QTest::newRow("equal to the interval") << 2u << 2000u << 2u << QByteArray();
     QTest::newRow("zero means no limit") << 0u << 20000u << 0u << QByteArray();
