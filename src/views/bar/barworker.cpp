@@ -407,8 +407,9 @@ void Bar::firstFrame()
         if (item.element != PABasicItem::SigmaElement && !(mask & (1 << item.element)))
             item.element = 0;
     }
-    if (m_analyzer->isThreeCardDevice())
-        fitOrders(ThreeCardMaxOrder, true);
+    // Every family gets an ordered window of at least MinWindow orders: a
+    // start and end stored apart of each other would leave the graphs empty.
+    fitOrders(familyMaxOrder(), true);
     emit initialized(m_analyzer->elements());
     emit wiringChanged(m_analyzer->wiringType());
 }

@@ -293,26 +293,36 @@ void TestBarWorker::firstFrame_data()
 {
     QTest::addColumn<QString>("model");
     QTest::addColumn<quint32>("mask");
+    QTest::addColumn<int>("storedStart");
+    QTest::addColumn<int>("storedEnd");
     QTest::addColumn<QString>("expected"); // start end c1 c2 | elements of graphs 1..4
     QTest::addColumn<int>("notified");     // start and end notify signals
     QTest::newRow("three-card model clamps the window")
-        << "Corvane" << 7u << "41 50 50 50 | 0 1 2 3" << 2;
-    QTest::newRow("single-card model keeps it") << "Arvex" << 1u << "45 80 70 90 | 0 0 0 0" << 0;
+        << "Corvane" << 7u << 45 << 80 << "41 50 50 50 | 0 1 2 3" << 2;
+    QTest::newRow("single-card model keeps it") << "Arvex" << 1u << 45 << 80 << "45 80 70 90 | 0 0 0 0" << 0;
     QTest::newRow("element not installed moves to element 1")
-        << "Dulmeth" << 5u << "41 50 50 50 | 0 0 2 3" << 2;
+        << "Dulmeth" << 5u << 45 << 80 << "41 50 50 50 | 0 0 2 3" << 2;
+    // A start stored above the end: the window is put in order, ten orders
+    // wide, on either family.
+    QTest::newRow("single-card model orders an inverted window")
+        << "Arvex" << 1u << 50 << 20 << "11 20 70 90 | 0 0 0 0" << 1;
+    QTest::newRow("three-card model orders an inverted window")
+        << "Corvane" << 7u << 50 << 20 << "11 20 50 50 | 0 1 2 3" << 1;
 }
 
 void TestBarWorker::firstFrame()
 {
     QFETCH(QString, model);
     QFETCH(quint32, mask);
+    QFETCH(int, storedStart);
+    QFETCH(int, storedEnd);
     QFETCH(QString, expected);
     QFETCH(int, notified);
     PowerAnalyzer pa;
     connectAs(pa, model, mask, wiringIni(4));
     Bar bar;
-    bar.setBarEndOrder(80);
-    bar.setBarStartOrder(45);
+    bar.setBarEndOrder(storedEnd);
+    bar.setBarStartOrder(storedStart);
     bar.setBarC1Order(70);
     bar.setBarC2Order(90);
     for (int k = 0; k < 4; ++k) {
