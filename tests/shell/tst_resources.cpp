@@ -144,6 +144,34 @@ private slots:
         QCOMPARE(tr.translate("ConnectionWidget", "Connect"), QString::fromUtf8("连接"));
     }
 
+    // Two controls of one page that mean different things must not read the
+    // same in Chinese.
+    void distinctWordsOnOnePage_data()
+    {
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("wave: layout tab and trigger mode") << "WaveSettings"
+                                                           << "Form"
+                                                           << "Normal";
+        QTest::newRow("wave: graticule heading and its grid choice") << "WaveSettings"
+                                                                     << "    Graticule"
+                                                                     << "Gird";
+    }
+    void distinctWordsOnOnePage()
+    {
+        QFETCH(QString, context);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QTranslator tr;
+        QVERIFY(tr.load(QStringLiteral(":/qm/zh_CN.qm")));
+        const QByteArray c = context.toUtf8();
+        const QString a = tr.translate(c.constData(), first.toUtf8().constData()).trimmed();
+        const QString b = tr.translate(c.constData(), second.toUtf8().constData()).trimmed();
+        QVERIFY(!a.isEmpty() && !b.isEmpty());
+        QVERIFY2(a != b, qPrintable(a));
+    }
+
     // (context, source) of every message of a .ts file; with `finished`,
     // only those with a finished, non-empty translation.
     static QSet<QString> tsMessages(const QString& path, bool finished, QString* error)

@@ -16,7 +16,7 @@
     </message>
     <message>
         <source>Form</source>
-        <translation>常规</translation>
+        <translation>形式</translation>
     </message>
     <message>
         <source>Screen Split</source>
@@ -92,7 +92,7 @@
     </message>
     <message>
         <source>    Graticule</source>
-        <translation>    网格</translation>
+        <translation>    刻度线</translation>
     </message>
     <message>
         <source>Gird</source>
