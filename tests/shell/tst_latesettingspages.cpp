@@ -7,6 +7,7 @@
 #include "support/windowtest.h"
 
 #include "core/module.h"
+#include "core/poweranalyzer.h"
 #include "core/settings.h"
 #include "core/tesmond.h"
 #include "files/fileexplorer.h"
@@ -193,6 +194,10 @@ private slots:
     // and style sheets.
     void initTestCase()
     {
+        // The histories write the settings mirror: into this test's own
+        // folder, never the user's, where other programs write it too.
+        QVERIFY2(PowerAnalyzer::mirrorFilePath().startsWith(TestEnv::root()),
+                 qPrintable(PowerAnalyzer::mirrorFilePath()));
         QVERIFY(QResource::registerResource(TestEnv::binaryDir() + QStringLiteral("/qrc/remote.rcc")));
         QApplication::setFont(Application::programFont());
         qApp->setStyleSheet(Application::styleSheetText());
@@ -500,5 +505,5 @@ void TestLateSettingsPages::mainWindowBuildsPagesOnlyWhenOpened()
     WindowTest::end();
 }
 
-QTEST_MAIN(TestLateSettingsPages)
+TESMOND_TEST_MAIN(TestLateSettingsPages)
 #include "tst_latesettingspages.moc"
