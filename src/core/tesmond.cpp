@@ -280,7 +280,9 @@ void Tesmond::onLinkLossMessage()
 void Tesmond::onBusy(int msec)
 {
     m_dataUpdater->pause();
-    QTimer::singleShot(msec, m_dataUpdater, &DataUpdater::resume);
+    // Precise: a coarse timer may end the pause up to 5% early, before what
+    // waits for the same pause has seen it end.
+    QTimer::singleShot(msec, Qt::PreciseTimer, m_dataUpdater, &DataUpdater::resume);
 }
 
 // ---- packets ----------------------------------------------------------------

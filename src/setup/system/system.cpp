@@ -24,6 +24,9 @@ System::System(QObject* parent)
       m_filePath(defaultFilePath()),
       m_imagePath(defaultImagePath())
 {
+    m_resetWait.setSingleShot(true);
+    m_resetWait.setTimerType(Qt::PreciseTimer);
+    m_resetWait.setInterval(ResetPauseMs);
 }
 
 System::~System() = default;
@@ -117,6 +120,8 @@ void System::onStoreStatusChanged(const QString& status)
 
 void System::onConfigUpdated()
 {
+    if (m_resetWait.isActive())
+        return;
     emit initFinished();
 }
 
@@ -243,6 +248,7 @@ void System::resetSettings()
 void System::doReset()
 {
     writeScpi(QByteArray("*RST\n"));
+    m_resetWait.start();
     if (m_analyzer)
         emit m_analyzer->busy(ResetPauseMs);
     Settings::resetAll();

@@ -3,6 +3,7 @@
 #include "core/worker.h"
 
 #include <QString>
+#include <QTimer>
 #include <QStringList>
 
 // The instrument's identity, cards and options as the "Utility" page shows
@@ -90,7 +91,9 @@ signals:
     void imagePathChanged();
     // True while the storage is reset, so its place may change.
     void storeStatusChanged(bool enabled);
-    // A configuration block arrived (after a reset: the instrument is back).
+    // A configuration block arrived (after a reset: the instrument is back;
+    // a block that arrives while the reset's pause runs answers a query sent
+    // before the reset and is not taken for that).
     void initFinished();
 
 public slots:
@@ -110,6 +113,9 @@ private:
     void readCards();
     QString optionText();
 
+    // Runs for the reset's pause; started before the stream's own pause so
+    // that it ends first.
+    QTimer m_resetWait;
     QString m_modelText;
     QString m_version;
     QString m_serialNumber;

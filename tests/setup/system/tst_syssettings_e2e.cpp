@@ -179,6 +179,13 @@ void TestSysSettingsEndToEnd::factoryReset()
     // block closes the busy panel: never while the stream still rests.
     DataUpdater* engine = m_window->worker()->dataUpdater();
     QVERIFY(engine->isPaused());
+    // A configuration block that answers a poll sent before the reset (here
+    // the instrument's, sent at once) arrives during the pause: not the end.
+    QSignalSpy configs(engine, &DataUpdater::configUpdated);
+    m_sim->sendRaw(InstrumentSimulator::packet(1, m_sim->configBlock()));
+    QVERIFY(configs.wait(10000));
+    QVERIFY(engine->isPaused());
+    QVERIFY(utility->busyDialog());
     bool closed = false, closedWhilePaused = false;
     connect(utility->busyDialog(), &QObject::destroyed, this, [&] {
         closed = true;
