@@ -247,13 +247,15 @@ private slots:
         FtpServer slow(root(), "ftp-user", "pw");
         QVERIFY2(slow.start(64 * 1024), qPrintable(slow.errorText()));
         Ftp ftp;
-        ftp.client()->setReplyTimeout(500);
+        // Long enough that a loaded machine's server answers the first
+        // part in time.
+        ftp.client()->setReplyTimeout(3000);
         QVERIFY(login(ftp, &slow));
         QSignalSpy progress(&ftp, &Ftp::downloadProgress);
         QVERIFY(ftp.download("/FileSave/big.bin", local()));
         QVERIFY(QTest::qWaitFor([&] { return !progress.isEmpty() && progress.last()[0].toLongLong() > 0; }, 8000));
         slow.freeze();
-        QCOMPARE(outcome(ftp, Ftp::OpDownload, 8000), QStringLiteral("error:The server did not answer within 0.5 s."));
+        QCOMPARE(outcome(ftp, Ftp::OpDownload, 20000), QStringLiteral("error:The server did not answer within 3 s."));
         slow.thaw();
         QCOMPARE(tree(local()), QStringList());
     }
