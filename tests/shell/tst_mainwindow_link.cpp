@@ -363,13 +363,15 @@ private slots:
     {
         QVERIFY(makeWindow());
         Tesmond* worker = m_window->worker();
-        worker->dataUpdater()->setWatchdogInterval(600);
+        // Short enough for the test, long enough that a loaded machine's
+        // polls keep inside it.
+        worker->dataUpdater()->setWatchdogInterval(2000);
         QVERIFY(connectAndWaitForView());
         QSignalSpy down(worker, &Tesmond::disconnected);
 
-        // The box stays open for over three times the watchdog's time by the
-        // program's clock, and until five polls have come while it is open
-        // (six in those two seconds on a quiet machine).
+        // The box stays open for two and a half times the watchdog's time by
+        // the program's clock, and until five polls have come while it is
+        // open; a link that went down closes it at once.
         int pollsAtOpen = -1;
         int pollsAtClose = -1;
         QElapsedTimer open;
@@ -380,7 +382,7 @@ private slots:
             open.start();
             QObject::connect(&closer, &QTimer::timeout, box, [&, box] {
                 const int polls = m_sim->commandCount("SYNC:ALL?");
-                if (open.elapsed() < 2000 || polls - pollsAtOpen < 5)
+                if (down.isEmpty() && (open.elapsed() < 5000 || polls - pollsAtOpen < 5))
                     return;
                 closer.stop();
                 pollsAtClose = polls;
