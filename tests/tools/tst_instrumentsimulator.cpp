@@ -493,6 +493,10 @@ private slots:
         using F = InstrumentSimulator::Fault;
         QFETCH(InstrumentSimulator::Fault, fault);
         startStream();
+        // Small pieces: the reply trickles out over a hundred timer ticks, far
+        // longer than a loaded machine keeps the reader from reading.
+        if (fault == F::SplitWrites)
+            sim->setSplitChunkSize(64);
         sim->injectFault(fault);
         client->reads = 0;
         if (fault == F::BadMagic) {
