@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 using namespace InstrumentData;
@@ -383,6 +384,8 @@ void TestSystem::factoryReset()
     m_system->setFileName(QStringLiteral("Kept until the reset"));
     QSignalSpy busy(m_pa, &PowerAnalyzer::busy);
     QSignalSpy initialized(m_system, &System::initialized);
+    QElapsedTimer clock;
+    clock.start();
     m_system->doReset();
     QCOMPARE(sent(), QByteArray("*RST\n"));
     QCOMPARE(busy.count(), 1);
@@ -391,8 +394,12 @@ void TestSystem::factoryReset()
     QCOMPARE(m_system->fileName(), QStringLiteral("File"));
     QVERIFY(initialized.count() >= 1);
     QSignalSpy finished(m_system, &System::initFinished);
+    // A block during the reset's pause answers a query sent before the
+    // reset; the first one after the pause ends it.
     m_system->onConfigUpdated();
-    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.count(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT((m_system->onConfigUpdated(), !finished.isEmpty()), 20000);
+    QVERIFY(clock.elapsed() >= System::ResetPauseMs);
 }
 
 TESMOND_TEST_MAIN(TestSystem)

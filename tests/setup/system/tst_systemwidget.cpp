@@ -387,9 +387,11 @@ void TestSystemWidget::initialize()
     QVERIFY(m_page->busyDialog());
     QVERIFY(m_page->busyDialog()->isVisible());
     QCOMPARE(m_page->busyDialog()->text(), QStringLiteral("Initializing..."));
-    // The instrument is back with its configuration block.
+    // A block during the reset's pause is not the end; the instrument's
+    // first block after it is.
     m_system->onConfigUpdated();
-    QVERIFY(!m_page->busyDialog());
+    QVERIFY(m_page->busyDialog());
+    QTRY_VERIFY_WITH_TIMEOUT((m_system->onConfigUpdated(), !m_page->busyDialog()), 20000);
 }
 
 void TestSystemWidget::languageChange()
