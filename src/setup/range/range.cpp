@@ -28,9 +28,6 @@ Range::Range(QObject* parent) : Worker(parent)
     m_vt.fill(1.0f);
     m_ct.fill(1.0f);
     m_sf.fill(1.0f);
-    m_lineFilter.fill(false);
-    m_lineFilterIndex.fill(0);
-    m_freqFilter.fill(false);
 
     // One connection for the worker's life, however many settings packets
     // arrive.
@@ -112,19 +109,32 @@ bool Range::hasEx() const
     return pa->hasEx();
 }
 
+// The filters and max hold are shared with the system settings pages: they
+// are read where every side writes them, the analyzer's settings mirror,
+// never from a copy that only this worker's settings packets refresh.
 bool Range::lineFilter(int element) const
 {
-    return validElement(element) && m_lineFilter[size_t(element)];
+    return validElement(element) && mirror()->lineFilter(element);
 }
 
 uint Range::lineFilterIndex(int element) const
 {
-    return validElement(element) ? uint(m_lineFilterIndex[size_t(element)]) : 0u;
+    return validElement(element) ? mirror()->lineFilterIndex(element) : 0u;
 }
 
 bool Range::freqFilter(int element) const
 {
-    return validElement(element) && m_freqFilter[size_t(element)];
+    return validElement(element) && mirror()->freqFilter(element);
+}
+
+bool Range::maxHold() const
+{
+    return mirror()->maxHold();
+}
+
+PowerAnalyzer* Range::mirror() const
+{
+    return m_analyzer ? m_analyzer : PowerAnalyzer::instance();
 }
 
 bool Range::isAutoVol(int element) const
@@ -349,9 +359,6 @@ void Range::onSettingsUpdated()
         m_vt[e] = float(pa->vt(n));
         m_ct[e] = float(pa->ct(n));
         m_sf[e] = float(pa->sf(n));
-        m_lineFilter[e] = pa->lineFilter(n);
-        m_lineFilterIndex[e] = int(pa->lineFilterIndex(n));
-        m_freqFilter[e] = pa->freqFilter(n);
     }
     m_scalingOn = pa->scalingStatus(0);
     m_syncSourceList.clear();
@@ -362,7 +369,6 @@ void Range::onSettingsUpdated()
     } else {
         m_syncSourceList << QStringLiteral("Volt") << QStringLiteral("Curr") << QStringLiteral("None");
     }
-    m_maxHold = pa->maxHold();
 }
 
 void Range::onConfigUpdated()
@@ -430,9 +436,8 @@ void Range::resetSettings()
         m_autoCur[e] = true;
         pa->setCurrentAutoRange(n, true);
         pa->setSyncSource(n, 0);
-        m_lineFilterIndex[e] = 0;
-        m_lineFilter[e] = false;
-        m_freqFilter[e] = false;
+        pa->setLineFilterIndex(0, n);
+        pa->setFreqFilter(false, uint(n));
         pa->setScalingStatus(n, false);
         emit volListChanged(n);
         emit curListChanged(n);
@@ -448,6 +453,6 @@ void Range::resetSettings()
         pa->setCt(n, 1.0);
         pa->setSf(n, 1.0);
     }
-    m_maxHold = false;
+    pa->setMaxHold(false);
     emit readyToInit();
 }

@@ -43,7 +43,7 @@ public:
     bool lineFilter(int element) const;
     uint lineFilterIndex(int element) const;
     bool freqFilter(int element) const;
-    bool maxHold() const { return m_maxHold; }
+    bool maxHold() const;
     bool isAutoVol(int element) const;
     bool isAutoCur(int element) const;
     // A change went out and the instrument has not confirmed it yet.
@@ -107,6 +107,7 @@ public slots:
 
 private:
     bool isMirroring() const;
+    PowerAnalyzer* mirror() const;
     static bool validElement(int element) { return element >= 0 && element < ElementCount; }
     void refreshVolRange(int element);
     void refreshCurRange(int element);
@@ -134,9 +135,5 @@ private:
     std::array<float, ElementCount> m_sf;
     bool m_scalingOn = false;
     int m_wiring = 0;
-    std::array<bool, ElementCount> m_lineFilter;
-    std::array<int, ElementCount> m_lineFilterIndex;
-    std::array<bool, ElementCount> m_freqFilter;
-    bool m_maxHold = false;
     QTimer m_configTimer;
 };

@@ -1,6 +1,8 @@
 // The range worker's setters: each change becomes its exact SCPI commands,
 // a provisional update of the settings mirror and the worker's own copy, and
 // starts the configuration timer that waits for the instrument's answer.
+// Settings that other pages change too (filters, max hold) are compared with
+// the mirror itself, which every side writes.
 // Texts that name no entry of the current lists are refused, so nothing but
 // the instrument's own words goes out.
 
@@ -283,10 +285,9 @@ void Range::setSyncSource(const QString& source, int element)
 
 void Range::setLineFilter(bool on, int element)
 {
-    if (!validElement(element) || m_lineFilter[size_t(element)] == on)
+    if (!validElement(element) || lineFilter(element) == on)
         return;
-    PowerAnalyzer* pa = m_analyzer ? m_analyzer : PowerAnalyzer::instance();
-    m_lineFilter[size_t(element)] = on;
+    PowerAnalyzer* pa = mirror();
     if (pa->isDisplayMirroring()) {
         sendLine(QStringLiteral(":INPUT:FILTER:LINE:SWITCH U%1, %2").arg(element + 1).arg(oneZero(on)));
         sendLine(QStringLiteral(":INPUT:FILTER:LINE:SWITCH I%1, %2").arg(element + 1).arg(oneZero(on)));
@@ -299,10 +300,9 @@ void Range::setLineFilter(bool on, int element)
 
 void Range::setLineFilterIndex(uint index, int element)
 {
-    if (!validElement(element) || index > 3 || int(index) == m_lineFilterIndex[size_t(element)])
+    if (!validElement(element) || index > 3 || index == lineFilterIndex(element))
         return;
-    PowerAnalyzer* pa = m_analyzer ? m_analyzer : PowerAnalyzer::instance();
-    m_lineFilterIndex[size_t(element)] = int(index);
+    PowerAnalyzer* pa = mirror();
     if (index == 0)
         sendLine(QStringLiteral(":INP:FILT:LINE OFF"));
     else
@@ -313,10 +313,9 @@ void Range::setLineFilterIndex(uint index, int element)
 
 void Range::setFreqFilter(bool on, int element)
 {
-    if (!validElement(element) || m_freqFilter[size_t(element)] == on)
+    if (!validElement(element) || freqFilter(element) == on)
         return;
-    PowerAnalyzer* pa = m_analyzer ? m_analyzer : PowerAnalyzer::instance();
-    m_freqFilter[size_t(element)] = on;
+    PowerAnalyzer* pa = mirror();
     if (pa->isDisplayMirroring()) {
         sendLine(QStringLiteral(":INP:FILT:FREQ:SWITCH U%1, %2").arg(element + 1).arg(oneZero(on)));
         sendLine(QStringLiteral(":INP:FILT:FREQ:SWITCH I%1, %2").arg(element + 1).arg(oneZero(on)));
@@ -329,10 +328,9 @@ void Range::setFreqFilter(bool on, int element)
 
 void Range::setMaxHold(bool on)
 {
-    if (m_maxHold == on)
+    if (maxHold() == on)
         return;
-    PowerAnalyzer* pa = m_analyzer ? m_analyzer : PowerAnalyzer::instance();
-    m_maxHold = on;
+    PowerAnalyzer* pa = mirror();
     sendLine(QStringLiteral(":MEAS:MHOL  %1").arg(oneZero(on)));
     pa->setMaxHold(on);
     startConfigTimer();

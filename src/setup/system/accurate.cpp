@@ -41,9 +41,27 @@ bool Accurate::displayMirroring() const
     return m_analyzer && m_analyzer->isDisplayMirroring();
 }
 
+uint Accurate::lineFilter(int element) const
+{
+    return m_analyzer && isElement(element) ? m_analyzer->lineFilterIndex(element) : m_lineFilter.value(element);
+}
+
+bool Accurate::lineFilterOn(int element) const
+{
+    return m_analyzer && isElement(element) ? m_analyzer->lineFilter(element) : m_lineFilterOn.value(element);
+}
+
+bool Accurate::freqFilterOn(int element) const
+{
+    return m_analyzer && isElement(element) ? m_analyzer->freqFilter(element) : m_freqFilterOn.value(element);
+}
+
 void Accurate::setLineFilter(uint index, int element)
 {
-    if (index > 3 || !isElement(element) || index == m_lineFilter.value(element))
+    // The models without display mirroring keep their one line filter
+    // under element 0, whichever element is named.
+    const uint current = m_analyzer && !displayMirroring() ? m_analyzer->lineFilterIndex(0) : lineFilter(element);
+    if (index > 3 || !isElement(element) || index == current)
         return;
     m_lineFilter[element] = index;
     const QString text = lineFilterText(index);
@@ -66,7 +84,7 @@ void Accurate::setLineFilter(uint index, int element)
 
 void Accurate::setLineFilterOn(bool on, int element)
 {
-    if (!isElement(element) || on == m_lineFilterOn.value(element))
+    if (!isElement(element) || on == lineFilterOn(element))
         return;
     m_lineFilterOn[element] = on;
     if (displayMirroring()) {
@@ -82,7 +100,7 @@ void Accurate::setLineFilterOn(bool on, int element)
 
 void Accurate::setFreqFilterOn(bool on, int element)
 {
-    if (!isElement(element) || on == m_freqFilterOn.value(element))
+    if (!isElement(element) || on == freqFilterOn(element))
         return;
     m_freqFilterOn[element] = on;
     if (displayMirroring()) {

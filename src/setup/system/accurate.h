@@ -34,9 +34,11 @@ public:
     // "OFF", "100", "500", "1000" by line filter index; empty beyond.
     static QString lineFilterText(uint index);
 
-    uint lineFilter(int element = 0) const { return m_lineFilter.value(element); }
-    bool lineFilterOn(int element = 0) const { return m_lineFilterOn.value(element); }
-    bool freqFilterOn(int element = 0) const { return m_freqFilterOn.value(element); }
+    // The filters are shared with the range page: with an instrument they
+    // are read from its settings mirror, which every side writes.
+    uint lineFilter(int element = 0) const;
+    bool lineFilterOn(int element = 0) const;
+    bool freqFilterOn(int element = 0) const;
     bool averageOn() const { return m_averageOn; }
     uint avgType() const { return m_avgType; }
     uint avgCount() const { return m_avgCount; }

@@ -58,6 +58,7 @@ QWidget* TrendModule::createSettingsWidget()
     connect(m_trend, &Trend::HAOptionStateChanged, settings, &TrendSettingsWidget::onHAOptionStateChanged);
     connect(m_trend, &Trend::functionListChanged, settings, &TrendSettingsWidget::onFunctionListChanged);
     connect(m_trend, &Trend::wiringChanged, settings, &TrendSettingsWidget::onWiringTypeChanged);
+    connect(m_trend, &Trend::sigSettingUpdate, settings, &TrendSettingsWidget::onSettingUpdate);
 
     // What the rows were told, lists and element choices first.
     if (m_harmonics >= 0)

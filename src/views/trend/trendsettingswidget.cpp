@@ -12,6 +12,8 @@
 #include <QEvent>
 #include <QSignalBlocker>
 
+#include <vector>
+
 namespace {
 
 struct TimeDivEntry
@@ -70,7 +72,9 @@ TrendSettingsWidget::TrendSettingsWidget(QWidget* parent) : QTabWidget(parent), 
         if (id >= 1 && id <= 4)
             setTrendScreens(uchar(id));
     });
-    connect(ui->TimeDiv, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+    // Every entry stays a pick, also the one the box happens to stand on
+    // (a time from the instrument that the list lacks leaves it on none).
+    connect(ui->TimeDiv, QOverload<int>::of(&QComboBox::activated), this,
             [this](int index) {
                 const QString text = ui->TimeDiv->itemText(index);
                 setTimeDiv(timeDivSeconds(text.toLatin1()));
@@ -139,7 +143,7 @@ TrendSettingsWidget::TrendSettingsWidget(QWidget* parent) : QTabWidget(parent), 
     });
     connect(ui->checkbox_all_on, &QCheckBox::clicked, this, [this] {
         ui->checkbox_all_on->setChecked(true);
-        if (m_trendSource != 0xFFFFFFFFu) {
+        if (m_trendSource != 0xFFFFFFFFu || (trend && trend->trendSource() != 0xFFFFFFFFu)) {
             m_trendSource = 0xFFFFFFFFu;
             updateItemSwitches();
             emit trendSourceChanged();
@@ -149,7 +153,7 @@ TrendSettingsWidget::TrendSettingsWidget(QWidget* parent) : QTabWidget(parent), 
     });
     connect(ui->checkbox_all_off, &QCheckBox::clicked, this, [this] {
         ui->checkbox_all_off->setChecked(true);
-        if (m_trendSource != 0) {
+        if (m_trendSource != 0 || (trend && trend->trendSource() != 0)) {
             m_trendSource = 0;
             updateItemSwitches();
             emit trendSourceChanged();
@@ -236,10 +240,13 @@ void TrendSettingsWidget::updateItemSwitches()
 }
 
 // --- Properties --------------------------------------------------------------------
+// A setter skips only what the worker holds already: the instrument's
+// settings reach the worker without notify signals, so the page's own copy
+// alone may be stale.
 
 void TrendSettingsWidget::setTrendScreens(uchar screens)
 {
-    if (screens == m_trendScreens || screens < 1 || screens > 4)
+    if ((screens == m_trendScreens && (!trend || trend->trendScreens() == screens)) || screens < 1 || screens > 4)
         return;
     m_trendScreens = screens;
     ui->ScreenSplit->button(screens)->setChecked(true);
@@ -253,14 +260,13 @@ void TrendSettingsWidget::showTimeDiv(uint seconds)
     const QString text = timeDivText(seconds);
     const QSignalBlocker blocker(ui->TimeDiv);
     const int index = ui->TimeDiv->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index >= 0)
-        ui->TimeDiv->setCurrentIndex(index);
+    ui->TimeDiv->setCurrentIndex(index);
     ui->TimeDiv->setCurrentText(text);
 }
 
 void TrendSettingsWidget::setTimeDiv(uint seconds)
 {
-    if (seconds == m_timeDiv)
+    if (seconds == m_timeDiv && (!trend || trend->timeDiv() == seconds))
         return;
     m_timeDiv = seconds;
     showTimeDiv(seconds);
@@ -269,7 +275,7 @@ void TrendSettingsWidget::setTimeDiv(uint seconds)
 
 void TrendSettingsWidget::setScaleValueSwitch(bool on)
 {
-    if (on == m_scaleValueSwitch)
+    if (on == m_scaleValueSwitch && (!trend || trend->scaleValueSwitch() == on))
         return;
     m_scaleValueSwitch = on;
     ui->ScaleValueSwitch->setChecked(on);
@@ -278,7 +284,7 @@ void TrendSettingsWidget::setScaleValueSwitch(bool on)
 
 void TrendSettingsWidget::setTrendLabelSwitch(bool on)
 {
-    if (on == m_trendLabelSwitch)
+    if (on == m_trendLabelSwitch && (!trend || trend->trendLabelSwitch() == on))
         return;
     m_trendLabelSwitch = on;
     ui->WaveLabelSwitch->setChecked(on);
@@ -296,7 +302,7 @@ void TrendSettingsWidget::setTrendStyle(int style)
 
 void TrendSettingsWidget::setGraticule(int graticule)
 {
-    if (graticule == m_graticule || graticule < 0 || graticule > 2)
+    if ((graticule == m_graticule && (!trend || trend->graticule() == graticule)) || graticule < 0 || graticule > 2)
         return;
     m_graticule = graticule;
     ui->Graticule->button(graticule)->setChecked(true);
@@ -305,7 +311,7 @@ void TrendSettingsWidget::setGraticule(int graticule)
 
 void TrendSettingsWidget::setCursorState(bool on)
 {
-    if (on == m_cursorState)
+    if (on == m_cursorState && (!trend || trend->cursorState() == on))
         return;
     m_cursorState = on;
     ui->CursorSwitch->setChecked(on);
@@ -314,7 +320,7 @@ void TrendSettingsWidget::setCursorState(bool on)
 
 void TrendSettingsWidget::setMeasureItemC1(int channel)
 {
-    if (channel == m_measureItemC1 || channel < 0 || channel >= Trend::ChannelCount)
+    if ((channel == m_measureItemC1 && (!trend || trend->measureItemC1() == channel)) || channel < 0 || channel >= Trend::ChannelCount)
         return;
     m_measureItemC1 = channel;
     ui->C1Trend->setCurrentIndex(channel);
@@ -323,7 +329,7 @@ void TrendSettingsWidget::setMeasureItemC1(int channel)
 
 void TrendSettingsWidget::setMeasureItemC2(int channel)
 {
-    if (channel == m_measureItemC2 || channel < 0 || channel >= Trend::ChannelCount)
+    if ((channel == m_measureItemC2 && (!trend || trend->measureItemC2() == channel)) || channel < 0 || channel >= Trend::ChannelCount)
         return;
     m_measureItemC2 = channel;
     ui->C2Trend->setCurrentIndex(channel);
@@ -332,7 +338,7 @@ void TrendSettingsWidget::setMeasureItemC2(int channel)
 
 void TrendSettingsWidget::setPositionC1(int position)
 {
-    if (position == m_positionC1)
+    if (position == m_positionC1 && (!trend || trend->positionC1() == position))
         return;
     m_positionC1 = position;
     ui->C1Position->setText(QString::number(position));
@@ -341,7 +347,7 @@ void TrendSettingsWidget::setPositionC1(int position)
 
 void TrendSettingsWidget::setPositionC2(int position)
 {
-    if (position == m_positionC2)
+    if (position == m_positionC2 && (!trend || trend->positionC2() == position))
         return;
     m_positionC2 = position;
     ui->C2Position->setText(QString::number(position));
@@ -350,7 +356,7 @@ void TrendSettingsWidget::setPositionC2(int position)
 
 void TrendSettingsWidget::setLinkage(bool on)
 {
-    if (on == m_linkage)
+    if (on == m_linkage && (!trend || trend->linkage() == on))
         return;
     m_linkage = on;
     ui->LinkageSwitch->setChecked(on);
@@ -359,7 +365,7 @@ void TrendSettingsWidget::setLinkage(bool on)
 
 void TrendSettingsWidget::setTrendSource(uint mask)
 {
-    if (mask == m_trendSource)
+    if (mask == m_trendSource && (!trend || trend->trendSource() == mask))
         return;
     m_trendSource = mask;
     updateItemSwitches();
@@ -473,6 +479,55 @@ void TrendSettingsWidget::onWiringTypeChanged()
         return;
     m_elements = trend->elementList();
     updateElementLists();
+}
+
+void TrendSettingsWidget::onSettingUpdate()
+{
+    if (!trend)
+        return;
+    // The instrument's own settings: taken as they are, without sending
+    // them back to it.
+    m_timeDiv = trend->timeDiv();
+    m_scaleValueSwitch = trend->scaleValueSwitch();
+    m_trendLabelSwitch = trend->trendLabelSwitch();
+    m_trendStyle = trend->trendStyle();
+    m_graticule = trend->graticule();
+    m_cursorState = trend->cursorState();
+    m_measureItemC1 = trend->measureItemC1();
+    m_measureItemC2 = trend->measureItemC2();
+    m_positionC1 = trend->positionC1();
+    m_positionC2 = trend->positionC2();
+    m_linkage = trend->linkage();
+    m_trendSource = trend->trendSource();
+    const QList<QObject*> controls{ui->WaveLabelSwitch, ui->ScaleValueSwitch, ui->CursorSwitch, ui->LinkageSwitch,
+                                   ui->C1Trend,         ui->C2Trend,          ui->checkbox_all_on,
+                                   ui->checkbox_all_off};
+    std::vector<QSignalBlocker> blockers;
+    for (QObject* control : controls)
+        blockers.emplace_back(control);
+    for (TrendItem* item : trendItems)
+        blockers.emplace_back(item);
+    showTimeDiv(m_timeDiv);
+    ui->WaveLabelSwitch->setChecked(m_trendLabelSwitch);
+    ui->ScaleValueSwitch->setChecked(m_scaleValueSwitch);
+    if (QAbstractButton* b = ui->WaveStyle->button(m_trendStyle))
+        b->setChecked(true);
+    if (QAbstractButton* b = ui->Graticule->button(m_graticule))
+        b->setChecked(true);
+    ui->CursorSwitch->setChecked(m_cursorState);
+    ui->C1Trend->setCurrentIndex(m_measureItemC1);
+    ui->C1Position->setText(QString::number(m_positionC1));
+    ui->C2Trend->setCurrentIndex(m_measureItemC2);
+    ui->C2Position->setText(QString::number(m_positionC2));
+    ui->LinkageSwitch->setChecked(m_linkage);
+    for (int i = 0; i < trendItems.size(); ++i) {
+        TrendItem* item = trendItems[i];
+        item->setScaleMode(trend->trendScaleMode(uchar(i)) == Trend::Manual ? 1 : 0);
+        item->setUpperScale(trend->trendUpperScale(uchar(i)));
+        item->setLowerScale(trend->trendLowerScale(uchar(i)));
+        item->setOrder(int(trend->trendOrder(uchar(i))));
+    }
+    updateItemSwitches();
 }
 
 // --- Events -------------------------------------------------------------------------

@@ -116,6 +116,9 @@ public slots:
     void onHAOptionStateChanged(bool isAvaliable);
     void onFunctionListChanged(uchar item, QStringList& strList);
     void onWiringTypeChanged();
+    // The worker has read the instrument's settings: the page takes them
+    // over without sending anything.
+    void onSettingUpdate();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -12,9 +12,12 @@
 #include "setup/range/range.h"
 #include "setup/range/rangemodule.h"
 #include "setup/range/rangewidget.h"
+#include "setup/system/settingsmodule.h"
+#include "setup/system/syssettingswidget.h"
 
 #include "simulator/instrumentsimulator.h"
 
+#include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -36,6 +39,8 @@ private slots:
     void inputSettingsComeBack();
     void zeroPausesTheStream();
     void configurationQueryGoesThroughTheEngine();
+    void switchesSharedWithOtherPages_data();
+    void switchesSharedWithOtherPages();
 
 private:
     bool start(const QString& model, const QStringList& options = {QStringLiteral("HA")});
@@ -243,6 +248,86 @@ void TestRangeEndToEnd::configurationQueryGoesThroughTheEngine()
     worker->configTimer()->start();
     m_tesmond->closeDevice();
     QVERIFY(!worker->configTimer()->isActive());
+}
+
+void TestRangeEndToEnd::switchesSharedWithOtherPages_data()
+{
+    QTest::addColumn<QString>("elsewhere"); // the switch on the system settings pages
+    QTest::addColumn<QString>("here");      // the same switch on the range page
+    QTest::addColumn<bool>("rangeFirst");   // which page switches it on
+    QTest::addColumn<QByteArrayList>("off"); // what the other page's "off" sends
+
+    QTest::newRow("max hold on in Measure, off on the range page")
+        << "maxHoldBtn" << "maxHold" << false << QByteArrayList{":MEAS:MHOL  0"};
+    QTest::newRow("max hold on on the range page, off in Measure")
+        << "maxHoldBtn" << "maxHold" << true << QByteArrayList{":MEAS:MHOL  0"};
+    QTest::newRow("line filter on in Accuracy, off on the range page")
+        << "lineSwitch2" << "lineFilter2" << false
+        << QByteArrayList{":INPUT:FILTER:LINE:SWITCH U2, 0", ":INPUT:FILTER:LINE:SWITCH I2, 0"};
+    QTest::newRow("line filter on on the range page, off in Accuracy")
+        << "lineSwitch2" << "lineFilter2" << true
+        << QByteArrayList{":INPUT:FILTER:LINE:SWITCH U2, 0", ":INPUT:FILTER:LINE:SWITCH I2, 0"};
+    QTest::newRow("frequency filter on in Accuracy, off on the range page")
+        << "freqSwitch3" << "freqFilter3" << false
+        << QByteArrayList{":INP:FILT:FREQ:SWITCH U3, 0", ":INP:FILT:FREQ:SWITCH I3, 0"};
+    QTest::newRow("frequency filter on on the range page, off in Accuracy")
+        << "freqSwitch3" << "freqFilter3" << true
+        << QByteArrayList{":INP:FILT:FREQ:SWITch U3, 0", ":INP:FILT:FREQ:SWITch I3, 0"};
+}
+
+// A switch that two pages share, turned on on one page, is turned off on
+// the other: the instrument hears it once, and the program follows.
+void TestRangeEndToEnd::switchesSharedWithOtherPages()
+{
+    QFETCH(QString, elsewhere);
+    QFETCH(QString, here);
+    QFETCH(bool, rangeFirst);
+    QFETCH(QByteArrayList, off);
+
+    QVERIFY(start(QStringLiteral("Forlin")));
+    RangeWidget* page = m_module->rangeWidget();
+    auto* settings = qobject_cast<SettingsModule*>(m_tesmond->findModule(QStringLiteral("sysSettingsModule")));
+    QVERIFY(settings);
+    SysSettingsWidget* system = settings->sysSettingsWidget();
+    auto* other = system->findChild<QAbstractButton*>(elsewhere);
+    QVERIFY(other);
+    QAbstractButton* mine = child<QAbstractButton>(here);
+    if (auto* combined = child<CombinedWidget>(here))
+        mine = combined->switchButton();
+    QVERIFY(mine);
+    QVERIFY(!mine->isChecked() && !other->isChecked());
+
+    QAbstractButton* first = rangeFirst ? mine : other;
+    QAbstractButton* second = rangeFirst ? other : mine;
+    first->click();
+    QTRY_VERIFY_WITH_TIMEOUT(page->isEnabled(), 5000);
+    QVERIFY(first->isChecked());
+    QVERIFY(second->isChecked());
+    m_sim->clearRecords();
+
+    second->click();
+    QVERIFY(!second->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(page->isEnabled(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim->commandCount(off.last()), 1, 5000);
+    for (const QByteArray& command : off)
+        QCOMPARE(m_sim->commandCount(command), 1);
+    PowerAnalyzer* pa = PowerAnalyzer::instance();
+    Range* range = m_module->rangeWorker();
+    if (here == QLatin1String("maxHold")) {
+        QVERIFY(!pa->maxHold());
+        QVERIFY(!range->maxHold());
+    } else if (here == QLatin1String("lineFilter2")) {
+        QVERIFY(!pa->lineFilter(1));
+        QVERIFY(!range->lineFilter(1));
+    } else {
+        QVERIFY(!pa->freqFilter(2));
+        QVERIFY(!range->freqFilter(2));
+    }
+    QVERIFY(!first->isChecked());
+    // The instrument keeps it: a new connection brings it back off.
+    QVERIFY(reconnect());
+    QVERIFY(!mine->isChecked());
+    QVERIFY(!other->isChecked());
 }
 
 TESMOND_TEST_MAIN(TestRangeEndToEnd)

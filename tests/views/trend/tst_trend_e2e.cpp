@@ -3,6 +3,7 @@
 
 #include "core/poweranalyzer.h"
 #include "core/settings.h"
+#include "controls/mycombobox.h"
 #include "core/tesmond.h"
 #include "link/networkpadevice.h"
 #include "shell/mainwindow.h"
@@ -20,6 +21,7 @@
 
 #include <QContextMenuEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 
@@ -46,6 +48,8 @@ private slots:
     void choicesReachTheInstrument();
     void channelsSurviveThePageAndTheLink_data();
     void channelsSurviveThePageAndTheLink();
+    void instrumentChangesThenTheUsersChoice_data();
+    void instrumentChangesThenTheUsersChoice();
 
 private:
     bool start(const QString& model);
@@ -228,7 +232,9 @@ void TestTrendEndToEnd::choicesReachTheInstrument()
     Ui::TrendSettingsWidget* ui = page->form();
     m_sim->clearRecords();
 
-    ui->TimeDiv->setCurrentIndex(ui->TimeDiv->findText(QStringLiteral("3min")));
+    const int threeMinutes = ui->TimeDiv->findText(QStringLiteral("3min"));
+    ui->TimeDiv->setCurrentIndex(threeMinutes);
+    emit ui->TimeDiv->activated(threeMinutes);
     ui->Dot->click();
     ui->CursorSwitch->click();
     ui->C2Trend->setCurrentIndex(5);
@@ -391,6 +397,102 @@ void TestTrendEndToEnd::channelsSurviveThePageAndTheLink()
 
     for (const QByteArray& command : m_sim->commands())
         QVERIFY2(!command.startsWith("DISPlay:TRENd"), command.constData());
+}
+
+void TestTrendEndToEnd::instrumentChangesThenTheUsersChoice_data()
+{
+    QTest::addColumn<QString>("key");      // below "GUI/Trend/"
+    QTest::addColumn<QString>("before");   // what the program takes over first
+    QTest::addColumn<QString>("changed");  // what the instrument changes it to
+    QTest::addColumn<QString>("control");  // what the user picks to go back
+    QTest::addColumn<QString>("property"); // of the worker, or "T1 mode", "T1 on"
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QByteArrayList>("commands");
+
+    QTest::newRow("time/div") << "TimePerDiv" << "180" << "36" << "TimeDiv:3min" << "timeDiv" << QVariant(180u)
+                              << QByteArrayList{"DISPlay:TRENd:CLEAr", "DISPlay:TRENd:TIME 3min"};
+    QTest::newRow("graticule") << "BackGrooundStyle" << "0" << "2" << "RadioButGrid" << "graticule" << QVariant(0)
+                               << QByteArrayList{"DISPlay:TRENd:SHOW:BACKground 0"};
+    QTest::newRow("style") << "TrendStyle" << "0" << "1" << "Line" << "trendStyle" << QVariant(0)
+                           << QByteArrayList{"DISPlay:TRENd:SHOW:STYLe Line"};
+    QTest::newRow("scale values") << "IsScalingOn" << "true" << "false" << "ScaleValueSwitch"
+                                  << "scaleValueSwitch" << QVariant(true)
+                                  << QByteArrayList{"DISPlay:TRENd:SHOW:SCALe 1"};
+    QTest::newRow("labels") << "IsTrendInfoOn" << "true" << "false" << "WaveLabelSwitch" << "trendLabelSwitch"
+                            << QVariant(true) << QByteArrayList{"DISPlay:TRENd:SHOW:LABel 1"};
+    QTest::newRow("cursors") << "IsCursorOn" << "false" << "true" << "CursorSwitch" << "cursorState"
+                             << QVariant(false) << QByteArrayList{"DISPlay:TRENd:CURsor:STATe 0"};
+    QTest::newRow("linkage") << "IsCursorConnected" << "false" << "true" << "LinkageSwitch" << "linkage"
+                             << QVariant(false) << QByteArrayList{"DISPlay:TRENd:CURsor:LINKage 0"};
+    QTest::newRow("C1 channel") << "CursorOneObject" << "0" << "3" << "C1Trend:T1" << "measureItemC1"
+                                << QVariant(0) << QByteArrayList{"DISPlay:TRENd:CURsor:C1+Item 1"};
+    QTest::newRow("T1 switch") << "TrendSource" << "-1" << "254" << "T1 on" << "T1 on" << QVariant(true)
+                               << QByteArrayList{"DISPlay:TRENd:ITEM:SWITch T1, 1"};
+    QTest::newRow("T1 scaling") << "T0-ScaleMode" << "0" << "1" << "T1 auto" << "T1 mode" << QVariant(0)
+                                << QByteArrayList{"DISPlay:TRENd:ITEM:MODE T1, AUTO"};
+}
+
+// The instrument of a display-mirroring model changes a trend setting
+// between two connections; the user then picks what it was before: the
+// instrument hears it once, and the program takes it.
+void TestTrendEndToEnd::instrumentChangesThenTheUsersChoice()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, before);
+    QFETCH(QString, changed);
+    QFETCH(QString, control);
+    QFETCH(QString, property);
+    QFETCH(QVariant, value);
+    QFETCH(QByteArrayList, commands);
+
+    m_sim->setSettingValue(QStringLiteral("GUI/Trend/") + key, before);
+    QVERIFY(start(QStringLiteral("Forlin")));
+    Trend* trend = m_module->trendWorker();
+    button("trendBtn")->click();
+    QVERIFY(onPage([](TrendSettingsWidget*) {}));
+
+    m_window->worker()->closeDevice();
+    QTRY_VERIFY(!m_window->worker()->isLinked());
+    m_sim->setSettingValue(QStringLiteral("GUI/Trend/") + key, changed);
+    QVERIFY(link());
+    QVERIFY(frames(2));
+    m_sim->clearRecords();
+
+    QVERIFY(onPage([&](TrendSettingsWidget* page) {
+        Ui::TrendSettingsWidget* ui = page->form();
+        Ui::TrendItem* t1 = page->items().at(0)->form();
+        if (control.contains(QLatin1Char(':'))) {
+            auto* box = page->findChild<MyComboBox*>(control.section(QLatin1Char(':'), 0, 0));
+            const int index = box->findText(control.section(QLatin1Char(':'), 1));
+            box->setCurrentIndex(index);
+            emit box->activated(index);
+        } else if (control == QLatin1String("T1 on")) {
+            QVERIFY(!t1->DisplayItem->isChecked());
+            t1->DisplayItem->click();
+        } else if (control == QLatin1String("T1 auto")) {
+            QVERIFY(t1->ScalingManual->isChecked());
+            t1->ScalingAuto->click();
+        } else {
+            auto* button = page->findChild<QAbstractButton*>(control);
+            QVERIFY(button);
+            if (button->isCheckable() && !qobject_cast<QRadioButton*>(button))
+                QVERIFY2(button->isChecked() != value.toBool(), "the switch shows the instrument's state");
+            button->click();
+        }
+        Q_UNUSED(ui);
+    }));
+    QTRY_COMPARE(m_sim->commandCount(commands.last()), 1);
+    QList<QByteArray> trendCommands;
+    for (const QByteArray& command : m_sim->commands())
+        if (command.startsWith("DISPlay:TRENd"))
+            trendCommands << command.trimmed();
+    QCOMPARE(trendCommands, commands);
+    if (property == QLatin1String("T1 on"))
+        QCOMPARE(bool(trend->trendSource() & 1u), value.toBool());
+    else if (property == QLatin1String("T1 mode"))
+        QCOMPARE(int(trend->trendScaleMode(0)), value.toInt());
+    else
+        QCOMPARE(trend->property(property.toLatin1()), value);
 }
 
 TESMOND_TEST_MAIN(TestTrendEndToEnd)

@@ -333,7 +333,7 @@ void TestTrendSettings::timeDivChoices()
 {
     Page p;
     QCOMPARE(entries(p.ui->TimeDiv).size(), 14);
-    p.ui->TimeDiv->setCurrentIndex(entries(p.ui->TimeDiv).indexOf("3min"));
+    pick(p.ui->TimeDiv, QStringLiteral("3min"));
     QCOMPARE(p.trend->timeDiv(), 180u);
     QCOMPARE(lines(p.f.take()),
              (QList<QByteArray>{"DISPlay:TRENd:CLEAr \n", "DISPlay:TRENd:TIME 3min \n"}));
@@ -356,9 +356,20 @@ void TestTrendSettings::timeDivIndexFollowsTheWorker()
     QCOMPARE(p.ui->TimeDiv->currentText(), QStringLiteral("1h"));
     QCOMPARE(p.ui->TimeDiv->currentIndex(), 9);
     p.f.take();
-    p.ui->TimeDiv->setCurrentIndex(0);
+    pick(p.ui->TimeDiv, QStringLiteral("3s"));
     QCOMPARE(p.trend->timeDiv(), 3u);
     QVERIFY(lines(p.f.take()).contains("DISPlay:TRENd:TIME 3s \n"));
+
+    // A time the list lacks (5 s from the instrument) stands on no entry:
+    // "3s", where the box stood, is a pick like any other.
+    QTest::ignoreMessage(QtDebugMsg, "5  can't be found!");
+    p.trend->setTimeDiv(5);
+    QCOMPARE(p.ui->TimeDiv->currentIndex(), -1);
+    p.f.take();
+    pick(p.ui->TimeDiv, QStringLiteral("3s"));
+    QCOMPARE(p.trend->timeDiv(), 3u);
+    QCOMPARE(p.page->timeDiv(), 3u);
+    QCOMPARE(lines(p.f.take()), (QList<QByteArray>{"DISPlay:TRENd:CLEAr \n", "DISPlay:TRENd:TIME 3s \n"}));
 }
 
 void TestTrendSettings::channelSwitches_data()
@@ -610,11 +621,12 @@ void TestTrendSettings::mirrorValuesStayWithTheWorker()
     p.trend->onSettingsUpdated();
     QCOMPARE(p.trend->timeDiv(), 3600u);
     QVERIFY(p.trend->cursorState());
-    // Read without notify signals: the page and the program's file keep theirs.
-    QCOMPARE(p.page->timeDiv(), 3u);
-    QVERIFY(!p.page->cursorState());
+    // Read without notify signals: the program's file keeps its own, while
+    // the page takes the instrument's over and sends nothing back.
+    QCOMPARE(p.page->timeDiv(), 3600u);
+    QVERIFY(p.page->cursorState());
     QCOMPARE(Settings::value(QStringLiteral("trend/timeDiv"), 3).toUInt(), 3u);
-    // The page shows the worker's values when it is shown.
+    QCOMPARE(lines(p.f.take()), QList<QByteArray>());
     p.page->show();
     QVERIFY(QTest::qWaitForWindowExposed(p.page));
     QCOMPARE(p.ui->TimeDiv->currentText(), QStringLiteral("1h"));
