@@ -443,7 +443,7 @@ void FtpClient::handleReply(int code, const QString& text)
                 break;
             }
             m_step = 4;
-            openDataConnection(text);
+            openDataConnection();
             m_data->connectToHost(m_control->peerAddress(), quint16(high * 256 + low));
             if (m_current.type == List)
                 sendLine(args.at(0).isEmpty() ? QStringLiteral("LIST") : QStringLiteral("LIST ") + args.at(0));
@@ -521,7 +521,7 @@ void FtpClient::handleReply(int code, const QString& text)
     }
 }
 
-void FtpClient::openDataConnection(const QString&)
+void FtpClient::openDataConnection()
 {
     // The data connection goes to the server we talk to, whatever address
     // the reply names.

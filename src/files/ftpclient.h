@@ -156,7 +156,7 @@ private:
     void onControlError(QAbstractSocket::SocketError code);
     void onSocketStateChanged(QAbstractSocket::SocketState socketState);
     void handleReply(int code, const QString& text);
-    void openDataConnection(const QString& pasvText);
+    void openDataConnection();
     void onDataConnected();
     void onDataReadyRead();
     void onDataBytesWritten();
