@@ -290,6 +290,39 @@ private slots:
         QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden).filter("big").size(), left.exists() ? 1 : 0);
     }
 
+    // A cancelled copy stops, fails with a word why and leaves no half
+    // file; the next copy runs as usual.
+    void cancelStopsTheJobOnly()
+    {
+        constexpr qint64 size = 64 * 1024 * 1024;
+        QVERIFY(QDir().mkpath(at("src")));
+        QVERIFY(QDir().mkpath(at("dst")));
+        {
+            QFile big(at("src/big.bin"));
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            QVERIFY(big.resize(size));
+        }
+        write("src/small.txt", "small");
+        LocalFileModelAdapter adapter;
+        QSignalSpy done(&adapter, &FileModelAdapter::copyFinished);
+        QSignalSpy failed(&adapter, &FileModelAdapter::operationFailed);
+        QVERIFY(adapter.copy(at("src/big.bin"), at("dst")));
+        adapter.cancelJob();
+        QVERIFY(done.wait(30000));
+        QCOMPARE(done.first().first().toBool(), false);
+        QVERIFY(!failed.isEmpty());
+        QVERIFY2(failed.last().first().toString().contains(QStringLiteral("Cancelled.")),
+                 qPrintable(failed.last().first().toString()));
+        QDir dir(at("dst"));
+        QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden), QStringList());
+        // The next copy is not cancelled with it.
+        done.clear();
+        QVERIFY(adapter.copy(at("src/small.txt"), at("dst")));
+        QVERIFY(done.wait(30000));
+        QCOMPARE(done.first().first().toBool(), true);
+        QCOMPARE(QFileInfo(at("dst/small.txt")).size(), qint64(5));
+    }
+
     // A copy bigger than the free space is refused before it writes a
     // byte (a sparse file of 16 TiB costs nothing to make).
     void noRoomNoCopy()
