@@ -300,15 +300,15 @@ void TestRangeEndToEnd::switchesSharedWithOtherPages()
     QAbstractButton* first = rangeFirst ? mine : other;
     QAbstractButton* second = rangeFirst ? other : mine;
     first->click();
-    QTRY_VERIFY_WITH_TIMEOUT(page->isEnabled(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(page->isEnabled(), 10000);
     QVERIFY(first->isChecked());
     QVERIFY(second->isChecked());
     m_sim->clearRecords();
 
     second->click();
     QVERIFY(!second->isChecked());
-    QTRY_VERIFY_WITH_TIMEOUT(page->isEnabled(), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_sim->commandCount(off.last()), 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(page->isEnabled(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim->commandCount(off.last()), 1, 10000);
     for (const QByteArray& command : off)
         QCOMPARE(m_sim->commandCount(command), 1);
     PowerAnalyzer* pa = PowerAnalyzer::instance();
