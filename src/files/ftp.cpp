@@ -85,12 +85,13 @@ void Ftp::rename(QString oldName, QString newName)
     m_ftp->rename(toServerName(oldName), toServerName(newName));
 }
 
-void Ftp::remove(QString path)
+void Ftp::remove(QString path, EntryKind kind)
 {
     if (path.isEmpty())
         return;
     Request request;
     request.path = path;
+    request.kind = kind;
     m_removeRequests.append(request);
     if (m_removeRequests.size() == 1)
         startRemoval();
@@ -377,7 +378,7 @@ void Ftp::startRemoval()
     m_removeLister = new FtpRecursiveListHelper(this, nullptr);
     connect(m_removeLister, &FtpRecursiveListHelper::listed, this, &Ftp::onRemoveListed);
     connect(m_removeLister, &FtpRecursiveListHelper::failed, this, &Ftp::onRemoveListFailed);
-    m_removeLister->list(m_removeRequests.first().path);
+    m_removeLister->list(m_removeRequests.first().path, m_removeRequests.first().kind);
 }
 
 void Ftp::onRemoveListed(QList<FtpFileInfo> allFiles)
@@ -435,10 +436,11 @@ FtpRecursiveListHelper::FtpRecursiveListHelper(Ftp* session, QObject* parent)
     }
 }
 
-void FtpRecursiveListHelper::list(QString path)
+void FtpRecursiveListHelper::list(QString path, Ftp::EntryKind kind)
 {
     if (!m_session)
         return;
+    m_kind = kind;
     m_parentPath = m_session->parentPath(path);
     m_path = m_session->absolutePath(path);
     m_allFiles.clear();
@@ -458,7 +460,8 @@ void FtpRecursiveListHelper::onListFinished(qlonglong id, QList<UrlInfo> entries
         const QString wanted = m_path.split(QLatin1Char('/')).last();
         bool found = false;
         for (const UrlInfo& entry : entries) {
-            if (entry.name() == wanted) {
+            if (entry.name() == wanted
+                && (m_kind == Ftp::AnyKind || entry.isDir() == (m_kind == Ftp::FolderKind))) {
                 m_allFiles.append(FtpFileInfo{entry.isDir(), m_path, entry.isDir() ? -1 : entry.size()});
                 found = true;
                 break;

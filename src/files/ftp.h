@@ -48,11 +48,16 @@ public:
         OpUpload = 9
     };
 
+    // Which entry of a name an operation means: a server may list one name
+    // both as a folder and as a file.
+    enum EntryKind { AnyKind, FileKind, FolderKind };
+
     // One element of the listing queue or the removal queue.
     struct Request
     {
         qint32 id = 0;
         QString path;
+        EntryKind kind = AnyKind;
     };
 
     explicit Ftp(QObject* parent = nullptr);
@@ -70,8 +75,9 @@ public:
     // Ignored when empty, and while a removal is queued or running.
     void mkdir(QString name);
     void rename(QString oldName, QString newName);
-    // Recursive removal of a file or a whole folder tree.
-    void remove(QString path);
+    // Recursive removal of a file or a whole folder tree; with a kind, only
+    // an entry of that kind is removed.
+    void remove(QString path, EntryKind kind = AnyKind);
     // Recursive download of a remote file or folder into a local folder;
     // false for an empty remote path. Reported as code 8.
     bool download(QString remotePath, QString localFolder);
@@ -180,7 +186,8 @@ class FtpRecursiveListHelper : public QObject
 public:
     FtpRecursiveListHelper(Ftp* session, QObject* parent = nullptr);
 
-    void list(QString path);
+    // With a kind, the listed path is only an entry of that kind.
+    void list(QString path, Ftp::EntryKind kind = Ftp::AnyKind);
 
     // Folder levels below the listed path, and entries in all.
     static const int DefaultMaxDepth = 32;
@@ -210,6 +217,7 @@ private:
     int m_index = 0;
     QString m_path;
     QString m_parentPath;
+    Ftp::EntryKind m_kind = Ftp::AnyKind;
     QList<FtpFileInfo> m_allFiles;
     int m_maxDepth = DefaultMaxDepth;
     int m_maxEntries = DefaultMaxEntries;

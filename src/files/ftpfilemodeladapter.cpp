@@ -127,8 +127,10 @@ void FtpFileModelAdapter::remove(QModelIndex index)
     const QString name = fileName(index);
     if (name.isEmpty())
         return;
+    // The kind of the row chosen: the same name may be listed twice.
+    const Ftp::EntryKind kind = type(index) == QLatin1String("dir") ? Ftp::FolderKind : Ftp::FileKind;
     if (connectedOrRefuse("FtpFileModelAdapter::remove() Error, FtpModel not connected!"))
-        m_model->session()->remove(name);
+        m_model->session()->remove(name, kind);
 }
 
 void FtpFileModelAdapter::mkdir(QString name)

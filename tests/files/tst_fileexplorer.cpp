@@ -112,7 +112,7 @@ class TestFileExplorer : public QObject
         return ex->adapter()->currentPath() == path && ex->side() != FileExplorer::InstrumentSide;
     }
 
-    bool startInstrument()
+    bool startInstrument(const QString& hostile = QString())
     {
         writeFile(remote(QStringLiteral("FileSave/data.csv")), "1,2,3\n");
         writeFile(remote(QStringLiteral("FileSave/old.txt")), "old\n");
@@ -125,6 +125,7 @@ class TestFileExplorer : public QObject
             !SimKvt(shape).save(remote(QStringLiteral("FileSave/storefile.kvt"))))
             return false;
         m_server = new FtpServer(m_dir.path() + QStringLiteral("/ftp"));
+        m_server->setHostile(hostile);
         if (!m_server->start())
             return false;
         ex->initFtp(QStringLiteral("127.0.0.1"), m_server->port(), m_server->user(), m_server->password());
@@ -533,6 +534,51 @@ private slots:
         ex->doRemove();
         QTest::qWait(300);
         QVERIFY(QFile::exists(remote(QStringLiteral("FileSave/b.kvt"))));
+    }
+
+    // A hostile server lists "runs" twice, as the folder it is and as a
+    // file: the removal acts on the row the user chose, never on the other.
+    void removeActsOnTheChosenEntry_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("the file") << false;
+        QTest::newRow("the folder") << true;
+    }
+
+    void removeActsOnTheChosenEntry()
+    {
+        QFETCH(bool, folder);
+        writeFile(remote(QStringLiteral("FileSave/runs/r1.csv")), "r1");
+        QVERIFY(startInstrument(QStringLiteral("twins")));
+        QVERIFY(enterFileSave());
+        QModelIndex chosen;
+        QTRY_VERIFY([&] {
+            int both = 0;
+            const QModelIndex root = view()->rootIndex();
+            for (int r = 0; r < view()->model()->rowCount(root); ++r) {
+                const QModelIndex i = view()->model()->index(r, 0, root);
+                if (i.data().toString() != QLatin1String("runs"))
+                    continue;
+                ++both;
+                const bool isDir = ex->adapter()->type(ex->proxy()->mapToSource(i)) == QLatin1String("dir");
+                if (isDir == folder)
+                    chosen = i;
+            }
+            return both == 2 && chosen.isValid();
+        }());
+        view()->selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        ex->doRemove();
+        if (folder) {
+            QTRY_VERIFY(!QFileInfo::exists(remote(QStringLiteral("FileSave/runs"))));
+        } else {
+            // The server has no such file: its refusal is told, and the
+            // folder keeps its contents.
+            QTRY_COMPARE(boxTexts().size(), 2);
+            QVERIFY2(boxTexts().last().startsWith(QStringLiteral("Could not delete the entry on the instrument.")),
+                     qPrintable(boxTexts().last()));
+            QCOMPARE(readFile(remote(QStringLiteral("FileSave/runs/r1.csv"))), QByteArray("r1"));
+            QCOMPARE(m_server->logCount(QStringLiteral("CMD RMD")), 0);
+        }
     }
 
     void copiesAreNeverUploaded()

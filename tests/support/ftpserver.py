@@ -17,13 +17,16 @@ argument, so that no password reaches the log):
   trickled-multiline the same, one line every 0.1 s
   endless-listing  LIST sends listing lines without end
   trickled-listing LIST sends one byte every 0.2 s without end
-  nested           every folder lists one folder "d", without end"""
+  nested           every folder lists one folder "d", without end
+  twins            every folder below the root is listed a second time, as a
+                   file of the same name"""
 import argparse
 import itertools
 import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
@@ -36,6 +39,17 @@ class EndlessProducer(object):
 
     def more(self):
         return self.chunk
+
+
+class TwinsFS(AbstractedFS):
+    """Lists each folder below the root twice: as itself and as a file."""
+
+    def format_list(self, basedir, listing, ignore_err=True):
+        for line in AbstractedFS.format_list(self, basedir, listing, ignore_err):
+            yield line
+            if line.startswith(b"d") and os.path.realpath(basedir) != os.path.realpath(self.root):
+                name = line.rstrip(b"\r\n").split(b" ")[-1]
+                yield b"-rw-r--r--   1 owner    group          10 Jan 01 00:00 " + name + b"\r\n"
 
 
 def hostile_handler(mode):
@@ -134,6 +148,8 @@ def main():
     handler = hostile_handler(args.hostile) if args.hostile else FTPHandler
     if args.hostile == "pasv-elsewhere":
         handler.masquerade_address = "127.0.0.2"
+    if args.hostile == "twins":
+        handler.abstracted_fs = TwinsFS
     handler.authorizer = authorizer
     handler.banner = "tesmond test server ready"
     if args.send_limit > 0:
