@@ -330,6 +330,30 @@ private slots:
         QCOMPARE(p.payload.size(), 5 * 8 + 8220 + 2 * 128548 + 24 + 12);
     }
 
+    // Frame first: only the first bundle of each stream puts its data frame
+    // in front of the configuration block and the status record.
+    void frameFirstLeadsOnlyTheFirstBundleOfAStream()
+    {
+        sim->setBundleMode(true);
+        sim->setFrameFirst(true);
+        auto recordTypes = [this] {
+            const Packet p = client->query("SYNC:ALL?\n");
+            bool truncated = true;
+            QList<quint32> types;
+            for (const auto& r : walk(p.payload, &truncated))
+                types << r.first;
+            return p.type == 10 && !truncated ? types : QList<quint32>{};
+        };
+        startStream();
+        QCOMPARE(recordTypes(), (QList<quint32>{0, 1, 3}));
+        QCOMPARE(recordTypes(), (QList<quint32>{0, 3}));
+        client->send("START:SYNC:DATA\n");
+        QCOMPARE(recordTypes(), (QList<quint32>{0, 1, 3}));
+        sim->setFrameFirst(false);
+        client->send("START:SYNC:DATA\n");
+        QCOMPARE(recordTypes(), (QList<quint32>{1, 0, 3}));
+    }
+
     void frameValuesAtTheirOffsets()
     {
         startStream();

@@ -43,6 +43,8 @@ struct InstrumentSimulator::State
     bool compress = false;
     bool bundle = false;
     QList<int> bundleRecords;
+    bool frameFirst = false;
+    bool firstBundle = true; // the next bundle is the first of the stream
     unsigned updateRate = 500;
     QString mode = QStringLiteral("RMS");
     QString forcedMode;
@@ -508,6 +510,16 @@ void InstrumentSimulator::setBundleRecords(const QList<int>& types)
     SIM_LOCK;
     m_state->bundleRecords = types;
 }
+void InstrumentSimulator::setFrameFirst(bool on)
+{
+    SIM_LOCK;
+    m_state->frameFirst = on;
+}
+bool InstrumentSimulator::frameFirst() const
+{
+    SIM_LOCK;
+    return m_state->frameFirst;
+}
 void InstrumentSimulator::setUpdateRate(unsigned ms)
 {
     SIM_LOCK;
@@ -938,6 +950,7 @@ void SimServer::handle(QTcpSocket* socket, const QByteArray& command, const QByt
             st->streaming = true;
             st->configDirty = true;
             st->statusDirty = true;
+            st->firstBundle = true;
         } else if (c.startsWith(":INP:MODE")) {
             QString mode = QString::fromLatin1(c.mid(9)).trimmed().toUpper();
             if (!st->forcedMode.isEmpty())
@@ -1034,7 +1047,7 @@ QByteArray SimServer::frame()
 
 QByteArray SimServer::pollReply(int* type)
 {
-    bool bundle, configDirty, statusDirty;
+    bool bundle, configDirty, statusDirty, frameFirst = false;
     QList<int> records;
     SimConfig config;
     SimStatus status;
@@ -1046,6 +1059,10 @@ QByteArray SimServer::pollReply(int* type)
             st->statusDirty = true;
         bundle = st->bundle;
         records = st->bundleRecords;
+        if (bundle) {
+            frameFirst = st->frameFirst && st->firstBundle;
+            st->firstBundle = false;
+        }
         configDirty = st->configDirty;
         statusDirty = st->statusDirty;
         config = st->config();
@@ -1055,7 +1072,9 @@ QByteArray SimServer::pollReply(int* type)
             st->statusDirty = false;
     }
     if (bundle) {
-        if (records.isEmpty()) {
+        if (records.isEmpty() && frameFirst) {
+            records << PacketType::DataFrame << PacketType::Config << PacketType::Status;
+        } else if (records.isEmpty()) {
             if (configDirty)
                 records << PacketType::Config;
             records << PacketType::DataFrame << PacketType::Status;

@@ -80,6 +80,12 @@ public:
     // status, anything else a small unknown record); empty: frame and
     // status, with the configuration in front when it changed.
     void setBundleRecords(const QList<int>& types);
+    // The first bundle of each stream carries its data frame in front of the
+    // configuration block and the status record, as an instrument may send
+    // them (the records of a bundle come in any order). Only bundles are
+    // affected, and only while no record list is set.
+    void setFrameFirst(bool on);
+    bool frameFirst() const;
     void setUpdateRate(unsigned ms); // written into the settings
 
     // Measurement mode held by the instrument ("RMS", "MEAN", "DC", "AC").

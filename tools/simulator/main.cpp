@@ -122,6 +122,11 @@ int main(int argc, char** argv)
         QStringLiteral("no-da"),
         QStringLiteral("Leave out the D/A output option (DA4): the program then hides its D/A tab."));
     parser.addOption(daOpt);
+    const QCommandLineOption frameFirstOpt(
+        QStringLiteral("frame-first"),
+        QStringLiteral("Answer each poll with one bundle (as --bundle), the first one of each connection\n"
+                       "carrying the data frame before the configuration block and the status record."));
+    parser.addOption(frameFirstOpt);
     parser.addOptions({kvtOpt, convertOpt});
     parser.process(app);
 
@@ -178,7 +183,8 @@ int main(int argc, char** argv)
     if (!parser.isSet(daOpt))
         sim.setOptions(sim.options() << QStringLiteral("DA4"));
     sim.setCompression(parser.isSet(compressOpt));
-    sim.setBundleMode(parser.isSet(bundleOpt));
+    sim.setBundleMode(parser.isSet(bundleOpt) || parser.isSet(frameFirstOpt));
+    sim.setFrameFirst(parser.isSet(frameFirstOpt));
     sim.setElementCount(elements);
     sim.setModeRefused(parser.isSet(refuseModeOpt));
     sim.setModeSilent(parser.isSet(silentModeOpt));
@@ -196,7 +202,8 @@ int main(int argc, char** argv)
           << ", options: " << (sim.options().isEmpty() ? QStringLiteral("none") : sim.options().join(','))
           << '\n'
           << "  payloads: " << (sim.compression() ? "zlib-compressed" : "plain") << ", polls answered with "
-          << (sim.bundleMode() ? "a bundle" : "single packets") << '\n'
+          << (sim.bundleMode() ? "a bundle" : "single packets")
+          << (sim.frameFirst() ? ", the first one frame first" : "") << '\n'
           << "Press Ctrl+C to stop.\n";
     out().flush();
 
