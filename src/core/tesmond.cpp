@@ -95,8 +95,13 @@ void Tesmond::onPASet()
     connect(pa, &PowerAnalyzer::freqFilterChanged, this, &Tesmond::freqFilterChanged);
     connect(pa, &PowerAnalyzer::avgStatusChanged, this, &Tesmond::avgStatusChanged);
     // The flag must be up before scalingChanged goes out, so this comes first.
+    // A frame held for the first one was measured under the old scaling.
     connect(
-        pa, &PowerAnalyzer::scalingStatusChanged, this, [this](bool) { m_inConfiguration = true; },
+        pa, &PowerAnalyzer::scalingStatusChanged, this,
+        [this](bool) {
+            m_inConfiguration = true;
+            m_frameHeld = false;
+        },
         Qt::DirectConnection);
     connect(pa, &PowerAnalyzer::scalingStatusChanged, this, &Tesmond::scalingChanged);
 }
@@ -211,6 +216,12 @@ void Tesmond::onLinkConnected()
     QIODevice* scpi = device->scpiDevice();
     setScpiDevice(scpi);
     forEachWorker([scpi](Worker* w) { w->setScpiDevice(scpi); });
+    m_awaitingFirstFrame = true;
+    m_connectionConfigured = false;
+    m_connectionStatusKnown = false;
+    m_frameHeld = false;
+    m_heldCount = 0;
+    m_frameOffset = 0;
     m_dataUpdater->start(device);
     m_linked = true;
 }
@@ -228,6 +239,8 @@ void Tesmond::onLinkDisconnected()
     m_dataUpdater->stop();
     m_connectionTimer.stop();
     m_connectionMode = NoLink;
+    m_awaitingFirstFrame = false;
+    m_frameHeld = false;
     // Pages disabled by a running integration, storage or conversion must
     // not stay disabled once the link is gone.
     m_inConfiguration = false;
@@ -293,6 +306,27 @@ void Tesmond::onDataUpdated(uint count)
         qDebug() << "Now in the configuration, will not update data";
         return;
     }
+    if (m_awaitingFirstFrame) {
+        if (!m_connectionConfigured || !m_connectionStatusKnown) {
+            m_frameHeld = true;
+            m_heldCount = count;
+            return;
+        }
+        m_awaitingFirstFrame = false;
+        m_frameHeld = false;
+        m_frameOffset = count - 1;
+    }
+    relayFrame(count - m_frameOffset);
+}
+
+void Tesmond::releaseHeldFrame()
+{
+    if (m_awaitingFirstFrame && m_frameHeld && m_connectionConfigured && m_connectionStatusKnown)
+        onDataUpdated(m_heldCount);
+}
+
+void Tesmond::relayFrame(uint count)
+{
     forEachWorker([count](Worker* w) { w->onDataUpdated(count); });
     if (count == 1)
         m_connectionTimer.stop();
@@ -333,6 +367,8 @@ void Tesmond::onConfigUpdated()
         emit upRateChanged(r < 1000 ? QStringLiteral("%1ms").arg(r) : QStringLiteral("%1s").arg(r / 1000));
     }
     emit elementChanged(uint(pa->elementMask()));
+    m_connectionConfigured = true;
+    releaseHeldFrame();
 }
 
 void Tesmond::onStatusUpdated()
@@ -344,6 +380,8 @@ void Tesmond::onStatusUpdated()
         emit powerAnalyzer()->held(m_held);
     }
     forEachWorker([](Worker* w) { w->onStatusUpdated(); });
+    m_connectionStatusKnown = true;
+    releaseHeldFrame();
 }
 
 void Tesmond::onSettingsUpdated()

@@ -130,6 +130,8 @@ private:
     void onLinkLossMessage();
     void onBusy(int msec);
     void forgetActiveTransport();
+    void relayFrame(uint count);
+    void releaseHeldFrame();
 
     QList<Module*> m_modules;
     DataUpdater* m_dataUpdater = nullptr;
@@ -138,6 +140,20 @@ private:
     VisaPADevice* m_visaDevice = nullptr;
     bool m_inConfiguration = false;
     bool m_linked = false;
+    // The first frame of a connection is handed on only once that
+    // connection's configuration block and status record are in: the steps
+    // that run on it (trace layout, range lists, element choices, trigger
+    // state) read both, and the instrument may send the frame ahead of them.
+    // A frame that comes too early stays in the analyzer and is handed on as
+    // the first when the last of the two arrives.
+    bool m_awaitingFirstFrame = false;
+    bool m_connectionConfigured = false;
+    bool m_connectionStatusKnown = false;
+    bool m_frameHeld = false;
+    uint m_heldCount = 0;
+    // Engine frames not handed on before the first one: the workers count
+    // the frames of a connection from the one they were first given.
+    uint m_frameOffset = 0;
     int m_settingsDisabledCount = 0;
     bool m_held = false;
     QTimer m_connectionTimer;

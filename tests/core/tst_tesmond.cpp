@@ -13,6 +13,7 @@
 #include "simulator/instrumentsimulator.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 
@@ -88,6 +89,8 @@ private slots:
     void watchdogGivesOneMessageAndOneDisconnect();
     void peerCloseGivesOneDisconnect();
     void scalingChangeSkipsDataUntilConfig();
+    void firstFrameFollowsConfigurationAndStatus_data();
+    void firstFrameFollowsConfigurationAndStatus();
     void settingsEnableNests();
     void linkDownReenablesPages();
     void holdAndTriggerBytes();
@@ -347,6 +350,48 @@ void TestTesmond::scalingChangeSkipsDataUntilConfig()
     QCOMPARE(w->dataCount, 1);
     QCOMPARE(relayed.count(), 1);
     QCOMPARE(relayed.first().first().toInt(), 7);
+}
+
+void TestTesmond::firstFrameFollowsConfigurationAndStatus_data()
+{
+    QTest::addColumn<bool>("bundle");
+    QTest::addColumn<bool>("frameFirst");
+    QTest::addColumn<QList<int>>("records");
+    QTest::newRow("single packets") << false << false << QList<int>{};
+    QTest::newRow("bundle: status after the frame") << true << false << QList<int>{};
+    QTest::newRow("bundle: frame first") << true << true << QList<int>{};
+    QTest::newRow("bundles of two frames, configuration, status") << true << false << QList<int>{0, 0, 1, 3};
+}
+
+// Whatever order the instrument sends them in, the workers get the first
+// frame of a connection after its configuration block and status record,
+// and count the frames they get from 1 without gaps.
+void TestTesmond::firstFrameFollowsConfigurationAndStatus()
+{
+    QFETCH(bool, bundle);
+    QFETCH(bool, frameFirst);
+    QFETCH(QList<int>, records);
+    m_sim->setBundleMode(bundle);
+    m_sim->setFrameFirst(frameFirst);
+    m_sim->setBundleRecords(records);
+    Tesmond* t = makeTesmond();
+    QSignalSpy data(t, &Tesmond::dataUpdated);
+    QVERIFY(connectToSim(t));
+    QTRY_VERIFY(data.count() >= 4);
+    t->closeDevice();
+    QTRY_VERIFY(!t->isLinked());
+
+    QStringList mine = g_journal.filter(QRegularExpression(QStringLiteral("^first (config|status|data)")));
+    const int config = mine.indexOf(QStringLiteral("first config"));
+    const int status = mine.indexOf(QStringLiteral("first status"));
+    const int firstData = mine.indexOf(QRegularExpression(QStringLiteral("first data \\d+")));
+    QVERIFY2(config >= 0 && status >= 0 && firstData > config && firstData > status,
+             qPrintable(mine.join(QStringLiteral(" | "))));
+    const QStringList frames = mine.filter(QRegularExpression(QStringLiteral("^first data")));
+    for (int i = 0; i < frames.size(); ++i)
+        QCOMPARE(frames.at(i), QStringLiteral("first data %1").arg(i + 1));
+    for (int i = 0; i < data.size(); ++i)
+        QCOMPARE(data.at(i).first().toInt(), i + 1);
 }
 
 void TestTesmond::settingsEnableNests()
