@@ -124,8 +124,8 @@ int main(int argc, char** argv)
     parser.addOption(daOpt);
     const QCommandLineOption frameFirstOpt(
         QStringLiteral("frame-first"),
-        QStringLiteral("Answer each poll with one bundle (as --bundle), the first one of each connection\n"
-                       "carrying the data frame before the configuration block and the status record."));
+        QStringLiteral("Answer each poll with one bundle (as --bundle); the first of each connection\n"
+                       "carries the data frame before the configuration block and the status record."));
     parser.addOption(frameFirstOpt);
     parser.addOptions({kvtOpt, convertOpt});
     parser.process(app);
