@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -132,6 +133,10 @@ FileExplorer::FileExplorer(QWidget* parent)
     connect(ui->tableView, &TableView::selectedChanged, this, [this] { onViewSelectionChanged(ui->tableView); });
     connect(ui->listView, &ListView::selectedChanged, this, [this] { onViewSelectionChanged(ui->listView); });
     connectAdapter(ftpAdapter);
+    connect(ftpAdapter, &FtpFileModelAdapter::sessionProblem, this, [this](const QString& text) {
+        sessionProblem = text;
+        updateSessionNotice();
+    });
     connectAdapter(localAdapter);
     connectAdapter(rootAdapter);
 
@@ -154,6 +159,24 @@ void FileExplorer::connectAdapter(FileModelAdapter* adapter)
 {
     connect(adapter, &FileModelAdapter::operationFailed, this, &FileExplorer::onOperationFailed);
     connect(adapter, &FileModelAdapter::progress, this, &FileExplorer::onProgress);
+}
+
+void FileExplorer::updateSessionNotice()
+{
+    const bool shown = currentSide == InstrumentSide && !sessionProblem.isEmpty();
+    if (shown && !sessionNotice) {
+        sessionNotice = new QLabel(ui->viewFrame);
+        sessionNotice->setObjectName(QStringLiteral("sessionNotice"));
+        sessionNotice->setAlignment(Qt::AlignCenter);
+        sessionNotice->setWordWrap(true);
+        sessionNotice->setStyleSheet(QStringLiteral("color: white;"));
+        ui->viewFrame->layout()->addWidget(sessionNotice);
+    }
+    if (sessionNotice) {
+        sessionNotice->setText(sessionProblem);
+        sessionNotice->setVisible(shown);
+    }
+    currentView->setVisible(!shown);
 }
 
 // ------------------------------------------------------------ public calls
@@ -218,6 +241,7 @@ void FileExplorer::setSide(int side)
     ui->listView->setRootIndex(root);
     setPathText(currentAdapter->currentPath());
     connect(currentAdapter, &FileModelAdapter::currentPathChanged, this, &FileExplorer::onCurrentPathChanged);
+    updateSessionNotice();
 }
 
 void FileExplorer::goTo(QString path, int side)
@@ -401,6 +425,7 @@ void FileExplorer::on_viewButton_clicked(bool checked)
     hidden->hide();
     shown->show();
     currentView = shown;
+    updateSessionNotice();
     updateDetails();
 }
 

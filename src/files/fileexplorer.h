@@ -18,6 +18,7 @@ class Ftp;
 class FtpFileModelAdapter;
 class LocalFileModelAdapter;
 class QAbstractItemView;
+class QLabel;
 class SortFilterProxyModel;
 
 namespace Ui {
@@ -178,6 +179,9 @@ private:
     void onProgress(qint64 done, qint64 total);
     void showFailures();
     void connectAdapter(FileModelAdapter* adapter);
+    // Shows the instrument side's session problem in place of its files
+    // while that side is shown; the views otherwise.
+    void updateSessionNotice();
 
     Ui::FileExplorer* ui;
     QAbstractItemView* currentView = nullptr;
@@ -223,4 +227,7 @@ private:
     bool failuresQueued = false;
     // The temporary folder of the running instrument-side format transfer.
     QString downloadFolder;
+    // Why the instrument's files cannot be shown; empty when they can.
+    QString sessionProblem;
+    QLabel* sessionNotice = nullptr;
 };

@@ -12,7 +12,9 @@ FtpFileModelAdapter::FtpFileModelAdapter(QObject* parent)
     m_model->setNameRule(QStringLiteral("*"), false, {QStringLiteral("lost+found")});
     m_model->setNameRule(QStringLiteral("/"), true, {QStringLiteral("FileSave")});
     connect(m_model, &FtpFileModel::ftpFinished, m_model, [this](int op) {
-        if (op == Ftp::OpDownload)
+        if (op == Ftp::OpLogin)
+            emit sessionProblem(QString());
+        else if (op == Ftp::OpDownload)
             emit getFinished(true);
         else if (op == Ftp::OpUpload)
             emit putFinished(true);
@@ -47,6 +49,12 @@ void FtpFileModelAdapter::onFtpError(int op, const QString& errText)
     case Ftp::OpUpload:
         text = tr("Could not upload to the instrument.");
         break;
+    case Ftp::OpLogin:
+        // Nothing the user asked for failed, but without it the side would
+        // look like an empty folder.
+        qDebug() << "FtpFileModelAdapter: the login was refused";
+        emit sessionProblem(tr("The instrument refused the login: its files cannot be shown."));
+        return;
     default:
         qDebug() << "FtpFileModelAdapter: operation" << op << "failed:" << errText;
         return;
@@ -186,6 +194,7 @@ void FtpFileModelAdapter::init(QString host, quint16 port, QString user, QString
 {
     m_model->init(host, port, user, password);
     connect(m_model->session(), &Ftp::downloadProgress, this, &FileModelAdapter::progress);
+    emit sessionProblem(QString());
 }
 
 void FtpFileModelAdapter::close()

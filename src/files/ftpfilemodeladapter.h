@@ -48,6 +48,11 @@ public:
 
     FtpFileModel* ftpModel() const { return m_model; }
 
+signals:
+    // What keeps the instrument's files from being shown (a translated
+    // text for where they would be), or empty once nothing does.
+    void sessionProblem(QString text);
+
 private:
     bool connectedOrRefuse(const char* logLine);
     void onFtpError(int op, const QString& errText);

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -579,6 +580,34 @@ private slots:
             QCOMPARE(readFile(remote(QStringLiteral("FileSave/runs/r1.csv"))), QByteArray("r1"));
             QCOMPARE(m_server->logCount(QStringLiteral("CMD RMD")), 0);
         }
+    }
+
+    // A login the instrument refuses is shown where its files would be,
+    // not as an empty folder; another side shows its own files, and a
+    // later login that succeeds takes the notice away.
+    void refusedLoginIsShown()
+    {
+        writeFile(remote(QStringLiteral("FileSave/data.csv")), "1");
+        m_server = new FtpServer(m_dir.path() + QStringLiteral("/ftp"));
+        QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
+        const auto notice = [&] { return ex->findChild<QLabel*>(QStringLiteral("sessionNotice")); };
+        QVERIFY(!notice() || !notice()->isVisible());
+        ex->initFtp(QStringLiteral("127.0.0.1"), m_server->port(), QStringLiteral("someone-else"),
+                    QStringLiteral("wrong"));
+        QTRY_VERIFY(notice() && notice()->isVisible());
+        QCOMPARE(notice()->text(), QStringLiteral("The instrument refused the login: its files cannot be shown."));
+        QVERIFY(!view()->isVisible());
+
+        QVERIFY(goLocal(local()));
+        QVERIFY(!notice()->isVisible());
+        QVERIFY(view()->isVisible());
+        QMetaObject::invokeMethod(ex, "on_jumpRootPathButton_clicked");
+        QVERIFY(notice()->isVisible());
+
+        ex->initFtp(QStringLiteral("127.0.0.1"), m_server->port(), m_server->user(), m_server->password());
+        QTRY_VERIFY(!notice()->isVisible());
+        QVERIFY(view()->isVisible());
+        QTRY_COMPARE(names(), QStringList{"FileSave"});
     }
 
     void copiesAreNeverUploaded()

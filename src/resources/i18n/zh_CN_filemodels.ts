@@ -66,6 +66,10 @@
         <source>The instrument&apos;s files are not connected.</source>
         <translation>仪器文件未连接。</translation>
     </message>
+    <message>
+        <source>The instrument refused the login: its files cannot be shown.</source>
+        <translation>仪器拒绝了登录：无法显示其文件。</translation>
+    </message>
 </context>
 <context>
     <name>LocalFileJob</name>
