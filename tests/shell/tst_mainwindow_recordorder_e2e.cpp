@@ -22,6 +22,8 @@
 #include "views/numeric/numericmainwidget.h"
 #include "views/numeric/numericmodule.h"
 #include "views/numeric/winnumeric_itemharmonicdouble.h"
+#include "views/trend/trend.h"
+#include "views/trend/trendmodule.h"
 #include "views/vector/vectormodule.h"
 #include "views/vector/vectorworker.h"
 #include "views/wave/wavemainwidget.h"
@@ -87,15 +89,18 @@ void TestMainWindowRecordOrder::everyViewFitsTheConnectedInstrument_data()
     QTest::addColumn<bool>("bundle");
     QTest::addColumn<bool>("frameFirst");
     QTest::addColumn<bool>("afterThreeElements"); // a three-element instrument was connected before
+    QTest::addColumn<bool>("held");               // the instrument holds its display
     QTest::addColumn<int>("elements");
     QTest::addColumn<QStringList>("channels"); // element choices of the numeric and trend pages
 
     const QStringList three{"Element1", "Element2", "Element3", QString::fromUtf8("Σ")};
     const QStringList one{"Element1"};
-    QTest::newRow("single packets: configuration, status, frames") << false << false << false << 3 << three;
-    QTest::newRow("bundle: configuration, frame, status") << true << false << false << 3 << three;
-    QTest::newRow("bundle: frame, configuration, status") << true << true << false << 3 << three;
-    QTest::newRow("frame first after a three-element instrument") << true << true << true << 1 << one;
+    QTest::newRow("single packets: configuration, status, frames") << false << false << false << false << 3 << three;
+    QTest::newRow("bundle: configuration, frame, status") << true << false << false << false << 3 << three;
+    QTest::newRow("bundle: frame, configuration, status") << true << true << false << false << 3 << three;
+    QTest::newRow("frame first after a three-element instrument") << true << true << true << false << 1 << one;
+    QTest::newRow("frame first, held, after a three-element instrument")
+        << true << true << true << true << 1 << one;
 }
 
 void TestMainWindowRecordOrder::everyViewFitsTheConnectedInstrument()
@@ -103,14 +108,16 @@ void TestMainWindowRecordOrder::everyViewFitsTheConnectedInstrument()
     QFETCH(bool, bundle);
     QFETCH(bool, frameFirst);
     QFETCH(bool, afterThreeElements);
+    QFETCH(bool, held);
     QFETCH(int, elements);
     QFETCH(QStringList, channels);
 
     InstrumentSimulator sim;
     sim.setModel(QStringLiteral("ZUBForlin"));
-    // The instrument's bar and vector displays show element 3.
+    // The instrument's bar, vector and trend displays show element 3.
     sim.setSettingValue(QStringLiteral("GUI/Bar/B0-ChannelIndex"), QStringLiteral("2"));
     sim.setSettingValue(QStringLiteral("GUI/Vector/V1-GroupIndex"), QStringLiteral("2"));
+    sim.setSettingValue(QStringLiteral("GUI/Trend/T0-ChannelIndex"), QStringLiteral("4"));
     QVERIFY(sim.listen());
     auto* w = new MainWindow;
     QVERIFY(WindowTest::showAimedAt(w, sim.port(), 50));
@@ -126,6 +133,7 @@ void TestMainWindowRecordOrder::everyViewFitsTheConnectedInstrument()
     sim.setElementCount(elements);
     sim.setBundleMode(bundle);
     sim.setFrameFirst(frameFirst);
+    sim.setHold(held);
     QVERIFY(connectWindow(w, 3));
 
     QStringList wrong;
@@ -162,7 +170,12 @@ void TestMainWindowRecordOrder::everyViewFitsTheConnectedInstrument()
     expect(source && source->count() == 2 * elements,
            QStringLiteral("wave page: trigger sources %1").arg(source ? items(source).join('|') : ""));
 
-    // Trend: the channels' element choices.
+    // Trend: the channels' element choices, and the first channel on the
+    // element the instrument's display shows, element 1 when it lacks that.
+    const int shownElement = elements == 3 ? 2 : 0;
+    Trend* trend = qobject_cast<TrendModule*>(module(w, "trend"))->trendWorker();
+    expect(trend->channel(0).element == shownElement,
+           QStringLiteral("trend: channel 1 on element index %1").arg(int(trend->channel(0).element)));
     const auto trendBoxes =
         module(w, "trend")->settingsWidget()->findChildren<QComboBox*>(QStringLiteral("ElementItem"));
     expect(!trendBoxes.isEmpty(), QStringLiteral("trend page: no element choices"));
@@ -175,7 +188,6 @@ void TestMainWindowRecordOrder::everyViewFitsTheConnectedInstrument()
 
     // Vector and bar: the element the instrument's display shows, kept when
     // the instrument has it, element 1 otherwise.
-    const int shownElement = elements == 3 ? 2 : 0;
     Vector* vector = qobject_cast<VectorModule*>(module(w, "vector"))->vectorWorker();
     expect(vector->setting(0).element == shownElement,
            QStringLiteral("vector: pane 1 on element index %1").arg(vector->setting(0).element));

@@ -98,12 +98,14 @@ void Trend::onDataUpdated(uint count)
         onWiringTypeChanged(m_analyzer->wiringType());
         emit wiringChanged();
     }
+    // The channels are fitted to the connected model on its first frame,
+    // also when that frame repeats one a held instrument sent before.
+    if (count == 1)
+        checkChannelsForModel();
     const uint counter = uint(m_analyzer->frame().trailer.updateCounter);
     if (m_held && m_lastFrameCount == counter)
         return;
     m_lastFrameCount = counter;
-    if (count == 1)
-        checkChannelsForModel();
 
     for (int i = 0; i < ChannelCount; ++i) {
         if (!(m_trendSource & (1u << i)))
