@@ -101,7 +101,18 @@ void TrendMainWidget::setWorker(Trend* worker)
     for (auto signal : {&Trend::updateScreen, &Trend::timeDivChanged, &Trend::scaleValueSwitchChanged,
                         &Trend::trendLabelSwitchChanged, &Trend::trendStyleChanged, &Trend::graticuleChanged,
                         &Trend::cursorStateChanged, &Trend::measureItemC1Changed, &Trend::measureItemC2Changed})
-        connect(worker, signal, this, QOverload<>::of(&QWidget::update));
+        connect(worker, signal, this, &TrendMainWidget::repaintScreens);
+    // What else the screens draw: the cursors and each channel's curve and
+    // scale (a held instrument sends no new samples to repaint for).
+    for (auto signal : {&Trend::positionC1Changed, &Trend::positionC2Changed, &Trend::linkageChanged})
+        connect(worker, signal, this, &TrendMainWidget::repaintScreens);
+    const auto repaint = [this] { repaintScreens(); };
+    connect(worker, &Trend::trendFunctionChanged, this, repaint);
+    connect(worker, &Trend::trendElementChanged, this, repaint);
+    connect(worker, &Trend::trendOrderChanged, this, repaint);
+    connect(worker, &Trend::trendScaleModeChanged, this, repaint);
+    connect(worker, &Trend::trendUpperScaleChanged, this, repaint);
+    connect(worker, &Trend::trendLowerScaleChanged, this, repaint);
     connect(worker, &Trend::trendScreensChanged, this, &TrendMainWidget::onTrendScreensChanged);
     connect(worker, &Trend::trendSourceChanged, this, &TrendMainWidget::onTrendMappingChanged);
     connect(worker, &Trend::sigSettingUpdate, this, &TrendMainWidget::onSettingUpdate);
@@ -128,7 +139,14 @@ void TrendMainWidget::onTrendScreensChanged()
     }
     m_shownScreens = n;
     onTrendMappingChanged();
+    repaintScreens();
+}
+
+void TrendMainWidget::repaintScreens()
+{
     update();
+    for (int i = 0; i < m_shownScreens; ++i)
+        m_screens[i]->update();
 }
 
 void TrendMainWidget::onTrendMappingChanged()

@@ -43,6 +43,9 @@ public slots:
     void onTrendScreensChanged();
     void onTrendMappingChanged();
     void onSettingUpdate();
+    // Repaints the view with its shown screens: the screens are opaque, so a
+    // repaint of the view (or of the window) leaves them out.
+    void repaintScreens();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -3,6 +3,7 @@
 #include "core/pabasicitem.h"
 #include "views/trend/trend.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPen>
@@ -34,6 +35,19 @@ QFont screenFont(const char* family, double scale, double points, int dpiX)
 TrendMainWidgetPlotter::TrendMainWidgetPlotter(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+bool TrendMainWidgetPlotter::event(QEvent* event)
+{
+    const bool result = QWidget::event(event);
+    // The view's style sheet (its hover border) reaches the screens too, and
+    // polishing a widget by a style sheet clears its opaque paint: the view
+    // area under the screen (its picture and the window's background) would
+    // then be painted with every frame only to be painted over. The screen
+    // paints every pixel of itself.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    return result;
 }
 
 void TrendMainWidgetPlotter::setWorker(Trend* worker)
@@ -75,6 +89,40 @@ double TrendMainWidgetPlotter::valueY(double value, double upper, double lower, 
     if (std::fabs(step) < 1e-6)
         return height / 2;
     return (upper - value) / step + 4;
+}
+
+void TrendMainWidgetPlotter::drawStepCurve(QPainter& painter, const QPoint* points, int count, const QColor& color,
+                                           const QSize& size)
+{
+    const auto inside = [&size](const QPoint& p) {
+        return p.x() >= 0 && p.y() >= 0 && p.x() < size.width() && p.y() < size.height();
+    };
+    // drawPolyline leaves out an end pixel beside a zero-length end segment
+    // and some corner pixels where a segment leaves the area; those curves
+    // are stroked. A last level segment may run to the right edge and past.
+    bool simple = count >= 2 && color.alpha() == 255 && points[0] != points[1] &&
+                  points[count - 2] != points[count - 1];
+    for (int i = 0; simple && i < count; ++i) {
+        const QPoint& p = points[i];
+        if (i + 1 < count && p.x() != points[i + 1].x() && p.y() != points[i + 1].y())
+            simple = false;
+        else if (!inside(p) && !(i == count - 1 && p.y() == points[i - 1].y() && p.x() >= size.width() &&
+                                 inside(points[i - 1])))
+            simple = false;
+    }
+    if (!simple) {
+        painter.setPen(QPen(QBrush(color), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        painter.drawPolyline(points, count);
+        return;
+    }
+    // Every segment, both ends included, as the stroke covers it.
+    const QRect area(QPoint(0, 0), size);
+    for (int i = 0; i + 1 < count; ++i) {
+        const QPoint& a = points[i];
+        const QPoint& b = points[i + 1];
+        const QRect r(QPoint(qMin(a.x(), b.x()), qMin(a.y(), b.y())), QPoint(qMax(a.x(), b.x()), qMax(a.y(), b.y())));
+        painter.fillRect(r & area, color);
+    }
 }
 
 double TrendMainWidgetPlotter::textScale() const
@@ -426,8 +474,7 @@ void TrendMainWidgetPlotter::drawCurves(QPainter& painter)
             }
             const QColor color = channelColor(k);
             if (style == 0) {
-                painter.setPen(QPen(QBrush(color), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-                painter.drawPolyline(m_points.constData(), m_points.size());
+                drawStepCurve(painter, m_points.constData(), m_points.size(), color, QSize(w, h));
             } else {
                 painter.setPen(QPen(QBrush(color), 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
                 painter.drawPoints(m_points.constData(), m_points.size());
