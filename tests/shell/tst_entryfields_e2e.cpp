@@ -13,6 +13,7 @@
 #include "core/module.h"
 #include "core/pabasicitem.h"
 #include "core/tesmond.h"
+#include "setup/integ/integ.h"
 #include "setup/range/range.h"
 #include "setup/system/da.h"
 #include "setup/system/measure.h"
@@ -168,7 +169,7 @@ void TestEntryFields::prepare(const QString& setup, QWidget* page)
     if (setup.isEmpty() || m_prepared.contains(setup))
         return;
     m_prepared << setup;
-    auto click = [page](const char* path) {
+    auto click = [page](const char* path, bool on = true) {
         QObject* parent = page;
         const QStringList parts = QString::fromLatin1(path).split(QLatin1Char('/'));
         for (int i = 0; i + 1 < parts.size() && parent; ++i)
@@ -176,7 +177,7 @@ void TestEntryFields::prepare(const QString& setup, QWidget* page)
         auto* button = parent ? parent->findChild<QAbstractButton*>(parts.last()) : nullptr;
         QVERIFY2(button, path);
         bringForward(button);
-        if (!button->isChecked())
+        if (button->isChecked() != on)
             button->click();
     };
     auto choose = [page](const char* path, const QString& text) {
@@ -211,6 +212,13 @@ void TestEntryFields::prepare(const QString& setup, QWidget* page)
     } else if (setup == QLatin1String("uidisplay order")) {
         click("harmBtn");
         choose("func0", QStringLiteral("Order"));
+    } else if (setup == QLatin1String("numeric harmonic item")) {
+        auto* button = page->findChild<QAbstractButton*>(PABasicItem::itemDisplayName(PABasicItem::ItemUHarm));
+        QVERIFY(button);
+        bringForward(button);
+        button->click();
+    } else if (setup == QLatin1String("file name by hand")) {
+        click("fileSwitch", false);
     } else if (setup == QLatin1String("wave trigger")) {
         click("normalTrigger");
     } else {
@@ -224,6 +232,10 @@ QString TestEntryFields::stored(const QString& probe) const
     const QString n = QStringLiteral("%1");
     if (probe == QLatin1String("numeric all"))
         return n.arg(worker<NumericWorker>("numericModule")->allHarmonicCount());
+    if (probe == QLatin1String("numeric item order"))
+        return n.arg(worker<NumericWorker>("numericModule")->item16()[0].order);
+    if (probe == QLatin1String("integ time"))
+        return n.arg(worker<Integ>("integModule")->integTime());
     if (probe == QLatin1String("wave level"))
         return n.arg(double(worker<Wave>("waveModule")->waveTriggerLevel()));
     if (probe == QLatin1String("wave zoom U1"))
@@ -359,6 +371,9 @@ void TestEntryFields::leavingAField_data()
     row("numeric all order: unchanged, click", F, "numericModule", "", "harmonicAllsetting", "1", "1", click, num, none, "numeric all", "1", "1");
     row("numeric all order: 7, click", F, "numericModule", "", "harmonicAllsetting", "1", "7", click, num, L{"DISPlay:NUMeric:ALLItem:ORDer 7\n"}, "numeric all", "7", "7");
     row("numeric all order: 9, Return", F, "numericModule", "", "harmonicAllsetting", "7", "9", ret, num, L{"DISPlay:NUMeric:ALLItem:ORDer 9\n"}, "numeric all", "9", "9");
+    row("numeric item order: 0, click", F, "numericModule", "numeric harmonic item", "custom_Order", "1", "0", click, ":DISPlay:NUMeric", none, "numeric item order", "0", "1");
+    row("numeric item order: empty, Tab", F, "numericModule", "numeric harmonic item", "custom_Order", "1", "", tab, ":DISPlay:NUMeric", none, "numeric item order", "0", "1");
+    row("numeric item order: 4, click", F, "numericModule", "numeric harmonic item", "custom_Order", "1", "4", click, ":DISPlay:NUMeric", L{":DISPlay:NUMeric:16ITem:ITEM 0,U(*),1,4\n"}, "numeric item order", "4", "4");
 
     // Wave page: zoom, offset, trigger level, cursors.
     row("wave zoom U1: 0, click", F, "waveModule", "", "zoomU1", "1.0", "0", click, wave, none, "wave zoom U1", "1", "1.0");
@@ -405,6 +420,11 @@ void TestEntryFields::leavingAField_data()
     // Range page: the number editors take a pattern; "0" stands for the smallest value.
     row("range VT1: empty, click", F, "rangeModule", "range scaling", "vt1", "1.000", "", click, ":SCALING:VT", none, "range VT1", "1", "1.000");
     row("range VT1: 25, Tab", F, "rangeModule", "range scaling", "vt1", "1.000", "25", tab, ":SCALING:VT", L{":SCALING:VT:ElEMENT1 25\n", ":SCALING:VT:ElEMENT2 25\n", ":SCALING:VT:ElEMENT3 25\n"}, "range VT1", "25", "25.00");
+    row("range CT1: empty, Tab", F, "rangeModule", "range scaling", "ct1", "1.000", "", tab, ":SCALING:CT", none, "range CT1", "1", "1.000");
+    row("range CT1: 0, click", F, "rangeModule", "range scaling", "ct1", "1.000", "0", click, ":SCALING:CT", L{":SCALING:CT:ElEMENT1 0.001\n", ":SCALING:CT:ElEMENT2 0.001\n", ":SCALING:CT:ElEMENT3 0.001\n"}, "range CT1", "0.001", "0.001");
+    row("range SF1: 2.5, Return", F, "rangeModule", "range scaling", "sf1", "1.000", "2.5", ret, ":SCALING:SF", L{":SCALING:SFACtor:ElEMENT1 2.5\n", ":SCALING:SFACtor:ElEMENT2 2.5\n", ":SCALING:SFACtor:ElEMENT3 2.5\n"}, "range SF1", "2.5", "2.500");
+    row("range ratio1: empty, click", F, "rangeModule", "range sensor", "ratio1", "1000", "", click, ":CURRent:SRATio", none, "range ratio1", "1000", "1000");
+    row("range ratio1: 10, Tab", F, "rangeModule", "range sensor", "ratio1", "1000", "10", tab, ":CURRent:SRATio", L{":CURRent:SRATio:Element1 10\n", ":CURRent:SRATio:Element2 10\n", ":CURRent:SRATio:Element3 10\n"}, "range ratio1", "10", "10.00");
 
     // System settings: measure, D/A, UI display.
     row("measure max order: empty, click", F, "sysSettingsModule", "", "maxOrderEdit", "50", "", click, ":HARM", none, "measure max order", "50", "50");
@@ -416,6 +436,13 @@ void TestEntryFields::leavingAField_data()
     row("UI order: 0, click", C, "sysSettingsModule", "uidisplay order", "orderEdit", "1", "0", click, ":HARM", none, "ui order", "1", "1");
     row("UI order: empty, Tab", C, "sysSettingsModule", "uidisplay order", "orderEdit", "1", "", tab, ":HARM", none, "ui order", "1", "1");
     row("UI order: 7, Return", C, "sysSettingsModule", "uidisplay order", "orderEdit", "1", "7", ret, ":HARM", L{":HARM:DISPlay:ORDer 7\n"}, "ui order", "7", "7");
+
+    row("utility file name: empty, click", F, "sysSettingsModule", "file name by hand", "fileName", "*", "", click, "FILE", none, "system file", "=before", "=before");
+    row("utility file name: run1, Tab", F, "sysSettingsModule", "file name by hand", "fileName", "*", "run1", tab, "FILE", none, "system file", "run1", "run1");
+
+    // Integration page: the time entries.
+    row("integration hours: empty, click", F, "integModule", "", "integTimeEdit/hourEdit", "10000", "", click, "INTEG:TIM", none, "integ time", "36000000", "10000");
+    row("integration hours: 1, Tab", F, "integModule", "", "integTimeEdit/hourEdit", "10000", "1", tab, "INTEG:TIM", L{"INTEG:TIM 1,0,0\n"}, "integ time", "3600", "01");
 
     // Store page (kept on the PC: no command).
     row("store count: empty, click", A, "storeModule", "", "countEdit", "99999", "", click, "STOR", none, "store count", "99999", "99999");
@@ -441,6 +468,9 @@ void TestEntryFields::leavingAField()
     QVERIFY(connectTo(model));
     QWidget* page = showPage(module);
     QVERIFY(page);
+    // A page that waits for the instrument's answer to the row before takes
+    // no clicks.
+    QTRY_VERIFY(page->isEnabled());
     prepare(setup, page);
     if (QTest::currentTestFailed())
         return;
@@ -458,8 +488,10 @@ void TestEntryFields::leavingAField()
     if (before == QLatin1String("*"))
         before = edit->text();
     QCOMPARE(edit->text(), before);
+    bool number = false;
+    const double beforeValue = before.toDouble(&number);
     if (kept == QLatin1String("=before"))
-        kept = QString::number(before.toDouble());
+        kept = number ? QString::number(beforeValue) : before;
     if (shown == QLatin1String("=before"))
         shown = before;
 
@@ -488,8 +520,8 @@ void TestEntryFields::leavingAField()
     QTRY_VERIFY(!edit->hasFocus());
 
     const QList<QByteArray> got = commandsUpToMarker(prefix);
-    if (got != commands && qEnvironmentVariableIsSet("ENTRYFIELDS_LOG"))
-        qWarning() << got << stored(probe) << edit->text() << m_live->sim()->commands();
+    if (got != commands)
+        qWarning() << "everything the instrument received:" << m_live->sim()->commands();
     QCOMPARE(got, commands);
     QCOMPARE(stored(probe), kept);
     QCOMPARE(edit->text(), shown);
