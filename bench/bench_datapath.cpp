@@ -182,14 +182,8 @@ void BM_WholeFrameNumeric(benchmark::State& state)
         state.SkipWithError("the window did not come up on the simulated link");
         return;
     }
-    const QByteArray packet = rig.framePacket();
-    for (auto _ : state) {
-        if (!rig.frame(packet)) {
-            state.SkipWithError("a frame did not arrive");
-            break;
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * packet.size());
+    const int packetBytes = rig.measureFrames(state);
+    state.SetBytesProcessed(state.iterations() * packetBytes);
 }
 BENCHMARK(BM_WholeFrameNumeric)->Unit(benchmark::kMicrosecond);
 

@@ -132,13 +132,7 @@ void BM_WholeFrameTrend(benchmark::State& state)
         state.SkipWithError("the trend view did not come up on the simulated link");
         return;
     }
-    const QByteArray packet = rig.framePacket();
-    for (auto _ : state) {
-        if (!rig.frame(packet)) {
-            state.SkipWithError("a frame did not arrive");
-            break;
-        }
-    }
+    rig.measureFrames(state);
 }
 BENCHMARK(BM_WholeFrameTrend)->Unit(benchmark::kMicrosecond);
 

@@ -39,13 +39,7 @@ void BM_WholeFrameVectorFourPanes(benchmark::State& state)
         state.SkipWithError("the vector view did not come up on the simulated link");
         return;
     }
-    const QByteArray packet = rig.framePacket();
-    for (auto _ : state) {
-        if (!rig.frame(packet)) {
-            state.SkipWithError("a frame did not arrive");
-            break;
-        }
-    }
+    rig.measureFrames(state);
 }
 BENCHMARK(BM_WholeFrameVectorFourPanes)->Unit(benchmark::kMicrosecond);
 

@@ -134,13 +134,7 @@ void BM_WholeFrameWave(benchmark::State& state)
         state.SkipWithError("the wave view did not come up on the simulated link");
         return;
     }
-    const QByteArray packet = rig.framePacket();
-    for (auto _ : state) {
-        if (!rig.frame(packet)) {
-            state.SkipWithError("a frame did not arrive");
-            break;
-        }
-    }
+    rig.measureFrames(state);
 }
 BENCHMARK(BM_WholeFrameWave)->Unit(benchmark::kMicrosecond);
 

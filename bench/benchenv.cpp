@@ -158,4 +158,16 @@ bool WindowRig::frame(const QByteArray& packet)
     return true;
 }
 
+int WindowRig::measureFrames(benchmark::State& state)
+{
+    const QByteArray packet = framePacket();
+    for (auto _ : state) {
+        if (!frame(packet)) {
+            state.SkipWithError("a frame did not arrive");
+            break;
+        }
+    }
+    return packet.size();
+}
+
 } // namespace BenchEnv

@@ -12,6 +12,10 @@ class InstrumentSimulator;
 class MainWindow;
 class QWidget;
 
+namespace benchmark {
+class State;
+}
+
 namespace BenchEnv {
 
 // Call first thing in main(), before the benchmarks are registered to run.
@@ -36,9 +40,7 @@ void paintInto(QWidget* widget, QImage& image);
 //
 //   BenchEnv::WindowRig rig;
 //   if (!rig.isReady() || !rig.showView("waveBtn")) { state.SkipWithError("..."); return; }
-//   const QByteArray packet = rig.framePacket();
-//   for (auto _ : state)
-//       rig.frame(packet);
+//   rig.measureFrames(state);
 class WindowRig
 {
 public:
@@ -67,6 +69,11 @@ public:
     // repaint it asks for on every frame does. False when the frame did not
     // arrive within five seconds.
     bool frame(const QByteArray& packet);
+
+    // The benchmark's loop over whole frames: frame(framePacket()) once per
+    // iteration, the same packet each time. A frame that does not arrive
+    // ends the run with an error. Returns the packet's size in bytes.
+    int measureFrames(benchmark::State& state);
 
 private:
     InstrumentSimulator* m_sim = nullptr;
