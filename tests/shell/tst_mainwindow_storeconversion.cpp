@@ -17,6 +17,18 @@ class TestMainWindowStoreConversion : public QObject
 {
     Q_OBJECT
 
+    // Shows the window at its normal size and connects it to the simulator
+    // through the connection dialog; true once the first data frame arrived.
+    static bool connectToSimulator(MainWindow& window, const InstrumentSimulator& sim)
+    {
+        window.resize(1280, 800);
+        window.show();
+        QSignalSpy data(window.worker(), &Tesmond::dataUpdated);
+        emit window.connectionDialog()->connectTo(
+            QStringLiteral("TCPIP0::127.0.0.1::%1::SOCKET").arg(sim.port()));
+        return data.wait(8000);
+    }
+
 private slots:
     void init() { WindowTest::begin(); }
     void cleanup() { WindowTest::end(); }
@@ -26,11 +38,7 @@ private slots:
         InstrumentSimulator sim;
         QVERIFY(sim.listen());
         MainWindow window;
-        window.resize(1280, 800);
-        window.show();
-        QSignalSpy data(window.worker(), &Tesmond::dataUpdated);
-        emit window.connectionDialog()->connectTo(QStringLiteral("TCPIP0::127.0.0.1::%1::SOCKET").arg(sim.port()));
-        QVERIFY(data.wait(8000));
+        QVERIFY(connectToSimulator(window, sim));
 
         sim.runStoreConversion(20);
         QTRY_VERIFY_WITH_TIMEOUT(window.storeConversionDialog() != nullptr, 8000);
@@ -60,11 +68,7 @@ private slots:
         InstrumentSimulator sim;
         QVERIFY(sim.listen());
         MainWindow window;
-        window.resize(1280, 800);
-        window.show();
-        QSignalSpy data(window.worker(), &Tesmond::dataUpdated);
-        emit window.connectionDialog()->connectTo(QStringLiteral("TCPIP0::127.0.0.1::%1::SOCKET").arg(sim.port()));
-        QVERIFY(data.wait(8000));
+        QVERIFY(connectToSimulator(window, sim));
         sim.runStoreConversion(1);
         QTRY_VERIFY_WITH_TIMEOUT(window.isStoreConversionRunning(), 8000);
         QVERIFY(window.fileManager()->busyFiles.contains(QStringLiteral("/FileSave/storefile.kvt")));
