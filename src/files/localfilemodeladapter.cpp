@@ -123,7 +123,10 @@ void LocalFileModelAdapter::retranslate()
 
 void LocalFileModelAdapter::sort(int column, Qt::SortOrder order)
 {
-    m_model->sort(column, order);
+    m_timeSort = column == 3;
+    m_timeOrder = order;
+    m_model->sort(m_timeSort ? 0 : column, order);
+    emit timeSortChanged(m_timeSort, order);
 }
 
 QString LocalFileModelAdapter::type(QModelIndex index)

@@ -29,7 +29,13 @@ public:
     void open(QModelIndex index) override;
     void refresh() override;
     void retranslate() override;
+    // Sorting by date is left to the filter proxy (SortFilterProxyModel),
+    // which reads each date once: the file-system model's own date order
+    // converts two dates to local time at every comparison and freezes the
+    // window for seconds in a big folder. The model keeps name order then.
     void sort(int column, Qt::SortOrder order) override;
+    bool sortsByTime() const { return m_timeSort; }
+    Qt::SortOrder timeOrder() const { return m_timeOrder; }
     QString type(QModelIndex index) override;
     QString fileName(QModelIndex index) override;
     QString filePath(QModelIndex index) override;
@@ -49,6 +55,12 @@ public:
     // Test seam: what `open` hands a file to (the desktop by default).
     static void setOpener(bool (*opener)(const QUrl&));
 
+signals:
+    // Whether the proxy is to order the rows by date (and how).
+    void timeSortChanged(bool byTime, Qt::SortOrder order);
+
 private:
     LocalFileModel* m_model;
+    bool m_timeSort = false;
+    Qt::SortOrder m_timeOrder = Qt::AscendingOrder;
 };

@@ -16,7 +16,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -774,6 +776,50 @@ private slots:
         QVERIFY(row(QStringLiteral("b10.csv")).isValid());
         QMetaObject::invokeMethod(ex, "onFilterMenuActionClicked", Q_ARG(QString, QStringLiteral("*.*")));
         QTRY_COMPARE(names().size(), 5);
+    }
+
+    // Sorting a big folder by date keeps the window responsive: it blocks
+    // for about as long as listing the folder took (measured here, so a
+    // loaded machine slows both alike; the sort used to take ten times as
+    // long).
+    void sortingByDateKeepsTheWindowResponsive()
+    {
+        constexpr int count = 30000;
+        const QString folder = local(QStringLiteral("big"));
+        QVERIFY(QDir().mkpath(folder));
+        for (int i = 0; i < count; ++i) {
+            QFile f(folder + QStringLiteral("/f%1.csv").arg(i, 5, 10, QLatin1Char('0')));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        {
+            QFile newest(folder + QStringLiteral("/f00000.csv"));
+            QVERIFY(newest.open(QIODevice::ReadWrite));
+            QVERIFY(newest.setFileTime(QDateTime::currentDateTime().addDays(1), QFileDevice::FileModificationTime));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(goLocal(folder));
+        const auto rows = [&] { return view()->model()->rowCount(view()->rootIndex()); };
+        const auto first = [&] { return view()->model()->index(0, 0, view()->rootIndex()).data().toString(); };
+        const auto last = [&] { return view()->model()->index(count - 1, 0, view()->rootIndex()).data().toString(); };
+        // Listed and sorted by name.
+        QTRY_VERIFY_WITH_TIMEOUT(rows() == count && first() == QLatin1String("f00000.csv")
+                                     && last() == QLatin1String("f29999.csv"),
+                                 60000);
+        const qint64 listing = clock.elapsed();
+
+        // The first choice of a column sorts it descending: newest first.
+        clock.restart();
+        QMetaObject::invokeMethod(ex, "onSortMenuActionClicked", Q_ARG(int, 3));
+        QCOMPARE(rows(), count);
+        const qint64 blocked = clock.elapsed();
+        QTRY_COMPARE(first(), QStringLiteral("f00000.csv"));
+        QVERIFY2(blocked <= 3 * listing, qPrintable(QStringLiteral("sorting blocked %1 ms, listing took %2 ms")
+                                                     .arg(blocked)
+                                                     .arg(listing)));
+        // Ascending: the newest goes last.
+        QMetaObject::invokeMethod(ex, "onSortMenuActionClicked", Q_ARG(int, 3));
+        QTRY_COMPARE(last(), QStringLiteral("f00000.csv"));
     }
 
     void pathBox()
