@@ -700,6 +700,7 @@ void Wave::onSettingsUpdated()
     } else {
         onUpdateRateChanged(pa->updateRate());
     }
+    emit settingsTaken();
 }
 
 void Wave::resetSettings()

@@ -186,6 +186,9 @@ signals:
     void waveDataCleared();
     void firstDataFinished(bool state);
     void autoUpdateRateChanged(bool state);
+    // The instrument's settings were taken over: members read from them may
+    // have changed without their own change signals.
+    void settingsTaken();
 
 public slots:
     void onUpdateRateChanged(uint updateRate);

@@ -80,6 +80,7 @@ QWidget* WaveModule::createSettingsWidget()
     connect(worker, &Wave::c2WaveChanged, settings, &S::onC2WaveChanged);
     connect(worker, &Wave::positionC2Changed, settings, &S::onC2PositionChanged);
     connect(worker, &Wave::linkStateChanged, settings, &S::onLinkChanged);
+    connect(worker, &Wave::settingsTaken, settings, &S::onSettingsTaken);
     connect(this, &Module::settingsEnabled, settings, &S::onWaveEnabledChanged);
 
     // What reached the page once, in the order it came.

@@ -12,6 +12,9 @@
 
 #include <QButtonGroup>
 #include <QEvent>
+#include <QSignalBlocker>
+
+#include <vector>
 
 namespace {
 
@@ -521,6 +524,30 @@ void WaveSettingsWidget::onFirstDataFinished(bool state)
     initElementControls();
     refreshFromWorker();
     onTriggerEnabledChanged(state);
+}
+
+void WaveSettingsWidget::onSettingsTaken()
+{
+    if (!m_worker)
+        return;
+    // A control left showing an older value would turn the user's pick of
+    // that value into no change at all, or into the opposite command: every
+    // control shows what the worker now holds. Controls whose change
+    // signals reach the worker stay quiet meanwhile, so nothing of the
+    // instrument's own goes back to it.
+    std::vector<QSignalBlocker> blockers;
+    for (QObject* control : {static_cast<QObject*>(ui->triggerSource), static_cast<QObject*>(ui->C1Wave),
+                             static_cast<QObject*>(ui->C2Wave), static_cast<QObject*>(ui->WaveLabelSwitch),
+                             static_cast<QObject*>(ui->ScaleValueSwitch), static_cast<QObject*>(ui->CursorSwitch),
+                             static_cast<QObject*>(ui->LinkSwitch)})
+        blockers.emplace_back(control);
+    for (MyComboBox* combo : m_mapCombos)
+        blockers.emplace_back(combo);
+    refreshFromWorker();
+    // Showing the mode enables the slope, source and level by the mode
+    // alone; whether the trigger may be set at all still holds, and the mode
+    // buttons are enabled exactly while it may.
+    updateTriggerControls(ui->autoTrigger->isEnabledTo(this));
 }
 
 // --- Set-up for the connected instrument --------------------------------------------

@@ -65,6 +65,9 @@ public slots:
     void onTriggerEnabledChanged(bool isEnabled);
     void onWaveEnabledChanged(bool isEnabled);
     void onFirstDataFinished(bool state);
+    // The worker took the instrument's settings: the controls follow them
+    // without sending anything back.
+    void onSettingsTaken();
 
 protected:
     void changeEvent(QEvent* event) override;

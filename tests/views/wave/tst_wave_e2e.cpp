@@ -13,10 +13,13 @@
 #include "views/wave/wavemodule.h"
 #include "views/wave/wavesettingswidget.h"
 
+#include "controls/mylineedit.h"
 #include "simulator/instrumentsimulator.h"
+#include "simulator/simlayout.h"
 #include "support/instrumentdata.h"
 #include "ui_wavesettings.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QElapsedTimer>
 #include <QImage>
@@ -43,6 +46,8 @@ private slots:
     void timeBaseReachesTheInstrument();
     void triggerAlignsTheTraces();
     void hidingTheViewSwitchesTheTriggerOff();
+    void instrumentChangesThenTheUsersChoice_data();
+    void instrumentChangesThenTheUsersChoice();
 
 private:
     bool start(const QString& model);
@@ -53,6 +58,13 @@ private:
     // The wave commands the instrument received since its records were
     // cleared, joined as they came.
     QByteArray waveCommands() const;
+    // A control of the page as "name" (a button, checked), "!name" (a
+    // button, unchecked) or "name=text" (a combo box's current text or a
+    // field's text): whether the page shows it so.
+    bool shows(const QString& control) const;
+    // What the user does to make the page show that: a click on the
+    // button, a pick from the combo box, the text typed into the field.
+    void pick(const QString& control);
 
     LiveInstrument* m_live = nullptr;
     InstrumentSimulator* m_sim = nullptr;
@@ -235,6 +247,153 @@ void TestWaveEndToEnd::hidingTheViewSwitchesTheTriggerOff()
     m_sim->clearRecords();
     emit m_module->entered();
     QTRY_COMPARE(waveCommands(), QByteArray("DISPlay:WAVE:TRIGger:MODE 2\n"));
+}
+
+bool TestWaveEndToEnd::shows(const QString& control) const
+{
+    WaveSettingsWidget* page = m_module->waveSettingsWidget();
+    const QString name = control.section(QLatin1Char('='), 0, 0);
+    if (control.contains(QLatin1Char('='))) {
+        const QString text = control.section(QLatin1Char('='), 1);
+        if (auto* box = page->findChild<MyComboBox*>(name))
+            return box->currentText() == text;
+        auto* edit = page->findChild<MyLineEdit*>(name);
+        return edit && edit->text() == text;
+    }
+    const bool checked = !name.startsWith(QLatin1Char('!'));
+    auto* button = page->findChild<QAbstractButton*>(checked ? name : name.mid(1));
+    return button && button->isChecked() == checked;
+}
+
+void TestWaveEndToEnd::pick(const QString& control)
+{
+    WaveSettingsWidget* page = m_module->waveSettingsWidget();
+    QString name = control.section(QLatin1Char('='), 0, 0);
+    if (name.startsWith(QLatin1Char('!')))
+        name = name.mid(1);
+    auto* widget = page->findChild<QWidget*>(name);
+    QVERIFY2(widget, qPrintable(name));
+    for (int i = 0; i < page->count(); ++i) {
+        if (page->widget(i)->isAncestorOf(widget))
+            page->setCurrentIndex(i);
+    }
+    QVERIFY2(widget->isEnabled(), qPrintable(name));
+    const QString text = control.section(QLatin1Char('='), 1);
+    if (auto* box = qobject_cast<MyComboBox*>(widget)) {
+        const int index = box->findText(text);
+        QVERIFY2(index >= 0, qPrintable(control));
+        box->setCurrentIndex(index);
+    } else if (auto* edit = qobject_cast<MyLineEdit*>(widget)) {
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    } else {
+        qobject_cast<QAbstractButton*>(widget)->click();
+    }
+}
+
+void TestWaveEndToEnd::instrumentChangesThenTheUsersChoice_data()
+{
+    QTest::addColumn<QString>("key");        // below "GUI/Wave/"
+    QTest::addColumn<QString>("before");     // what the connection starts with
+    QTest::addColumn<QString>("changed");    // what the instrument changes it to
+    QTest::addColumn<QString>("shown");      // how the page shows the change
+    QTest::addColumn<QString>("choice");     // the user's pick of the old value
+    QTest::addColumn<QByteArray>("command"); // all the instrument hears of it
+    QTest::addColumn<QString>("property");   // of the worker
+    QTest::addColumn<double>("value");       // that it holds afterwards
+
+    QTest::newRow("time/div") << "PeriodLength" << "50000" << "200000" << "timeDiv=20ms" << "timeDiv=5ms"
+                              << QByteArray(":DISPlay:WAVE:TIME 5ms\n") << "waveTimeDiv" << 5000.0;
+    QTest::newRow("trigger mode") << "IsTriggerType" << "0" << "2" << "offTrigger" << "autoTrigger"
+                                  << QByteArray(":DISPlay:WAVE:TRIGger:MODE 1\n") << "waveTriggerMode" << 0.0;
+    QTest::newRow("trigger slope") << "TriggerPole" << "0" << "1" << "downSlop" << "upSlope"
+                                   << QByteArray(":DISPlay:WAVE:TRIGger:SLOPe 1\n") << "waveTriggerSlope" << 1.0;
+    QTest::newRow("trigger source") << "TriggerSource" << "0" << "3" << "triggerSource=I2" << "triggerSource=U1"
+                                    << QByteArray(":DISPlay:WAVE:TRIGger:SOURce U1 \n") << "waveTriggerSource"
+                                    << 0.0;
+    QTest::newRow("trigger level") << "TriggerThreshold" << "0" << "0.25" << "triggerLevel=25.0"
+                                   << "triggerLevel=0.0" << QByteArray(":DISPlay:WAVE:TRIGger:LEVEl 0 \n")
+                                   << "waveTriggerLevel" << 0.0;
+    QTest::newRow("wave labels") << "IsWaveInfoOn" << "true" << "false" << "!WaveLabelSwitch" << "WaveLabelSwitch"
+                                 << QByteArray("DISPlay:WAVE:SHOW:LABel 1 \n") << "waveShowLabel" << 1.0;
+    QTest::newRow("scale values") << "IsScalingOn" << "true" << "false" << "!ScaleValueSwitch"
+                                  << "ScaleValueSwitch" << QByteArray("DISPlay:WAVE:SHOW:SCALe 1 \n")
+                                  << "waveShowScale" << 1.0;
+    QTest::newRow("wave style") << "WaveStyle" << "1" << "0" << "dotStyle" << "lineStyle"
+                                << QByteArray("DISPlay:WAVE:SHOW:STYLe 2 \n") << "waveShowStyle" << 1.0;
+    QTest::newRow("graticule") << "BackGrooundStyle" << "1" << "2" << "graticuleNoneStyle" << "graticuleGirdStyle"
+                               << QByteArray("DISPlay:WAVE:SHOW:BACK 2 \n") << "graticule" << 1.0;
+    QTest::newRow("trace U2") << "WaveSource" << "63" << "59" << "!itemU2" << "itemU2"
+                              << QByteArray("DISPlay:WAVE:ITEM U2, 1 \n") << "waveItemDisplay" << 63.0;
+    QTest::newRow("zoom of U2") << "Wave1VoltScale" << "1" << "4" << "zoomU2=4.0" << "zoomU2=1.0"
+                                << QByteArray("DISPlay:WAVE:ITEM:ZOOM U2, 1.0 \n") << "zoom U2" << 1.0;
+    QTest::newRow("cursors") << "IsCursorOn" << "false" << "true" << "CursorSwitch" << "!CursorSwitch"
+                             << QByteArray("DISPlay:WAVE:CURsor:STATe 0 \n") << "waveCursorSwitch" << 0.0;
+    QTest::newRow("C1 trace") << "CursorOneObject" << "0" << "3" << "C1Wave=I2" << "C1Wave=U1"
+                              << QByteArray("DISPlay:WAVE:CURsor:C1+Item U1 \n") << "c1Wave" << 0.0;
+    QTest::newRow("C2 trace") << "CursorTwoObject" << "1" << "4" << "C2Wave=U3" << "C2Wave=I1"
+                              << QByteArray("DISPlay:WAVE:CURsor:C2xItem I1 \n") << "c2Wave" << 1.0;
+    QTest::newRow("C1 position") << "CursorOnePosition" << "100" << "600" << "C1Position=600" << "C1Position=100"
+                                 << QByteArray("DISPlay:WAVE:CURsor:C1+Pos 100 \nDISPlay:WAVE:CURsor:C2xPos 0 \n")
+                                 << "positionC1" << 100.0;
+    QTest::newRow("linkage") << "IsCursorConnected" << "false" << "true" << "LinkSwitch" << "!LinkSwitch"
+                             << QByteArray("DISPlay:WAVE:CURsor:LINKage 0 \n") << "linkageState" << 0.0;
+}
+
+// In the middle of a connection the instrument changes a wave setting and
+// sends its settings: the page shows the change and sends nothing back.
+// The user then picks the old value: the instrument hears it once, and the
+// program holds it.
+void TestWaveEndToEnd::instrumentChangesThenTheUsersChoice()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, before);
+    QFETCH(QString, changed);
+    QFETCH(QString, shown);
+    QFETCH(QString, choice);
+    QFETCH(QByteArray, command);
+    QFETCH(QString, property);
+    QFETCH(double, value);
+
+    // The trigger runs, so that its slope, source and level can be set.
+    m_sim->setSettingValue(QStringLiteral("GUI/Wave/IsTriggerType"), QStringLiteral("0"));
+    m_sim->setSettingValue(QStringLiteral("GUI/Wave/") + key, before);
+    QVERIFY(start(QStringLiteral("Forlin")));
+    WaveSettingsWidget* page = m_module->waveSettingsWidget();
+    page->show();
+    page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(page));
+    QVERIFY2(shows(choice), qPrintable(choice));
+    QVERIFY(!shows(shown));
+
+    m_sim->clearRecords();
+    m_sim->setSettingValue(QStringLiteral("GUI/Wave/") + key, changed);
+    QSignalSpy settings(m_tesmond->dataUpdater(), &DataUpdater::settingsUpdated);
+    m_sim->sendRaw(InstrumentSimulator::packet(SimLayout::PacketType::Settings, m_sim->settingsText()));
+    QVERIFY(settings.wait(10000));
+    QVERIFY2(shows(shown), qPrintable(shown));
+    QVERIFY(!shows(choice));
+    // The time base the program gives back after every settings packet,
+    // and nothing else of the instrument's own.
+    QTRY_VERIFY(waveCommands().startsWith(":DISPlay:WAVE:TIME "));
+    QVERIFY(frames(1));
+    QCOMPARE(waveCommands().count("DISPlay:WAVE"), 1);
+    m_sim->clearRecords();
+
+    pick(choice);
+    QTRY_COMPARE(waveCommands(), command);
+    QVERIFY(shows(choice));
+    Wave* wave = m_module->wave();
+    if (property == QLatin1String("zoom U2"))
+        QCOMPARE(double(wave->zoom(1, true)), value);
+    else
+        QCOMPARE(wave->property(property.toLatin1()).toDouble(), value);
+    // Once: a few frames later the instrument has heard nothing more.
+    QVERIFY(frames(3));
+    QCOMPARE(waveCommands(), command);
 }
 
 TESMOND_TEST_MAIN(TestWaveEndToEnd)
