@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/ftp.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QModelIndex>
@@ -154,7 +156,7 @@ private:
     void setSortPicture();
 
     bool copyOne(const QString& path, const QString& folder);
-    bool downloadOne(const QString& path, const QString& folder);
+    bool downloadOne(const QString& path, const QString& folder, Ftp::EntryKind kind);
     bool moveOne(const QString& path, const QString& folder);
     bool askReplace(const QString& path, const QString& folder);
     bool canPaste() const;
@@ -205,6 +207,9 @@ private:
     int clipboardOperation = 0; // 0 none, 1 copy, 2 cut
     int clipboardSource = 0;    // 0 none, 1 computer, 2 instrument
     QStringList clipboard;
+    // The kind of each entry of the clipboard, for the instrument's names a
+    // server lists both as a folder and as a file.
+    QList<Ftp::EntryKind> clipboardKinds;
     int pasteIndex = 0;
     QString pasteTarget;
     bool formatTransferPending = false;
@@ -220,6 +225,7 @@ private:
     // files to convert at a format transfer (which leaves the clipboard as
     // it was).
     QStringList transferQueue;
+    QList<Ftp::EntryKind> transferKinds;
     // Where the CSV files of an instrument-side format transfer go.
     QString formatTarget;
     // Texts of failures reported while a chain runs, shown at its end.

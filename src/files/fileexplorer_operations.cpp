@@ -55,11 +55,14 @@ const int kMaxNameLength = 100;
 bool FileExplorer::doCopy()
 {
     clipboard.clear();
+    clipboardKinds.clear();
     const QModelIndexList rows = selectedRows();
     if (rows.isEmpty())
         return false;
-    for (const QModelIndex& row : rows)
+    for (const QModelIndex& row : rows) {
         clipboard.append(currentAdapter->filePath(toSource(row)));
+        clipboardKinds.append(currentAdapter == ftpAdapter ? ftpAdapter->kindOf(toSource(row)) : Ftp::AnyKind);
+    }
     clipboardOperation = 1;
     clipboardSource = currentAdapter == ftpAdapter ? 2 : 1;
     ui->viewFrame->clipboardMark = true;
@@ -105,6 +108,7 @@ void FileExplorer::doPaste()
     if (pasteTarget.isEmpty())
         return;
     transferQueue = clipboard;
+    transferKinds = clipboardKinds;
 
     if (currentSide != InstrumentSide) {
         Chain chain = Chain::None;
@@ -115,7 +119,7 @@ void FileExplorer::doPaste()
                 started = copyOne(transferQueue.first(), pasteTarget);
             } else if (clipboardSource == 2 && clipboardOperation == 1) {
                 chain = Chain::Download;
-                started = downloadOne(transferQueue.first(), pasteTarget);
+                started = downloadOne(transferQueue.first(), pasteTarget, transferKinds.value(0, Ftp::AnyKind));
             } else if (clipboardSource == 1 && clipboardOperation == 2) {
                 chain = Chain::Move;
                 started = moveOne(transferQueue.first(), pasteTarget);
@@ -153,11 +157,11 @@ bool FileExplorer::copyOne(const QString& path, const QString& folder)
     return localAdapter->copy(path, folder);
 }
 
-bool FileExplorer::downloadOne(const QString& path, const QString& folder)
+bool FileExplorer::downloadOne(const QString& path, const QString& folder, Ftp::EntryKind kind)
 {
     if (path.isEmpty() || !askReplace(path, folder))
         return false;
-    return ftpAdapter->get(path, folder);
+    return ftpAdapter->get(path, folder, kind);
 }
 
 bool FileExplorer::moveOne(const QString& path, const QString& folder)
@@ -197,7 +201,7 @@ void FileExplorer::advanceChain(Chain chain, bool ok)
             else if (chain == Chain::Move)
                 started = moveOne(next, pasteTarget);
             else
-                started = downloadOne(next, pasteTarget);
+                started = downloadOne(next, pasteTarget, transferKinds.value(pasteIndex, Ftp::AnyKind));
             if (started)
                 return;
             if (chain == Chain::Download)
@@ -510,11 +514,15 @@ void FileExplorer::doSaveAs()
     }
     downloadFolder = folder.path();
     transferQueue = paths;
+    // Only files are converted.
+    transferKinds.clear();
+    for (int i = 0; i < paths.size(); ++i)
+        transferKinds.append(Ftp::FileKind);
     pasteIndex = 0;
     pasteTarget = downloadFolder;
     formatTarget = target;
     formatTransferPending = true;
-    if (downloadOne(paths.first(), pasteTarget)) {
+    if (downloadOne(paths.first(), pasteTarget, Ftp::FileKind)) {
         runningChain = Chain::Download;
         showBusy();
     } else {

@@ -79,8 +79,9 @@ public:
     // an entry of that kind is removed.
     void remove(QString path, EntryKind kind = AnyKind);
     // Recursive download of a remote file or folder into a local folder;
-    // false for an empty remote path. Reported as code 8.
-    bool download(QString remotePath, QString localFolder);
+    // with a kind, only an entry of that kind is fetched. False for an empty
+    // remote path. Reported as code 8.
+    bool download(QString remotePath, QString localFolder, EntryKind kind = AnyKind);
     // Upload of one local file into a remote folder; reported as code 9
     // when it starts (true).
     bool upload(QString localFile, QString remoteFolder);

@@ -45,7 +45,7 @@ FtpDownloadHelper* Ftp::transferHelper()
     return m_transfer;
 }
 
-bool Ftp::download(QString remotePath, QString localFolder)
+bool Ftp::download(QString remotePath, QString localFolder, EntryKind kind)
 {
     if (remotePath.isEmpty())
         return false;
@@ -58,7 +58,7 @@ bool Ftp::download(QString remotePath, QString localFolder)
     m_downloadLister = new FtpRecursiveListHelper(this, nullptr);
     connect(m_downloadLister, &FtpRecursiveListHelper::listed, this, &Ftp::onDownloadListed);
     connect(m_downloadLister, &FtpRecursiveListHelper::failed, this, &Ftp::onDownloadListFailed);
-    m_downloadLister->list(remotePath);
+    m_downloadLister->list(remotePath, kind);
     return true;
 }
 

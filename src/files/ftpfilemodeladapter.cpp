@@ -136,7 +136,7 @@ void FtpFileModelAdapter::remove(QModelIndex index)
     if (name.isEmpty())
         return;
     // The kind of the row chosen: the same name may be listed twice.
-    const Ftp::EntryKind kind = type(index) == QLatin1String("dir") ? Ftp::FolderKind : Ftp::FileKind;
+    const Ftp::EntryKind kind = kindOf(index);
     if (connectedOrRefuse("FtpFileModelAdapter::remove() Error, FtpModel not connected!"))
         m_model->session()->remove(name, kind);
 }
@@ -202,13 +202,18 @@ void FtpFileModelAdapter::close()
     m_model->close();
 }
 
-bool FtpFileModelAdapter::get(QString remotePath, QString localFolder)
+Ftp::EntryKind FtpFileModelAdapter::kindOf(QModelIndex index)
+{
+    return type(index) == QLatin1String("dir") ? Ftp::FolderKind : Ftp::FileKind;
+}
+
+bool FtpFileModelAdapter::get(QString remotePath, QString localFolder, Ftp::EntryKind kind)
 {
     if (!m_model->isConnected() || !m_model->session()) {
         qDebug().noquote() << "FtpFileModelAdapter::get() Error, FtpModel not connected!";
         return false;
     }
-    return m_model->session()->download(remotePath, localFolder);
+    return m_model->session()->download(remotePath, localFolder, kind);
 }
 
 void FtpFileModelAdapter::cancelGet()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/filemodeladapter.h"
+#include "files/ftp.h"
 
 class FtpFileModel;
 
@@ -38,8 +39,11 @@ public:
     void init(QString host, quint16 port, QString user, QString password);
     void close();
     // Starts the recursive download of a remote file or folder into a local
-    // folder; its end comes as getFinished.
-    bool get(QString remotePath, QString localFolder);
+    // folder; with a kind, only an entry of that kind. Its end comes as
+    // getFinished.
+    bool get(QString remotePath, QString localFolder, Ftp::EntryKind kind = Ftp::AnyKind);
+    // The kind of entry a row shows: a server may list one name twice.
+    Ftp::EntryKind kindOf(QModelIndex index);
     // Stops the running download; it ends as getFinished (false).
     void cancelGet();
     // Starts the upload of a local file into a remote folder; its end comes

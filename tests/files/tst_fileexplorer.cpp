@@ -136,6 +136,28 @@ class TestFileExplorer : public QObject
         return QTest::qWaitFor([&] { return ex->instrumentAdapter()->currentPath() == QLatin1String("/"); }, 5000);
     }
 
+    // Selects the folder row or the file row of a name the server lists
+    // twice; false until both rows are shown.
+    bool selectTwin(const QString& name, bool folder)
+    {
+        QModelIndex chosen;
+        int both = 0;
+        const QModelIndex root = view()->rootIndex();
+        for (int r = 0; r < view()->model()->rowCount(root); ++r) {
+            const QModelIndex i = view()->model()->index(r, 0, root);
+            if (i.data().toString() != name)
+                continue;
+            ++both;
+            const bool isDir = ex->adapter()->type(ex->proxy()->mapToSource(i)) == QLatin1String("dir");
+            if (isDir == folder)
+                chosen = i;
+        }
+        if (both != 2 || !chosen.isValid())
+            return false;
+        view()->selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return true;
+    }
+
     // Opens /FileSave on the instrument side.
     bool enterFileSave()
     {
@@ -554,22 +576,7 @@ private slots:
         writeFile(remote(QStringLiteral("FileSave/runs/r1.csv")), "r1");
         QVERIFY(startInstrument(QStringLiteral("twins")));
         QVERIFY(enterFileSave());
-        QModelIndex chosen;
-        QTRY_VERIFY([&] {
-            int both = 0;
-            const QModelIndex root = view()->rootIndex();
-            for (int r = 0; r < view()->model()->rowCount(root); ++r) {
-                const QModelIndex i = view()->model()->index(r, 0, root);
-                if (i.data().toString() != QLatin1String("runs"))
-                    continue;
-                ++both;
-                const bool isDir = ex->adapter()->type(ex->proxy()->mapToSource(i)) == QLatin1String("dir");
-                if (isDir == folder)
-                    chosen = i;
-            }
-            return both == 2 && chosen.isValid();
-        }());
-        view()->selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QTRY_VERIFY(selectTwin(QStringLiteral("runs"), folder));
         ex->doRemove();
         if (folder) {
             QTRY_VERIFY(!QFileInfo::exists(remote(QStringLiteral("FileSave/runs"))));
@@ -587,6 +594,39 @@ private slots:
     // A login the instrument refuses is shown where its files would be,
     // not as an empty folder; another side shows its own files, and a
     // later login that succeeds takes the notice away.
+    // The same server: a download fetches the entry of the row the user
+    // copied, the file never bringing the folder's tree along.
+    void downloadActsOnTheChosenEntry_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("the file") << false;
+        QTest::newRow("the folder") << true;
+    }
+
+    void downloadActsOnTheChosenEntry()
+    {
+        QFETCH(bool, folder);
+        writeFile(remote(QStringLiteral("FileSave/runs/r1.csv")), "r1");
+        QVERIFY(startInstrument(QStringLiteral("twins")));
+        QVERIFY(enterFileSave());
+        QTRY_VERIFY(selectTwin(QStringLiteral("runs"), folder));
+        QVERIFY(ex->doCopy());
+        QVERIFY(goLocal(local()));
+        ex->doPaste();
+        QVERIFY(ex->busy() && ex->busy()->isVisible());
+        QTRY_VERIFY(!ex->busy()->isVisible());
+        if (folder) {
+            QVERIFY(QFileInfo(local(QStringLiteral("runs"))).isDir());
+            QCOMPARE(readFile(local(QStringLiteral("runs/r1.csv"))), QByteArray("r1"));
+            QVERIFY2(boxTexts().isEmpty(), qPrintable(boxTexts().join('|')));
+        } else {
+            // The server has no such file: its refusal is told, and nothing
+            // of the folder is fetched.
+            QVERIFY(!QFileInfo::exists(local(QStringLiteral("runs"))));
+            QTRY_COMPARE(boxTexts().size(), 1);
+        }
+    }
+
     void refusedLoginIsShown()
     {
         writeFile(remote(QStringLiteral("FileSave/data.csv")), "1");
