@@ -1,3 +1,4 @@
+#include "support/fieldedit.h"
 #include "support/testenv.h"
 
 #include "controls/doublevalidator.h"
@@ -22,6 +23,28 @@ void focusIn(MyLineEdit& edit)
     QFocusEvent event(QEvent::FocusIn, Qt::MouseFocusReason);
     QApplication::sendEvent(&edit, &event);
 }
+
+// A field in an active window beside a second field, where a click ends
+// the edit.
+struct FieldWindow
+{
+    QWidget window;
+    MyLineEdit* edit = new MyLineEdit(&window);
+    QLineEdit* other = new QLineEdit(&window);
+
+    FieldWindow()
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(edit);
+        layout->addWidget(other);
+    }
+    bool show()
+    {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        return QTest::qWaitForWindowActive(&window);
+    }
+};
 } // namespace
 
 class TestMyLineEdit : public QObject
@@ -317,7 +340,7 @@ private slots:
         QTest::addColumn<double>("top");
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<int>("leave"); // 0 click elsewhere, 1 Tab, 2 Return
+        QTest::addColumn<int>("leave"); // a fieldedit::Leave: 0 click elsewhere, 1 Tab, 2 Return
         QTest::addColumn<QString>("after");
         QTest::addColumn<int>("announced");
         const int I = MyLineEdit::IntType, D = MyLineEdit::DoubleType;
@@ -361,32 +384,18 @@ private slots:
         QFETCH(QString, after);
         QFETCH(int, announced);
 
-        QWidget window;
-        auto* layout = new QVBoxLayout(&window);
-        auto* edit = new MyLineEdit(&window);
-        auto* other = new QLineEdit(&window);
-        layout->addWidget(edit);
-        layout->addWidget(other);
+        FieldWindow w;
+        MyLineEdit* edit = w.edit;
         configure(*edit, kind, bottom, top, 4, 1);
         edit->setText(before);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(w.show());
 
         // What a listener reads when it hears of the end of the edit.
         QStringList heard;
         connect(edit, &MyLineEdit::editingFinished, edit, [&] { heard << edit->text(); });
-        QTest::mouseClick(edit, Qt::LeftButton);
-        QTRY_VERIFY(edit->hasFocus());
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, typed);
+        QVERIFY(fieldedit::retype(edit, typed));
         QCOMPARE(edit->text(), typed);
-        if (leave == 0)
-            QTest::mouseClick(other, Qt::LeftButton);
-        else
-            QTest::keyClick(edit, leave == 1 ? Qt::Key_Tab : Qt::Key_Return);
-        QTRY_VERIFY(!edit->hasFocus());
+        QVERIFY(fieldedit::leave(edit, leave, w.other));
         QCOMPARE(edit->text(), after);
         QCOMPARE(heard, announced ? QStringList{after} : QStringList());
     }
@@ -394,33 +403,21 @@ private slots:
     // A pattern field leaves an entry it only begins to match as it was.
     void patternFieldKeepsItsLastEntry()
     {
-        QWidget window;
-        auto* layout = new QVBoxLayout(&window);
-        auto* edit = new MyLineEdit(&window);
-        auto* other = new QLineEdit(&window);
-        layout->addWidget(edit);
-        layout->addWidget(other);
+        FieldWindow w;
+        MyLineEdit* edit = w.edit;
         edit->setRegExp("[0-9]{2}");
         edit->setText("12");
-        window.show();
-        QApplication::setActiveWindow(&window);
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(w.show());
         QSignalSpy finished(edit, &MyLineEdit::editingFinished);
-        QTest::mouseClick(edit, Qt::LeftButton);
-        QTRY_VERIFY(edit->hasFocus());
-        edit->selectAll();
+        QVERIFY(fieldedit::clickInto(edit));
         QTest::keyClicks(edit, "3");
-        QTest::mouseClick(other, Qt::LeftButton);
-        QTRY_VERIFY(!edit->hasFocus());
+        QVERIFY(fieldedit::leave(edit, fieldedit::ClickElsewhere, w.other));
         QCOMPARE(edit->text(), QStringLiteral("12"));
         QCOMPARE(finished.count(), 0);
         // A full match is the new entry.
-        QTest::mouseClick(edit, Qt::LeftButton);
-        QTRY_VERIFY(edit->hasFocus());
-        edit->selectAll();
+        QVERIFY(fieldedit::clickInto(edit));
         QTest::keyClicks(edit, "34");
-        QTest::keyClick(edit, Qt::Key_Tab);
-        QTRY_VERIFY(!edit->hasFocus());
+        QVERIFY(fieldedit::leave(edit, fieldedit::TabAway, w.other));
         QCOMPARE(edit->text(), QStringLiteral("34"));
         QCOMPARE(finished.count(), 1);
     }

@@ -6,6 +6,7 @@
 // sends nothing, keeps nothing and shows the last good value; a good value
 // goes out once.
 
+#include "support/fieldedit.h"
 #include "support/liveinstrument.h"
 #include "support/testenv.h"
 
@@ -37,12 +38,7 @@
 
 namespace {
 
-enum Leave
-{
-    ClickElsewhere,
-    TabAway,
-    PressReturn
-};
+using namespace fieldedit;
 
 const char* const kMarker = "*ENTRYFIELDS-MARK";
 
@@ -500,24 +496,9 @@ void TestEntryFields::leavingAField()
     commandsUpToMarker(QByteArray());
     m_live->sim()->clearRecords();
 
-    QTest::mouseClick(edit, Qt::LeftButton);
-    QTRY_VERIFY(edit->hasFocus());
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, typed);
+    QVERIFY(retype(edit, typed));
     QCOMPARE(edit->text(), typed);
-    switch (leave) {
-    case ClickElsewhere:
-        QTest::mouseClick(m_elsewhere, Qt::LeftButton);
-        break;
-    case TabAway:
-        QTest::keyClick(edit, Qt::Key_Tab);
-        break;
-    default:
-        QTest::keyClick(edit, Qt::Key_Return);
-        break;
-    }
-    QTRY_VERIFY(!edit->hasFocus());
+    QVERIFY(fieldedit::leave(edit, leave, m_elsewhere));
 
     const QList<QByteArray> got = commandsUpToMarker(prefix);
     if (got != commands)
