@@ -26,6 +26,7 @@
 # right click on a view opens its settings page and Escape closes it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib-x.sh
 ROOT=$PWD
 scripts/install-deps.sh
 BIN=${BIN:-build/tesmond}
@@ -74,16 +75,7 @@ BIN=$(realpath "$BIN")
 SIM=$(realpath "$SIM")
 
 work=$(mktemp -d)
-display=""
-for n in $(seq 140 199); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-        display=":$n"
-        break
-    fi
-done
-[ -n "$display" ] || { echo "no free X display number" >&2; exit 2; }
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
+start_xvfb "$work"
 pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
@@ -92,15 +84,7 @@ cleanup() {
     [ -n "${KEEP_WORK:-}" ] && echo "kept $work" >&2 || rm -rf "$work"
 }
 trap cleanup EXIT
-ready=""
-for _ in $(seq 400); do
-    if xwininfo -display "$display" -root >/dev/null 2>&1; then
-        ready=1
-        break
-    fi
-    sleep 0.05
-done
-[ -n "$ready" ] || { echo "Xvfb did not come up on $display" >&2; exit 1; }
+wait_for_xvfb
 export DISPLAY=$display QT_QPA_PLATFORM=xcb
 
 # Two free loopback addresses: one simulator for the program, one for the

@@ -21,6 +21,7 @@
 #   QT_XCB_GL_INTEGRATION=xcb_glx scripts/measure-startup.sh   # with the GL stack
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib-x.sh
 BIN=${BIN:-build/tesmond}
 SIM=${SIM:-build/tools/tesmond-sim}
 RUNS=${RUNS:-5}
@@ -46,16 +47,7 @@ if [ "$CONNECTED" = 1 ]; then
 fi
 
 work=$(mktemp -d)
-display=""
-for n in $(seq 140 199); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-        display=":$n"
-        break
-    fi
-done
-[ -n "$display" ] || { echo "no free X display number" >&2; exit 2; }
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
+start_xvfb "$work"
 sim=""
 cleanup() {
     [ -n "$sim" ] && kill "$sim" 2>/dev/null || true
@@ -64,16 +56,7 @@ cleanup() {
     [ -n "${KEEP_WORK:-}" ] && echo "kept $work" >&2 || rm -rf "$work"
 }
 trap cleanup EXIT
-# The X server may take a while under load; the program aborts without it.
-ready=""
-for _ in $(seq 400); do
-    if xwininfo -display "$display" -root >/dev/null 2>&1; then
-        ready=1
-        break
-    fi
-    sleep 0.05
-done
-[ -n "$ready" ] || { echo "Xvfb did not come up on $display" >&2; exit 1; }
+wait_for_xvfb
 
 export DISPLAY=$display QT_QPA_PLATFORM=xcb
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
