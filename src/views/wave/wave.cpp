@@ -630,6 +630,7 @@ void Wave::onDataUpdated(uint count)
         if (m_waveItemDisplay & (1 << (2 * e + 1)))
             copyWave(e, false);
     }
+    emit waveDataUpdated();
 }
 
 void Wave::onSettingsUpdated()

@@ -184,6 +184,8 @@ signals:
     void linkStateChanged();
     void timeDivListChanged();
     void waveDataCleared();
+    // A frame has been taken in (the traces and their scales).
+    void waveDataUpdated();
     void firstDataFinished(bool state);
     void autoUpdateRateChanged(bool state);
     // The instrument's settings were taken over: members read from them may

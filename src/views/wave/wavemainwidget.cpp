@@ -47,13 +47,16 @@ void WaveMainWidget::setWorker(Wave* worker)
     m_worker = worker;
     m_screens[0]->setWorker(worker);
     m_screens[1]->setWorker(worker);
+    // The screens are opaque: each frame repaints them (and the read-out
+    // above them) here rather than through the window's repaint.
+    connect(worker, &Wave::waveDataUpdated, this, &WaveMainWidget::repaintScreens, Qt::UniqueConnection);
 }
 
 void WaveMainWidget::cfgInit()
 {
     slotScreenSplit();
     applyMapping();
-    update();
+    repaintScreens();
     if (!m_worker)
         return;
     // Once per connection: the unique connections keep a reconnect from
@@ -62,13 +65,21 @@ void WaveMainWidget::cfgInit()
     connect(m_worker, &Wave::waveScreensChanged, this, &WaveMainWidget::slotScreenSplit, unique);
     connect(m_worker, &Wave::waveMapModeChanged, this, &WaveMainWidget::slotWaveMappingChanged, unique);
     connect(m_worker, &Wave::waveMapModeDefineChanged, this, &WaveMainWidget::slotWaveMappingChanged, unique);
-    void (QWidget::*repaint)() = &QWidget::update;
+    void (WaveMainWidget::*repaint)() = &WaveMainWidget::repaintScreens;
     for (void (Wave::*signal)() :
          {&Wave::waveShowStyleChanged, &Wave::waveShowScaleChanged, &Wave::waveShowLabelChanged,
           &Wave::waveTimeDivChanged, &Wave::waveTriggerSourceChanged, &Wave::waveItemDisplayChanged,
           &Wave::zoomChanged, &Wave::positionChanged, &Wave::waveCursorSwitchChanged, &Wave::positionC1Changed,
-          &Wave::positionC2Changed, &Wave::c1WaveChanged, &Wave::c2WaveChanged, &Wave::waveDataCleared})
+          &Wave::positionC2Changed, &Wave::c1WaveChanged, &Wave::c2WaveChanged, &Wave::waveDataCleared,
+          &Wave::graticuleChanged, &Wave::waveTriggerLevelChanged})
         connect(m_worker, signal, this, repaint, unique);
+}
+
+void WaveMainWidget::repaintScreens()
+{
+    update();
+    for (int i = 0; i < m_shownScreens; ++i)
+        m_screens[i]->update();
 }
 
 void WaveMainWidget::slotScreenSplit()
@@ -85,13 +96,13 @@ void WaveMainWidget::slotScreenSplit()
     }
     m_shownScreens = count;
     applyMapping();
-    update();
+    repaintScreens();
 }
 
 void WaveMainWidget::slotWaveMappingChanged()
 {
     applyMapping();
-    update();
+    repaintScreens();
 }
 
 void WaveMainWidget::applyMapping()

@@ -41,6 +41,9 @@ public slots:
     void slotScreenSplit();
     void slotWaveMappingChanged();
     void cfgInit();
+    // Repaints the view with its shown screens: the screens are opaque, so a
+    // repaint of what lies around them leaves them out.
+    void repaintScreens();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -4,6 +4,7 @@
 #include "views/wave/wave.h"
 
 #include <QDebug>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -26,10 +27,20 @@ inline double screenY(double y)
 
 WaveMainWidgetPlotter::WaveMainWidgetPlotter(QWidget* parent) : QWidget(parent)
 {
-    // Not opaque to Qt, although the whole rectangle is painted every time:
-    // the screens have no repaint of their own for new data and rely on the
-    // main window's repaint, which leaves out widgets that say they are
-    // opaque.
+    // The screen paints every pixel of itself (the background pixmap is the
+    // whole rectangle). Opaque to Qt, what lies under it is not painted with
+    // every repaint; the view repaints its screens for every new frame.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+bool WaveMainWidgetPlotter::event(QEvent* event)
+{
+    const bool result = QWidget::event(event);
+    // Polishing a widget by a style sheet (the window's reaches the screens
+    // too) clears its opaque paint; the screen still paints all of itself.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    return result;
 }
 
 QColor WaveMainWidgetPlotter::traceColor(int k)

@@ -55,6 +55,7 @@ public:
     static QColor traceColor(int k);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -16,13 +16,17 @@
 #include "controls/mylineedit.h"
 #include "simulator/instrumentsimulator.h"
 #include "simulator/simlayout.h"
+#include "shell/mainwindow.h"
 #include "support/instrumentdata.h"
+#include "support/screencheck.h"
+#include "support/windowtest.h"
 #include "ui_wavesettings.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QSignalSpy>
 
 #include <cstring>
@@ -48,6 +52,7 @@ private slots:
     void hidingTheViewSwitchesTheTriggerOff();
     void instrumentChangesThenTheUsersChoice_data();
     void instrumentChangesThenTheUsersChoice();
+    void windowShowsEachFrame();
 
 private:
     bool start(const QString& model);
@@ -394,6 +399,53 @@ void TestWaveEndToEnd::instrumentChangesThenTheUsersChoice()
     // Once: a few frames later the instrument has heard nothing more.
     QVERIFY(frames(3));
     QCOMPARE(waveCommands(), command);
+}
+
+// In the window the screens are opaque, left out of what lies under them,
+// and repaint themselves for every frame; once the frames stop, what is on
+// screen must be exactly a fresh paint of a screen.
+void TestWaveEndToEnd::windowShowsEachFrame()
+{
+    WindowTest::begin();
+    m_sim->setModel(QStringLiteral("ZUBForlin"));
+    auto* window = new MainWindow;
+    QVERIFY(WindowTest::showAimedAt(window, m_sim->port(), 50));
+    QSignalSpy data(window->worker(), &Tesmond::dataUpdated);
+    QVERIFY(window->worker()->connectTo(QStringLiteral("127.0.0.1")) == Tesmond::NetworkOpened);
+    QTRY_VERIFY_WITH_TIMEOUT(data.count() >= 2, 10000);
+    auto* waveBtn = window->findChild<QAbstractButton*>("waveBtn");
+    QTRY_VERIFY(waveBtn->isEnabled());
+    waveBtn->click();
+    auto* module = qobject_cast<WaveModule*>(window->worker()->findModule(QStringLiteral("waveModule")));
+    QVERIFY(module);
+    Wave* wave = module->wave();
+    wave->setWaveScreens(2);
+    wave->setWaveCursorSwitch(true);
+    wave->setC1Wave(0);
+    wave->setC2Wave(1);
+    wave->setPositionC1(300);
+    wave->setPositionC2(700);
+    // The currents change from frame to frame.
+    int frames = 0;
+    auto toggle = connect(window->worker(), &Tesmond::dataUpdated, this,
+                          [&] { m_sim->setCurrentScale(++frames % 2 ? 1.3 : 1.0); });
+    QTRY_VERIFY_WITH_TIMEOUT(frames >= 6, 10000);
+    disconnect(toggle);
+    window->worker()->dataUpdater()->setPollInterval(24 * 3600 * 1000);
+
+    auto* view = module->waveMainWidget();
+    QVERIFY(view->isVisible());
+    QCOMPARE(view->shownScreenCount(), 2);
+    QTRY_VERIFY(!view->readOut()->text().isEmpty());
+    // The upper screen, with the cursor markers (the read-out floats over
+    // the lower one, and the view's margins show what lies behind it, which
+    // a grab of the view alone does not). A frame already asked for may
+    // still come and be painted.
+    WaveMainWidgetPlotter* screen = view->screen(0);
+    QVERIFY(!screen->geometry().intersects(view->readOut()->geometry()));
+    QTRY_COMPARE_WITH_TIMEOUT(ScreenCheck::pixelsDiffering(window, screen), 0, 10000);
+    QVERIFY(WindowTest::closeWindow(window));
+    WindowTest::end();
 }
 
 TESMOND_TEST_MAIN(TestWaveEndToEnd)

@@ -9,7 +9,11 @@
 #include "wavetestsupport.h"
 
 #include <QContextMenuEvent>
+#include <QFrame>
 #include <QImage>
+#include <QPaintEvent>
+#include <QSet>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QSignalSpy>
@@ -53,6 +57,7 @@ private slots:
     void readOut_data();
     void readOut();
     void rightClickAsksForSettingsAndCloseIsIgnored();
+    void areaUnderTheScreensLeftUnpainted();
 
 private:
     // Paints the screen into a recording device of its size.
@@ -646,6 +651,74 @@ void TestWaveView::rightClickAsksForSettingsAndCloseIsIgnored()
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QVERIFY(!view.close());
     QVERIFY(view.isVisible());
+}
+
+namespace {
+// The view area of the window: it records what it is asked to paint.
+class ViewArea : public QFrame
+{
+public:
+    QRegion painted;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        painted += event->region();
+        QFrame::paintEvent(event);
+    }
+};
+
+// Which widgets it watches have been painted.
+class ScreenPaints : public QObject
+{
+public:
+    QSet<QObject*> screens;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            screens.insert(watched);
+        return false;
+    }
+};
+} // namespace
+
+// The screens paint every pixel of themselves. A style sheet above them (the
+// window's reaches every widget) polishes them too, yet what lies under them
+// (the view area's picture, the window's background) must not be painted
+// again with every repaint; a new frame still repaints the screens.
+void TestWaveView::areaUnderTheScreensLeftUnpainted()
+{
+    m_wave->setWaveScreens(2);
+    ViewArea area;
+    area.setStyleSheet(QStringLiteral("QWidget:hover{border:1px solid red;}"));
+    area.setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(&area);
+    auto* view = new WaveMainWidget;
+    layout->addWidget(view);
+    view->setWorker(m_wave);
+    view->cfgInit();
+    area.resize(800, 600);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QCOMPARE(view->shownScreenCount(), 2);
+    area.painted = QRegion();
+    area.repaint();
+    QVERIFY(!area.painted.isEmpty());
+    for (int i = 0; i < 2; ++i) {
+        WaveMainWidgetPlotter* screen = view->screen(i);
+        QVERIFY(screen->isVisible());
+        const QRect under(screen->mapTo(&area, QPoint(0, 0)), screen->size());
+        QVERIFY2(!area.painted.intersects(under), qPrintable(QStringLiteral("screen %1").arg(i)));
+    }
+
+    // Nothing else repaints here: a new frame must repaint both screens.
+    ScreenPaints paints;
+    for (int i = 0; i < 2; ++i)
+        view->screen(i)->installEventFilter(&paints);
+    feed(waveFrame());
+    QTRY_VERIFY(paints.screens.contains(view->screen(0)) && paints.screens.contains(view->screen(1)));
 }
 
 TESMOND_TEST_MAIN(TestWaveView)
