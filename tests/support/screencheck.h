@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QFrame>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPoint>
+#include <QRegion>
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
@@ -27,5 +30,21 @@ inline int pixelsDiffering(QWidget* window, QWidget* part)
             differing += screen.pixel(x, y) != whole.pixel(x, y);
     return differing;
 }
+
+// A stand-in for the view area of the window: it records what it is asked
+// to paint, so a test can tell whether the area under opaque screens is
+// left out.
+class ViewArea : public QFrame
+{
+public:
+    QRegion painted;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        painted += event->region();
+        QFrame::paintEvent(event);
+    }
+};
 
 } // namespace ScreenCheck

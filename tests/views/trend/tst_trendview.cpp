@@ -1,4 +1,5 @@
 #include "support/testenv.h"
+#include "support/screencheck.h"
 
 #include "views/trend/trend.h"
 #include "views/trend/trendmainwidget.h"
@@ -419,21 +420,7 @@ void TestTrendView::dealingChannels()
         QCOMPARE(view.screen(i)->channelMask(), masks.at(i));
 }
 
-namespace {
-// The view area of the window: it records what it is asked to paint.
-class ViewArea : public QFrame
-{
-public:
-    QRegion painted;
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        painted += event->region();
-        QFrame::paintEvent(event);
-    }
-};
-} // namespace
+using ScreenCheck::ViewArea;
 
 // The screens paint every pixel of themselves. The view's style sheet
 // reaches them too, yet what lies under them (the view area's picture, the

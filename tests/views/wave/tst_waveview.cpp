@@ -1,4 +1,5 @@
 #include "support/testenv.h"
+#include "support/screencheck.h"
 
 #include "core/poweranalyzer.h"
 #include "views/wave/wave.h"
@@ -654,19 +655,7 @@ void TestWaveView::rightClickAsksForSettingsAndCloseIsIgnored()
 }
 
 namespace {
-// The view area of the window: it records what it is asked to paint.
-class ViewArea : public QFrame
-{
-public:
-    QRegion painted;
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        painted += event->region();
-        QFrame::paintEvent(event);
-    }
-};
+using ScreenCheck::ViewArea;
 
 // Which widgets it watches have been painted.
 class ScreenPaints : public QObject
