@@ -161,18 +161,11 @@ measure() {
     fi
     sleep 1
     local before
-    before=$(grep -c 'START:SYNC:DATA' "$work/sim.log" || true)
+    before=$(sim_links "$work/sim.log")
     click $CONNECT_BUTTON
     click $DIALOG_CONNECT_BUTTON
-    local linked=""
-    for _ in $(seq 100); do
-        if [ "$(grep -c 'START:SYNC:DATA' "$work/sim.log" || true)" -gt "$before" ]; then
-            linked=1
-            break
-        fi
-        sleep 0.1
-    done
-    [ -n "$linked" ] || { echo "$view: the program did not connect (buttons not where expected?)" >&2; exit 1; }
+    wait_for_link "$work/sim.log" "$before" ||
+        { echo "$view: the program did not connect (buttons not where expected?)" >&2; exit 1; }
     sleep 2
 
     case $view in

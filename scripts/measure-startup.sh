@@ -115,19 +115,11 @@ for run in $(seq "$RUNS"); do
     idle=$(rss_mb "$pid")
     line="shown after $(((shown - start) / 1000000)) ms, resident $idle MB idle"
     if [ "$CONNECTED" = 1 ]; then
-        before=$(grep -c 'START:SYNC:DATA' "$work/sim.log" || true)
+        before=$(sim_links "$work/sim.log")
         xdotool mousemove $CONNECT_BUTTON click 1
         sleep 1
         xdotool mousemove $DIALOG_CONNECT_BUTTON click 1
-        linked=""
-        for _ in $(seq 100); do
-            if [ "$(grep -c 'START:SYNC:DATA' "$work/sim.log" || true)" -gt "$before" ]; then
-                linked=1
-                break
-            fi
-            sleep 0.1
-        done
-        if [ -z "$linked" ]; then
+        if ! wait_for_link "$work/sim.log" "$before"; then
             kill "$pid" 2>/dev/null || true
             echo "run $run: the program did not connect to $address (buttons not where expected?)" >&2
             exit 1
