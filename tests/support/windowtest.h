@@ -9,6 +9,8 @@
 #include "shell/menuwidget.h"
 #include "support/testenv.h"
 
+#include <QAbstractButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -46,6 +48,26 @@ inline bool showAimedAt(MainWindow* window, quint16 port, int pollMs = 100)
     window->resize(1280, 800);
     window->show();
     return QTest::qWaitForWindowExposed(window);
+}
+
+// Shows the window aimed at a simulator on `port`, polling every `pollMs`,
+// connects it, waits for two frames and opens the view behind the main
+// window's button `viewButton` once that button is enabled; false when any
+// step does not happen.
+inline bool connectedShowingView(MainWindow* window, quint16 port, const char* viewButton, int pollMs = 50)
+{
+    if (!showAimedAt(window, port, pollMs))
+        return false;
+    QSignalSpy data(window->worker(), &Tesmond::dataUpdated);
+    if (window->worker()->connectTo(QStringLiteral("127.0.0.1")) != Tesmond::NetworkOpened)
+        return false;
+    if (!QTest::qWaitFor([&] { return data.count() >= 2; }, 10000))
+        return false;
+    auto* button = window->findChild<QAbstractButton*>(viewButton);
+    if (!button || !QTest::qWaitFor([&] { return button->isEnabled(); }, 5000))
+        return false;
+    button->click();
+    return true;
 }
 
 // Closes the window's link, waits until it is down and deletes the window

@@ -208,13 +208,7 @@ void TestBarEndToEnd::windowShowsEachFrame()
     WindowTest::begin();
     m_sim->setModel(QStringLiteral("ZUBCorvane"));
     auto* window = new MainWindow;
-    QVERIFY(WindowTest::showAimedAt(window, m_sim->port(), 50));
-    QSignalSpy data(window->worker(), &Tesmond::dataUpdated);
-    QVERIFY(window->worker()->connectTo(QStringLiteral("127.0.0.1")) == Tesmond::NetworkOpened);
-    QTRY_VERIFY_WITH_TIMEOUT(data.count() >= 2, 10000);
-    auto* barBtn = window->findChild<QAbstractButton*>("barBtn");
-    QTRY_VERIFY(barBtn->isEnabled());
-    barBtn->click();
+    QVERIFY(WindowTest::connectedShowingView(window, m_sim->port(), "barBtn"));
     auto* module = qobject_cast<BarModule*>(window->worker()->findModule(QStringLiteral("barModule")));
     QVERIFY(module);
     Bar* bar = module->bar();

@@ -409,13 +409,7 @@ void TestWaveEndToEnd::windowShowsEachFrame()
     WindowTest::begin();
     m_sim->setModel(QStringLiteral("ZUBForlin"));
     auto* window = new MainWindow;
-    QVERIFY(WindowTest::showAimedAt(window, m_sim->port(), 50));
-    QSignalSpy data(window->worker(), &Tesmond::dataUpdated);
-    QVERIFY(window->worker()->connectTo(QStringLiteral("127.0.0.1")) == Tesmond::NetworkOpened);
-    QTRY_VERIFY_WITH_TIMEOUT(data.count() >= 2, 10000);
-    auto* waveBtn = window->findChild<QAbstractButton*>("waveBtn");
-    QTRY_VERIFY(waveBtn->isEnabled());
-    waveBtn->click();
+    QVERIFY(WindowTest::connectedShowingView(window, m_sim->port(), "waveBtn"));
     auto* module = qobject_cast<WaveModule*>(window->worker()->findModule(QStringLiteral("waveModule")));
     QVERIFY(module);
     Wave* wave = module->wave();
