@@ -15,6 +15,8 @@
 #   scripts/measure-frame.sh                       # every view, one after another
 #   scripts/measure-frame.sh numeric trend         # the views named
 #   WINDOW=20 scripts/measure-frame.sh multi
+#   PERF_DIR=/tmp/prof scripts/measure-frame.sh wave   # also a perf profile
+#                                                      # of the window: VIEW.data
 #
 # Views: numeric, wave, trend, vector, bar (that view alone), multi (the four
 # views numeric, wave, trend and vector in multi mode), minimised (numeric,
@@ -219,7 +221,12 @@ measure() {
     c0=$(cpu_ns "$client")
     f0=$(polls "$work/sim.log")
     g0=$(polls "$work/client-sim.log")
-    sleep "$WINDOW"
+    if [ -n "${PERF_DIR:-}" ]; then
+        mkdir -p "$PERF_DIR"
+        perf record -q ${PERF_ARGS:--g} -p "$pid" -o "$PERF_DIR/$view.data" -- sleep "$WINDOW" >/dev/null 2>&1
+    else
+        sleep "$WINDOW"
+    fi
     p1=$(cpu_ns "$pid")
     c1=$(cpu_ns "$client")
     f1=$(polls "$work/sim.log")

@@ -33,7 +33,7 @@ public:
         // contents repaint themselves when they change.
         Skip,
         // Never opaque to Qt: for a widget holding contents that rely on an
-        // ancestor's repaint (the views repaint with the window).
+        // ancestor's repaint (a focus frame around its children).
         Reach
     };
 

@@ -45,11 +45,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     setWindowFlags(kFramelessFlags);
     ui->setupUi(this);
     // Panels whose border pictures are stretched: drawn once per size. The
-    // window's repaint on each frame must still reach the views.
-    for (QWidget* panel : {ui->titleFrame, ui->verToolBar, ui->statusBar, ui->horToolBar})
+    // views repaint what a frame changes themselves, so the view area too
+    // may hide what lies beneath it.
+    for (QWidget* panel : {static_cast<QWidget*>(ui->titleFrame), static_cast<QWidget*>(ui->verToolBar),
+                           static_cast<QWidget*>(ui->statusBar), static_cast<QWidget*>(ui->horToolBar),
+                           static_cast<QWidget*>(ui->mainViewFrame),
+                           static_cast<QWidget*>(ui->stackedWidget)})
         CachedBackground::install(panel);
-    for (QWidget* area : {static_cast<QWidget*>(ui->mainViewFrame), static_cast<QWidget*>(ui->stackedWidget)})
-        CachedBackground::install(area, CachedBackground::ParentRepaints::Reach);
 
     for (int element = 0; element < 3; ++element) {
         freqFilters.insert(element, 0);

@@ -274,5 +274,5 @@ void MainWindow::updateMainView(int count)
     constexpr int kSettledFrames = 10;
     if (count == kSettledFrames)
         FreedMemory::giveBack();
-    update();
+    // The views repaint what each frame changes themselves.
 }

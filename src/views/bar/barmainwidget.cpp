@@ -14,9 +14,9 @@ BarMainWidget::BarMainWidget(QWidget* parent) : QWidget(parent), m_splitter(new 
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
-    // It paints all of itself (black behind the graphs). Opaque to Qt, the
-    // view is left out of the window's repaint on every frame: the graphs
-    // repaint what a new frame changed themselves.
+    // It paints all of itself (black behind the graphs). Opaque to Qt,
+    // nothing beneath it is painted when it repaints: the graphs repaint
+    // what a new frame changed themselves.
     setAttribute(Qt::WA_OpaquePaintEvent);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -45,9 +45,8 @@ BarPlotter::BarPlotter(int index, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_labels);
-    // It paints all of itself. Opaque to Qt, the graph is left out of the
-    // window's repaint on every frame and asks for its own instead, of only
-    // what a new frame changed: the bars that moved and the texts that
+    // It paints all of itself. Opaque to Qt, the graph asks for its own
+    // repaint on each frame, of only what the frame changed: the bars that moved and the texts that
     // changed (a label asks for its own box). The read-out panel redraws
     // only the texts within the asked region.
     setAttribute(Qt::WA_OpaquePaintEvent);

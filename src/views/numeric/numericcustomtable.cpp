@@ -90,6 +90,11 @@ void NumericCustomTable::refreshPage()
     slotPageChanged(m_currentPage);
 }
 
+void NumericCustomTable::refreshValues()
+{
+    ui->tableView->viewport()->update();
+}
+
 void NumericCustomTable::setCurrentPage(int page)
 {
     m_tabBar->slotSetCurrentPage(page);

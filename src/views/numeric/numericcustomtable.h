@@ -26,6 +26,7 @@ public:
     ~NumericCustomTable() override;
 
     void refreshPage();
+    void refreshValues();
     void setPowerAnalyzer(PowerAnalyzer* analyzer);
     void setCurrentPage(int page);
     void setWorker(NumericWorker* worker);

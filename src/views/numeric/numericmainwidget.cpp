@@ -32,6 +32,7 @@ void NumericMainWidget::setWorker(NumericWorker* worker)
     m_customPage->setWorker(worker);
     m_allPage->setWorker(worker);
     connect(worker, &NumericWorker::setPA, this, &NumericMainWidget::onAnalyzerSet, Qt::UniqueConnection);
+    connect(worker, &NumericWorker::frameArrived, this, &NumericMainWidget::onFrameArrived, Qt::UniqueConnection);
     connect(worker, &NumericWorker::factoryResetting, this, &NumericMainWidget::onFactoryResetting,
             Qt::UniqueConnection);
 }
@@ -46,6 +47,27 @@ void NumericMainWidget::onAnalyzerSet(PowerAnalyzer* analyzer)
     m_customPage->setPowerAnalyzer(analyzer);
     m_allPage->setPowerAnalyzer(analyzer);
     m_harmonicPage->setPowerAnalyzer(analyzer);
+}
+
+void NumericMainWidget::onFrameArrived()
+{
+    // Only the cells of the shown page hold measured values; a hidden view
+    // reads them when it is shown again.
+    if (!isVisible())
+        return;
+    switch (m_stack->currentIndex()) {
+    case NumericWorker::CustomPage:
+        m_customPage->refreshValues();
+        break;
+    case NumericWorker::AllItemPage:
+        m_allPage->refreshValues();
+        break;
+    case NumericWorker::HarmonicPage:
+        m_harmonicPage->refreshValues();
+        break;
+    default:
+        break;
+    }
 }
 
 void NumericMainWidget::changeToIntegPage()

@@ -45,6 +45,7 @@ public slots:
 private slots:
     void onFactoryResetting();
     void onAnalyzerSet(PowerAnalyzer* analyzer);
+    void onFrameArrived();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

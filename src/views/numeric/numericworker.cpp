@@ -241,6 +241,7 @@ void NumericWorker::loadCustomItems()
 
 void NumericWorker::onDataUpdated(uint count)
 {
+    emit frameArrived();
     if (count != 1 || !m_analyzer)
         return;
 

@@ -77,6 +77,8 @@ signals:
     void factoryResetting();
     void onIntegRunning();
     void firstDataArrived(int count);
+    // Every frame: the shown tables read the new values when repainted.
+    void frameArrived();
     void wiringTypeChanged(int wiringType);
     void HAStatusChanged(bool isHAEnabled);
     void setPAModel(QString PAModel);

@@ -54,6 +54,11 @@ void WinNumeric_itemAll::setPowerAnalyzer(PowerAnalyzer* analyzer)
     ui->tableView->viewport()->update();
 }
 
+void WinNumeric_itemAll::refreshValues()
+{
+    ui->tableView->viewport()->update();
+}
+
 void WinNumeric_itemAll::onAllHarmonicCountChanged(int count)
 {
     m_model->slotSetHarmonicCount(count);

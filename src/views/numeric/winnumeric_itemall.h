@@ -30,6 +30,7 @@ public:
     void showLastPage();
     void setCurrentPage(int page);
     void refreshPage();
+    void refreshValues();
     void refreshHeaders();
 
     int currentPage() const { return m_currentPage; }

@@ -86,6 +86,13 @@ void WinNumeric_itemHarmonicDouble::setPowerAnalyzer(PowerAnalyzer* analyzer)
     m_doubleModel2->setPowerAnalyzer(analyzer);
 }
 
+void WinNumeric_itemHarmonicDouble::refreshValues()
+{
+    ui->tableView_Std->viewport()->update();
+    ui->tableView_Double1->viewport()->update();
+    ui->tableView_Double2->viewport()->update();
+}
+
 void WinNumeric_itemHarmonicDouble::onHarmStdPageChanged(int page)
 {
     m_stdModel->setCurrentPage(page);

@@ -30,6 +30,7 @@ public:
     void setPowerAnalyzer(PowerAnalyzer* analyzer);
     void setCurrentPage(int page);
     void refreshHeaders();
+    void refreshValues();
 
     Com_TabBar* stdBar() const { return m_stdBar; }
     Com_TabBar* doubleBar() const { return m_doubleBar; }

@@ -48,7 +48,7 @@ void WaveMainWidget::setWorker(Wave* worker)
     m_screens[0]->setWorker(worker);
     m_screens[1]->setWorker(worker);
     // The screens are opaque: each frame repaints them (and the read-out
-    // above them) here rather than through the window's repaint.
+    // above them) here.
     connect(worker, &Wave::waveDataUpdated, this, &WaveMainWidget::repaintScreens, Qt::UniqueConnection);
 }
 

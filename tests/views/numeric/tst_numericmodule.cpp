@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTranslator>
 
 using namespace NumericTest;
@@ -47,6 +48,8 @@ private slots:
     void factoryResetReturnsToFirstPages();
     void firstFrameReachesEveryPage();
     void languageSwitchRetitles();
+    void shownPageRepaintsEachFrame_data();
+    void shownPageRepaintsEachFrame();
 
 private:
     QBuffer m_buffer;
@@ -213,6 +216,66 @@ void TestNumericModule::languageSwitchRetitles()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
     QCOMPARE(mainWidget()->windowTitle(), QStringLiteral("Numeric"));
     QCOMPARE(settings()->form()->radioAll->text(), QStringLiteral("All"));
+}
+
+namespace {
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+} // namespace
+
+void TestNumericModule::shownPageRepaintsEachFrame_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("custom") << 0;
+    QTest::newRow("all items") << 1;
+    QTest::newRow("harmonics") << 2;
+}
+
+void TestNumericModule::shownPageRepaintsEachFrame()
+{
+    // The cells read the measured values when painted: every frame must
+    // repaint the tables of the shown page, and nothing else asks for it.
+    QFETCH(int, page);
+    QRadioButton* radios[] = {settings()->form()->radioCustom, settings()->form()->radioAll,
+                              settings()->form()->radioHarmonic};
+    radios[page]->click();
+    take();
+    NumericMainWidget* view = mainWidget();
+    view->resize(900, 600);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    PaintCounter counter;
+    int tables = 0;
+    for (QTableView* table : view->findChildren<QTableView*>()) {
+        if (table->isVisible()) {
+            table->viewport()->installEventFilter(&counter);
+            ++tables;
+        }
+    }
+    QVERIFY(tables > 0);
+    // Whatever showing asked for is painted first, until a quiet spell.
+    QTRY_VERIFY(counter.paints > 0);
+    for (int spell = 0; spell < 50 && counter.paints > 0; ++spell) {
+        counter.paints = 0;
+        QTest::qWait(100);
+    }
+    QCOMPARE(counter.paints, 0);
+
+    NumericWorker::instance()->onDataUpdated(2);
+    QTRY_VERIFY(counter.paints >= tables);
+    view->hide();
 }
 
 TESMOND_TEST_MAIN(TestNumericModule)
