@@ -2,10 +2,38 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 
 AdaptiveTableView::AdaptiveTableView(QWidget* parent) : QTableView(parent)
 {
     horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+}
+
+void AdaptiveTableView::setOpaqueBackground(bool opaque)
+{
+    m_opaqueBackground = opaque;
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+    viewport()->update();
+}
+
+void AdaptiveTableView::paintEvent(QPaintEvent* event)
+{
+    if (m_opaqueBackground) {
+        // What Qt draws beneath the cells when it is not told they are
+        // opaque: the table's own styled background, seen through the
+        // viewport. The cells are painted by a painter of their own, once
+        // this one has ended.
+        QPainter painter(viewport());
+        painter.setClipRegion(event->region());
+        painter.translate(-viewport()->pos());
+        QStyleOption option;
+        option.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    }
+    QTableView::paintEvent(event);
 }
 
 void AdaptiveTableView::fitFont()

@@ -22,6 +22,17 @@ public:
     float rowScale = 2.0f;   // row height as a multiple of the line height
     int noStretch = 0;       // non-zero: rows keep their font height
 
+    // For a table whose style sheet gives it an opaque background: the
+    // table then paints that background under its cells itself and tells Qt
+    // so, and a repaint of the cells (one per frame for live values) paints
+    // nothing beneath the table. The pixels stay the same.
+    void setOpaqueBackground(bool opaque);
+    bool hasOpaqueBackground() const { return m_opaqueBackground; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_opaqueBackground = false;
 };

@@ -3,11 +3,30 @@
 #include "controls/adaptivetableview.h"
 
 #include <QHeaderView>
+#include <QImage>
 #include <QStandardItemModel>
+#include <QVBoxLayout>
 
 // The worked numbers assume a 96 dpi screen; the offscreen platform reports
 // 100 unless told otherwise before the application object exists.
 static const bool kAt96Dpi = qputenv("QT_FONT_DPI", "96");
+
+namespace {
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+} // namespace
 
 // The table's font and rows follow its height so that its rows always fill it.
 class TestAdaptiveTableView : public QObject
@@ -110,6 +129,53 @@ private slots:
         view.fitFont();
         QCOMPARE(view.font().pointSizeF(), 11.5);
         QCOMPARE(view.verticalHeader()->defaultSectionSize(), section);
+    }
+
+    // A table with an opaque style sheet background over a parent that
+    // paints something else: the table paints its background itself and a
+    // repaint of its cells leaves the parent alone, with the same pixels.
+    void opaqueBackgroundKeepsPixelsAndSparesTheParent()
+    {
+        QWidget parent;
+        parent.setStyleSheet(QStringLiteral("QWidget#parent { background-color: #c03030; }"));
+        parent.setObjectName(QStringLiteral("parent"));
+        parent.setAttribute(Qt::WA_StyledBackground);
+        auto* layout = new QVBoxLayout(&parent);
+        layout->setContentsMargins(12, 8, 10, 8);
+        QStandardItemModel model(4, 3);
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 3; ++column)
+                model.setItem(row, column, new QStandardItem(QStringLiteral("%1.%2").arg(row).arg(column)));
+        auto* view = new AdaptiveTableView(&parent);
+        view->setStyleSheet(QStringLiteral("QTableView { background-color: #b9d4df; border: 0px; }"));
+        view->setShowGrid(false);
+        view->setModel(&model);
+        // Cells that leave the background showing between them.
+        view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view->horizontalHeader()->setDefaultSectionSize(40);
+        layout->addWidget(view);
+        parent.resize(300, 240);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+
+        const QImage before = parent.grab().toImage();
+        view->setOpaqueBackground(true);
+        QVERIFY(view->hasOpaqueBackground());
+        const QImage after = parent.grab().toImage();
+        QCOMPARE(after, before);
+
+        PaintCounter parentPaints, cellPaints;
+        parent.installEventFilter(&parentPaints);
+        view->viewport()->installEventFilter(&cellPaints);
+        QTRY_VERIFY(cellPaints.paints > 0);
+        for (int spell = 0; spell < 50 && cellPaints.paints + parentPaints.paints > 0; ++spell) {
+            cellPaints.paints = parentPaints.paints = 0;
+            QTest::qWait(100);
+        }
+        model.item(1, 1)->setText(QStringLiteral("new"));
+        view->viewport()->update();
+        QTRY_VERIFY(cellPaints.paints > 0);
+        QCOMPARE(parentPaints.paints, 0);
     }
 };
 

@@ -16,6 +16,9 @@ NumericCustomTable::NumericCustomTable(QWidget* parent)
       m_tabBar(nullptr)
 {
     ui->setupUi(this);
+    // The cells repaint on every frame; their style sheet background is
+    // opaque, so nothing beneath them needs painting with them.
+    ui->tableView->setOpaqueBackground(true);
     m_tabBar = new Com_TabBar(3, 1);
     ui->tabBar1->addWidget(m_tabBar);
     m_model = new CustomDataModel();

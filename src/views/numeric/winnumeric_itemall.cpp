@@ -16,6 +16,9 @@ WinNumeric_itemAll::WinNumeric_itemAll(QWidget* parent)
     : QWidget(parent), ui(new Ui::NumericAllWidget), m_tabBar(nullptr), m_model(nullptr), m_delegate(nullptr)
 {
     ui->setupUi(this);
+    // The cells repaint on every frame; their style sheet background is
+    // opaque, so nothing beneath them needs painting with them.
+    ui->tableView->setOpaqueBackground(true);
     m_tabBar = new Com_TabBar(7, 1, this);
     ui->tabBar->addWidget(m_tabBar);
     m_model = new DataNumericAllModel(this);

@@ -16,6 +16,10 @@ WinNumeric_itemHarmonicDouble::WinNumeric_itemHarmonicDouble(QWidget* parent)
     : QWidget(parent), ui(new Ui::NumericDoubleWidget)
 {
     ui->setupUi(this);
+    // The cells repaint on every frame; their style sheet background is
+    // opaque, so nothing beneath them needs painting with them.
+    for (AdaptiveTableView* table : {ui->tableView_Std, ui->tableView_Double1, ui->tableView_Double2})
+        table->setOpaqueBackground(true);
     m_stdModel = new GmodelDataNumericHarm_StdPage(this);
     m_stdDelegate = new GdelegateDataNumericHarm_Std(this);
     m_doubleModel1 = new GmodelDataNumericHarm_Double(this);

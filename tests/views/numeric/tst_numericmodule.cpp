@@ -1,5 +1,6 @@
 #include "support/testenv.h"
 
+#include "controls/adaptivetableview.h"
 #include "controls/com_tabbar.h"
 #include "core/poweranalyzer.h"
 #include "core/settings.h"
@@ -50,6 +51,8 @@ private slots:
     void languageSwitchRetitles();
     void shownPageRepaintsEachFrame_data();
     void shownPageRepaintsEachFrame();
+    void opaqueTablesKeepThePixels_data() { shownPageRepaintsEachFrame_data(); }
+    void opaqueTablesKeepThePixels();
 
 private:
     QBuffer m_buffer;
@@ -276,6 +279,34 @@ void TestNumericModule::shownPageRepaintsEachFrame()
     NumericWorker::instance()->onDataUpdated(2);
     QTRY_VERIFY(counter.paints >= tables);
     view->hide();
+}
+
+void TestNumericModule::opaqueTablesKeepThePixels()
+{
+    // The tables paint their own background so that the page beneath them
+    // is left out of their repaints; the page looks the same as when Qt
+    // painted what lies beneath.
+    QFETCH(int, page);
+    QRadioButton* radios[] = {settings()->form()->radioCustom, settings()->form()->radioAll,
+                              settings()->form()->radioHarmonic};
+    radios[page]->click();
+    take();
+    NumericMainWidget* view = mainWidget();
+    view->resize(900, 600);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    const QList<AdaptiveTableView*> tables = view->findChildren<AdaptiveTableView*>();
+    QVERIFY(!tables.isEmpty());
+    for (AdaptiveTableView* table : tables)
+        QVERIFY(table->hasOpaqueBackground());
+    const QImage opaque = view->grab().toImage();
+    for (AdaptiveTableView* table : tables)
+        table->setOpaqueBackground(false);
+    const QImage beneath = view->grab().toImage();
+    for (AdaptiveTableView* table : tables)
+        table->setOpaqueBackground(true);
+    view->hide();
+    QCOMPARE(opaque, beneath);
 }
 
 TESMOND_TEST_MAIN(TestNumericModule)
