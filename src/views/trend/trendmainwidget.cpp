@@ -144,7 +144,13 @@ void TrendMainWidget::onTrendScreensChanged()
 
 void TrendMainWidget::repaintScreens()
 {
-    update();
+    // The view itself shows only its margin (the hover border) and the
+    // read-out beside the screens: repainting all of it would paint the
+    // margin and everything under it again with every frame. The read-out
+    // takes what the screens' last paint measured, as a paint of the view
+    // before its screens would.
+    if (isVisible())
+        updateReadout();
     for (int i = 0; i < m_shownScreens; ++i)
         m_screens[i]->update();
 }

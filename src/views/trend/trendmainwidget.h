@@ -43,8 +43,9 @@ public slots:
     void onTrendScreensChanged();
     void onTrendMappingChanged();
     void onSettingUpdate();
-    // Repaints the view with its shown screens: the screens are opaque, so a
-    // repaint of the view (or of the window) leaves them out.
+    // Repaints the shown screens and brings the read-out up to date; the
+    // screens are opaque, so a repaint of the view (or of the window) leaves
+    // them out, and the rest of the view (its margin) is not repainted.
     void repaintScreens();
 
 protected:

@@ -49,6 +49,7 @@ private slots:
     void dealingChannels();
     void screenCountChanges();
     void areaUnderTheScreensLeftUnpainted();
+    void frameRepaintsTheScreensAndTheReadoutOnly();
     void settingUpdateShowsAllOnTheFirstScreen();
     void readoutTexts_data();
     void readoutTexts();
@@ -447,6 +448,77 @@ void TestTrendView::areaUnderTheScreensLeftUnpainted()
         const QRect under(screen->mapTo(&area, QPoint(0, 0)), screen->size());
         QVERIFY2(!area.painted.intersects(under), qPrintable(QStringLiteral("screen %1").arg(i)));
     }
+}
+
+namespace {
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+// A data frame repaints the screens and brings the cursor read-out up to
+// date; the view's margin and what lies under the view are left alone.
+void TestTrendView::frameRepaintsTheScreensAndTheReadoutOnly()
+{
+    Fixture f;
+    f.follow(0, 1);
+    f.trend.setTrendScreens(2);
+    f.trend.setTrendSource(0x3);
+    f.trend.setTrendFunction(1, PABasicItem::BasicItems(1));
+    f.trend.setMeasureItemC1(0);
+    f.trend.setPositionC1(Trend::CursorPoints);
+    ViewArea area;
+    area.setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(&area);
+    auto* view = new TrendMainWidget;
+    layout->addWidget(view);
+    view->setWorker(&f.trend);
+    area.resize(800, 600);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    PaintCounter viewPaints(view);
+    PaintCounter first(view->screen(0));
+    PaintCounter second(view->screen(1));
+    // The first frame places the read-out (a move repaints where it was).
+    f.deliver();
+    QTRY_VERIFY(first.paints > 0);
+
+    const float values[] = {230, 231.5f, 229};
+    for (float value : values) {
+        const int before = first.paints;
+        const int secondBefore = second.paints;
+        area.painted = QRegion();
+        viewPaints.paints = 0;
+        f.setUrms(0, value);
+        f.deliver();
+        QTRY_VERIFY(first.paints > before && second.paints > secondBefore);
+        QCOMPARE(viewPaints.paints, 0);
+        QVERIFY2(area.painted.isEmpty(), "the area under the view was painted for a frame");
+    }
+    // With the cursors on, the read-out shows what the screens measured at
+    // their last paint: the newest point under C1.
+    f.trend.setCursorState(true);
+    QTRY_VERIFY(f.trend.isC1Valid());
+    QCOMPARE(f.trend.c1Value, double(values[2]));
+    f.setUrms(0, 232);
+    f.deliver();
+    QTRY_VERIFY(view->readoutLabel()->text().startsWith(QStringLiteral("Y+:  229.0")));
+    f.deliver(false);
+    QTRY_VERIFY(view->readoutLabel()->text().startsWith(QStringLiteral("Y+:  232.0")));
 }
 
 void TestTrendView::screenCountChanges()
