@@ -77,9 +77,19 @@ void WaveMainWidget::cfgInit()
 
 void WaveMainWidget::repaintScreens()
 {
-    update();
+    // Only the screens and, where its text changes, the read-out over them
+    // are repainted: the margins around the screens stay as they are, and
+    // the read-out, which lies inside the lower screen, takes what the
+    // cursors read on this frame before the paint, so one paint shows both.
     for (int i = 0; i < m_shownScreens; ++i)
         m_screens[i]->update();
+    if (!isVisible())
+        return;
+    if (m_worker && m_worker->waveCursorSwitch()) {
+        for (int i = 0; i < m_shownScreens; ++i)
+            m_screens[i]->readCursors();
+    }
+    updateReadOut();
 }
 
 void WaveMainWidget::slotScreenSplit()
@@ -239,8 +249,17 @@ void WaveMainWidget::updateReadOut()
         m_readOut->setFont(font);
     const QFontMetrics metrics(font);
     const QPoint at(int(width() - 200.7 - 10), int(height() - 20.07 - 6 * metrics.height() - 10));
-    if (m_readOut->pos() != at)
-        m_readOut->move(at);
+    // The read-out stays inside the lower screen, off the view's margins: a
+    // read-out reaching into them would have what lies behind the view
+    // repainted with each change of its text. Its text is left-aligned and
+    // ends long before the right margin; it is centred in the height, so a
+    // read-out cut at the bottom margin moves down by half of what is cut.
+    const QMargins margins = m_layout->contentsMargins();
+    int cut = qMax(0, at.y() + 120 - (height() - margins.bottom()));
+    cut += cut % 2;
+    const QRect area(at.x(), at.y() + cut / 2, qMax(0, qMin(220, width() - margins.right() - at.x())), qMax(0, 120 - cut));
+    if (m_readOut->geometry() != area)
+        m_readOut->setGeometry(area);
     if (children().last() != m_readOut)
         m_readOut->raise();
     const QString text = readOutText();

@@ -281,15 +281,17 @@ void WaveMainWidgetPlotter::drawTrace(QPainter& p, int k, int textX, int textY, 
     }
 }
 
-void WaveMainWidgetPlotter::drawCursor(QPainter& p, int which)
+bool WaveMainWidgetPlotter::readCursor(int which, QPoint* at)
 {
+    if (!m_worker)
+        return false;
     const int k = which == 0 ? m_worker->c1Wave() : m_worker->c2Wave();
     const int position = which == 0 ? m_worker->positionC1() : m_worker->positionC2();
     if (k < 0 || k >= Wave::TraceCount || !(m_traceMask & (1 << k)))
-        return;
+        return false;
     const WavePoint* points = m_worker->traceBuffer(k);
     if (!points)
-        return;
+        return false;
     const bool voltage = (k % 2) == 0;
     const int e = k / 2;
     const QString unit = voltage ? QStringLiteral("V") : QStringLiteral("A");
@@ -299,7 +301,7 @@ void WaveMainWidgetPlotter::drawCursor(QPainter& p, int which)
     else
         m_worker->setC2Unit(unit);
     if (!m_worker->isWaveDataValid())
-        return;
+        return false;
 
     const int w = drawWidth();
     const int h = drawHeight();
@@ -323,14 +325,31 @@ void WaveMainWidgetPlotter::drawCursor(QPainter& p, int which)
         m_c2Value = value;
         m_worker->setC2Value(value);
     }
+    if (at)
+        *at = QPoint(int(x), int(yValue));
+    return true;
+}
 
+void WaveMainWidgetPlotter::readCursors()
+{
+    if (!m_worker || !m_worker->waveCursorSwitch())
+        return;
+    readCursor(0, nullptr);
+    readCursor(1, nullptr);
+}
+
+void WaveMainWidgetPlotter::drawCursor(QPainter& p, int which)
+{
+    QPoint at;
+    if (!readCursor(which, &at))
+        return;
     QPen pen = p.pen();
     pen.setWidth(2);
     pen.setStyle(Qt::SolidLine);
     pen.setColor(Qt::white);
     p.setPen(pen);
-    const int cx = int(x);
-    const int cy = int(yValue);
+    const int cx = at.x();
+    const int cy = at.y();
     if (which == 0) {
         p.drawLine(cx - 5, cy, cx + 5, cy);
         p.drawLine(cx, cy - 5, cx, cy + 5);

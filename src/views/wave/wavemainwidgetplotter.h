@@ -54,6 +54,11 @@ public:
 
     static QColor traceColor(int k);
 
+    // Takes what cursors 1 and 2 read on this screen's traces, as the next
+    // paint draws them, into the screen and the worker (their values and
+    // units); a cursor on a trace of the other screen is left alone.
+    void readCursors();
+
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -76,6 +81,9 @@ private:
     void drawTrace(QPainter& p, int k, int textX, int textY, double fontHeight, const QTransform& plain,
                    const QTransform& centred);
     void drawCursor(QPainter& p, int which);
+    // Cursor which (0 or 1): false when it is not drawn on this screen;
+    // otherwise its reading is taken and at (if given) is where it sits.
+    bool readCursor(int which, QPoint* at);
 
     int m_traceMask = 0;
     QPen m_gridPen;

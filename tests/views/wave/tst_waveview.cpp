@@ -59,6 +59,8 @@ private slots:
     void readOut();
     void rightClickAsksForSettingsAndCloseIsIgnored();
     void areaUnderTheScreensLeftUnpainted();
+    void frameRepaintsTheScreensAlone_data();
+    void frameRepaintsTheScreensAlone();
 
 private:
     // Paints the screen into a recording device of its size.
@@ -662,12 +664,19 @@ class ScreenPaints : public QObject
 {
 public:
     QSet<QObject*> screens;
+    int paints = 0;
+    // The read-out's text at each of its paints, when it is watched.
+    QStringList readOutTexts;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             screens.insert(watched);
+            ++paints;
+            if (auto* label = qobject_cast<QLabel*>(watched))
+                readOutTexts << label->text();
+        }
         return false;
     }
 };
@@ -708,6 +717,69 @@ void TestWaveView::areaUnderTheScreensLeftUnpainted()
         view->screen(i)->installEventFilter(&paints);
     feed(waveFrame());
     QTRY_VERIFY(paints.screens.contains(view->screen(0)) && paints.screens.contains(view->screen(1)));
+}
+
+// A frame repaints the screens and the read-out over the lower one, and
+// nothing around them: neither the view's margins nor what lies behind the
+// view. The read-out's first paint after the frame already shows what the
+// cursors read on it, and so does the read-out left on the screen, also
+// when the text before the frame was that of the frame before.
+void TestWaveView::frameRepaintsTheScreensAlone_data()
+{
+    QTest::addColumn<int>("screens");
+    QTest::newRow("one screen") << 1;
+    QTest::newRow("two screens") << 2;
+}
+
+void TestWaveView::frameRepaintsTheScreensAlone()
+{
+    QFETCH(int, screens);
+    m_wave->setWaveScreens(uchar(screens));
+    m_wave->setWaveTimeDiv(1000);
+    m_wave->setWaveCursorSwitch(true);
+    m_wave->setC1Wave(0); // U1 on the upper screen
+    m_wave->setC2Wave(1); // I1 on the lower one (of two)
+    m_wave->setPositionC1(100);
+    m_wave->setPositionC2(600);
+    feed(waveFrame());
+    ViewArea area;
+    area.setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(&area);
+    auto* view = new WaveMainWidget;
+    layout->addWidget(view);
+    view->setWorker(m_wave);
+    view->cfgInit();
+    area.resize(800, 600);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QCOMPARE(view->shownScreenCount(), screens);
+    QTRY_COMPARE(view->readOut()->text(), view->readOutText());
+    const QString before = view->readOut()->text();
+    QVERIFY(view->readOut()->text().contains(QStringLiteral("Yx:  20.60 A")));
+
+    WaveMainWidgetPlotter* lower = view->screen(screens - 1);
+    QVERIFY(lower->geometry().contains(view->readOut()->geometry()));
+    ScreenPaints painted;
+    ScreenPaints readOut;
+    ScreenPaints aroundTheScreens;
+    for (int i = 0; i < screens; ++i)
+        view->screen(i)->installEventFilter(&painted);
+    view->readOut()->installEventFilter(&readOut);
+    view->installEventFilter(&aroundTheScreens);
+    area.painted = QRegion();
+    // Two frames with new values, one after the other.
+    for (const float scale : {2.0f, 3.0f}) {
+        painted.screens.clear();
+        readOut.readOutTexts.clear();
+        feed(waveFrame(1001, 1001, scale));
+        QTRY_VERIFY(painted.screens.size() == screens && !readOut.readOutTexts.isEmpty());
+        const QString expected = scale == 2.0f ? QStringLiteral("Yx:  41.20 A") : QStringLiteral("Yx:  61.80 A");
+        QVERIFY2(readOut.readOutTexts.first().contains(expected), qPrintable(readOut.readOutTexts.first()));
+        QCOMPARE(readOut.readOutTexts.first(), view->readOutText());
+        QCOMPARE(aroundTheScreens.paints, 0);
+        QVERIFY2(area.painted.isEmpty(), "the view area was painted");
+    }
+    QVERIFY(before != view->readOut()->text());
 }
 
 TESMOND_TEST_MAIN(TestWaveView)
