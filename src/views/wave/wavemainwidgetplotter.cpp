@@ -2,6 +2,7 @@
 
 #include "core/poweranalyzer.h"
 #include "views/wave/wave.h"
+#include "views/wave/wavestrokes.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -220,7 +221,7 @@ void WaveMainWidgetPlotter::drawTrace(QPainter& p, int k, int textX, int textY, 
         const int strokes = count < perScreen ? n - 1 : n;
         if (strokes > 0) {
             if (m_worker->waveShowStyle())
-                p.drawLines(out, strokes);
+                WaveStrokes::drawVertical(p, out, strokes);
             else
                 p.drawPoints(out, 2 * strokes);
         }
