@@ -259,7 +259,14 @@ void TrendMainWidgetPlotter::paintEvent(QPaintEvent*)
         buildOverlay(size(), dpr);
         m_overlayKey = key;
     }
-    painter.drawPixmap(0, 0, m_overlay);
+    if (dpr == 1.0) {
+        for (const QRect& part : m_overlayParts)
+            painter.drawPixmap(part.topLeft(), m_overlay, part);
+    } else {
+        // Parts of a scaled picture could be sampled differently at their
+        // edges than the whole.
+        painter.drawPixmap(0, 0, m_overlay);
+    }
 
     // The waiting message depends on the data, not only on the settings.
     if (m_worker->timeDiv() > 30) {
@@ -345,10 +352,29 @@ QString TrendMainWidgetPlotter::overlayKey() const
 void TrendMainWidgetPlotter::buildOverlay(const QSize& size, qreal dpr)
 {
     ++m_overlayBuilds;
-    m_overlay = QPixmap(size * dpr);
-    m_overlay.setDevicePixelRatio(dpr);
-    m_overlay.fill(Qt::transparent);
+    QRegion parts;
+    // Each text's place: its ink (which may reach left of its origin or
+    // past its advance) and its line box, with a margin for the smoothed
+    // edges.
+    const auto addText = [&parts](const QFontMetrics& metrics, int x, int y, const QString& text) {
+        const QRect ink = metrics.boundingRect(text);
+        const QRect line(0, -metrics.ascent(), metrics.horizontalAdvance(text), metrics.height());
+        parts += (ink | line).translated(x, y).adjusted(-3, -3, 3, 3);
+    };
+    const bool reuse = dpr == 1.0 && m_overlay.size() == size && m_overlay.devicePixelRatio() == 1.0;
+    if (!reuse) {
+        m_overlay = QPixmap(size * dpr);
+        m_overlay.setDevicePixelRatio(dpr);
+        m_overlay.fill(Qt::transparent);
+    }
     QPainter p(&m_overlay);
+    if (reuse) {
+        // Only where the last texts were is anything to clear.
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& part : m_overlayParts)
+            p.fillRect(part, Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     const int w = size.width(), h = size.height();
     const double ts = textScale();
     const int dpi = logicalDpiX();
@@ -356,7 +382,8 @@ void TrendMainWidgetPlotter::buildOverlay(const QSize& size, qreal dpr)
     if (m_worker->scaleValueSwitch()) {
         const QFont font = screenFont("Helvetica [Cronyx]", ts, 13, dpi);
         p.setFont(font);
-        const int fh = QFontMetrics(font).height();
+        const QFontMetrics metrics(font);
+        const int fh = metrics.height();
         double x = ts * 5, y = fh + ts * 5;
         for (int k = 0; k < Trend::ChannelCount; ++k) {
             if (!(m_channelMask & (1 << k)))
@@ -380,6 +407,10 @@ void TrendMainWidgetPlotter::buildOverlay(const QSize& size, qreal dpr)
             p.drawText(int(x), int(h - y), name);
             p.drawText(int(ts * 100 + x), int(y), upperText);
             p.drawText(int(ts * 100 + x), int(h - y), lowerText);
+            addText(metrics, int(x), int(y), name);
+            addText(metrics, int(x), int(h - y), name);
+            addText(metrics, int(ts * 100 + x), int(y), upperText);
+            addText(metrics, int(ts * 100 + x), int(h - y), lowerText);
             y += fh;
             if (y >= h / 2 - fh) {
                 x += ts * 185;
@@ -407,6 +438,7 @@ void TrendMainWidgetPlotter::buildOverlay(const QSize& size, qreal dpr)
                 y = h * 2 / 6.0 + 5 + metrics.height();
             }
             p.drawText(int(x), int(y), text);
+            addText(metrics, int(x), int(y), text);
         }
     }
 
@@ -416,9 +448,17 @@ void TrendMainWidgetPlotter::buildOverlay(const QSize& size, qreal dpr)
         p.setPen(Qt::gray);
         const QString text = windowText(m_worker->timeDiv());
         const int y = int(h - ts * 5);
-        p.drawText(int(ts * 5), y, QStringLiteral("00:00:00"));
-        p.drawText(int(w - QFontMetrics(font).horizontalAdvance(text) - ts * 5), y, text);
+        const QFontMetrics metrics(font);
+        const QString start = QStringLiteral("00:00:00");
+        const int x = int(w - metrics.horizontalAdvance(text) - ts * 5);
+        p.drawText(int(ts * 5), y, start);
+        p.drawText(x, y, text);
+        addText(metrics, int(ts * 5), y, start);
+        addText(metrics, x, y, text);
     }
+    // Within the picture (whose pixels are the screen's at dpr 1, the only
+    // case in which the parts are used alone).
+    m_overlayParts = parts & QRect(QPoint(0, 0), size);
 }
 
 void TrendMainWidgetPlotter::drawCurves(QPainter& painter)

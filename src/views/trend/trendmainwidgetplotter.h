@@ -3,6 +3,7 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QPointer>
+#include <QRegion>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -17,7 +18,8 @@ class Trend;
 // Painting runs on every data update, so the parts that change only with the
 // size or the settings (background with grid and frame, the texts) are kept
 // as pixmaps and made again only when their inputs change; each curve is one
-// polyline call.
+// polyline call. The texts' picture is laid over the curves only where it
+// holds a text: blending the transparent rest of it would change no pixel.
 class TrendMainWidgetPlotter : public QWidget
 {
     Q_OBJECT
@@ -55,6 +57,10 @@ public:
     // How often the cached parts were made (for tests and benchmarks).
     int backgroundBuilds() const { return m_backgroundBuilds; }
     int overlayBuilds() const { return m_overlayBuilds; }
+    // The texts' picture as last made, and the parts of it that hold the
+    // texts: only those are laid over the curves (for tests).
+    const QPixmap& overlay() const { return m_overlay; }
+    const QRegion& overlayParts() const { return m_overlayParts; }
 
 protected:
     bool event(QEvent* event) override;
@@ -76,6 +82,9 @@ private:
     QString m_backgroundKey;
     QPixmap m_overlay;
     QString m_overlayKey;
+    // Where the texts lie in m_overlay (the rest is transparent), in
+    // disjoint rectangles.
+    QRegion m_overlayParts;
     int m_backgroundBuilds = 0;
     int m_overlayBuilds = 0;
     // Reused for every curve: grows to the largest window once.

@@ -37,6 +37,8 @@ private slots:
     void stepCurveDrawnAsTheStroke();
     void dotStyleAndCursor();
     void cachedPartsFollowTheirInputs();
+    void textsLieWithinTheLaidParts_data();
+    void textsLieWithinTheLaidParts();
     void waitingMessage_data();
     void waitingMessage();
     void scaleTexts_data();
@@ -277,6 +279,84 @@ void TestTrendView::cachedPartsFollowTheirInputs()
     s.picture();
     QCOMPARE(s.screen.backgroundBuilds(), 3);
     QCOMPARE(s.screen.overlayBuilds(), 3);
+}
+
+// Only the parts of the texts' picture that hold a text are laid over the
+// curves; a text reaching out of them would be cut, and a text left from
+// before in the reused picture would show again.
+void TestTrendView::textsLieWithinTheLaidParts_data()
+{
+    QTest::addColumn<int>("screens");
+    QTest::addColumn<bool>("scaleValues");
+    QTest::addColumn<bool>("labels");
+    QTest::addColumn<int>("function"); // of every channel
+    QTest::addColumn<uint>("timeDiv");
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("all texts, one screen") << 1 << true << true << 1 << 3u << QSize(1070, 577);
+    QTest::newRow("four small screens") << 4 << true << true << 2 << 3u << QSize(801, 150);
+    QTest::newRow("Time scale, a day's window") << 2 << true << false << 27 << 86400u << QSize(900, 300);
+    QTest::newRow("harmonic phase") << 1 << true << true << 42 << 45u << QSize(640, 480);
+    QTest::newRow("labels alone") << 1 << false << true << 11 << 3u << QSize(1070, 577);
+    QTest::newRow("no texts") << 1 << false << false << 1 << 3u << QSize(500, 300);
+}
+
+void TestTrendView::textsLieWithinTheLaidParts()
+{
+    QFETCH(int, screens);
+    QFETCH(bool, scaleValues);
+    QFETCH(bool, labels);
+    QFETCH(int, function);
+    QFETCH(uint, timeDiv);
+    QFETCH(QSize, size);
+
+    Fixture f(QStringLiteral("Forlin"));
+    Trend& t = f.trend;
+    for (int k = 0; k < Trend::ChannelCount; ++k) {
+        t.setTrendFunction(uchar(k), PABasicItem::BasicItems(function));
+        t.setTrendElement(uchar(k), PABasicItem::Elements(k % 4));
+        t.setTrendOrder(uchar(k), 13);
+        t.setTrendScaleMode(uchar(k), Trend::Manual);
+    }
+    t.setTrendSource(0xFF);
+    t.setTrendScreens(uchar(screens));
+    t.setScaleValueSwitch(scaleValues);
+    t.setTrendLabelSwitch(labels);
+    t.setTimeDiv(timeDiv);
+    TrendMainWidgetPlotter screen;
+    screen.setWorker(&t);
+    screen.setChannelMask(0xFF);
+    screen.resize(size);
+
+    // Long scale texts, then short ones in the same picture.
+    const double ranges[][2] = {{-123456.7, -0.0012345}, {1, 0}, {99999.9, -99999.9}, {0, 0}};
+    int builds = 0;
+    for (const auto& range : ranges) {
+        for (int k = 0; k < Trend::ChannelCount; ++k) {
+            t.setTrendUpperScale(uchar(k), range[0], false);
+            t.setTrendLowerScale(uchar(k), range[1], false);
+        }
+        screen.grab();
+        QVERIFY(screen.overlayBuilds() > builds || !scaleValues);
+        builds = screen.overlayBuilds();
+        const QImage picture = screen.overlay().toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(picture.size(), size);
+        const QRegion parts = screen.overlayParts();
+        QCOMPARE(parts.isEmpty(), !scaleValues && !labels);
+        int drawn = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (qAlpha(picture.pixel(x, y)) == 0)
+                    continue;
+                ++drawn;
+                QVERIFY2(parts.contains(QPoint(x, y)), qPrintable(QStringLiteral("text pixel at %1,%2 left out, range %3")
+                                                                      .arg(x)
+                                                                      .arg(y)
+                                                                      .arg(range[0])));
+            }
+        }
+        QCOMPARE(drawn > 0, scaleValues || labels);
+    }
 }
 
 void TestTrendView::waitingMessage_data()
