@@ -259,6 +259,13 @@ void TrendMainWidget::updateReadout()
     const QString text = readoutText();
     if (m_label->text() != text)
         m_label->setText(text);
+    // Screens laid out after the label would cover it.
+    if (children().last() != m_label)
+        m_label->raise();
+    // The read-out's font and place follow the view's size alone.
+    if (size() == m_readoutPlacedFor)
+        return;
+    m_readoutPlacedFor = size();
     const float s = qMax(0.8f, float(height() / 578.0));
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(qMax(1, int(s * 12)));
@@ -269,9 +276,6 @@ void TrendMainWidget::updateReadout()
     const QRect geometry(width() * 7 / 10, height() - h, w, h);
     if (m_label->geometry() != geometry)
         m_label->setGeometry(geometry);
-    // Screens laid out after the label would cover it.
-    if (children().last() != m_label)
-        m_label->raise();
 }
 
 void TrendMainWidget::paintEvent(QPaintEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -61,4 +62,6 @@ private:
     QVBoxLayout* m_layout;
     QPointer<Trend> m_worker;
     int m_shownScreens = 1;
+    // The view's size the read-out was last placed for.
+    QSize m_readoutPlacedFor;
 };

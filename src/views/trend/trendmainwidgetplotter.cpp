@@ -115,14 +115,25 @@ void TrendMainWidgetPlotter::drawStepCurve(QPainter& painter, const QPoint* poin
         painter.drawPolyline(points, count);
         return;
     }
-    // Every segment, both ends included, as the stroke covers it.
+    // Every segment, both ends included, as the stroke covers it; filled in
+    // one call, which spares the painter's set-up for each of them.
     const QRect area(QPoint(0, 0), size);
+    static thread_local QVector<QRect> rects;
+    rects.resize(count - 1);
+    QRect* out = rects.data();
     for (int i = 0; i + 1 < count; ++i) {
         const QPoint& a = points[i];
         const QPoint& b = points[i + 1];
-        const QRect r(QPoint(qMin(a.x(), b.x()), qMin(a.y(), b.y())), QPoint(qMax(a.x(), b.x()), qMax(a.y(), b.y())));
-        painter.fillRect(r & area, color);
+        *out++ = QRect(QPoint(qMin(a.x(), b.x()), qMin(a.y(), b.y())), QPoint(qMax(a.x(), b.x()), qMax(a.y(), b.y()))) &
+                 area;
     }
+    const QPen pen = painter.pen();
+    const QBrush brush = painter.brush();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawRects(rects.constData(), rects.size());
+    painter.setPen(pen);
+    painter.setBrush(brush);
 }
 
 double TrendMainWidgetPlotter::textScale() const

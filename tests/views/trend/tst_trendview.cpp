@@ -745,6 +745,13 @@ void TestTrendView::readout()
     QCOMPARE(view.readoutLabel()->text(), text);
     QCOMPARE(view.readoutLabel()->geometry().x(), 700);
     QCOMPARE(view.readoutLabel()->geometry().width(), 200);
+    // A new size places it again, in a font for that size.
+    view.resize(500, 1156);
+    view.grab();
+    QCOMPARE(view.readoutLabel()->geometry().x(), 350);
+    QCOMPARE(view.readoutLabel()->geometry().width(), 100);
+    QCOMPARE(view.readoutLabel()->font().pixelSize(), 24);
+    QCOMPARE(view.readoutLabel()->geometry().bottom(), 1155);
     t.setCursorState(false);
     QCOMPARE(view.readoutText(), QString());
 }
