@@ -17,6 +17,13 @@
 #   WINDOW=20 scripts/measure-frame.sh multi
 #   PERF_DIR=/tmp/prof scripts/measure-frame.sh wave   # also a perf profile
 #                                                      # of the window: VIEW.data
+#   MEM_DIR=/tmp/mem scripts/measure-frame.sh allpages # also the program's
+#                          # memory map at the end of the window: VIEW.smaps
+#                          # and VIEW.rollup (from /proc/PID/smaps*)
+#   HEAPTRACK_DIR=/tmp/ht scripts/measure-frame.sh allpages  # the program run
+#                          # under heaptrack (VIEW.zst; its own figures are
+#                          # then meaningless): what is still allocated when
+#                          # it ends is `heaptrack_print -l 1 -f VIEW.zst`
 #
 # Views: numeric, wave, trend, vector, bar (that view alone), multi (the four
 # views numeric, wave, trend and vector in multi mode), minimised (numeric,
@@ -146,7 +153,12 @@ measure() {
     chmod 700 "$XDG_RUNTIME_DIR"
     printf '[IP]\naddress=%s\n' "$program_address" >"$XDG_CONFIG_HOME/PA/Tesmond.ini"
 
-    "$BIN" >"$home/run.err" 2>&1 &
+    if [ -n "${HEAPTRACK_DIR:-}" ]; then
+        mkdir -p "$HEAPTRACK_DIR"
+        heaptrack -o "$HEAPTRACK_DIR/$view" "$BIN" >"$home/run.err" 2>&1 &
+    else
+        "$BIN" >"$home/run.err" 2>&1 &
+    fi
     local pid=$!
     pids+=("$pid")
     window_id=""
@@ -233,6 +245,11 @@ measure() {
     g1=$(polls "$work/client-sim.log")
     local rss
     rss=$(rss_mb "$pid")
+    if [ -n "${MEM_DIR:-}" ]; then
+        mkdir -p "$MEM_DIR"
+        cat /proc/"$pid"/smaps >"$MEM_DIR/$view.smaps"
+        cat /proc/"$pid"/smaps_rollup >"$MEM_DIR/$view.rollup"
+    fi
     kill "$watcher" 2>/dev/null || true
     local nwrites
     nwrites=$(grep -c '^MOVED_TO Tesmond\.ini$' "$writes" || true)

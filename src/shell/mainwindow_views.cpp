@@ -259,6 +259,10 @@ bool MainWindow::showSettingsWidget(QWidget* widget)
     }
     widget->setParent(this);
     widget->hide();
+    // What the page's pop-up used while it was open (its pictures, the
+    // temporary work of the styled page shown) is over: the C library would
+    // keep it resident for the rest of the run.
+    FreedMemory::giveBack();
     return true;
 }
 
