@@ -19,6 +19,12 @@ class QWidget;
 // view area under the shown views) paints nothing and lets its picture go
 // until the child hides or moves.
 //
+// A widget that is hidden keeps no picture either: it is made again when the
+// widget shows. Where the picture repeats one column (or row) over a long
+// stretch, as a border picture stretched across a wide panel does, only a
+// short band of that stretch is kept and laid side by side when painted:
+// the same pixels from a small part of the memory.
+//
 // A background without a transparent pixel may be told to Qt as opaque:
 // then nothing beneath the widget is painted, and a repaint asked of an
 // ancestor leaves the widget and its children out (Qt trusts an opaque
@@ -47,7 +53,9 @@ public:
     // Whether the last picture covers every pixel.
     bool isOpaque() const { return m_opaque; }
     // Whether a picture is kept now (none while a child hides all of it).
-    bool holdsPicture() const { return !m_picture.isNull(); }
+    bool holdsPicture() const { return !m_picture.isNull() || !m_band.isNull(); }
+    // The memory the kept picture takes, in bytes.
+    qint64 pictureBytes() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -56,18 +64,34 @@ private:
     CachedBackground(QWidget* widget, ParentRepaints parentRepaints);
     void paint();
     void makePicture(const QSize& size, QStyle::State state);
+    // Keeps `image` (ready to draw) as the picture, in pieces where it
+    // repeats.
+    void keepPicture(QImage image);
     // Whether the kept picture is the one the widget's present size and
     // state call for.
     bool pictureIsCurrent(QStyle::State state) const;
     // Whether a shown child with an opaque picture of its own, current for
     // its size and state, covers all of the widget.
     bool hiddenByChild() const;
+    // Lets the picture go when nothing of it would show any more; Qt sends
+    // no paint event to a widget a child covers with an opaque picture, so
+    // the child tells its parent.
+    void releaseIfHidden();
+    void release();
 
     QWidget* m_widget;
     ParentRepaints m_parentRepaints;
+    // The picture, or its part before the repeated stretch when there is
+    // one: then m_band (a few of the repeated columns or rows) is laid over
+    // m_bandRect and m_tail (the part after it) is drawn at m_tailAt.
     QPixmap m_picture;
+    QPixmap m_band;
+    QPixmap m_tail;
+    QRect m_bandRect;
+    QPoint m_tailAt;
     QSize m_size;
     QStyle::State m_state;
+    qreal m_ratio = 1.0;
     bool m_valid = false;
     bool m_opaque = false;
     int m_pictures = 0;

@@ -36,7 +36,7 @@ class TestCachedBackground : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QString m_opaque, m_rounded, m_other, m_opaqueOther;
+    QString m_opaque, m_rounded, m_other, m_opaqueOther, m_leftToRight, m_noisy, m_roundedWide;
 
     // A parent with a loud background and one styled panel filling it
     // but for a margin, a label inside.
@@ -73,13 +73,15 @@ class TestCachedBackground : public QObject
         QImage shot() { return parent.grab().toImage().convertToFormat(QImage::Format_ARGB32); }
     };
 
-    static QString savePicture(const QString& path, const QSize& size, const QColor& fill, bool roundCorners)
+    static QString savePicture(const QString& path, const QSize& size, const QColor& fill, bool roundCorners,
+                               Qt::Orientation across = Qt::Vertical)
     {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient gradient(0, 0, 0, size.height());
+        QLinearGradient gradient(0, 0, across == Qt::Horizontal ? size.width() : 0,
+                                 across == Qt::Vertical ? size.height() : 0);
         gradient.setColorAt(0, fill);
         gradient.setColorAt(1, fill.darker(200));
         painter.setBrush(gradient);
@@ -101,6 +103,17 @@ private slots:
         m_rounded = savePicture(m_dir.filePath("rounded.png"), QSize(20, 14), QColor("#28313b"), true);
         m_other = savePicture(m_dir.filePath("other.png"), QSize(20, 14), QColor("#4a3024"), true);
         m_opaqueOther = savePicture(m_dir.filePath("opaque2.png"), QSize(40, 20), QColor("#7c2c5f"), false);
+        m_leftToRight = savePicture(m_dir.filePath("across.png"), QSize(64, 30), QColor("#2c7c5f"), false,
+                                    Qt::Horizontal);
+        m_roundedWide = savePicture(m_dir.filePath("roundedwide.png"), QSize(120, 40), QColor("#28313b"), true);
+        // No two neighbouring columns or rows alike.
+        QImage noise(97, 61, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y) {
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * 7 + y * 53) % 256, (x * y) % 256));
+        }
+        m_noisy = m_dir.filePath("noisy.png");
+        QVERIFY(noise.save(m_noisy));
     }
 
     void looksAsTheStyleDrawsIt_data()
@@ -116,6 +129,10 @@ private slots:
         QTest::newRow("sliced picture, transparent corners") << sliced << false << false;
         QTest::newRow("sliced picture, focus state") << sliced << true << false;
         QTest::newRow("plain colour") << QStringLiteral("QFrame#panel{background:black;}") << false << true;
+        QTest::newRow("stretched picture, changing across")
+            << QStringLiteral("QFrame#panel{border-image:url(%1);}").arg(m_leftToRight) << false << true;
+        QTest::newRow("stretched picture, changing everywhere")
+            << QStringLiteral("QFrame#panel{border-image:url(%1);}").arg(m_noisy) << false << true;
     }
 
     void looksAsTheStyleDrawsIt()
@@ -146,6 +163,89 @@ private slots:
         QCOMPARE(background->isOpaque(), opaque);
         // The margin keeps the parent's colour: nothing painted outside.
         QCOMPARE(QColor(expected.pixel(2, 2)), QColor(Qt::red));
+    }
+
+    // A panel the width of the window costs a picture its size only where
+    // the picture changes all across; one stretched from a border picture
+    // repeats a column (or row) and is kept in a small part of that.
+    void stretchedPictureIsKeptSmall_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<bool>("small");
+        QTest::newRow("changing downwards")
+            << QStringLiteral("QFrame#panel{border-image:url(%1);}").arg(m_opaque) << true;
+        QTest::newRow("changing across")
+            << QStringLiteral("QFrame#panel{border-image:url(%1);}").arg(m_leftToRight) << true;
+        QTest::newRow("rounded corners")
+            << QStringLiteral("QFrame#panel{border-image:url(%1) 3 3 3 3;border-width:3px;}").arg(m_roundedWide)
+            << true;
+        QTest::newRow("changing everywhere")
+            << QStringLiteral("QFrame#panel{border-image:url(%1);}").arg(m_noisy) << false;
+    }
+
+    void stretchedPictureIsKeptSmall()
+    {
+        QFETCH(QString, style);
+        QFETCH(bool, small);
+        Scene styled(style);
+        Scene cached(style);
+        styled.parent.resize(1100, 620);
+        cached.parent.resize(1100, 620);
+        QVERIFY(QTest::qWaitForWindowExposed(&styled.parent));
+        QVERIFY(QTest::qWaitForWindowExposed(&cached.parent));
+        auto* background = CachedBackground::install(cached.panel);
+        QCOMPARE(cached.shot(), styled.shot());
+        const qint64 whole = qint64(cached.panel->width()) * cached.panel->height() * 4;
+        if (small)
+            QVERIFY2(background->pictureBytes() * 4 < whole, qPrintable(QString::number(background->pictureBytes())));
+        else
+            QCOMPARE(background->pictureBytes(), whole);
+    }
+
+    // A hidden panel keeps no picture; shown again it looks as before.
+    void hiddenPanelKeepsNoPicture()
+    {
+        const QString style = QStringLiteral("QFrame#panel{border-image:url(%1) 3 3 3 3;border-width:3px;}")
+                                  .arg(m_rounded);
+        Scene styled(style);
+        Scene cached(style);
+        QVERIFY(QTest::qWaitForWindowExposed(&styled.parent));
+        QVERIFY(QTest::qWaitForWindowExposed(&cached.parent));
+        auto* background = CachedBackground::install(cached.panel);
+        const QImage expected = styled.shot();
+        QCOMPARE(cached.shot(), expected);
+        QVERIFY(background->holdsPicture());
+        cached.panel->hide();
+        QVERIFY(!background->holdsPicture());
+        cached.panel->show();
+        QCOMPARE(cached.shot(), expected);
+        QVERIFY(background->holdsPicture());
+    }
+
+    // On screen Qt paints nothing beneath a child it knows to be opaque:
+    // a panel such a child covers whole lets its picture go without being
+    // painted again.
+    void panelCoveredOnScreenLetsItsPictureGo()
+    {
+        const QString panelStyle = QStringLiteral("QFrame#panel{border-image:url(%1);}").arg(m_noisy);
+        Scene scene(panelStyle);
+        auto* layout = new QVBoxLayout;
+        layout->setContentsMargins(0, 0, 0, 0);
+        delete scene.panel->layout();
+        scene.panel->setLayout(layout);
+        auto* cover = new QFrame(scene.panel);
+        cover->setObjectName(QStringLiteral("cover"));
+        cover->setStyleSheet(QStringLiteral("QFrame#cover{border-image:url(%1);}").arg(m_opaqueOther));
+        layout->addWidget(cover);
+        cover->hide();
+        auto* panel = CachedBackground::install(scene.panel);
+        auto* child = CachedBackground::install(cover);
+        QVERIFY(QTest::qWaitForWindowExposed(&scene.parent));
+        QTRY_VERIFY(panel->holdsPicture());
+        cover->show();
+        QTRY_VERIFY(child->holdsPicture());
+        QVERIFY(child->isOpaque());
+        QTRY_VERIFY(!panel->holdsPicture());
     }
 
     void newPictureOnlyForNewSizeStateOrStyle()
