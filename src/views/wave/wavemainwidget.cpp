@@ -21,7 +21,9 @@ WaveMainWidget::WaveMainWidget(QWidget* parent) : QWidget(parent)
     m_readOut->setStyleSheet(QStringLiteral("color: white"));
     m_readOut->setFont(QFont(QStringLiteral("Arial"), 12));
     m_readOut->setAttribute(Qt::WA_TranslucentBackground);
-    m_readOut->setGeometry(0, 0, 220, 120);
+    // Of a fixed size: a new text (on every frame) then asks no layout up to
+    // the window to be done again.
+    m_readOut->setFixedSize(220, 120);
 
     setWindowTitle(tr("Wave"));
     m_layout = new QVBoxLayout;
@@ -258,8 +260,10 @@ void WaveMainWidget::updateReadOut()
     int cut = qMax(0, at.y() + 120 - (height() - margins.bottom()));
     cut += cut % 2;
     const QRect area(at.x(), at.y() + cut / 2, qMax(0, qMin(220, width() - margins.right() - at.x())), qMax(0, 120 - cut));
-    if (m_readOut->geometry() != area)
-        m_readOut->setGeometry(area);
+    if (m_readOut->geometry() != area) {
+        m_readOut->setFixedSize(area.size());
+        m_readOut->move(area.topLeft());
+    }
     if (children().last() != m_readOut)
         m_readOut->raise();
     const QString text = readOutText();

@@ -665,12 +665,15 @@ class ScreenPaints : public QObject
 public:
     QSet<QObject*> screens;
     int paints = 0;
+    int layoutRequests = 0;
     // The read-out's text at each of its paints, when it is watched.
     QStringList readOutTexts;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::LayoutRequest)
+            ++layoutRequests;
         if (event->type() == QEvent::Paint) {
             screens.insert(watched);
             ++paints;
@@ -721,9 +724,10 @@ void TestWaveView::areaUnderTheScreensLeftUnpainted()
 
 // A frame repaints the screens and the read-out over the lower one, and
 // nothing around them: neither the view's margins nor what lies behind the
-// view. The read-out's first paint after the frame already shows what the
-// cursors read on it, and so does the read-out left on the screen, also
-// when the text before the frame was that of the frame before.
+// view, and the window is not laid out again. The read-out's first paint
+// after the frame already shows what the cursors read on it, and so does
+// the read-out left on the screen, also when the text before the frame was
+// that of the frame before.
 void TestWaveView::frameRepaintsTheScreensAlone_data()
 {
     QTest::addColumn<int>("screens");
@@ -766,6 +770,10 @@ void TestWaveView::frameRepaintsTheScreensAlone()
         view->screen(i)->installEventFilter(&painted);
     view->readOut()->installEventFilter(&readOut);
     view->installEventFilter(&aroundTheScreens);
+    area.installEventFilter(&aroundTheScreens);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    aroundTheScreens.paints = 0;
+    aroundTheScreens.layoutRequests = 0;
     area.painted = QRegion();
     // Two frames with new values, one after the other.
     for (const float scale : {2.0f, 3.0f}) {
@@ -778,6 +786,9 @@ void TestWaveView::frameRepaintsTheScreensAlone()
         QCOMPARE(readOut.readOutTexts.first(), view->readOutText());
         QCOMPARE(aroundTheScreens.paints, 0);
         QVERIFY2(area.painted.isEmpty(), "the view area was painted");
+        // Nor is the window laid out again for the read-out's new text.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(aroundTheScreens.layoutRequests, 0);
     }
     QVERIFY(before != view->readOut()->text());
 }
