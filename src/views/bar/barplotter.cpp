@@ -445,3 +445,11 @@ void BarPlotter::resizeEvent(QResizeEvent* event)
     m_grid = QPixmap();
     QWidget::resizeEvent(event);
 }
+
+void BarPlotter::hideEvent(QHideEvent* event)
+{
+    // Drawn again by the first paint once shown, rather than kept while
+    // another view is shown.
+    m_grid = QPixmap();
+    QWidget::hideEvent(event);
+}

@@ -569,3 +569,15 @@ void TrendMainWidgetPlotter::drawCurves(QPainter& painter)
         }
     }
 }
+
+void TrendMainWidgetPlotter::hideEvent(QHideEvent* event)
+{
+    // Pictures the size of the screen: drawn again when the screen shows,
+    // rather than kept while another view is shown.
+    m_background = QPixmap();
+    m_backgroundKey.clear();
+    m_overlay = QPixmap();
+    m_overlayKey.clear();
+    m_overlayParts = QRegion();
+    QWidget::hideEvent(event);
+}

@@ -416,3 +416,11 @@ void VectorPlotter::changeEvent(QEvent* event)
         updateLabels();
     QWidget::changeEvent(event);
 }
+
+void VectorPlotter::hideEvent(QHideEvent* event)
+{
+    // Drawn again by the first paint once shown, rather than kept while
+    // another view is shown.
+    m_grid = QPixmap();
+    QWidget::hideEvent(event);
+}

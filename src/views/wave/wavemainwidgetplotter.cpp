@@ -359,3 +359,11 @@ void WaveMainWidgetPlotter::drawCursor(QPainter& p, int which)
         p.drawLine(cx - 5, cy + 5, cx + 5, cy - 5);
     }
 }
+
+void WaveMainWidgetPlotter::hideEvent(QHideEvent* event)
+{
+    // A screen the size of the view area: its grid picture is drawn again
+    // when the screen shows, rather than kept while another view is shown.
+    m_background = QPixmap();
+    QWidget::hideEvent(event);
+}

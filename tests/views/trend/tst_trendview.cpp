@@ -37,6 +37,7 @@ private slots:
     void stepCurveDrawnAsTheStroke();
     void dotStyleAndCursor();
     void cachedPartsFollowTheirInputs();
+    void hiddenScreenDrawsItsPicturesAgainWhenShown();
     void textsLieWithinTheLaidParts_data();
     void textsLieWithinTheLaidParts();
     void waitingMessage_data();
@@ -250,6 +251,40 @@ void TestTrendView::dotStyleAndCursor()
     image = s.picture();
     QCOMPARE(countColor(image, QRect(800, 0, 100, 208), color), 0);
     QVERIFY(!s.f.trend.isC1Valid());
+}
+
+// A screen hidden (another view shown) keeps neither its grid nor its
+// texts' picture; shown again it draws both for what is set then, a change
+// made meanwhile included.
+void TestTrendView::hiddenScreenDrawsItsPicturesAgainWhenShown()
+{
+    Screen s(600, 208, 100, 0);
+    s.f.trend.setScaleValueSwitch(true);
+    s.feed({10, 20, 30});
+    s.screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s.screen));
+    const QImage before = s.picture();
+    const int backgrounds = s.screen.backgroundBuilds();
+    const int overlays = s.screen.overlayBuilds();
+    s.screen.hide();
+    s.screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s.screen));
+    QCOMPARE(s.picture(), before);
+    QCOMPARE(s.screen.backgroundBuilds(), backgrounds + 1);
+    QCOMPARE(s.screen.overlayBuilds(), overlays + 1);
+
+    s.screen.hide();
+    s.f.trend.setGraticule(0);
+    s.f.trend.setTrendUpperScale(0, 200, false);
+    s.screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s.screen));
+    const QImage changed = s.picture();
+    QVERIFY(changed != before);
+    TrendMainWidgetPlotter fresh;
+    fresh.setWorker(&s.f.trend);
+    fresh.setChannelMask(1);
+    fresh.resize(600, 208);
+    QCOMPARE(changed, fresh.grab().toImage());
 }
 
 void TestTrendView::cachedPartsFollowTheirInputs()

@@ -61,6 +61,7 @@ private slots:
     void areaUnderTheScreensLeftUnpainted();
     void frameRepaintsTheScreensAlone_data();
     void frameRepaintsTheScreensAlone();
+    void hiddenScreenDrawsItsGridAgainWhenShown();
 
 private:
     // Paints the screen into a recording device of its size.
@@ -427,6 +428,41 @@ void TestWaveView::backgroundIsCachedUntilItChanges()
     paint();
     paint();
     QCOMPARE(screen.backgroundBuilds(), 4);
+}
+
+// A screen hidden (another view shown) keeps no grid picture; shown again it
+// draws one for what is set then, a change made meanwhile included.
+void TestWaveView::hiddenScreenDrawsItsGridAgainWhenShown()
+{
+    feed(waveFrame());
+    // No trace drawn over the grid.
+    const auto setUp = [this](WaveMainWidgetPlotter& screen) {
+        screen.setWorker(m_wave);
+        screen.setTraceMask(0);
+        screen.resize(800, 300);
+    };
+    WaveMainWidgetPlotter screen;
+    setUp(screen);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    const QImage before = screen.grab().toImage();
+    const int builds = screen.backgroundBuilds();
+    screen.hide();
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QCOMPARE(screen.grab().toImage(), before);
+    QCOMPARE(screen.backgroundBuilds(), builds + 1);
+
+    screen.hide();
+    m_wave->setGraticule(m_wave->graticule() == 2 ? 1 : 2);
+    m_wave->setWaveTimeDiv(20000);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    WaveMainWidgetPlotter fresh;
+    setUp(fresh);
+    const QImage changed = screen.grab().toImage();
+    QVERIFY(changed != before);
+    QCOMPARE(changed, fresh.grab().toImage());
 }
 
 void TestWaveView::cursorMarkersAndValues_data()
