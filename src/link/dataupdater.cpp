@@ -14,7 +14,12 @@
 #include <QtEndian>
 
 DataUpdater::DataUpdater(QObject* parent)
-    : QObject(parent), m_receive(PacketFormat::kMaxPayload, '\0'), m_inflated(PacketFormat::kMaxPayload, '\0')
+    : QObject(parent),
+      // Left unfilled: only what a packet writes into them is ever read, and
+      // the pages of the largest payload allowed that a packet never reaches
+      // cost no memory.
+      m_receive(PacketFormat::kMaxPayload, Qt::Uninitialized),
+      m_inflated(PacketFormat::kMaxPayload, Qt::Uninitialized)
 {
     m_queue.reserve(32);
     m_watchdog.setSingleShot(true);
