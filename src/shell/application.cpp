@@ -80,7 +80,7 @@ void rotateIfFull()
 } // namespace
 
 Application::Application(int& argc, char** argv)
-    : QApplication(argc, argv), splash(QPixmap(), Qt::WindowFlags())
+    : QApplication(argc, argv)
 {
 }
 
@@ -262,9 +262,10 @@ bool Application::init()
 
     setWindowIcon(QIcon(windowIconPath()));
 
-    splash.setPixmap(QPixmap(splashImagePath()));
+    splash = std::make_unique<QSplashScreen>(QPixmap(), Qt::WindowFlags());
+    splash->setPixmap(QPixmap(splashImagePath()));
     qDebug("Painting splash-screen page ...");
-    splash.show();
+    splash->show();
 
     qDebug("Applying styles ...");
     setFont(programFont());
@@ -272,7 +273,8 @@ bool Application::init()
 
     mainWindow = new MainWindow(nullptr);
     mainWindow->show();
-    splash.finish(mainWindow);
+    splash->finish(mainWindow);
+    splash.reset();
     // What building and styling the pages freed is not needed again.
     FreedMemory::giveBack();
 

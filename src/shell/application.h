@@ -8,6 +8,8 @@
 #include <QSplashScreen>
 #include <QString>
 
+#include <memory>
+
 class MainWindow;
 class QTranslator;
 
@@ -88,11 +90,13 @@ public:
     static void handlePopupEvent(QPointer<QWidget>& popup, QEvent* event);
 
     // The pop-up menu open now, or null; written by the pop-up when it shows
-    // (through the controls' tracker, whose record this is). Declared before
-    // the splash screen: notify() reads it for the events that building the
-    // splash screen already sends.
+    // (through the controls' tracker, whose record this is). notify() reads
+    // it for every event, those that building the splash screen sends
+    // included.
     QPointer<QWidget>& popupWidget = PopupTracker::record();
-    QSplashScreen splash;
+    // Only while the main window is being built: its picture and its
+    // window's pixels are not kept for the rest of the run.
+    std::unique_ptr<QSplashScreen> splash;
     QTranslator* translator = nullptr;
     bool translatorInstalled = false;
     MainWindow* mainWindow = nullptr;

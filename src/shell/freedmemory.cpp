@@ -1,6 +1,7 @@
 #include "shell/freedmemory.h"
 
 #include <QFile>
+#include <QPixmapCache>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -10,6 +11,11 @@ namespace FreedMemory {
 
 void giveBack()
 {
+    // Every picture loaded from a file stays in Qt's picture cache too,
+    // long after its dialog or page is gone (the splash screen's, the
+    // connection dialog's); those in use keep their own copy, the others
+    // are loaded again when next needed.
+    QPixmapCache::clear();
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif

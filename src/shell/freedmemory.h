@@ -7,6 +7,7 @@
 // built and styled) and after a link comes up (the connection dialog, the
 // overlay, the start-up picture of the view area) several megabytes of it
 // belong to work that is over and would stay resident for the whole run.
+// Pictures kept only by Qt's picture cache go too.
 // Where the C library offers no such call this does nothing.
 namespace FreedMemory {
 
