@@ -367,10 +367,24 @@ void TrendMainWidgetPlotter::buildOverlay(const QSize& size, qreal dpr)
     // Each text's place: its ink (which may reach left of its origin or
     // past its advance) and its line box, with a margin for the smoothed
     // edges.
-    const auto addText = [&parts](const QFontMetrics& metrics, int x, int y, const QString& text) {
-        const QRect ink = metrics.boundingRect(text);
-        const QRect line(0, -metrics.ascent(), metrics.horizontalAdvance(text), metrics.height());
-        parts += (ink | line).translated(x, y).adjusted(-3, -3, 3, 3);
+    const double ts = textScale();
+    const int dpi = logicalDpiX();
+    // The fonts follow the text scale and the resolution; a text's ink is
+    // measured once for them (the names and times come again with every
+    // new scale value).
+    if (ts != m_inkScale || dpi != m_inkDpi || m_inkRects.size() > 256) {
+        m_inkRects.clear();
+        m_inkScale = ts;
+        m_inkDpi = dpi;
+    }
+    // Each text's place: the rectangle its ink covers (which may reach left
+    // of its origin or past its advance), with a margin for safety.
+    const auto addText = [this, &parts](const QFontMetrics& metrics, QChar font, int x, int y, const QString& text) {
+        const QString key = font + text;
+        auto found = m_inkRects.constFind(key);
+        if (found == m_inkRects.constEnd())
+            found = m_inkRects.insert(key, metrics.boundingRect(text));
+        parts += found->translated(x, y).adjusted(-3, -3, 3, 3);
     };
     const bool reuse = dpr == 1.0 && m_overlay.size() == size && m_overlay.devicePixelRatio() == 1.0;
     if (!reuse) {
@@ -387,8 +401,6 @@ void TrendMainWidgetPlotter::buildOverlay(const QSize& size, qreal dpr)
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     const int w = size.width(), h = size.height();
-    const double ts = textScale();
-    const int dpi = logicalDpiX();
 
     if (m_worker->scaleValueSwitch()) {
         const QFont font = screenFont("Helvetica [Cronyx]", ts, 13, dpi);
@@ -418,10 +430,10 @@ void TrendMainWidgetPlotter::buildOverlay(const QSize& size, qreal dpr)
             p.drawText(int(x), int(h - y), name);
             p.drawText(int(ts * 100 + x), int(y), upperText);
             p.drawText(int(ts * 100 + x), int(h - y), lowerText);
-            addText(metrics, int(x), int(y), name);
-            addText(metrics, int(x), int(h - y), name);
-            addText(metrics, int(ts * 100 + x), int(y), upperText);
-            addText(metrics, int(ts * 100 + x), int(h - y), lowerText);
+            addText(metrics, QLatin1Char('s'), int(x), int(y), name);
+            addText(metrics, QLatin1Char('s'), int(x), int(h - y), name);
+            addText(metrics, QLatin1Char('s'), int(ts * 100 + x), int(y), upperText);
+            addText(metrics, QLatin1Char('s'), int(ts * 100 + x), int(h - y), lowerText);
             y += fh;
             if (y >= h / 2 - fh) {
                 x += ts * 185;
@@ -449,7 +461,7 @@ void TrendMainWidgetPlotter::buildOverlay(const QSize& size, qreal dpr)
                 y = h * 2 / 6.0 + 5 + metrics.height();
             }
             p.drawText(int(x), int(y), text);
-            addText(metrics, int(x), int(y), text);
+            addText(metrics, QLatin1Char('l'), int(x), int(y), text);
         }
     }
 
@@ -464,8 +476,8 @@ void TrendMainWidgetPlotter::buildOverlay(const QSize& size, qreal dpr)
         const int x = int(w - metrics.horizontalAdvance(text) - ts * 5);
         p.drawText(int(ts * 5), y, start);
         p.drawText(x, y, text);
-        addText(metrics, int(ts * 5), y, start);
-        addText(metrics, x, y, text);
+        addText(metrics, QLatin1Char('t'), int(ts * 5), y, start);
+        addText(metrics, QLatin1Char('t'), x, y, text);
     }
     // Within the picture (whose pixels are the screen's at dpr 1, the only
     // case in which the parts are used alone).
@@ -579,5 +591,6 @@ void TrendMainWidgetPlotter::hideEvent(QHideEvent* event)
     m_overlay = QPixmap();
     m_overlayKey.clear();
     m_overlayParts = QRegion();
+    m_inkRects.clear();
     QWidget::hideEvent(event);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QPixmap>
+#include <QHash>
 #include <QPoint>
+#include <QRect>
 #include <QPointer>
 #include <QRegion>
 #include <QString>
@@ -86,6 +88,11 @@ private:
     // Where the texts lie in m_overlay (the rest is transparent), in
     // disjoint rectangles.
     QRegion m_overlayParts;
+    // The ink rectangles of the texts drawn so far (keyed by a font's letter
+    // and the text) for the text scale and resolution they were measured in.
+    QHash<QString, QRect> m_inkRects;
+    double m_inkScale = 0;
+    int m_inkDpi = 0;
     int m_backgroundBuilds = 0;
     int m_overlayBuilds = 0;
     // Reused for every curve: grows to the largest window once.
