@@ -132,6 +132,9 @@ void MainWindow::removeFromGrid(Module* module)
         splitter->removeWidget(main);
         shownModules.removeAll(module);
         emit module->exited();
+        // A hidden view lets its screen-sized pictures go; the C library
+        // would keep their memory.
+        FreedMemory::giveBack();
     }
 }
 
@@ -256,6 +259,7 @@ bool MainWindow::showSettingsWidget(QWidget* widget)
     popup->exec();
     if (popup) {
         popup->removeWidget(widget);
+        popup->releaseWindow();
     }
     widget->setParent(this);
     widget->hide();

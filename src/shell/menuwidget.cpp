@@ -137,6 +137,12 @@ void MenuWidget::removeWidget(QWidget* widget)
     ui->verticalLayout->removeWidget(widget);
 }
 
+void MenuWidget::releaseWindow()
+{
+    if (!isVisible())
+        destroy();
+}
+
 void MenuWidget::paintEvent(QPaintEvent* event)
 {
     const QPixmap picture(QStringLiteral(":/background/BG.png"));

@@ -26,6 +26,10 @@ public:
     void setWidget(QWidget* widget);
     void setTitleText(const QString& text);
     void removeWidget(QWidget* widget);
+    // Lets a closed dialog's window go (its pixels kept for the display
+    // server); showing the dialog again makes a new one. Does nothing while
+    // the dialog is shown.
+    void releaseWindow();
 
     // The window the dialog is centred on each time it is shown; it is kept
     // within the available area of that window's screen, also when the page

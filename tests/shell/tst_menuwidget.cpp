@@ -255,6 +255,30 @@ private slots:
         page.setParent(nullptr); // the main window takes its page back
     }
 
+    // A closed pop-up lets its window go; shown again it has a new one and
+    // shows its page as before.
+    void closedDialogLetsItsWindowGo()
+    {
+        MenuWidget dialog;
+        QWidget page;
+        page.setWindowTitle("Range");
+        page.setMinimumSize(200, 120);
+        dialog.setWidget(&page);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.releaseWindow(); // shown: kept
+        QVERIFY(dialog.windowHandle());
+        dialog.titleBar()->closeButton->click();
+        QVERIFY(dialog.isHidden());
+        dialog.releaseWindow();
+        QVERIFY(!dialog.windowHandle());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(page.isVisible());
+        QCOMPARE(dialog.windowTitle(), QString("Range"));
+        page.setParent(nullptr); // the main window takes its page back
+    }
+
     void nullPageAndClosing()
     {
         MenuWidget dialog;
