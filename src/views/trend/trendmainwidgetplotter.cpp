@@ -265,7 +265,7 @@ void TrendMainWidgetPlotter::paintEvent(QPaintEvent*)
 
     drawCurves(painter);
 
-    const QString key = overlayKey();
+    const QByteArray key = overlayKey();
     if (key != m_overlayKey) {
         buildOverlay(size(), dpr);
         m_overlayKey = key;
@@ -330,32 +330,36 @@ void TrendMainWidgetPlotter::buildBackground(const QSize& size, qreal dpr)
     p.drawRect(QRect(0, 0, w, h));
 }
 
-QString TrendMainWidgetPlotter::overlayKey() const
+QByteArray TrendMainWidgetPlotter::overlayKey() const
 {
+    // Everything the texts show, byte for byte (made with every paint, so
+    // no text is formatted for it).
     const Trend* t = m_worker;
-    QString key = QStringLiteral("%1x%2/%3/%4/%5%6/%7/%8/%9")
-                      .arg(m_width)
-                      .arg(m_height)
-                      .arg(m_channelMask)
-                      .arg(t->trendScreens())
-                      .arg(t->scaleValueSwitch())
-                      .arg(t->trendLabelSwitch())
-                      .arg(t->timeDiv())
-                      .arg(logicalDpiX())
-                      .arg(devicePixelRatioF());
+    QByteArray key;
+    key.reserve(int(12 * sizeof(double) + Trend::ChannelCount * 6 * sizeof(double)));
+    const auto add = [&key](double value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    add(m_width);
+    add(m_height);
+    add(m_channelMask);
+    add(t->trendScreens());
+    add(t->scaleValueSwitch());
+    add(t->trendLabelSwitch());
+    add(t->timeDiv());
+    add(logicalDpiX());
+    add(devicePixelRatioF());
     if (!t->scaleValueSwitch())
         return key;
     for (int k = 0; k < Trend::ChannelCount; ++k) {
         if (!(m_channelMask & (1 << k)))
             continue;
         const Trend::Channel& ch = t->channel(k);
-        key += QStringLiteral("|%1,%2,%3,%4,%5,%6")
-                   .arg(ch.function)
-                   .arg(int(ch.element))
-                   .arg(ch.order)
-                   .arg(int(ch.scaleMode))
-                   .arg(ch.upperScale, 0, 'g', 17)
-                   .arg(ch.lowerScale, 0, 'g', 17);
+        add(k);
+        add(ch.function);
+        add(int(ch.element));
+        add(ch.order);
+        add(int(ch.scaleMode));
+        add(ch.upperScale);
+        add(ch.lowerScale);
     }
     return key;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QByteArray>
 #include <QHash>
 #include <QPoint>
 #include <QRect>
@@ -73,7 +74,7 @@ private:
     double textScale() const;
     void buildBackground(const QSize& size, qreal dpr);
     void buildOverlay(const QSize& size, qreal dpr);
-    QString overlayKey() const;
+    QByteArray overlayKey() const;
     void drawCurves(QPainter& painter);
 
     int m_channelMask = 0;
@@ -84,7 +85,7 @@ private:
     QPixmap m_background;
     QString m_backgroundKey;
     QPixmap m_overlay;
-    QString m_overlayKey;
+    QByteArray m_overlayKey;
     // Where the texts lie in m_overlay (the rest is transparent), in
     // disjoint rectangles.
     QRegion m_overlayParts;
