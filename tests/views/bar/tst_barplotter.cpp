@@ -98,6 +98,7 @@ private slots:
     void tableAndCursors();
     void emptyWindow();
     void newFramePaintsOnce();
+    void hiddenViewLooksTheSameWhenShown();
     void repaintShowsTheWholeChange_data();
     void repaintShowsTheWholeChange();
     void readOutFont_data();
@@ -129,6 +130,24 @@ void TestBarPlotter::cleanup()
     m_bar = nullptr;
     delete m_pa;
     m_pa = nullptr;
+}
+
+// The graphs let their grid pictures go while the view is hidden (another
+// view shown) and draw them again when it shows: the same pixels.
+void TestBarPlotter::hiddenViewLooksTheSameWhenShown()
+{
+    setUp({230.0f, 0.5f, 9.0f, 0.25f, 4.0f, 0.125f, 2.0f});
+    m_main->resize(800, 500);
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main));
+    // The labels' places settle with the posted layout requests.
+    QCoreApplication::processEvents();
+    const QImage before = m_main->grab().toImage();
+    m_main->hide();
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_main->grab().toImage(), before);
 }
 
 void TestBarPlotter::setUp(const QList<float>& u, const QString& model)

@@ -30,6 +30,7 @@ private slots:
     void vectorsByView_data();
     void vectorsByView();
     void hugeOrBrokenValuesStayBounded();
+    void hiddenViewLooksTheSameWhenShown();
     void labelVisibilityByWiring_data();
     void labelVisibilityByWiring();
     void labelsOffStayOff();
@@ -199,6 +200,21 @@ void TestVectorPlotter::vectorsByView()
                      .arg(s.dotted ? " dotted" : "");
     }
     QCOMPARE(drawn, expected);
+}
+
+// The panes let their grid pictures go while the view is hidden (another
+// view shown) and draw them again when it shows: the same pixels.
+void TestVectorPlotter::hiddenViewLooksTheSameWhenShown()
+{
+    setUp(1, {0, 1, 2, 0});
+    // The labels' places settle with the posted layout requests.
+    QCoreApplication::processEvents();
+    const QImage before = m_main->grab().toImage();
+    m_main->hide();
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_main->grab().toImage(), before);
 }
 
 void TestVectorPlotter::hugeOrBrokenValuesStayBounded()
