@@ -99,13 +99,15 @@ const QPixmap& cellBackground(const QPixmap& picture, const QSize& size, qreal r
 // A cell text laid out once per font: only a new text is laid out again.
 const QStaticText& cellText(const QString& text, const QFont& font)
 {
-    static QHash<QString, QHash<QString, QStaticText>> cache; // by font key, then text
+    // By font, then text. A font hashes and compares by what it asks for;
+    // its key would be a text built on every look-up.
+    static QHash<QFont, QHash<QString, QStaticText>> cache;
     static int count = 0;
     if (count >= kMaxTexts) {
         cache.clear();
         count = 0;
     }
-    QHash<QString, QStaticText>& texts = cache[font.key()];
+    QHash<QString, QStaticText>& texts = cache[font];
     auto it = texts.find(text);
     if (it == texts.end()) {
         QStaticText laidOut(text);

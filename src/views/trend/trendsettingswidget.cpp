@@ -398,20 +398,29 @@ void TrendSettingsWidget::onTrendScaleModeChanged(uchar item, Trend::ScaleMode m
         r->setScaleMode(mode == Trend::Manual ? 1 : 0);
 }
 
+// An automatic range moves with the data, up to every frame: a hidden page
+// leaves its fields alone and takes the trend's scales when it is shown.
 void TrendSettingsWidget::onTrendUpperScaleChanged(uchar item, double upLimit)
 {
+    if (!isVisible())
+        return;
     if (TrendItem* r = row(item))
         r->setUpperScale(upLimit);
 }
 
 void TrendSettingsWidget::onTrendLowerScaleChanged(uchar item, double lowerLimit)
 {
-    TrendItem* r = row(item);
-    if (!r)
+    if (!isVisible())
         return;
+    if (TrendItem* r = row(item))
+        r->setLowerScale(shownLowerScale(item, lowerLimit));
+}
+
+double TrendSettingsWidget::shownLowerScale(uchar item, double lowerLimit) const
+{
     if (trend && trend->trendFunction(item) == PABasicItem::ItemTime && lowerLimit < 0)
-        lowerLimit = 0;
-    r->setLowerScale(lowerLimit);
+        return 0;
+    return lowerLimit;
 }
 
 void TrendSettingsWidget::onTrendItemChanged(QByteArray objName)
@@ -524,7 +533,7 @@ void TrendSettingsWidget::onSettingUpdate()
         TrendItem* item = trendItems[i];
         item->setScaleMode(trend->trendScaleMode(uchar(i)) == Trend::Manual ? 1 : 0);
         item->setUpperScale(trend->trendUpperScale(uchar(i)));
-        item->setLowerScale(trend->trendLowerScale(uchar(i)));
+        item->setLowerScale(shownLowerScale(uchar(i), trend->trendLowerScale(uchar(i))));
         item->setOrder(int(trend->trendOrder(uchar(i))));
     }
     updateItemSwitches();
@@ -545,7 +554,7 @@ void TrendSettingsWidget::showEvent(QShowEvent* event)
             TrendItem* item = trendItems[i];
             item->setScaleMode(trend->trendScaleMode(uchar(i)) == Trend::Manual ? 1 : 0);
             item->setUpperScale(trend->trendUpperScale(uchar(i)));
-            item->setLowerScale(trend->trendLowerScale(uchar(i)));
+            item->setLowerScale(shownLowerScale(uchar(i), trend->trendLowerScale(uchar(i))));
             item->setOrder(int(trend->trendOrder(uchar(i))));
             item->setChecked(trend->trendSource() & (1u << i));
         }

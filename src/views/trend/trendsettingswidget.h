@@ -127,6 +127,8 @@ protected:
 private:
     TrendItem* row(uchar item) const;
     void showTimeDiv(uint seconds);
+    // The lower scale as the row shows it: a time channel starts at zero.
+    double shownLowerScale(uchar item, double lowerLimit) const;
     void adjustSizes();
 
     Ui::TrendSettingsWidget* ui;

@@ -47,6 +47,7 @@ private slots:
     void orderRangeByFamily();
     void harmonicsOptionHidesOrder();
     void scaleFieldsShowTheWorkersValues();
+    void hiddenPageTakesTheScalesWhenShown();
     void repeatedChoicesSendAgain();
     void workerCursorChoiceReachesThePage();
     void rowChoicesReachTheWorker();
@@ -469,6 +470,7 @@ void TestTrendSettings::harmonicsOptionHidesOrder()
 void TestTrendSettings::scaleFieldsShowTheWorkersValues()
 {
     Page p;
+    QVERIFY(p.showTab(1));
     p.trend->setTrendFunction(2, PABasicItem::ItemTime);
     p.trend->setTrendScaleMode(2, Trend::Manual);
     p.page->onTrendLowerScaleChanged(2, -5);
@@ -491,6 +493,29 @@ void TestTrendSettings::scaleFieldsShowTheWorkersValues()
     Page::type(upper, "230.1");
     QCOMPARE(p.trend->trendUpperScale(1), 230.1);
     QVERIFY(lines(p.f.take()).contains("DISPlay:TRENd:ITEM:UPPer T2, 230.1 \n"));
+}
+
+void TestTrendSettings::hiddenPageTakesTheScalesWhenShown()
+{
+    // An automatic range moves with the data while the page is closed; opened
+    // again, the page shows where the ranges are now, a time channel's from
+    // zero.
+    Page p;
+    p.trend->setTrendFunction(2, PABasicItem::ItemTime);
+    QVERIFY(p.showTab(1));
+    p.page->hide();
+    p.trend->setTrendUpperScale(1, 321.5, false);
+    p.trend->setTrendLowerScale(1, -12.25, false);
+    p.trend->setTrendLowerScale(2, -5, false);
+    p.trend->setTrendUpperScale(2, 40, false);
+    QVERIFY(p.showTab(1));
+    QCOMPARE(p.rowUi(1)->UpperScale->text(), QStringLiteral("321.500"));
+    QCOMPARE(p.rowUi(1)->LowerScale->text(), QStringLiteral("-12.250"));
+    QCOMPARE(p.rowUi(2)->UpperScale->text(), QStringLiteral("40.000"));
+    QCOMPARE(p.rowUi(2)->LowerScale->text(), QStringLiteral("0.000"));
+    // Shown, the fields follow at once.
+    p.trend->setTrendUpperScale(1, 400, false);
+    QCOMPARE(p.rowUi(1)->UpperScale->text(), QStringLiteral("400.000"));
 }
 
 void TestTrendSettings::repeatedChoicesSendAgain()
