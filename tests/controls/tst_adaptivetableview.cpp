@@ -1,3 +1,4 @@
+#include "support/paintcounter.h"
 #include "support/testenv.h"
 
 #include "controls/adaptivetableview.h"
@@ -10,23 +11,6 @@
 // The worked numbers assume a 96 dpi screen; the offscreen platform reports
 // 100 unless told otherwise before the application object exists.
 static const bool kAt96Dpi = qputenv("QT_FONT_DPI", "96");
-
-namespace {
-// Counts the paint events of the widgets it watches.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-} // namespace
 
 // The table's font and rows follow its height so that its rows always fill it.
 class TestAdaptiveTableView : public QObject
@@ -164,18 +148,13 @@ private slots:
         const QImage after = parent.grab().toImage();
         QCOMPARE(after, before);
 
-        PaintCounter parentPaints, cellPaints;
-        parent.installEventFilter(&parentPaints);
-        view->viewport()->installEventFilter(&cellPaints);
-        QTRY_VERIFY(cellPaints.paints > 0);
-        for (int spell = 0; spell < 50 && cellPaints.paints + parentPaints.paints > 0; ++spell) {
-            cellPaints.paints = parentPaints.paints = 0;
-            QTest::qWait(100);
-        }
+        PaintCounter parentPaints(&parent), cellPaints(view->viewport());
+        QVERIFY(cellPaints.waitForQuiet());
+        parentPaints.count = 0;
         model.item(1, 1)->setText(QStringLiteral("new"));
         view->viewport()->update();
-        QTRY_VERIFY(cellPaints.paints > 0);
-        QCOMPARE(parentPaints.paints, 0);
+        QTRY_VERIFY(cellPaints.count > 0);
+        QCOMPARE(parentPaints.count, 0);
     }
 };
 

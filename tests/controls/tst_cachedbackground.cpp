@@ -1,3 +1,4 @@
+#include "support/paintcounter.h"
 #include "support/testenv.h"
 
 #include "controls/cachedbackground.h"
@@ -7,26 +8,6 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
-
-namespace {
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
-
-} // namespace
 
 // A style sheet background drawn from a kept picture: the same pixels as the
 // style draws, a new picture only for a new size, state or style, and a

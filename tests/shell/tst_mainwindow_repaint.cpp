@@ -1,3 +1,4 @@
+#include "support/paintcounter.h"
 #include "support/testenv.h"
 #include "support/windowtest.h"
 
@@ -14,25 +15,6 @@
 
 #include <memory>
 #include <vector>
-
-namespace {
-
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
-
-} // namespace
 
 // The window's repaint on every data frame, against the simulated
 // instrument: it must reach the shown view (which has no repaint of its own

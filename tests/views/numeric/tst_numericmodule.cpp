@@ -1,3 +1,4 @@
+#include "support/paintcounter.h"
 #include "support/testenv.h"
 
 #include "controls/adaptivetableview.h"
@@ -67,6 +68,19 @@ private:
     }
     NumericMainWidget* mainWidget() const { return m_module->numericMainWidget(); }
     NumericSettingsWidget* settings() const { return m_module->numericSettingsWidget(); }
+    // Picks the page (custom, all items, harmonics) on the settings page and
+    // shows the view.
+    NumericMainWidget* showPage(int page)
+    {
+        QRadioButton* radios[] = {settings()->form()->radioCustom, settings()->form()->radioAll,
+                                  settings()->form()->radioHarmonic};
+        radios[page]->click();
+        take();
+        NumericMainWidget* view = mainWidget();
+        view->resize(900, 600);
+        view->show();
+        return view;
+    }
 };
 
 void TestNumericModule::initTestCase()
@@ -221,23 +235,6 @@ void TestNumericModule::languageSwitchRetitles()
     QCOMPARE(settings()->form()->radioAll->text(), QStringLiteral("All"));
 }
 
-namespace {
-// Counts the paint events of the widgets it watches.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-} // namespace
-
 void TestNumericModule::shownPageRepaintsEachFrame_data()
 {
     QTest::addColumn<int>("page");
@@ -251,33 +248,21 @@ void TestNumericModule::shownPageRepaintsEachFrame()
     // The cells read the measured values when painted: every frame must
     // repaint the tables of the shown page, and nothing else asks for it.
     QFETCH(int, page);
-    QRadioButton* radios[] = {settings()->form()->radioCustom, settings()->form()->radioAll,
-                              settings()->form()->radioHarmonic};
-    radios[page]->click();
-    take();
-    NumericMainWidget* view = mainWidget();
-    view->resize(900, 600);
-    view->show();
+    NumericMainWidget* view = showPage(page);
     QVERIFY(QTest::qWaitForWindowExposed(view));
     PaintCounter counter;
     int tables = 0;
     for (QTableView* table : view->findChildren<QTableView*>()) {
         if (table->isVisible()) {
-            table->viewport()->installEventFilter(&counter);
+            counter.watch(table->viewport());
             ++tables;
         }
     }
     QVERIFY(tables > 0);
-    // Whatever showing asked for is painted first, until a quiet spell.
-    QTRY_VERIFY(counter.paints > 0);
-    for (int spell = 0; spell < 50 && counter.paints > 0; ++spell) {
-        counter.paints = 0;
-        QTest::qWait(100);
-    }
-    QCOMPARE(counter.paints, 0);
+    QVERIFY(counter.waitForQuiet());
 
     NumericWorker::instance()->onDataUpdated(2);
-    QTRY_VERIFY(counter.paints >= tables);
+    QTRY_VERIFY(counter.count >= tables);
     view->hide();
 }
 
@@ -287,13 +272,7 @@ void TestNumericModule::opaqueTablesKeepThePixels()
     // is left out of their repaints; the page looks the same as when Qt
     // painted what lies beneath.
     QFETCH(int, page);
-    QRadioButton* radios[] = {settings()->form()->radioCustom, settings()->form()->radioAll,
-                              settings()->form()->radioHarmonic};
-    radios[page]->click();
-    take();
-    NumericMainWidget* view = mainWidget();
-    view->resize(900, 600);
-    view->show();
+    NumericMainWidget* view = showPage(page);
     QVERIFY(QTest::qWaitForWindowExposed(view));
     const QList<AdaptiveTableView*> tables = view->findChildren<AdaptiveTableView*>();
     QVERIFY(!tables.isEmpty());

@@ -1,3 +1,4 @@
+#include "support/paintcounter.h"
 #include "support/testenv.h"
 #include "support/screencheck.h"
 
@@ -565,26 +566,6 @@ void TestTrendView::areaUnderTheScreensLeftUnpainted()
     }
 }
 
-namespace {
-
-// Counts the paint events a widget gets.
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
-} // namespace
-
 // A data frame repaints the screens and brings the cursor read-out up to
 // date; the view's margin and what lies under the view are left alone.
 void TestTrendView::frameRepaintsTheScreensAndTheReadoutOnly()
@@ -610,18 +591,18 @@ void TestTrendView::frameRepaintsTheScreensAndTheReadoutOnly()
     PaintCounter second(view->screen(1));
     // The first frame places the read-out (a move repaints where it was).
     f.deliver();
-    QTRY_VERIFY(first.paints > 0);
+    QTRY_VERIFY(first.count > 0);
 
     const float values[] = {230, 231.5f, 229};
     for (float value : values) {
-        const int before = first.paints;
-        const int secondBefore = second.paints;
+        const int before = first.count;
+        const int secondBefore = second.count;
         area.painted = QRegion();
-        viewPaints.paints = 0;
+        viewPaints.count = 0;
         f.setUrms(0, value);
         f.deliver();
-        QTRY_VERIFY(first.paints > before && second.paints > secondBefore);
-        QCOMPARE(viewPaints.paints, 0);
+        QTRY_VERIFY(first.count > before && second.count > secondBefore);
+        QCOMPARE(viewPaints.count, 0);
         QVERIFY2(area.painted.isEmpty(), "the area under the view was painted for a frame");
     }
     // With the cursors on, the read-out shows what the screens measured at
