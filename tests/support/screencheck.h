@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QImage>
 #include <QPaintEvent>
@@ -7,6 +8,7 @@
 #include <QRegion>
 #include <QRect>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 
 // What a window shows on screen against a fresh paint: a widget that
@@ -29,6 +31,22 @@ inline int pixelsDiffering(QWidget* window, QWidget* part)
         for (int x = 0; x < whole.width(); ++x)
             differing += screen.pixel(x, y) != whole.pixel(x, y);
     return differing;
+}
+
+// Whether a shown widget looks the same after it is hidden and shown again
+// (a widget that lets its pictures go while hidden must draw them again
+// for what it shows now). The layout requests posted on showing settle
+// before each picture.
+inline bool sameWhenShownAgain(QWidget* widget)
+{
+    QCoreApplication::processEvents();
+    const QImage before = widget->grab().toImage();
+    widget->hide();
+    widget->show();
+    if (!QTest::qWaitForWindowExposed(widget))
+        return false;
+    QCoreApplication::processEvents();
+    return widget->grab().toImage() == before;
 }
 
 // A stand-in for the view area of the window: it records what it is asked

@@ -140,14 +140,7 @@ void TestBarPlotter::hiddenViewLooksTheSameWhenShown()
     m_main->resize(800, 500);
     m_main->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_main));
-    // The labels' places settle with the posted layout requests.
-    QCoreApplication::processEvents();
-    const QImage before = m_main->grab().toImage();
-    m_main->hide();
-    m_main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main));
-    QCoreApplication::processEvents();
-    QCOMPARE(m_main->grab().toImage(), before);
+    QVERIFY(ScreenCheck::sameWhenShownAgain(m_main));
 }
 
 void TestBarPlotter::setUp(const QList<float>& u, const QString& model)

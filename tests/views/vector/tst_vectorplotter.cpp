@@ -1,3 +1,4 @@
+#include "support/screencheck.h"
 #include "support/testenv.h"
 
 #include "core/poweranalyzer.h"
@@ -207,14 +208,7 @@ void TestVectorPlotter::vectorsByView()
 void TestVectorPlotter::hiddenViewLooksTheSameWhenShown()
 {
     setUp(1, {0, 1, 2, 0});
-    // The labels' places settle with the posted layout requests.
-    QCoreApplication::processEvents();
-    const QImage before = m_main->grab().toImage();
-    m_main->hide();
-    m_main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main));
-    QCoreApplication::processEvents();
-    QCOMPARE(m_main->grab().toImage(), before);
+    QVERIFY(ScreenCheck::sameWhenShownAgain(m_main));
 }
 
 void TestVectorPlotter::hugeOrBrokenValuesStayBounded()

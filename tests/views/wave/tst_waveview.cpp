@@ -67,11 +67,26 @@ private:
     // Paints the screen into a recording device of its size.
     RecordingEngine& record(WaveMainWidgetPlotter& screen);
     void feed(const QByteArray& frame);
+    // Puts a wave view for the test's worker into the area and shows it.
+    WaveMainWidget* showIn(ScreenCheck::ViewArea& area);
 
     PowerAnalyzer* m_pa = nullptr;
     Wave* m_wave = nullptr;
     RecordingDevice* m_device = nullptr;
 };
+
+WaveMainWidget* TestWaveView::showIn(ScreenCheck::ViewArea& area)
+{
+    area.setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(&area);
+    auto* view = new WaveMainWidget;
+    layout->addWidget(view);
+    view->setWorker(m_wave);
+    view->cfgInit();
+    area.resize(800, 600);
+    area.show();
+    return view;
+}
 
 void TestWaveView::init()
 {
@@ -730,14 +745,7 @@ void TestWaveView::areaUnderTheScreensLeftUnpainted()
     m_wave->setWaveScreens(2);
     ViewArea area;
     area.setStyleSheet(QStringLiteral("QWidget:hover{border:1px solid red;}"));
-    area.setAutoFillBackground(true);
-    auto* layout = new QVBoxLayout(&area);
-    auto* view = new WaveMainWidget;
-    layout->addWidget(view);
-    view->setWorker(m_wave);
-    view->cfgInit();
-    area.resize(800, 600);
-    area.show();
+    WaveMainWidget* view = showIn(area);
     QVERIFY(QTest::qWaitForWindowExposed(&area));
     QCOMPARE(view->shownScreenCount(), 2);
     area.painted = QRegion();
@@ -783,14 +791,7 @@ void TestWaveView::frameRepaintsTheScreensAlone()
     m_wave->setPositionC2(600);
     feed(waveFrame());
     ViewArea area;
-    area.setAutoFillBackground(true);
-    auto* layout = new QVBoxLayout(&area);
-    auto* view = new WaveMainWidget;
-    layout->addWidget(view);
-    view->setWorker(m_wave);
-    view->cfgInit();
-    area.resize(800, 600);
-    area.show();
+    WaveMainWidget* view = showIn(area);
     QVERIFY(QTest::qWaitForWindowExposed(&area));
     QCOMPARE(view->shownScreenCount(), screens);
     QTRY_COMPARE(view->readOut()->text(), view->readOutText());
