@@ -44,6 +44,20 @@ class TestCachedBackground : public QObject
             parent.resize(301, 163);
             parent.show();
         }
+        // Lays a frame styled `style` over the whole panel, in place of its
+        // contents.
+        QFrame* cover(const QString& style)
+        {
+            auto* layout = new QVBoxLayout;
+            layout->setContentsMargins(0, 0, 0, 0);
+            delete panel->layout();
+            panel->setLayout(layout);
+            auto* frame = new QFrame(panel);
+            frame->setObjectName(QStringLiteral("cover"));
+            frame->setStyleSheet(style);
+            layout->addWidget(frame);
+            return frame;
+        }
         // Focus only where a test gives it.
         void focusPanel()
         {
@@ -210,14 +224,7 @@ private slots:
     {
         const QString panelStyle = QStringLiteral("QFrame#panel{border-image:url(%1);}").arg(m_noisy);
         Scene scene(panelStyle);
-        auto* layout = new QVBoxLayout;
-        layout->setContentsMargins(0, 0, 0, 0);
-        delete scene.panel->layout();
-        scene.panel->setLayout(layout);
-        auto* cover = new QFrame(scene.panel);
-        cover->setObjectName(QStringLiteral("cover"));
-        cover->setStyleSheet(QStringLiteral("QFrame#cover{border-image:url(%1);}").arg(m_opaqueOther));
-        layout->addWidget(cover);
+        QFrame* cover = scene.cover(QStringLiteral("QFrame#cover{border-image:url(%1);}").arg(m_opaqueOther));
         cover->hide();
         auto* panel = CachedBackground::install(scene.panel);
         auto* child = CachedBackground::install(cover);
@@ -281,14 +288,7 @@ private slots:
                            "QFrame#cover:disabled{border-image:url(%2) 3 3 3 3;border-width:3px;}")
                 .arg(opaqueChild ? m_opaqueOther : m_rounded, m_rounded);
         const auto build = [&](Scene& scene, bool cached) {
-            auto* layout = new QVBoxLayout;
-            layout->setContentsMargins(0, 0, 0, 0);
-            delete scene.panel->layout();
-            scene.panel->setLayout(layout);
-            auto* cover = new QFrame(scene.panel);
-            cover->setObjectName(QStringLiteral("cover"));
-            cover->setStyleSheet(childStyle);
-            layout->addWidget(cover);
+            QFrame* cover = scene.cover(childStyle);
             scene.label->setParent(cover);
             if (cached) {
                 CachedBackground::install(scene.panel, CachedBackground::ParentRepaints::Reach);
