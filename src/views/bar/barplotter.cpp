@@ -46,9 +46,9 @@ BarPlotter::BarPlotter(int index, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_labels);
     // It paints all of itself. Opaque to Qt, the graph asks for its own
-    // repaint on each frame, of only what the frame changed: the bars that moved and the texts that
-    // changed (a label asks for its own box). The read-out panel redraws
-    // only the texts within the asked region.
+    // repaint on each frame, of only what the frame changed: the bars that
+    // moved and the texts that changed (a label asks for its own box). The
+    // read-out panel redraws only the texts within the asked region.
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_scale = computeScale(m_scaleMode, m_vertical, m_xPosition, m_itemId, m_manual, 0.0);
 }
