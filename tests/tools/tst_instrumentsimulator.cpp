@@ -252,8 +252,9 @@ private slots:
     {
         QVERIFY(!sim->isRemote());
         client->send("COMM:REM 1\nSTART:SYNC:DATA\n");
+        // One write may still reach the simulator in two reads.
         QTRY_VERIFY(sim->isRemote());
-        QVERIFY(sim->isStreaming());
+        QTRY_VERIFY(sim->isStreaming());
         client->send("COMM:REM 0\n");
         QTRY_VERIFY(!sim->isRemote());
         QCOMPARE(sim->commandCount("COMM:REM 0"), 1);
