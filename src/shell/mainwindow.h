@@ -15,6 +15,7 @@ class KvtFile;
 class ProgressWidget;
 class StoreConversionDialog;
 class FileExplorer;
+struct FileIdentity;
 class LoadDialog;
 class MenuWidget;
 class QLabel;
@@ -170,7 +171,7 @@ private:
     // form's text.
     void setCaption(QLabel* label, const char* source);
     bool onTitleFrame(const QPoint& globalPos) const;
-    bool convertKvtFile(const QString& kvtFile, const QString& csvFile);
+    bool convertKvtFile(const QString& kvtFile, const QString& csvFile, const FileIdentity& agreed);
     // Marks the instrument's store file in use (appends one entry) or frees
     // it (removes every entry), then refreshes the file manager.
     void setStoreFileBusy(bool busy);

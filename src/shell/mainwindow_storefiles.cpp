@@ -88,20 +88,23 @@ bool MainWindow::kvtToCsv(QString kvtFile, QString targetPath, bool removeSource
                                                                          QRegularExpression::CaseInsensitiveOption),
                                                       QStringLiteral(".csv"));
     qDebug() << "kvtToCsv kvtFilePath:" << kvtFile << " ;kvtFileName:" << fileName << " ;csvFile:" << csvFile;
-    if (QFile::exists(csvFile) &&
+    // The conversion replaces only the file the user was asked about, and
+    // nothing at all when the name was free.
+    const FileIdentity there = FileIdentity::of(csvFile);
+    if (there.exists &&
         !CustomMessageBox::question(tr("Warning"), csvFile + tr(" already exists, do you want to replace it?"))) {
         conversionDeclined = true;
         return false;
     }
 
-    const bool result = convertKvtFile(kvtFile, csvFile);
+    const bool result = convertKvtFile(kvtFile, csvFile, there);
     qDebug() << "to csv result:" << result;
     if (removeSourceFile)
         QFile::remove(kvtFile);
     return result;
 }
 
-bool MainWindow::convertKvtFile(const QString& kvtFile, const QString& csvFile)
+bool MainWindow::convertKvtFile(const QString& kvtFile, const QString& csvFile, const FileIdentity& agreed)
 {
     // The instrument and the store selection are read here, in the GUI
     // thread; the file itself is read and written on a thread of its own so
@@ -110,9 +113,9 @@ bool MainWindow::convertKvtFile(const QString& kvtFile, const QString& csvFile)
     bool result = false;
     QString error;
     KvtFile* converter = kvtConverter;
-    QThread* thread = QThread::create([converter, kvtFile, csvFile, &result, &error] {
+    QThread* thread = QThread::create([converter, kvtFile, csvFile, agreed, &result, &error] {
         if (converter->open(kvtFile)) {
-            result = converter->toCsv(csvFile);
+            result = converter->toCsv(csvFile, agreed);
             if (!result)
                 error = converter->errorString();
         } else {

@@ -48,6 +48,11 @@ bool KvtFile::cancelled()
 
 bool KvtFile::toCsv(const QString& csvPath)
 {
+    return toCsv(csvPath, FileIdentity::of(csvPath));
+}
+
+bool KvtFile::toCsv(const QString& csvPath, const FileIdentity& agreed)
+{
     if (!m_file.isOpen()) {
         qDebug() << "KvtReader::toCsv(): No kvt file loaded!";
         m_error = tr("No KVT file is loaded.");
@@ -76,7 +81,7 @@ bool KvtFile::toCsv(const QString& csvPath)
     // The whole text goes to a temporary file that takes the CSV's name only
     // once it is complete: a failed conversion leaves no half-written CSV,
     // and an existing CSV stays as it was.
-    ReplacingFile out(csvPath);
+    ReplacingFile out(csvPath, agreed);
     if (!out.open()) {
         qDebug() << "KvtReader::toCsv(): Can not open" << csvPath << "file error:" << out.errorString();
         m_error = tr("%1 cannot be written: %2").arg(csvPath, out.errorString());
@@ -90,7 +95,14 @@ bool KvtFile::toCsv(const QString& csvPath)
     ok = ok && write(out, head) && writeRecords(out);
     if (ok && !out.commit()) {
         ok = fail(QStringLiteral("KvtReader::toCsv(): Can not write %1: %2").arg(csvPath, out.errorString()));
-        m_error = tr("%1 cannot be written: %2").arg(csvPath, out.errorString());
+        if (out.refusal() == ReplacingFile::Refusal::Appeared)
+            m_error = tr("%1 was created by another program during the conversion; it was not replaced.")
+                          .arg(csvPath);
+        else if (out.refusal() == ReplacingFile::Refusal::Changed)
+            m_error = tr("%1 was changed by another program during the conversion; it was not replaced.")
+                          .arg(csvPath);
+        else
+            m_error = tr("%1 cannot be written: %2").arg(csvPath, out.errorString());
     }
     if (!ok) {
         if (m_error.isEmpty() || m_error.startsWith(QLatin1String("KvtReader::toCsv(): write")))

@@ -10,8 +10,9 @@
 
 #include <array>
 
+#include "store/replacingfile.h"
+
 class QLocale;
-class ReplacingFile;
 
 // One record of a stored-data file as the reader holds it: a slot for each
 // of the three elements and the sum (3), whether the file holds it or not.
@@ -105,7 +106,11 @@ public:
     float itemValue(const KvtRecord* record, int element, int item, int order) const;
     quint64 itemValue64(const KvtRecord* record, int element, int item, int order) const;
 
+    // Writes the CSV under csvPath, replacing what the name reaches now.
     bool toCsv(const QString& csvPath);
+    // The same, but replacing only `agreed`, the file the user agreed to
+    // replace (none: the name must still be free when the CSV is whole).
+    bool toCsv(const QString& csvPath, const FileIdentity& agreed);
     // Asks a running conversion to stop after the current batch of records.
     void cancel() { m_cancel.storeRelaxed(1); }
     // Threads of the next conversions (0: one per core, as

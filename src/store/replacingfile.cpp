@@ -1,46 +1,91 @@
 #include "store/replacingfile.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QRandomGenerator>
-
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-bool sameFile(const struct stat& a, const struct stat& b)
+// More links than this in a chain is a loop, as the system itself counts.
+constexpr int kMostLinks = 40;
+
+QString systemError(int error)
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Whether the open file still has the name it was made under.
-bool stillNamed(int fd, const QString& path)
+bool sameFile(const struct stat& st, const FileIdentity& id)
 {
-    struct stat byHandle;
-    struct stat byName;
-    return fstat(fd, &byHandle) == 0 && lstat(QFile::encodeName(path).constData(), &byName) == 0 &&
-           sameFile(byHandle, byName);
+    return id.exists && quint64(st.st_dev) == id.device && quint64(st.st_ino) == id.inode;
+}
+
+// The folder part of a path as it stands: no ".." is resolved by its text,
+// which would be wrong below a linked folder.
+QByteArray folderOf(const QByteArray& path)
+{
+    const int slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+// The file at the end of a chain of symbolic links (the path itself when it
+// is no link, or the last name of a chain that ends nowhere); empty, with the
+// reason in `why`, for a chain that loops.
+QByteArray endOfLinks(const QByteArray& path, QString* why)
+{
+    QByteArray at = path;
+    for (int hop = 0; hop <= kMostLinks; ++hop) {
+        struct stat st;
+        if (::lstat(at.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return at;
+        QByteArray to(int(qMax<off_t>(st.st_size, 255)) + 1, Qt::Uninitialized);
+        const ssize_t n = ::readlink(at.constData(), to.data(), size_t(to.size()));
+        if (n < 0 || n >= to.size())
+            return at;
+        to.truncate(int(n));
+        at = to.startsWith('/') ? to : folderOf(at) + '/' + to;
+    }
+    *why = systemError(ELOOP);
+    return QByteArray();
+}
+
+QByteArray randomName(const QByteArray& folder)
+{
+    return folder + "/.vantrel-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16) + ".part";
 }
 
 } // namespace
 
-ReplacingFile::ReplacingFile(const QString& target)
-    : m_target(target)
+FileIdentity FileIdentity::of(const QString& path)
 {
-    // A symbolic link keeps pointing where it did: the file it names is
-    // the one replaced.
-    const QFileInfo info(target);
-    if (info.isSymLink())
-        m_target = info.symLinkTarget();
+    FileIdentity id;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        id.exists = true;
+        id.device = quint64(st.st_dev);
+        id.inode = quint64(st.st_ino);
+    }
+    return id;
+}
+
+ReplacingFile::ReplacingFile(const QString& target)
+    : ReplacingFile(target, FileIdentity::of(target))
+{
+}
+
+ReplacingFile::ReplacingFile(const QString& target, const FileIdentity& agreed)
+    : m_agreed(agreed)
+{
+    // A chain of symbolic links keeps pointing where it did: the file at
+    // its end is the one replaced.
+    const QByteArray end = endOfLinks(QFile::encodeName(target), &m_error);
+    m_target = end.isEmpty() ? QString() : QFile::decodeName(end);
 }
 
 ReplacingFile::~ReplacingFile()
@@ -55,109 +100,217 @@ bool ReplacingFile::failed(const QString& why)
     return false;
 }
 
-void ReplacingFile::removeLeftovers(const QString& folder, const QString& suffix)
+bool ReplacingFile::refuse(Refusal why)
 {
-    // Named as open() names them; a file another writer is still writing
-    // is locked and stays.
-    static const QRegularExpression leftover(QStringLiteral("^\\..+\\.[0-9a-f]{16}$"));
-    const QString inner = QLatin1Char('.') + suffix + QLatin1Char('.');
-    const QDir dir(folder);
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
-        if (!leftover.match(name).hasMatch() || !name.leftRef(name.size() - 16).endsWith(inner, Qt::CaseInsensitive))
-            continue;
-        const QString path = dir.filePath(name);
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd, path))
-            ::unlink(QFile::encodeName(path).constData());
-        ::close(fd);
-    }
+    m_refusal = why;
+    return failed(why == Refusal::Appeared ? QStringLiteral("a file appeared under the name meanwhile")
+                                           : QStringLiteral("the file under the name was changed meanwhile"));
 }
 
 bool ReplacingFile::open()
 {
     discard();
-    m_error.clear();
     m_written = 0;
-    const QFileInfo info(m_target);
-    const QString folder = info.absolutePath();
-    // What a conversion that was killed midway left behind goes first.
-    removeLeftovers(folder, info.suffix());
-    // Hidden, in the target's folder (a rename within one file system is a
-    // single step), and named by 64 random bits: the creation fails rather
-    // than open a file that is already there, so another process cannot
-    // have its own file written over by guessing the name.
+    m_refusal = Refusal::None;
+    if (m_target.isEmpty())
+        return false; // the reason was set when the links were followed
+    m_error.clear();
+    const QByteArray folder = folderOf(QFile::encodeName(m_target));
+    if (m_kind == Temporary::Unnamed) {
+        m_fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        // File systems without unnamed files say so in several ways.
+        if (m_fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            m_error = systemError(errno);
+            return false;
+        }
+    }
+    if (m_fd < 0 && !openNamed(QFile::decodeName(folder)))
+        return false;
+    // An existing file keeps its permissions; a new one gets the usual ones
+    // a created file has.
+    struct stat st;
+    if (m_agreed.exists && ::stat(QFile::encodeName(m_target).constData(), &st) == 0)
+        ::fchmod(m_fd, st.st_mode & 07777);
+    return true;
+}
+
+bool ReplacingFile::openNamed(const QString& folder)
+{
+    // Hidden, in the target's folder (the rename is then a single step),
+    // short whatever the target's name, and named by 64 random bits: the
+    // creation fails rather than open a file that is already there.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const QString name = QLatin1Char('.') + info.fileName() + QLatin1Char('.') +
-                             QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16,
-                                                      QLatin1Char('0'));
-        m_file.setFileName(QDir(folder).filePath(name));
-        if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-            // Locked while it is written, so that no other conversion takes
-            // it for a leftover; one that was faster than the lock has
-            // removed it already, and another name is tried.
-            if (flock(m_file.handle(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-                m_file.close();
-                continue;
-            }
-            if (!stillNamed(m_file.handle(), m_file.fileName())) {
-                m_file.close();
-                continue;
-            }
-            // An existing file keeps its permissions; a new one gets the
-            // usual ones a created file has.
-            if (info.exists())
-                m_file.setPermissions(QFile::permissions(m_target));
+        const QByteArray name = randomName(QFile::encodeName(folder));
+        m_fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd >= 0) {
+            m_name = name;
             return true;
         }
-        if (!QFile::exists(m_file.fileName()))
+        if (errno != EEXIST)
             break;
     }
-    m_error = m_file.errorString();
-    m_file.setFileName(QString());
+    m_error = systemError(errno);
     return false;
 }
 
 bool ReplacingFile::write(const char* data, qint64 size)
 {
-    if (!m_file.isOpen())
-        return failed(QStringLiteral("the file is not open"));
+    if (m_fd < 0)
+        return failed(m_error.isEmpty() ? QStringLiteral("the file is not open") : m_error);
     // A write cut short (the disk filled up) tells why only when the rest
     // is tried again.
     for (qint64 done = 0; done < size;) {
-        const qint64 n = m_file.write(data + done, size - done);
+        const ssize_t n = ::write(m_fd, data + done, size_t(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
-            return failed(m_file.errorString());
+            return failed(systemError(n < 0 ? errno : ENOSPC));
         done += n;
         m_written += n;
     }
     return true;
 }
 
+bool ReplacingFile::sameAsOurs(const QByteArray& name) const
+{
+    struct stat byName;
+    struct stat byHandle;
+    return ::lstat(name.constData(), &byName) == 0 && ::fstat(m_fd, &byHandle) == 0 &&
+           byName.st_dev == byHandle.st_dev && byName.st_ino == byHandle.st_ino;
+}
+
+bool ReplacingFile::nameOurs(QByteArray* name)
+{
+    if (!m_name.isEmpty()) {
+        *name = m_name;
+        return true;
+    }
+    // An unnamed file gets a hidden name for the moment of the exchange.
+    const QByteArray folder = folderOf(QFile::encodeName(m_target));
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QByteArray candidate = randomName(folder);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, candidate.constData(), AT_SYMLINK_FOLLOW) == 0 ||
+            ::linkat(m_fd, "", AT_FDCWD, candidate.constData(), AT_EMPTY_PATH) == 0) {
+            m_name = candidate;
+            *name = candidate;
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    m_error = systemError(errno);
+    return false;
+}
+
+// Gives the file the target's name, which must still be free: a file that
+// took it meanwhile is never replaced.
+bool ReplacingFile::createTarget(const QByteArray& from)
+{
+    const QByteArray to = QFile::encodeName(m_target);
+    if (from.isEmpty()) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) == 0 ||
+            (errno != EEXIST && ::linkat(m_fd, "", AT_FDCWD, to.constData(), AT_EMPTY_PATH) == 0))
+            return true;
+        return errno == EEXIST ? refuse(Refusal::Appeared) : failed(systemError(errno));
+    }
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+        m_name.clear();
+        return true;
+    }
+    if (errno == EEXIST)
+        return refuse(Refusal::Appeared);
+    if (errno != EINVAL && errno != ENOSYS)
+        return failed(systemError(errno));
+    // No such rename here: a second name, which cannot replace anything,
+    // then the first one goes.
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        m_name.clear();
+        return true;
+    }
+    return errno == EEXIST ? refuse(Refusal::Appeared) : failed(systemError(errno));
+}
+
+// Puts the file in the place of the agreed one, and only of that one.
+bool ReplacingFile::replaceTarget()
+{
+    QByteArray ours;
+    if (!nameOurs(&ours))
+        return failed(m_error);
+    const QByteArray to = QFile::encodeName(m_target);
+    // The two swap places in one step; what then holds our hidden name is
+    // checked, and swapped back should it not be the agreed file.
+    if (::renameat2(AT_FDCWD, ours.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+        struct stat old;
+        if (::lstat(ours.constData(), &old) == 0 && sameFile(old, m_agreed)) {
+            ::unlink(ours.constData());
+            m_name.clear();
+            return true;
+        }
+        if (::renameat2(AT_FDCWD, ours.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0) {
+            // Both stay: theirs under our hidden name, which is kept.
+            m_name.clear();
+            return failed(QStringLiteral("the file under the name was changed meanwhile; it is kept as %1")
+                              .arg(QFile::decodeName(ours)));
+        }
+        return refuse(Refusal::Changed);
+    }
+    if (errno == ENOENT)
+        return createTarget(ours); // the agreed file went meanwhile
+    if (errno != EINVAL && errno != ENOSYS)
+        return failed(systemError(errno));
+    // No exchange here: the target is checked right before a plain rename.
+    struct stat now;
+    if (::lstat(to.constData(), &now) != 0)
+        return createTarget(ours);
+    if (!sameFile(now, m_agreed))
+        return refuse(Refusal::Changed);
+    if (std::rename(ours.constData(), to.constData()) != 0)
+        return failed(systemError(errno));
+    m_name.clear();
+    return true;
+}
+
 bool ReplacingFile::commit()
 {
-    if (!m_file.isOpen())
+    if (m_fd < 0)
         return failed(m_error.isEmpty() ? QStringLiteral("the file is not open") : m_error);
-    m_file.close();
-    if (m_file.error() != QFileDevice::NoError)
-        return failed(m_file.errorString());
-    // rename() replaces an existing target in one step, so there is no
-    // moment without a file under the target's name.
-    if (std::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_target).constData()) != 0)
-        return failed(QString::fromLocal8Bit(std::strerror(errno)));
-    m_file.setFileName(QString());
+    // A named file is what a file system without unnamed files gets, often
+    // one on the network, which may tell of a failed write only when the
+    // data leaves: that happens before the file takes the target's place.
+    if (!m_name.isEmpty() && ::fdatasync(m_fd) != 0)
+        return failed(systemError(errno));
+    struct stat now;
+    const bool taken = ::lstat(QFile::encodeName(m_target).constData(), &now) == 0;
+    bool placed;
+    if (taken && !m_agreed.exists)
+        placed = refuse(Refusal::Appeared);
+    else if (taken && !sameFile(now, m_agreed))
+        placed = refuse(Refusal::Changed);
+    else
+        placed = taken ? replaceTarget() : createTarget(m_name);
+    if (!placed)
+        return false;
+    // The file has its place while still open; only now is it closed.
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && errno != EINTR) {
+        m_error = systemError(errno);
+        return false;
+    }
     return true;
 }
 
 void ReplacingFile::discard()
 {
-    if (m_file.fileName().isEmpty())
+    if (m_fd < 0)
         return;
-    if (m_file.isOpen())
-        m_file.close();
-    QFile::remove(m_file.fileName());
-    m_file.setFileName(QString());
+    // A hidden name goes only while it still reaches this very file.
+    if (!m_name.isEmpty() && sameAsOurs(m_name))
+        ::unlink(m_name.constData());
+    m_name.clear();
+    ::close(m_fd);
+    m_fd = -1;
 }

@@ -1,54 +1,96 @@
 #pragma once
 
-#include <QFile>
 #include <QString>
 
-// A file written under a temporary name in its target's folder and renamed
-// onto the target only once it is whole: a reader of the target sees either
-// the earlier file or the complete new one, never a part of it. A file that
-// is not committed is removed, and the earlier one stays as it was.
+// Which file a name reaches, following symbolic links: the device and inode
+// of the file, or none when the name reaches nothing.
+struct FileIdentity
+{
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+
+    static FileIdentity of(const QString& path);
+    bool operator==(const FileIdentity& other) const
+    {
+        return exists == other.exists && (!exists || (device == other.device && inode == other.inode));
+    }
+    bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+};
+
+// A file written beside its target and put in the target's place only once
+// it is whole: a reader of the target sees either the earlier file or the
+// complete new one, never a part of it. A file that is not committed leaves
+// nothing behind, and the earlier one stays as it was.
+//
+// The text goes to a file without a name (where the file system has them)
+// that gets the target's name at the commit, so a writer that is killed
+// leaves nothing to clean up and no folder is ever searched for leftovers.
+// Elsewhere it goes to a hidden file of a random name, removed on failure.
+//
+// The commit replaces only the file the caller agreed to replace: when the
+// target's name was free, a file that appeared there meanwhile is kept and
+// the commit fails; when it held a file, only that same file is replaced.
 //
 // Unlike QSaveFile, commit() does not wait until the data is on disk: the
-// renamed file reaches the disk with the system's own write-back. What is
+// placed file reaches the disk with the system's own write-back. What is
 // written here can always be made again from its source, which this class
 // never touches, so a power cut costs at most a file to convert again.
 class ReplacingFile
 {
 public:
+    // Replaces the file the target names now, if any.
     explicit ReplacingFile(const QString& target);
+    // Replaces only `agreed` (a file the user agreed to replace); with
+    // `agreed` none, the target's name must still be free at the commit.
+    ReplacingFile(const QString& target, const FileIdentity& agreed);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-    // Creates the temporary file, with a name nobody else can have picked.
+    enum class Temporary { Unnamed, Named };
+    // How the text is held until the commit: Unnamed falls back to Named
+    // where the file system has no unnamed files. Set before open().
+    void setTemporary(Temporary kind) { m_kind = kind; }
+
     bool open();
-    bool isOpen() const { return m_file.isOpen(); }
+    bool isOpen() const { return m_fd >= 0; }
     // Writes all of `size` bytes straight to the file (no buffer of its own).
     bool write(const char* data, qint64 size);
     // Bytes written so far.
     qint64 pos() const { return m_written; }
-    int handle() const { return m_file.handle(); }
-    // Closes the temporary file and renames it onto the target (replacing
-    // an existing file in one step); on any failure the temporary file goes
-    // and the target is left as it was.
+    // Puts the file in the target's place while it is still open, then
+    // closes it; on any failure the file goes and the target is left as it
+    // was.
     bool commit();
-    // Removes the temporary file; the target is left as it was.
+    // Drops the file; the target is left as it was.
     void discard();
 
+    // The file replaced: the end of the target's chain of symbolic links,
+    // which stay as they are.
     QString target() const { return m_target; }
     // Why the last open, write or commit failed.
     QString errorString() const { return m_error; }
 
-    // Removes the temporary files of earlier writers that ended before
-    // their commit (a killed process) from `folder`: those of targets with
-    // the suffix given, and only while no writer holds them.
-    static void removeLeftovers(const QString& folder, const QString& suffix);
+    // Why a commit refused to replace what holds the target's name now.
+    enum class Refusal { None, Appeared, Changed };
+    Refusal refusal() const { return m_refusal; }
 
 private:
     bool failed(const QString& why);
+    bool refuse(Refusal why);
+    bool openNamed(const QString& folder);
+    bool nameOurs(QByteArray* name);
+    bool createTarget(const QByteArray& from);
+    bool replaceTarget();
+    bool sameAsOurs(const QByteArray& name) const;
 
     QString m_target;
-    QFile m_file;
+    FileIdentity m_agreed;
+    Temporary m_kind = Temporary::Unnamed;
+    int m_fd = -1;
+    QByteArray m_name; // the hidden name of a named file, while it has one
     qint64 m_written = 0;
     QString m_error;
+    Refusal m_refusal = Refusal::None;
 };

@@ -6,14 +6,27 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using Temporary = ReplacingFile::Temporary;
+using Refusal = ReplacingFile::Refusal;
+Q_DECLARE_METATYPE(Temporary)
+Q_DECLARE_METATYPE(Refusal)
 
 namespace {
 
@@ -23,13 +36,49 @@ QByteArray contents(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
 }
 
-void put(const QString& path, const QByteArray& text, QFile::Permissions permissions)
+void put(const QString& path, const QByteArray& text, QFile::Permissions permissions = QFile::ReadOwner |
+                                                                                        QFile::WriteOwner)
 {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(text);
     f.close();
     QVERIFY(QFile::setPermissions(path, permissions));
+}
+
+QStringList namesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+void addKinds(const char* name, const std::function<void(QTestData&)>& rest)
+{
+    for (Temporary kind : {Temporary::Unnamed, Temporary::Named}) {
+        QTestData& row = QTest::newRow(qPrintable(QString::fromLatin1(name) +
+                                                  (kind == Temporary::Unnamed ? " (unnamed)" : " (named)")))
+                         << kind;
+        rest(row);
+    }
+}
+
+// Child mode: `count` commits into `folder`, each of a target of its own
+// (`tag` in its name), each checked on its own. Prints the failures.
+int commitLoop(const QString& folder, const QString& tag, int count)
+{
+    int failures = 0;
+    for (int n = 0; n < count; ++n) {
+        const QString target = QStringLiteral("%1/%2-%3.csv").arg(folder, tag).arg(n % 7);
+        const QByteArray text = QStringLiteral("%1 %2\n").arg(tag).arg(n).toUtf8();
+        ReplacingFile file(target);
+        file.setTemporary(n % 2 ? Temporary::Named : Temporary::Unnamed);
+        if (!file.open() || !file.write(text.constData(), text.size()) || !file.commit() ||
+            contents(target) != text) {
+            ++failures;
+            fprintf(stderr, "%s: %s\n", qPrintable(target), qPrintable(file.errorString()));
+        }
+    }
+    printf("%d\n", failures);
+    return 0;
 }
 
 } // namespace
@@ -41,30 +90,39 @@ class TestReplacingFile : public QObject
 private slots:
     void outcomes_data();
     void outcomes();
-    void twoWritersAtOnce();
-    void symbolicLinkKeepsPointing();
-    void leftoversOfAKilledWriterGo();
+    void replacesOnlyWhatWasAgreed_data();
+    void replacesOnlyWhatWasAgreed();
+    void symbolicLinks_data();
+    void symbolicLinks();
+    void filesOfOthersStay_data();
+    void filesOfOthersStay();
+    void killedWriterLeavesNothing();
+    void longestNames_data();
+    void longestNames();
+    void writersInOtherProcesses();
 };
 
 void TestReplacingFile::outcomes_data()
 {
+    QTest::addColumn<Temporary>("kind");
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("existing");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("why");
-    QTest::newRow("new file") << "commit" << false << true << "";
-    QTest::newRow("replaces an existing file") << "commit" << true << true << "";
-    QTest::newRow("left without commit") << "drop" << true << false << "";
-    QTest::newRow("discarded") << "discard" << true << false << "";
-    QTest::newRow("disk full") << "disk full" << true << false << "File too large";
-    QTest::newRow("folder not writable") << "read-only folder" << true << false << "Permission denied";
-    QTest::newRow("folder missing") << "missing folder" << false << false << "No such file";
+    addKinds("new file", [](QTestData& r) { r << "commit" << false << true << ""; });
+    addKinds("replaces an existing file", [](QTestData& r) { r << "commit" << true << true << ""; });
+    addKinds("left without commit", [](QTestData& r) { r << "drop" << true << false << ""; });
+    addKinds("discarded", [](QTestData& r) { r << "discard" << true << false << ""; });
+    addKinds("disk full", [](QTestData& r) { r << "disk full" << true << false << "File too large"; });
+    addKinds("folder not writable", [](QTestData& r) { r << "read-only folder" << true << false << "Permission denied"; });
+    addKinds("folder missing", [](QTestData& r) { r << "missing folder" << false << false << "No such file"; });
 }
 
 // The target holds either what it held before or the whole new text, and
 // nothing else is ever left in its folder.
 void TestReplacingFile::outcomes()
 {
+    QFETCH(Temporary, kind);
     QFETCH(QString, how);
     QFETCH(bool, existing);
     QFETCH(bool, ok);
@@ -84,6 +142,7 @@ void TestReplacingFile::outcomes()
     QString error;
     {
         ReplacingFile file(target);
+        file.setTemporary(kind);
         if (how == QLatin1String("read-only folder")) {
             QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
             WithoutOverride asUser;
@@ -92,7 +151,9 @@ void TestReplacingFile::outcomes()
             opened = file.open();
         }
         if (opened) {
-            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), existing ? 2 : 1);
+            // An unnamed file shows in no folder listing.
+            const int hidden = kind == Temporary::Named ? 1 : 0;
+            QCOMPARE(namesIn(folder).size(), (existing ? 1 : 0) + hidden);
             signal(SIGXFSZ, SIG_IGN);
             rlimit old;
             getrlimit(RLIMIT_FSIZE, &old);
@@ -129,56 +190,148 @@ void TestReplacingFile::outcomes()
     } else {
         QCOMPARE(contents(target), existing ? QByteArray("old\n") : QByteArray("<none>"));
     }
-    const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-    QCOMPARE(left, QDir(folder).exists() && (ok || existing) ? QStringList{"out.csv"} : QStringList());
+    QCOMPARE(namesIn(folder), QDir(folder).exists() && (ok || existing) ? QStringList{"out.csv"} : QStringList());
 }
 
-// Two writers of the same target never share a temporary file: each one's
-// text arrives whole, the last commit wins.
-void TestReplacingFile::twoWritersAtOnce()
+void TestReplacingFile::replacesOnlyWhatWasAgreed_data()
 {
+    QTest::addColumn<Temporary>("kind");
+    QTest::addColumn<bool>("existing");   // a file there when the writer starts
+    QTest::addColumn<QString>("meanwhile"); // what another program does before the commit
+    addKinds("name free and still free", [](QTestData& r) { r << false << ""; });
+    addKinds("file saved under the free name", [](QTestData& r) { r << false << "create"; });
+    addKinds("agreed file unchanged", [](QTestData& r) { r << true << ""; });
+    addKinds("agreed file written over in place", [](QTestData& r) { r << true << "rewrite"; });
+    addKinds("agreed file removed", [](QTestData& r) { r << true << "remove"; });
+    addKinds("agreed file replaced by another", [](QTestData& r) { r << true << "replace"; });
+}
+
+// The commit replaces the file that held the name when the writer started,
+// and nothing else: a file another program put there meanwhile stays, and
+// the commit says why it failed. The writers' own files never stay behind.
+void TestReplacingFile::replacesOnlyWhatWasAgreed()
+{
+    QFETCH(Temporary, kind);
+    QFETCH(bool, existing);
+    QFETCH(QString, meanwhile);
     QTemporaryDir dir;
-    const QString target = dir.filePath(QStringLiteral("out.csv"));
-    ReplacingFile first(target);
-    ReplacingFile second(target);
-    QVERIFY(first.open());
-    QVERIFY(second.open());
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
-    QVERIFY(first.write("first\n", 6));
-    QVERIFY(second.write("second\n", 7));
-    QVERIFY(second.commit());
-    QCOMPARE(contents(target), QByteArray("second\n"));
-    QVERIFY(first.commit());
-    QCOMPARE(contents(target), QByteArray("first\n"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.csv"});
+    const QString target = dir.filePath(QStringLiteral("DATA.csv"));
+    if (existing)
+        put(target, "agreed\n");
+    ReplacingFile file(target);
+    file.setTemporary(kind);
+    QVERIFY(file.open());
+    QVERIFY(file.write("ours\n", 5));
+    QByteArray expected = "ours\n";
+    Refusal refusal = Refusal::None;
+    if (meanwhile == QLatin1String("create")) {
+        put(target, "theirs\n");
+        expected = "theirs\n";
+        refusal = Refusal::Appeared;
+    } else if (meanwhile == QLatin1String("rewrite")) {
+        put(target, "agreed, edited\n");
+    } else if (meanwhile == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(target));
+    } else if (meanwhile == QLatin1String("replace")) {
+        // As an editor saves: a new file renamed over the old name.
+        put(dir.filePath(QStringLiteral("theirs.tmp")), "theirs\n");
+        QCOMPARE(std::rename(qPrintable(dir.filePath(QStringLiteral("theirs.tmp"))), qPrintable(target)), 0);
+        expected = "theirs\n";
+        refusal = Refusal::Changed;
+    }
+    QCOMPARE(file.commit(), refusal == Refusal::None);
+    QCOMPARE(file.refusal(), refusal);
+    QCOMPARE(contents(target), expected);
+    QCOMPARE(namesIn(dir.path()), QStringList{"DATA.csv"});
 }
 
-// A target that is a symbolic link stays one: the file it points to is the
-// one replaced.
-void TestReplacingFile::symbolicLinkKeepsPointing()
+void TestReplacingFile::symbolicLinks_data()
 {
+    QTest::addColumn<Temporary>("kind");
+    QTest::addColumn<QStringList>("links"); // "name>points to", made in order
+    QTest::addColumn<QString>("written");   // the file that gets the text ("" when refused)
+    addKinds("one link into another folder",
+             [](QTestData& r) { r << QStringList{"c.csv>real/out.csv"} << "real/out.csv"; });
+    addKinds("a chain of links", [](QTestData& r) {
+        r << QStringList{"c.csv>link2.csv", "link2.csv>real3.csv"} << "real3.csv";
+    });
+    addKinds("a chain through a linked folder", [](QTestData& r) {
+        r << QStringList{"folder>real", "c.csv>folder/link2.csv", "real/link2.csv>../real3.csv"} << "real3.csv";
+    });
+    addKinds("a link to nothing yet", [](QTestData& r) { r << QStringList{"c.csv>real/new.csv"} << "real/new.csv"; });
+    addKinds("a loop", [](QTestData& r) { r << QStringList{"c.csv>loop.csv", "loop.csv>c.csv"} << ""; });
+}
+
+// A target reached through symbolic links: the file at the end of the chain
+// gets the text and every link stays as it was.
+void TestReplacingFile::symbolicLinks()
+{
+    QFETCH(Temporary, kind);
+    QFETCH(QStringList, links);
+    QFETCH(QString, written);
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("real")));
-    const QString real = dir.filePath(QStringLiteral("real/out.csv"));
-    const QString link = dir.filePath(QStringLiteral("link.csv"));
-    put(real, "old\n", QFile::ReadOwner | QFile::WriteOwner);
-    QVERIFY(QFile::link(real, link));
-    ReplacingFile file(link);
-    QVERIFY(file.open());
-    QVERIFY(file.write("new\n", 4));
-    QVERIFY(file.commit());
-    QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(contents(real), QByteArray("new\n"));
-    QCOMPARE(QDir(dir.filePath(QStringLiteral("real"))).entryList(QDir::Files | QDir::Hidden), QStringList{"out.csv"});
+    put(dir.filePath(QStringLiteral("real/out.csv")), "old\n");
+    put(dir.filePath(QStringLiteral("real3.csv")), "old\n");
+    for (const QString& link : links) {
+        const QStringList parts = link.split(QLatin1Char('>'));
+        QCOMPARE(::symlink(qPrintable(parts.at(1)), qPrintable(dir.filePath(parts.at(0)))), 0);
+    }
+    ReplacingFile file(dir.filePath(QStringLiteral("c.csv")));
+    file.setTemporary(kind);
+    const bool ok = file.open() && file.write("new\n", 4) && file.commit();
+    QCOMPARE(ok, !written.isEmpty());
+    if (!ok)
+        QVERIFY2(file.errorString().contains(QStringLiteral("symbolic links")), qPrintable(file.errorString()));
+    for (const QString& link : links)
+        QVERIFY(QFileInfo(dir.filePath(link.section(QLatin1Char('>'), 0, 0))).isSymLink());
+    for (const QString& real : {QStringLiteral("real/out.csv"), QStringLiteral("real3.csv")})
+        QCOMPARE(contents(dir.filePath(real)), real == written ? QByteArray("new\n") : QByteArray("old\n"));
+    if (!written.isEmpty())
+        QCOMPARE(contents(dir.filePath(QStringLiteral("c.csv"))), QByteArray("new\n"));
+    QCOMPARE(namesIn(dir.filePath(QStringLiteral("real"))).filter(QStringLiteral(".part")), QStringList());
+    QCOMPARE(namesIn(dir.path()).filter(QStringLiteral(".part")), QStringList());
 }
 
-// A writer killed midway leaves its hidden file behind; the next writer in
-// that folder removes it, but neither the file of a writer still at work nor
-// anything that is not such a leftover.
-void TestReplacingFile::leftoversOfAKilledWriterGo()
+void TestReplacingFile::filesOfOthersStay_data()
+{
+    QTest::addColumn<Temporary>("kind");
+    addKinds("writers", [](QTestData&) {});
+}
+
+// Hidden files of other programs, whatever their names, stay where a writer
+// works: also those named like a writer's own temporary files once were,
+// one that another program holds open, and those in the folder a link
+// leads to.
+void TestReplacingFile::filesOfOthersStay()
+{
+    QFETCH(Temporary, kind);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("real")));
+    const QStringList theirs = {".report.csv.0123456789abcdef", ".DATA.CSV.00000000deadbeef",
+                                ".Budget 2024.xlsx.csv.ffffffffffffffff", ".held.csv.1111111111111111",
+                                ".vantrel-1234.part", ".out.csv"};
+    for (const QString& folder : {dir.path(), dir.filePath(QStringLiteral("real"))})
+        for (const QString& name : theirs)
+            put(folder + QLatin1Char('/') + name, "theirs\n");
+    QFile held(dir.filePath(theirs.at(3)));
+    QVERIFY(held.open(QIODevice::ReadOnly));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("real/linked.csv")), dir.filePath(QStringLiteral("link.csv"))));
+    for (const char* name : {"report.csv", "DATA.CSV", "Budget 2024.xlsx.csv", "held.csv", "out.csv", "link.csv"}) {
+        ReplacingFile file(dir.filePath(name));
+        file.setTemporary(kind);
+        QVERIFY2(file.open() && file.write("ours\n", 5) && file.commit(), qPrintable(file.errorString()));
+    }
+    for (const QString& folder : {dir.path(), dir.filePath(QStringLiteral("real"))})
+        for (const QString& name : theirs)
+            QCOMPARE(contents(folder + QLatin1Char('/') + name), QByteArray("theirs\n"));
+    QCOMPARE(contents(dir.filePath(QStringLiteral("real/linked.csv"))), QByteArray("ours\n"));
+}
+
+// A writer killed midway leaves no file behind.
+void TestReplacingFile::killedWriterLeavesNothing()
 {
     QTemporaryDir dir;
-    const QString target = dir.filePath(QStringLiteral("out.csv"));
     const pid_t child = fork();
     QVERIFY(child >= 0);
     if (child == 0) {
@@ -191,25 +344,73 @@ void TestReplacingFile::leftoversOfAKilledWriterGo()
     int status = 0;
     QCOMPARE(waitpid(child, &status, 0), child);
     QVERIFY(WIFSIGNALED(status));
-    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-    QCOMPARE(left.size(), 1);
-    QVERIFY(left.first().startsWith(QStringLiteral(".earlier.csv.")));
-
-    put(dir.filePath(QStringLiteral(".notes.txt.0123456789abcdef")), "theirs\n", QFile::ReadOwner | QFile::WriteOwner);
-    put(dir.filePath(QStringLiteral(".plain.csv")), "theirs\n", QFile::ReadOwner | QFile::WriteOwner);
-    ReplacingFile busy(dir.filePath(QStringLiteral("busy.csv")));
-    QVERIFY(busy.open());
-    QVERIFY(busy.write("busy\n", 5));
-
-    ReplacingFile next(target);
-    QVERIFY(next.open());
-    QVERIFY(next.write("new\n", 4));
-    QVERIFY(next.commit());
-    QVERIFY(busy.commit());
-    QCOMPARE(contents(dir.filePath(QStringLiteral("busy.csv"))), QByteArray("busy\n"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-             (QStringList{".notes.txt.0123456789abcdef", ".plain.csv", "busy.csv", "out.csv"}));
+    QCOMPARE(namesIn(dir.path()), QStringList());
 }
 
-TESMOND_TEST_MAIN(TestReplacingFile)
+void TestReplacingFile::longestNames_data()
+{
+    QTest::addColumn<Temporary>("kind");
+    QTest::addColumn<int>("length");
+    for (int length : {238, 250, 255}) {
+        addKinds(qPrintable(QStringLiteral("%1 bytes").arg(length)), [length](QTestData& r) { r << length; });
+    }
+}
+
+// Every name the file system takes can be written, also the longest.
+void TestReplacingFile::longestNames()
+{
+    QFETCH(Temporary, kind);
+    QFETCH(int, length);
+    QTemporaryDir dir;
+    const QString name = QString(length - 4, QLatin1Char('n')) + QStringLiteral(".csv");
+    const QString target = dir.filePath(name);
+    for (const QByteArray& text : {QByteArray("first\n"), QByteArray("second\n")}) {
+        ReplacingFile file(target);
+        file.setTemporary(kind);
+        QVERIFY2(file.open() && file.write(text.constData(), text.size()) && file.commit(),
+                 qPrintable(file.errorString()));
+        QCOMPARE(contents(target), text);
+    }
+    QCOMPARE(namesIn(dir.path()), QStringList{name});
+}
+
+// Writers in several processes at once, in one folder, each commit to a
+// target of its own: no writer ever touches another's file.
+void TestReplacingFile::writersInOtherProcesses()
+{
+    QTemporaryDir dir;
+    constexpr int kProcesses = 4;
+    constexpr int kCommits = 400;
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        children.emplace_back(new QProcess);
+        children.back()->start(QCoreApplication::applicationFilePath(),
+                               {QStringLiteral("--commit-loop"), dir.path(), QStringLiteral("w%1").arg(p),
+                                QString::number(kCommits)});
+    }
+    for (auto& child : children)
+        child->waitForFinished(120000);
+    for (auto& child : children) {
+        QCOMPARE(child->state(), QProcess::NotRunning);
+        QCOMPARE(child->exitStatus(), QProcess::NormalExit);
+        const QByteArray errors = child->readAllStandardError();
+        QCOMPARE(child->readAllStandardOutput().trimmed(), QByteArray("0"));
+        QVERIFY2(errors.isEmpty(), errors.constData());
+    }
+    QCOMPARE(namesIn(dir.path()).size(), kProcesses * 7);
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 5 && std::strcmp(argv[1], "--commit-loop") == 0)
+        return commitLoop(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
+    TestEnv::prepare(argc, argv);
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("PA"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tesmond"));
+    TestReplacingFile tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
 #include "tst_replacingfile.moc"

@@ -24,6 +24,14 @@
         <translation>无法写入 %1：%2</translation>
     </message>
     <message>
+        <source>%1 was created by another program during the conversion; it was not replaced.</source>
+        <translation>转换期间其他程序创建了 %1，该文件未被替换。</translation>
+    </message>
+    <message>
+        <source>%1 was changed by another program during the conversion; it was not replaced.</source>
+        <translation>转换期间其他程序更改了 %1，该文件未被替换。</translation>
+    </message>
+    <message>
         <source>%1 is damaged.</source>
         <translation>%1 已损坏。</translation>
     </message>
@@ -140,6 +148,14 @@
     <message>
         <source>The log file %1 no longer exists; storage stopped.</source>
         <translation>记录文件 %1 已不存在，存储已停止。</translation>
+    </message>
+    <message>
+        <source>The log file %1 was emptied or written over by another program; storage stopped. The rows written so far could not be kept.</source>
+        <translation>记录文件 %1 已被其他程序清空或覆盖，存储已停止。已写入的数据行未能保留。</translation>
+    </message>
+    <message>
+        <source>The log file %1 was emptied or written over by another program; storage stopped. The rows written so far are kept in %2.</source>
+        <translation>记录文件 %1 已被其他程序清空或覆盖，存储已停止。已写入的数据行保存在 %2 中。</translation>
     </message>
     <message>
         <source>UnKnown error from instrucment!</source>
