@@ -1,5 +1,6 @@
 #include "store/store.h"
 
+#include "controls/custominformationbox.h"
 #include "controls/custommessagebox.h"
 #include "core/poweranalyzer.h"
 #include "core/settings.h"
@@ -76,7 +77,10 @@ Store::Store(QObject* parent)
     connect(&m_timer, &QTimer::timeout, this, &Store::onStoreIntervalTimeOut);
 }
 
-Store::~Store() = default;
+Store::~Store()
+{
+    closeLog();
+}
 
 QString Store::itemNameOf(int index)
 {
@@ -281,15 +285,29 @@ void Store::onDataUpdated(uint count)
         qDebug() << "Store::onDataUpdated count=" << m_updateCount;
     const bool onPc = !isInstrumentStore();
     if ((m_interval == 0 || quint64(m_interval) * 1000 == m_updatePeriod) && m_status == 2 && onPc)
-        store(m_startTime.addMSecs(qint64(m_updatePeriod) * qint64(m_updateCount)));
+        store(rowTime(m_startTime.addMSecs(qint64(m_updatePeriod) * qint64(m_updateCount)), m_updatePeriod));
     if (m_waitForStore) {
         m_waitForStore = false;
         // A record asked for before a pause is not written after it.
         if (m_status == 2)
-            store(m_startTime.addSecs(qint64(quint64(m_updatePeriod) * m_updateCount / 1000)));
+            store(rowTime(m_startTime.addSecs(qint64(quint64(m_updatePeriod) * m_updateCount / 1000)),
+                          qint64(m_updatePeriod) + 1000));
     }
     if (count == 1)
         emit UpdateSaveType();
+}
+
+QDateTime Store::rowTime(const QDateTime& nominal, qint64 slackMs) const
+{
+    // A row is stamped on the instrument's own timeline, the start plus one
+    // update period per frame, as long as that agrees with the frame's
+    // arrival: never after it, and no more than `slackMs` before it. Frames
+    // that come faster or slower than the update rate says (a rate faster
+    // than the poll leaves updates unseen) get the time they arrived.
+    const QDateTime arrived = QDateTime::currentDateTime();
+    if (nominal > arrived || nominal < arrived.addMSecs(-slackMs))
+        return arrived;
+    return nominal;
 }
 
 void Store::onStoreIntervalTimeOut()
@@ -493,13 +511,20 @@ void Store::resetStore()
 {
     m_instrumentResetPending = false;
     setStatus(0);
+    QString trouble;
     if (!isInstrumentStore() || m_file.isOpen()) {
         m_timer.stop();
         qDebug() << "resetStore m_timer stop";
-        m_file.close();
+        // What another program did to the log since its last row is found
+        // at its close as well, and its rows are kept then too.
+        if (m_file.isOpen())
+            trouble = logTrouble();
+        closeLog();
     }
     qDebug() << "resetStore m_waitForStore = false";
     m_waitForStore = false;
+    if (!trouble.isEmpty())
+        CustomInformationBox::information(tr("Store Failed"), trouble);
 }
 
 void Store::onDisconected()

@@ -174,7 +174,11 @@ private:
     bool writeChecked(const QByteArray& bytes);
     void writeFailed();
     bool logReplaced() const;
-    QString keepReplacedRows();
+    bool logChanged() const;
+    QString logTrouble();
+    QString keepRows(bool replaced);
+    void closeLog();
+    QDateTime rowTime(const QDateTime& nominal, qint64 slackMs) const;
     void abortLog(const QString& title, const QString& text);
     void writeSettingsHeader(QByteArray& out) const;
     QString columnLine() const;
@@ -208,6 +212,8 @@ private:
     int m_columns = 0; // cells of a row, fixed by the column line
     qint64 m_whole = 0; // bytes of the log up to its last whole line
     QByteArray m_fileId; // the log's identity on its file system
+    qint64 m_modifiedNs = 0; // the log's change time after our last write
+    int m_copy = -1;         // an unnamed copy of the log, where the system has them
     QString m_rowText;   // buffers of the row being written, kept
     QString m_cellsText;
     QByteArray m_rowBytes;

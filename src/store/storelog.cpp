@@ -17,8 +17,13 @@
 #include <QTextStream>
 #include <qplatformdefs.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -263,13 +268,23 @@ bool Store::beginLog(QString* why)
     m_whole = 0;
     // NewOnly: a log never empties a file that is already there. Unbuffered:
     // every row reaches the file in one go and a failed write tells why.
-    // Readable too, so that the rows written can be saved elsewhere should
-    // another program put its own file in the log's place.
-    if (path.isEmpty() || !m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+    // Append: a row goes to the file's end whatever another program did to
+    // the file, never over bytes that are not ours. Readable too, so that
+    // the rows written can be saved elsewhere should another program put its
+    // own file in the log's place.
+    if (path.isEmpty() ||
+        !m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered | QIODevice::Append)) {
         *why = tr("The log file %1 cannot be created: %2").arg(QDir::toNativeSeparators(path), m_file.errorString());
         return false;
     }
     m_fileId = fileIdentity(m_file.handle());
+#ifdef O_TMPFILE
+    // The same text also goes to a file without a name beside the log, which
+    // vanishes with the log's close: should another program empty or write
+    // over the log, the rows are still there to be kept.
+    m_copy = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC,
+                    0666);
+#endif
     QByteArray text;
     writeSettingsHeader(text);
     const QString columns = columnLine();
@@ -281,9 +296,26 @@ bool Store::beginLog(QString* why)
         return true;
     // A log without its whole head is no log: it goes again.
     *why = tr("The log file %1 cannot be created: %2").arg(QDir::toNativeSeparators(path), m_file.errorString());
-    m_file.close();
+    closeLog();
     QFile::remove(path);
     return false;
+}
+
+namespace {
+
+qint64 modifiedNs(const struct stat& st)
+{
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+void Store::closeLog()
+{
+    m_file.close();
+    if (m_copy >= 0)
+        ::close(m_copy);
+    m_copy = -1;
 }
 
 bool Store::writeChecked(const QByteArray& bytes)
@@ -296,7 +328,20 @@ bool Store::writeChecked(const QByteArray& bytes)
             return false;
         done += n;
     }
+    // A copy that cannot follow is dropped: the log itself is whole.
+    for (qint64 done = 0; m_copy >= 0 && done < bytes.size();) {
+        const ssize_t n = ::write(m_copy, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+        } else if (n < 0 && errno != EINTR) {
+            ::close(m_copy);
+            m_copy = -1;
+        }
+    }
     m_whole += bytes.size();
+    struct stat st;
+    if (::fstat(m_file.handle(), &st) == 0)
+        m_modifiedNs = modifiedNs(st);
     return true;
 }
 
@@ -319,18 +364,71 @@ bool Store::logReplaced() const
     return fileIdentity(m_file.fileName()) != m_fileId;
 }
 
-QString Store::keepReplacedRows()
+bool Store::logChanged() const
 {
-    // The rows written so far live on only in the open file, which no name
-    // reaches any more: they are copied to a free name beside it.
+    // Only this log writes to its file: any other size or time of change
+    // than after its own last row means another program emptied, cut or
+    // wrote over it.
+    struct stat st;
+    return ::fstat(m_file.handle(), &st) == 0 && (qint64(st.st_size) != m_whole || modifiedNs(st) != m_modifiedNs);
+}
+
+QString Store::logTrouble()
+{
+    if (!QFileInfo::exists(m_file.fileName()))
+        return tr("The log file %1 no longer exists; storage stopped.").arg(m_file.fileName());
+    // Another program may have put a file of its own under the log's name,
+    // or emptied or written over the log: rows written on would reach no
+    // one, or land among the other program's bytes.
+    const bool replaced = logReplaced();
+    if (!replaced && !logChanged())
+        return QString();
+    const QString name = QDir::toNativeSeparators(m_file.fileName());
+    const QString kept = keepRows(replaced);
+    if (replaced)
+        return kept.isEmpty() ? tr("The log file %1 was replaced by another file; storage stopped. The rows written "
+                                   "so far could not be kept.")
+                                    .arg(name)
+                              : tr("The log file %1 was replaced by another file; storage stopped. The rows written "
+                                   "so far are kept in %2.")
+                                    .arg(name, kept);
+    return kept.isEmpty() ? tr("The log file %1 was emptied or written over by another program; storage stopped. "
+                               "The rows written so far could not be kept.")
+                                .arg(name)
+                          : tr("The log file %1 was emptied or written over by another program; storage stopped. "
+                               "The rows written so far are kept in %2.")
+                                .arg(name, kept);
+}
+
+QString Store::keepRows(bool replaced)
+{
+    // The rows written so far are put under a free name beside the log:
+    // the unnamed copy gets that name, or else the replaced log's text,
+    // which lives on only in the open file, is copied there.
     const QFileInfo info(m_file.fileName());
     QDir dir(info.absolutePath());
+    auto keptName = [&](int i) {
+        return dir.filePath(info.completeBaseName() + QLatin1Char('-') + QString::number(i) + QStringLiteral(".csv"));
+    };
+    if (m_copy >= 0) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_copy);
+        for (int i = 1; i < 1000000; ++i) {
+            const QString name = keptName(i);
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(name).constData(),
+                         AT_SYMLINK_FOLLOW) == 0)
+                return QDir::toNativeSeparators(name);
+            if (errno != EEXIST)
+                break;
+        }
+    }
+    if (!replaced)
+        return QString();
     QFile kept;
     for (int i = 1; i < 1000000 && !kept.isOpen(); ++i) {
-        const QString name = info.completeBaseName() + QLatin1Char('-') + QString::number(i) + QStringLiteral(".csv");
-        if (dir.exists(name))
+        const QString name = keptName(i);
+        if (QFileInfo::exists(name))
             continue;
-        kept.setFileName(dir.filePath(name));
+        kept.setFileName(name);
         if (!kept.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return QString();
     }
@@ -355,6 +453,7 @@ QString Store::keepReplacedRows()
 
 void Store::abortLog(const QString& title, const QString& text)
 {
+    closeLog();
     resetStore();
     CustomInformationBox::information(title, text);
 }
@@ -681,24 +780,9 @@ void Store::store(const QDateTime& stamp)
     ++m_count;
     if (m_count <= 10)
         qDebug() << "store count=" << m_count;
-    if (!QFileInfo::exists(m_file.fileName())) {
-        const QString name = m_file.fileName();
-        abortLog(tr("Store Failed"), tr("The log file %1 no longer exists; storage stopped.").arg(name));
-        return;
-    }
-    // Another program may have put a file of its own under the log's name:
-    // rows written on would reach no one.
-    if (logReplaced()) {
-        const QString name = QDir::toNativeSeparators(m_file.fileName());
-        const QString kept = keepReplacedRows();
-        abortLog(tr("Store Failed"),
-                 kept.isEmpty()
-                     ? tr("The log file %1 was replaced by another file; storage stopped. The rows written so far "
-                          "could not be kept.")
-                           .arg(name)
-                     : tr("The log file %1 was replaced by another file; storage stopped. The rows written so far "
-                          "are kept in %2.")
-                           .arg(name, kept));
+    const QString trouble = logTrouble();
+    if (!trouble.isEmpty()) {
+        abortLog(tr("Store Failed"), trouble);
         return;
     }
     // The row's buffers live on from record to record: a row with every

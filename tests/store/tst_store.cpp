@@ -53,6 +53,8 @@ private slots:
     void pauseWritesNoRecord();
     void vanishedFileStopsTheLog_data();
     void vanishedFileStopsTheLog();
+    void rowTimesFollowTheFrames_data();
+    void rowTimesFollowTheFrames();
     void fullDiskStopsTheLogKeepingRows_data();
     void fullDiskStopsTheLogKeepingRows();
     void harmonicCellsMatchTheirNames();
@@ -507,18 +509,34 @@ void TestStore::pauseWritesNoRecord()
 void TestStore::vanishedFileStopsTheLog_data()
 {
     QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("atClose"); // found when the log closes rather than at the next row
     QTest::addColumn<QString>("text");
-    QTest::newRow("deleted") << "delete" << "no longer exists";
-    QTest::newRow("replaced by another program") << "replace" << "was replaced by another file";
+    QTest::addColumn<QByteArray>("left"); // what the log's name holds afterwards ("<none>": nothing)
+    for (bool atClose : {false, true}) {
+        const char* when = atClose ? ", then closed" : "";
+        QTest::newRow(qPrintable(QStringLiteral("deleted%1").arg(when)))
+            << "delete" << atClose << "no longer exists" << QByteArray("<none>");
+        QTest::newRow(qPrintable(QStringLiteral("replaced by another program%1").arg(when)))
+            << "replace" << atClose << "was replaced by another file" << QByteArray("theirs\n");
+        QTest::newRow(qPrintable(QStringLiteral("truncated by another program%1").arg(when)))
+            << "truncate" << atClose << "was emptied or written over" << QByteArray();
+        QTest::newRow(qPrintable(QStringLiteral("emptied and written by a shell%1").arg(when)))
+            << "shell" << atClose << "was emptied or written over" << QByteArray("theirs\n");
+        QTest::newRow(qPrintable(QStringLiteral("written over in place%1").arg(when)))
+            << "in place" << atClose << "was emptied or written over" << QByteArray("XXXX");
+    }
 }
 
-// The log's file gone, or another file put in its place under the same name:
-// the log stops at the next record with a box, the other program's file is
-// left alone, and the rows written so far stay on the disk.
+// The log's file gone, or another program's doing under its name (a file
+// put in its place, the file emptied, cut or written over): the log stops
+// at the next record, or at its close, with a box; the other program's
+// bytes are left alone, and the rows written so far stay on the disk.
 void TestStore::vanishedFileStopsTheLog()
 {
     QFETCH(QString, how);
+    QFETCH(bool, atClose);
     QFETCH(QString, text);
+    QFETCH(QByteArray, left);
     connectModel(QStringLiteral("Corvane"));
     m_store->setInterval(0, false);
     feedFrame(230.0f, 1.0f);
@@ -527,19 +545,31 @@ void TestStore::vanishedFileStopsTheLog()
     feedFrame(230.0f, 1.0f);
     const QString path = m_store->logFileName();
     const QString written = logText();
+    // Another process does it, as a user's tools would.
+    auto run = [](const QString& script, const QString& file) {
+        QProcess sh;
+        sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), script, QStringLiteral("sh"), file});
+        QVERIFY(sh.waitForFinished(20000));
+        QCOMPARE(sh.exitCode(), 0);
+    };
     if (how == QLatin1String("delete")) {
         QVERIFY(QFile::remove(path));
-    } else {
+    } else if (how == QLatin1String("replace")) {
         // As an editor saves: a new file, renamed over the old name.
-        const QString theirs = m_dir.filePath(QStringLiteral("theirs.tmp"));
-        QFile f(theirs);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("theirs\n");
-        f.close();
-        QCOMPARE(std::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(path).constData()), 0);
+        run(QStringLiteral("printf 'theirs\\n' > \"$1.tmp\" && mv \"$1.tmp\" \"$1\""), path);
+    } else if (how == QLatin1String("truncate")) {
+        run(QStringLiteral("truncate -s 0 \"$1\""), path);
+    } else if (how == QLatin1String("shell")) {
+        run(QStringLiteral("printf 'theirs\\n' > \"$1\""), path);
+    } else {
+        run(QStringLiteral("printf XXXX | dd of=\"$1\" conv=notrunc status=none"), path);
+        left += written.toUtf8().mid(4);
     }
     QSignalSpy count(m_store, &Store::countChanged);
-    feedFrame(230.0f, 1.0f);
+    if (atClose)
+        m_store->onDisconected();
+    else
+        feedFrame(230.0f, 1.0f);
     QCOMPARE(count.size(), 0);
     QCOMPARE(m_store->status(), 0u);
     QVERIFY(!m_store->isLogOpen());
@@ -547,16 +577,65 @@ void TestStore::vanishedFileStopsTheLog()
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.first().title, QStringLiteral("Store Failed"));
     QVERIFY2(boxes.first().text.contains(text), qPrintable(boxes.first().text));
-    if (how == QLatin1String("replace")) {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), QByteArray("theirs\n"));
+    QFile f(path);
+    QCOMPARE(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>"), left);
+    if (how != QLatin1String("delete")) {
         const QString kept = QFileInfo(path).path() + QLatin1Char('/') + QFileInfo(path).completeBaseName() +
                              QStringLiteral("-1.csv");
         QVERIFY2(boxes.first().text.contains(kept), qPrintable(boxes.first().text));
         QFile k(kept);
         QVERIFY(k.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(k.readAll()), written);
+    }
+    // Closed again, nothing more is said.
+    m_store->onDisconected();
+    QCOMPARE(AbstractMessageBox::shownBoxes().size(), 1);
+}
+
+void TestStore::rowTimesFollowTheFrames_data()
+{
+    QTest::addColumn<int>("gapMs"); // between two frames
+    QTest::newRow("frames as fast as they come") << 0;
+    QTest::newRow("frames slower than the update rate") << 350;
+}
+
+// Each row's time lies between one update period before its frame arrived
+// and the arrival itself, however the frames' pace differs from the update
+// rate (a rate faster than the poll sees only some of the updates).
+void TestStore::rowTimesFollowTheFrames()
+{
+    QFETCH(int, gapMs);
+    connectModel(QStringLiteral("Corvane"));
+    m_pa->setUpdateRate(100);
+    m_store->onConfigUpdated();
+    m_store->setInterval(0, false);
+    feedFrame(230.0f, 1.0f);
+    m_store->start();
+    QCOMPARE(m_store->status(), 2u);
+    QList<QPair<QDateTime, QDateTime>> arrivals;
+    for (int k = 0; k < 12; ++k) {
+        if (gapMs > 0 && !arrivals.isEmpty()) {
+            const QDateTime next = arrivals.last().second.addMSecs(gapMs);
+            QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime() >= next, 20000);
+        }
+        const QDateTime before = QDateTime::currentDateTime();
+        feedFrame(230.0f, 1.0f);
+        arrivals.append({before, QDateTime::currentDateTime()});
+    }
+    const QStringList lines = logText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const int at = lines.indexOf(QRegularExpression(QStringLiteral("^Store No\\.,.*")));
+    QVERIFY(at > 0);
+    QCOMPARE(lines.size() - at - 1, arrivals.size());
+    for (int k = 0; k < arrivals.size(); ++k) {
+        const QStringList cells = lines.at(at + 1 + k).split(QLatin1Char(','));
+        const QDateTime stamp = QDateTime::fromString(cells.at(1) + QLatin1Char(' ') + cells.at(2),
+                                                      QStringLiteral("yyyy/MM/dd HH:mm:ss zzz"));
+        QVERIFY(stamp.isValid());
+        const QString why = QStringLiteral("row %1 at %2, its frame came between %3 and %4")
+                                .arg(k + 1)
+                                .arg(stamp.toString(Qt::ISODateWithMs), arrivals.at(k).first.toString(Qt::ISODateWithMs),
+                                     arrivals.at(k).second.toString(Qt::ISODateWithMs));
+        QVERIFY2(stamp >= arrivals.at(k).first.addMSecs(-100) && stamp <= arrivals.at(k).second, qPrintable(why));
     }
 }
 
