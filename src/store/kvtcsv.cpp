@@ -994,10 +994,18 @@ void KvtFile::writeColumnRow(QByteArray& out, const KvtRecord& r, int j) const
         else
             cell(itemValue(&r, j, i, 0), i);
     }
-    if (j == 3)
-        for (int i = 43; i <= 59; ++i)
-            if ((mask >> i) & 1)
+    if (j == 3) {
+        // A file stored without its wave part holds no delta values either:
+        // their cells say so, as every cell of a value not there does.
+        for (int i = 43; i <= 59; ++i) {
+            if (!((mask >> i) & 1))
+                continue;
+            if (m_readWaves)
                 cell(itemValue(&r, j, i, 0), i);
+            else
+                p = put(p, "------,");
+        }
+    }
     if (harmonicsStored()) {
         // The values itemValue() gives, read straight from the block: every
         // row named is below the block's row count (at most 102), so each

@@ -604,7 +604,9 @@ void TestKvtFile::columnNames()
 }
 
 // A file stored without wave blocks, read while a display-mirroring model is
-// connected: no wave columns, and every record still read from its own place.
+// connected: no wave columns, every record still read from its own place,
+// and the delta values, which are stored with the waves, are cells of a
+// value not there rather than zeros.
 void TestKvtFile::fileWithoutWavesWhileMirroring()
 {
     SimKvtShape withWaves;
@@ -615,17 +617,24 @@ void TestKvtFile::fileWithoutWavesWhileMirroring()
     plain.records = 3;
     Settings::setValue(QStringLiteral("Element0/Store/BaiscMask"), QStringLiteral("1"));
     Settings::setValue(QStringLiteral("Element0/Store/WaveMask"), 1);
+    Settings::setValue(QStringLiteral("Element3/Store/BaiscMask"),
+                       QString::number((quint64(1) << 43) | (quint64(1) << 55)));
     KvtFile reader;
     bool ok = false;
     reader.setInstrument(instrument(true));
-    QVERIFY(convert(reader, save(SimKvt(withWaves), QStringLiteral("w.kvt")), &ok).contains(QStringLiteral("1:UMax-2,")));
+    const QStringList waved =
+        convert(reader, save(SimKvt(withWaves), QStringLiteral("w.kvt")), &ok).split(QLatin1Char('\n'));
     QVERIFY(ok);
+    const int names = waved.indexOf(QStringLiteral("Store No.,Date,Time,Urms-1[V],1:UMax-1,1:UMax-2,1:UMin-1,1:UMin-2,"
+                                                   "∆U1,∆I,"));
+    QVERIFY(names > 0);
+    QVERIFY2(waved.at(names + 1).endsWith(QStringLiteral(",10.0000E-03,40.0000E-03,")), qPrintable(waved.at(names + 1)));
     reader.setInstrument(instrument(true));
     const QStringList lines = convert(reader, save(SimKvt(plain), QStringLiteral("p.kvt")), &ok).split(QLatin1Char('\n'));
     QVERIFY(ok);
-    const int at = lines.indexOf(QStringLiteral("Store No.,Date,Time,Urms-1[V],"));
+    const int at = lines.indexOf(QStringLiteral("Store No.,Date,Time,Urms-1[V],∆U1,∆I,"));
     QVERIFY(at > 0);
-    QCOMPARE(lines.at(at + 3), QStringLiteral("3,2026-01-01,00:00:01 000,10.5000E+00,"));
+    QCOMPARE(lines.at(at + 3), QStringLiteral("3,2026-01-01,00:00:01 000,10.5000E+00,------,------,"));
 }
 
 void TestKvtFile::rowsMatchTheHeader_data()
