@@ -2,6 +2,7 @@
 
 #include "controls/dialogcloser.h"
 #include "controls/dpiscale.h"
+#include "controls/popupplacement.h"
 #include "ui_messagebox.h"
 
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 
 namespace {
 AbstractMessageBox::Responder g_responder;
+QPointer<QWidget> g_anchor;
 QList<AbstractMessageBox::Shown> g_shown;
 } // namespace
 
@@ -37,6 +39,22 @@ AbstractMessageBox::AbstractMessageBox(const QString& title, const QString& text
 AbstractMessageBox::~AbstractMessageBox()
 {
     delete m_ui;
+}
+
+void AbstractMessageBox::setDefaultAnchor(QWidget* anchor)
+{
+    g_anchor = anchor;
+}
+
+void AbstractMessageBox::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Qt would centre a box without a parent on the screen, shifted by a
+    // window frame the box does not have.
+    QWidget* anchor = parentWidget() ? parentWidget() : g_anchor.data();
+    if (anchor && !anchor->isVisible())
+        anchor = nullptr;
+    PopupPlacement::centreOn(this, anchor);
 }
 
 QString AbstractMessageBox::title() const

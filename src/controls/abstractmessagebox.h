@@ -20,6 +20,11 @@ public:
     AbstractMessageBox(const QString& title, const QString& text, QWidget* parent = nullptr);
     ~AbstractMessageBox() override;
 
+    // The window a box without a parent is centred on when it shows (the
+    // main window); without one, a box is centred on the screen. Each box is
+    // kept within the available area of the screen.
+    static void setDefaultAnchor(QWidget* anchor);
+
     QString title() const;
     QString text() const;
     QPushButton* confirmButton() const;
@@ -55,6 +60,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
     // Runs the box modally and returns 1 for Ok, 0 for anything else.
     static int run(AbstractMessageBox* box, bool question);

@@ -1,5 +1,6 @@
 #include "shell/mainwindow.h"
 
+#include "controls/abstractmessagebox.h"
 #include "controls/cachedbackground.h"
 #include "controls/custominformationbox.h"
 #include "controls/custommessagebox.h"
@@ -78,6 +79,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     // The settings pop-up has no parent: it is a window of its own.
     menuWidget = new MenuWidget(nullptr);
+    // Message boxes have no parent either; they show on this window.
+    AbstractMessageBox::setDefaultAnchor(this);
 
     viewGroup = new QButtonGroup(this);
     viewGroup->addButton(ui->numericBtn, 0);

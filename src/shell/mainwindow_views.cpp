@@ -249,8 +249,6 @@ bool MainWindow::showSettingsWidget(QWidget* widget)
     menuWidget->setWindowIcon(QIcon(QStringLiteral(":/logo/logo_ketrel.ico")));
     menuWidget->setTitleText(widget->windowTitle());
     menuWidget->setWidget(widget);
-    // The page was hidden when its last pop-up closed.
-    widget->show();
     menuWidget->setFocusPolicy(Qt::StrongFocus);
     menuWidget->setFocus(Qt::OtherFocusReason);
 

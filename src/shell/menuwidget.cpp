@@ -1,6 +1,7 @@
 #include "shell/menuwidget.h"
 
 #include "controls/dpiscale.h"
+#include "controls/popupplacement.h"
 #include "shell/frametitlebar.h"
 #include "ui_menuwidget.h"
 
@@ -8,9 +9,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QScreen>
-#include <QWindow>
-#include <QGuiApplication>
 #include <QTabWidget>
 #include <qdrawutil.h>
 
@@ -67,6 +65,10 @@ void MenuWidget::setWidget(QWidget* widget)
     adjustWidgetSize(m_titleBar, ScaleBoth);
 
     m_contentLayout->addWidget(widget);
+    // A page hidden when its last pop-up closed would count for nothing in
+    // the size taken here: the dialog would be placed with the size of its
+    // title bar and grow off the window once shown.
+    widget->show();
     adjustSize();
 }
 
@@ -75,35 +77,9 @@ void MenuWidget::setAnchor(QWidget* anchor)
     m_anchor = anchor;
 }
 
-QPoint MenuWidget::placement(const QSize& size, const QRect& anchor, const QRect& available)
-{
-    QPoint p(anchor.x() + (anchor.width() - size.width()) / 2, anchor.y() + (anchor.height() - size.height()) / 2);
-    if (available.isEmpty())
-        return p;
-    p.setX(qMin(p.x(), available.right() + 1 - size.width()));
-    p.setY(qMin(p.y(), available.bottom() + 1 - size.height()));
-    p.setX(qMax(p.x(), available.left()));
-    p.setY(qMax(p.y(), available.top()));
-    return p;
-}
-
-QRect MenuWidget::availableArea() const
-{
-    QScreen* screen = nullptr;
-    if (m_anchor && m_anchor->window()->windowHandle())
-        screen = m_anchor->window()->windowHandle()->screen();
-    if (!screen)
-        screen = QGuiApplication::screenAt(m_anchor ? m_anchor->window()->geometry().center() : pos());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
-}
-
 void MenuWidget::placeOnAnchor()
 {
-    const QRect area = availableArea();
-    const QRect anchor = m_anchor ? m_anchor->window()->frameGeometry() : area;
-    move(placement(frameGeometry().size(), anchor, area));
+    PopupPlacement::centreOn(this, m_anchor);
 }
 
 void MenuWidget::showEvent(QShowEvent* event)
@@ -118,9 +94,8 @@ void MenuWidget::resizeEvent(QResizeEvent* event)
     QDialog::resizeEvent(event);
     // A page that grows while shown stays on the screen.
     if (isVisible()) {
-        const QRect area = availableArea();
         const QRect frame = frameGeometry();
-        const QPoint p = placement(frame.size(), frame, area);
+        const QPoint p = PopupPlacement::centred(frame.size(), frame, PopupPlacement::availableArea(this));
         if (p != frame.topLeft())
             move(p);
     }

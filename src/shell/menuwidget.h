@@ -21,8 +21,9 @@ public:
     explicit MenuWidget(QWidget* parent = nullptr);
     ~MenuWidget() override;
 
-    // Places the page in the dialog; its window title becomes the dialog's
-    // title, now and whenever it changes. A null page is ignored.
+    // Places the page in the dialog and shows it there; its window title
+    // becomes the dialog's title, now and whenever it changes. A null page
+    // is ignored.
     void setWidget(QWidget* widget);
     void setTitleText(const QString& text);
     void removeWidget(QWidget* widget);
@@ -38,10 +39,6 @@ public:
     // Centres the dialog on the anchor's window (or the screen) within the
     // available area; done on every show.
     void placeOnAnchor();
-    // The top-left corner for a dialog of `size` centred on `anchor` and
-    // kept within `available`; a dialog larger than the area keeps its
-    // top-left corner (and title bar) in it.
-    static QPoint placement(const QSize& size, const QRect& anchor, const QRect& available);
 
     FrameTitleBar* titleBar() const { return m_titleBar; }
     QFrame* contentFrame() const { return m_contentFrame; }
@@ -54,8 +51,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QRect availableArea() const;
-
     Ui::CommonMenuWidget* ui;
     QPointer<QWidget> m_anchor;
     FrameTitleBar* m_titleBar;

@@ -2,12 +2,16 @@
 
 #include "support/windowtest.h"
 
+#include "controls/abstractmessagebox.h"
+#include "controls/popupplacement.h"
+#include "core/module.h"
 #include "core/tesmond.h"
 #include "shell/frametitlebar.h"
 #include "shell/mainwindow.h"
 #include "shell/menuwidget.h"
 #include "shell/winscreenshot.h"
 
+#include <QContextMenuEvent>
 #include <QScreen>
 #include <QTimer>
 
@@ -40,6 +44,43 @@ private:
         const QPoint local = w->mapFromGlobal(global);
         QMouseEvent e(type, local, global, Qt::LeftButton, buttons, Qt::NoModifier);
         QCoreApplication::sendEvent(w, &e);
+    }
+
+    // Where a pop-up of `size` must stand for a window whose frame is
+    // `window`: centred on it, or as close to that as the area allows; one
+    // larger than the area starts at its top-left corner.
+    static QPoint expectedPlace(const QSize& size, const QRect& window, const QRect& area)
+    {
+        const auto axis = [](int centre, int length, int low, int high) {
+            if (length > high - low + 1)
+                return low;
+            return qBound(low, centre - length / 2, high + 1 - length);
+        };
+        return QPoint(axis(window.center().x(), size.width(), area.left(), area.right()),
+                      axis(window.center().y(), size.height(), area.top(), area.bottom()));
+    }
+
+    static QString describe(const QRect& r)
+    {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    }
+
+    // Shows the main window with its centre at `centre` (in eighths of the
+    // screen's available area), `larger` than its smallest size.
+    static bool placeWindow(MainWindow& w, const QPoint& centre, const QSize& larger)
+    {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        w.show();
+        if (!QTest::qWaitForWindowExposed(&w))
+            return false;
+        const QSize size = w.minimumSize().expandedTo(w.minimumSizeHint()) + larger;
+        w.resize(size);
+        if (!QTest::qWaitFor([&] { return w.size() == size; }, 10000))
+            return false;
+        const QPoint middle(area.x() + area.width() * centre.x() / 8, area.y() + area.height() * centre.y() / 8);
+        w.move(middle - QPoint(w.frameGeometry().width() / 2, w.frameGeometry().height() / 2));
+        return QTest::qWaitFor([&] { return (w.frameGeometry().center() - middle).manhattanLength() <= 2; },
+                               10000);
     }
 
 private slots:
@@ -194,7 +235,7 @@ private slots:
         QFETCH(QRect, anchor);
         QFETCH(QRect, available);
         QFETCH(QPoint, topLeft);
-        QCOMPARE(MenuWidget::placement(size, anchor, available), topLeft);
+        QCOMPARE(PopupPlacement::centred(size, anchor, available), topLeft);
     }
 
     // The settings pop-up opens centred on the main window and inside the
@@ -240,6 +281,113 @@ private slots:
         QVERIFY(grown.width() >= area.width() * 3 / 4);
         QVERIFY2(area.contains(grown), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(grown.x()).arg(grown.y())
                                                        .arg(grown.width()).arg(grown.height())));
+        WindowTest::end();
+    }
+
+    // Every pop-up, opened again and again, is centred on the main window
+    // (where the screen leaves room for that) and inside the screen, wherever
+    // the window stands and whatever its size. A view's settings open from a
+    // right click on the view, the others as the window's buttons ask.
+    void everyPopupIsCentredEachTimeItOpens_data()
+    {
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<bool>("view");
+        // The main window's centre, in eighths of the screen's area, and how
+        // much larger than its smallest size it is.
+        QTest::addColumn<QPoint>("centre");
+        QTest::addColumn<QSize>("larger");
+        const struct
+        {
+            const char* name;
+            bool view;
+        } modules[] = {{ModuleName::Numeric, true},      {ModuleName::Wave, true},  {ModuleName::Trend, true},
+                       {ModuleName::Vector, true},       {ModuleName::Bar, true},   {ModuleName::Integ, false},
+                       {ModuleName::Store, false},       {ModuleName::Range, false}, {ModuleName::SysSettings, false},
+                       {ModuleName::Help, false}};
+        for (const auto& m : modules) {
+            QTest::addRow("%s, window up left", m.name) << m.name << m.view << QPoint(3, 3) << QSize(0, 0);
+            QTest::addRow("%s, larger window down right", m.name)
+                << m.name << m.view << QPoint(5, 5) << QSize(200, 120);
+        }
+    }
+
+    void everyPopupIsCentredEachTimeItOpens()
+    {
+        QFETCH(QString, module);
+        QFETCH(bool, view);
+        QFETCH(QPoint, centre);
+        QFETCH(QSize, larger);
+        WindowTest::begin();
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        MainWindow w;
+        QVERIFY(placeWindow(w, centre, larger));
+        Module* m = w.worker()->findModule(module);
+        QVERIFY(m);
+        QWidget* page = m->settingsWidget();
+        QVERIFY(page);
+
+        for (int opening = 1; opening <= 3; ++opening) {
+            QRect shown;
+            QTimer::singleShot(0, this, [&] {
+                MenuWidget* popup = w.settingsPopup();
+                if (!popup || !QTest::qWaitForWindowExposed(popup))
+                    return;
+                // Whatever the page's layout still had to settle.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                shown = popup->frameGeometry();
+                popup->titleBar()->closeButton->click();
+            });
+            if (view) {
+                QWidget* main = m->mainWidget();
+                QVERIFY(main);
+                QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), main->mapToGlobal(QPoint(5, 5)));
+                QCoreApplication::sendEvent(main, &click);
+            } else {
+                emit w.worker()->showSettingsWidget(page);
+            }
+            const QString where = QStringLiteral("opening %1: %2 for the window at %3 on %4")
+                                      .arg(opening)
+                                      .arg(describe(shown), describe(w.frameGeometry()), describe(area));
+            QVERIFY2(!shown.isEmpty(), qPrintable(where));
+            QVERIFY2((shown.topLeft() - expectedPlace(shown.size(), w.frameGeometry(), area)).manhattanLength() <= 2,
+                     qPrintable(where));
+            QVERIFY(!w.settingsPopup()->isVisible());
+        }
+        WindowTest::end();
+    }
+
+    // The exit question shows on the window too.
+    void exitQuestionIsCentredOnTheWindow_data()
+    {
+        QTest::addColumn<QPoint>("centre");
+        QTest::addColumn<QSize>("larger");
+        QTest::newRow("window up left") << QPoint(3, 3) << QSize(0, 0);
+        QTest::newRow("larger window down right") << QPoint(5, 5) << QSize(200, 120);
+    }
+
+    void exitQuestionIsCentredOnTheWindow()
+    {
+        QFETCH(QPoint, centre);
+        QFETCH(QSize, larger);
+        WindowTest::begin(-1);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        MainWindow w;
+        QVERIFY(placeWindow(w, centre, larger));
+        QRect shown;
+        QString text;
+        AbstractMessageBox::setResponder([&](AbstractMessageBox* box) {
+            if (QTest::qWaitForWindowExposed(box)) {
+                shown = box->frameGeometry();
+                text = box->text();
+            }
+            box->reject();
+        });
+        QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("btnExit")), Qt::LeftButton);
+        QCOMPARE(text, QStringLiteral("Are you sure you want to exit Vantrel?"));
+        const QString where = describe(shown) + QStringLiteral(" for the window at ") + describe(w.frameGeometry());
+        QVERIFY2((shown.topLeft() - expectedPlace(shown.size(), w.frameGeometry(), area)).manhattanLength() <= 2,
+                 qPrintable(where));
+        QVERIFY(w.isVisible());
         WindowTest::end();
     }
 
