@@ -71,6 +71,16 @@ TrendMainWidget::TrendMainWidget(QWidget* parent)
     for (TrendMainWidgetPlotter*& screen : m_screens) {
         screen = new TrendMainWidgetPlotter(nullptr);
         screen->setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding));
+        // The cursors are measured while a screen paints, after the view
+        // asked for the repaint: the read-out takes the new values once that
+        // paint is over, or it would keep the previous frame's values until
+        // another frame came (never, on a held instrument).
+        connect(screen, &TrendMainWidgetPlotter::cursorsMeasured, this,
+                [this] {
+                    if (isVisible())
+                        updateReadout();
+                },
+                Qt::QueuedConnection);
     }
     m_layout->addWidget(m_screens[0]);
     setStyleSheet(QStringLiteral("QWidget:hover{border:1px solid red;}"));
@@ -146,9 +156,9 @@ void TrendMainWidget::repaintScreens()
 {
     // The view itself shows only its margin (the hover border) and the
     // read-out beside the screens: repainting all of it would paint the
-    // margin and everything under it again with every frame. The read-out
-    // takes what the screens' last paint measured, as a paint of the view
-    // before its screens would.
+    // margin and everything under it again with every frame. Here the
+    // read-out follows a change of the cursor settings (cursors off: empty);
+    // the values of this frame reach it once the screens have measured them.
     if (isVisible())
         updateReadout();
     for (int i = 0; i < m_shownScreens; ++i)

@@ -496,6 +496,7 @@ void TrendMainWidgetPlotter::drawCurves(QPainter& painter)
     const double pxPerMs = w / window;
     const int style = t->trendStyle();
     const bool cursors = t->cursorState();
+    bool measured = false;
 
     for (int k = 0; k < Trend::ChannelCount; ++k) {
         if (!(m_channelMask & (1 << k)))
@@ -511,6 +512,7 @@ void TrendMainWidgetPlotter::drawCurves(QPainter& painter)
         const double span = covered * pxPerMs;
         const bool c1Here = cursors && t->measureItemC1() == k;
         const bool c2Here = cursors && t->measureItemC2() == k;
+        measured = measured || c1Here || c2Here;
         const double r1 = t->cursorOffsetC1() * pxPerMs;
         const double r2 = t->cursorOffsetC2() * pxPerMs;
         int found1 = -1, found2 = -1;
@@ -584,6 +586,8 @@ void TrendMainWidgetPlotter::drawCurves(QPainter& painter)
             }
         }
     }
+    if (measured)
+        emit cursorsMeasured();
 }
 
 void TrendMainWidgetPlotter::hideEvent(QHideEvent* event)

@@ -16,7 +16,8 @@ class Trend;
 // One trend screen: draws the channels of its mask over the worker's window
 // (a black background, grid and frame, the curves with the cursor markers,
 // channel names with their scale values, big channel labels, the window's
-// time labels) and writes back what the cursors measure.
+// time labels) and writes back what the cursors measure, telling when it
+// has (cursorsMeasured).
 //
 // Painting runs on every data update, so the parts that change only with the
 // size or the settings (background with grid and frame, the texts) are kept
@@ -64,6 +65,11 @@ public:
     // texts: only those are laid over the curves (for tests).
     const QPixmap& overlay() const { return m_overlay; }
     const QRegion& overlayParts() const { return m_overlayParts; }
+
+signals:
+    // The cursors' values, times and validity were written back to the
+    // worker by the paint that is running now.
+    void cursorsMeasured();
 
 protected:
     bool event(QEvent* event) override;

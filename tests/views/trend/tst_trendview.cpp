@@ -605,16 +605,28 @@ void TestTrendView::frameRepaintsTheScreensAndTheReadoutOnly()
         QCOMPARE(viewPaints.count, 0);
         QVERIFY2(area.painted.isEmpty(), "the area under the view was painted for a frame");
     }
-    // With the cursors on, the read-out shows what the screens measured at
-    // their last paint: the newest point under C1.
+    // With the cursors on, the read-out shows what the screens measured for
+    // the newest frame (the point under C1), also when no frame follows.
     f.trend.setCursorState(true);
     QTRY_VERIFY(f.trend.isC1Valid());
     QCOMPARE(f.trend.c1Value, double(values[2]));
+    QTRY_VERIFY(view->readoutLabel()->text().startsWith(QStringLiteral("Y+:  229.0")));
+    // Nothing left to paint from showing that: the next frame's paint is the
+    // only one that measures.
+    PaintCounter settled(view);
+    settled.watch(view->readoutLabel());
+    settled.watch(view->screen(0));
+    QVERIFY(settled.waitForQuiet());
+    const int before = first.count;
     f.setUrms(0, 232);
     f.deliver();
-    QTRY_VERIFY(view->readoutLabel()->text().startsWith(QStringLiteral("Y+:  229.0")));
-    f.deliver(false);
-    QTRY_VERIFY(view->readoutLabel()->text().startsWith(QStringLiteral("Y+:  232.0")));
+    QTRY_VERIFY(first.count > before);
+    QCOMPARE(f.trend.c1Value, 232.0);
+    QTRY_VERIFY2(view->readoutLabel()->text().startsWith(QStringLiteral("Y+:  232.0")),
+                 qPrintable(view->readoutLabel()->text()));
+    // Cursors off: the read-out goes.
+    f.trend.setCursorState(false);
+    QTRY_VERIFY(view->readoutLabel()->text().isEmpty());
 }
 
 void TestTrendView::screenCountChanges()
