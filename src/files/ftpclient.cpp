@@ -3,9 +3,13 @@
 #include <QDate>
 #include <QHostAddress>
 #include <QIODevice>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <cctype>
+#include <cstring>
 
 namespace {
 
@@ -14,6 +18,23 @@ bool isNegative(int code) { return code >= 400; }
 
 } // namespace
 
+class FtpClient::Frame
+{
+public:
+    explicit Frame(FtpClient* client) : m_client(client) { ++client->m_depth; }
+    ~Frame()
+    {
+        if (m_client)
+            --m_client->m_depth;
+    }
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+    bool alive() const { return !m_client.isNull(); }
+
+private:
+    QPointer<FtpClient> m_client;
+};
+
 FtpClient::FtpClient(QObject* parent)
     : QObject(parent), m_control(new QTcpSocket(this)), m_timer(new QTimer(this)), m_listDeadline(new QTimer(this))
 {
@@ -21,6 +42,9 @@ FtpClient::FtpClient(QObject* parent)
     connect(m_timer, &QTimer::timeout, this, &FtpClient::onTimeout);
     m_listDeadline->setSingleShot(true);
     connect(m_listDeadline, &QTimer::timeout, this, &FtpClient::onListDeadline);
+    // What the server sends waits in the kernel until we take it, a piece
+    // per event.
+    m_control->setReadBufferSize(ReadChunk);
     connect(m_control, &QTcpSocket::connected, this, &FtpClient::onControlConnected);
     connect(m_control, &QTcpSocket::disconnected, this, &FtpClient::onControlDisconnected);
     connect(m_control, &QTcpSocket::readyRead, this, &FtpClient::onControlReadyRead);
@@ -35,6 +59,22 @@ FtpClient::~FtpClient()
     if (m_data)
         m_data->disconnect(this);
     m_control->abort();
+    if (m_depth == 0)
+        return;
+    // Deleted by a receiver of one of our signals: a socket or a timer
+    // whose signal led here is still running its own code below us, so
+    // our children go from the event loop instead.
+    const QObjectList children = this->children();
+    for (QObject* child : children) {
+        child->disconnect(this);
+        child->blockSignals(true);
+        if (auto* socket = qobject_cast<QTcpSocket*>(child))
+            socket->abort();
+        else if (auto* timer = qobject_cast<QTimer*>(child))
+            timer->stop();
+        child->setParent(nullptr);
+        child->deleteLater();
+    }
 }
 
 int FtpClient::connectToHost(const QString& host, quint16 port)
@@ -109,14 +149,34 @@ FtpClient::Command FtpClient::currentCommand() const
 
 void FtpClient::abort()
 {
-    m_pending.clear();
-    if (!m_running)
-        return;
-    // A command waiting for the server would take a late reply for the
-    // next command's: the connection goes with it.
-    if (m_step > 0)
-        dropConnection();
-    finishCurrent(true, UnknownError, tr("Aborted."));
+    Frame frame(this);
+    // Whoever waits for one of these commands hears that it ended: the
+    // running one first, then the queued ones in their order. Commands
+    // queued by the receivers meanwhile run afterwards.
+    QList<PendingCommand> dropped;
+    dropped.swap(m_pending);
+    const QString text = tr("Aborted.");
+    bool failed = false;
+    if (m_running) {
+        failed = true;
+        // A command waiting for the server would take a late reply for the
+        // next command's: the connection goes with it.
+        if (m_step > 0 && !dropConnection())
+            return;
+        if (!endCurrent(true, UnknownError, text))
+            return;
+    }
+    while (!dropped.isEmpty()) {
+        failed = true;
+        m_current = dropped.takeFirst();
+        m_error = UnknownError;
+        m_errorString = text;
+        emit commandFinished(m_current.id, true);
+        if (!frame.alive())
+            return;
+    }
+    if (failed)
+        continueQueue(true);
 }
 
 bool FtpClient::isValidArgument(const QString& text)
@@ -163,14 +223,16 @@ void FtpClient::startNext()
     m_step = 0;
     m_error = NoError;
     m_errorString.clear();
+    Frame frame(this);
     emit commandStarted(m_current.id);
-    if (m_running)
+    if (frame.alive() && m_running)
         runCurrent();
 }
 
 void FtpClient::runCurrent()
 {
-    const QStringList& args = m_current.args;
+    Frame frame(this);
+    const QStringList args = m_current.args;
     for (int i = 0; i < args.size(); ++i) {
         if (!isValidArgument(args.at(i))) {
             finishCurrent(true, UnknownError,
@@ -181,8 +243,8 @@ void FtpClient::runCurrent()
     }
 
     if (m_current.type == ConnectToHost) {
-        if (m_control->state() != QAbstractSocket::UnconnectedState)
-            dropConnection();
+        if (m_control->state() != QAbstractSocket::UnconnectedState && !dropConnection())
+            return;
         m_lineBuffer.clear();
         m_multiCode = 0;
         m_multiLines.clear();
@@ -194,13 +256,14 @@ void FtpClient::runCurrent()
     }
     if (m_current.type == Close) {
         if (m_control->state() != QAbstractSocket::ConnectedState) {
-            if (m_control->state() != QAbstractSocket::UnconnectedState)
-                dropConnection();
-            setState(Unconnected);
-            finishCurrent(false);
+            if (m_control->state() != QAbstractSocket::UnconnectedState && !dropConnection())
+                return;
+            if (setState(Unconnected))
+                finishCurrent(false);
             return;
         }
-        setState(Closing);
+        if (!setState(Closing))
+            return;
         m_step = 1;
         sendLine(QStringLiteral("QUIT"));
         return;
@@ -291,69 +354,108 @@ void FtpClient::onControlReadyRead()
 {
     // A reply must be complete within its command's time-out: more data
     // does not extend it, and what the server may send towards one reply
-    // is bounded.
-    const QByteArray data = m_control->readAll();
-    m_replyBytes += data.size();
-    m_lineBuffer += data;
-    int end;
-    while ((end = m_lineBuffer.indexOf('\n')) >= 0) {
-        if (end > MaxReplyLine) {
+    // is bounded. One piece is taken per event, and each byte is looked at
+    // once, so that a flood keeps neither the event loop nor the processor.
+    m_readScheduled = false;
+    Frame frame(this);
+    // At most the socket's buffer (ReadChunk): reading it to the end also
+    // tells the socket to take the next piece from the kernel.
+    const QByteArray chunk = m_control->readAll();
+    if (chunk.isEmpty())
+        return;
+    const QByteArray buffer = m_lineBuffer.isEmpty() ? chunk : m_lineBuffer + chunk;
+    m_lineBuffer.clear();
+    const char* const data = buffer.constData();
+    int start = 0;
+    for (;;) {
+        const char* newline = static_cast<const char*>(memchr(data + start, '\n', size_t(buffer.size() - start)));
+        if (!newline)
+            break;
+        const int end = int(newline - data);
+        if (end - start > MaxReplyLine) {
             failAndDrop(tr("The server sent a reply line longer than %1 bytes.").arg(MaxReplyLine));
             return;
         }
-        QByteArray raw = m_lineBuffer.left(end);
-        m_lineBuffer.remove(0, end + 1);
-        if (raw.endsWith('\r'))
-            raw.chop(1);
-        const QString line = QString::fromLatin1(raw);
-        bool isCode = false;
-        const int code = line.left(3).toInt(&isCode);
-        const bool hasCode = line.size() >= 3 && isCode && line.at(0).isDigit() && line.at(1).isDigit() &&
-                             line.at(2).isDigit();
-        if (m_multiCode) {
-            // Inside a multi-line reply: it ends at a line that starts with
-            // the same code and a blank.
-            if (hasCode && code == m_multiCode && (line.size() == 3 || line.at(3) == QLatin1Char(' '))) {
-                m_multiLines << line.mid(4);
-                const int done = m_multiCode;
-                m_multiCode = 0;
-                const QString text = m_multiLines.join(QLatin1Char('\n'));
-                m_multiLines.clear();
-                m_replyBytes = m_lineBuffer.size();
-                handleReply(done, text);
-                if (m_control->state() == QAbstractSocket::UnconnectedState)
-                    break;
-            } else {
-                m_multiLines << line;
-            }
-            continue;
+        m_replyBytes += end + 1 - start;
+        const int lineStart = start;
+        start = end + 1;
+        const bool wasConnected = m_control->state() != QAbstractSocket::UnconnectedState;
+        if (!handleLine(data + lineStart, data + end))
+            return;
+        if (wasConnected && m_control->state() == QAbstractSocket::UnconnectedState)
+            return; // whatever followed belongs to a connection that is gone
+        if (m_replyBytes > MaxReplyBytes) {
+            failAndDrop(tr("The server sent a reply longer than %1 bytes.").arg(MaxReplyBytes));
+            return;
         }
-        if (!hasCode)
-            continue; // noise between replies
-        if (line.size() > 3 && line.at(3) == QLatin1Char('-')) {
-            m_multiCode = code;
-            m_multiLines = QStringList{line.mid(4)};
-            continue;
-        }
-        m_replyBytes = m_lineBuffer.size();
-        handleReply(code, line.mid(4));
-        if (m_control->state() == QAbstractSocket::UnconnectedState)
-            break;
     }
-    if (m_lineBuffer.size() > MaxReplyLine) {
+    const int rest = buffer.size() - start;
+    if (rest > MaxReplyLine) {
         failAndDrop(tr("The server sent a reply line longer than %1 bytes.").arg(MaxReplyLine));
         return;
     }
-    if (m_replyBytes > MaxReplyBytes)
+    if (m_replyBytes + rest > MaxReplyBytes) {
         failAndDrop(tr("The server sent a reply longer than %1 bytes.").arg(MaxReplyBytes));
+        return;
+    }
+    m_lineBuffer = buffer.mid(start);
+    if (m_control->bytesAvailable() > 0)
+        scheduleRead();
+}
+
+void FtpClient::scheduleRead()
+{
+    // The socket says readyRead once for what it holds: what is left after
+    // our piece is taken in the next event.
+    if (m_readScheduled)
+        return;
+    m_readScheduled = true;
+    QTimer::singleShot(0, this, &FtpClient::onControlReadyRead);
+}
+
+bool FtpClient::handleLine(const char* begin, const char* end)
+{
+    if (end > begin && end[-1] == '\r')
+        --end;
+    const int size = int(end - begin);
+    const bool hasCode = size >= 3 && isdigit(uchar(begin[0])) && isdigit(uchar(begin[1])) && isdigit(uchar(begin[2]));
+    const int code = hasCode ? (begin[0] - '0') * 100 + (begin[1] - '0') * 10 + (begin[2] - '0') : 0;
+    const auto textFrom = [&](int at) { return at < size ? QString::fromLatin1(begin + at, size - at) : QString(); };
+    if (m_multiCode) {
+        // Inside a multi-line reply: it ends at a line that starts with
+        // the same code and a blank.
+        if (hasCode && code == m_multiCode && (size == 3 || begin[3] == ' ')) {
+            m_multiLines << textFrom(4);
+            const int done = m_multiCode;
+            m_multiCode = 0;
+            const QString text = m_multiLines.join(QLatin1Char('\n'));
+            m_multiLines.clear();
+            m_replyBytes = 0;
+            Frame frame(this);
+            handleReply(done, text);
+            return frame.alive();
+        }
+        m_multiLines << QString::fromLatin1(begin, size);
+        return true;
+    }
+    if (!hasCode)
+        return true; // noise between replies
+    if (size > 3 && begin[3] == '-') {
+        m_multiCode = code;
+        m_multiLines = QStringList{textFrom(4)};
+        return true;
+    }
+    m_replyBytes = 0;
+    Frame frame(this);
+    handleReply(code, textFrom(4));
+    return frame.alive();
 }
 
 void FtpClient::failAndDrop(const QString& text)
 {
     // Whatever else the server sends cannot be trusted: the connection
     // goes, and the running command fails with the reason.
-    dropConnection();
-    if (m_running)
+    if (dropConnection() && m_running)
         finishCurrent(true, UnknownError, text);
 }
 
@@ -366,11 +468,11 @@ void FtpClient::handleReply(int code, const QString& text)
     switch (m_current.type) {
     case ConnectToHost:
         if (code == 220) {
-            setState(Connected);
-            finishCurrent(false);
+            if (setState(Connected))
+                finishCurrent(false);
         } else if (code >= 200 || code < 100) {
-            dropConnection();
-            finishCurrent(true, UnknownError, tr("Connecting to host failed:\n%1").arg(text));
+            if (dropConnection())
+                finishCurrent(true, UnknownError, tr("Connecting to host failed:\n%1").arg(text));
         }
         break;
     case Login:
@@ -378,19 +480,22 @@ void FtpClient::handleReply(int code, const QString& text)
             m_step = 2;
             sendLine(QStringLiteral("PASS ") + args.at(1));
         } else if (code == 230 || code == 202) {
-            setState(LoggedIn);
-            finishCurrent(false);
+            if (setState(LoggedIn))
+                finishCurrent(false);
         } else if (code >= 200) {
             finishCurrent(true, UnknownError, tr("Login failed:\n%1").arg(text));
         }
         break;
     case Close:
         if (code >= 200) {
+            Frame frame(this);
             m_control->disconnectFromHost();
+            if (!frame.alive() || !m_running)
+                break; // the disconnection ended it
             if (m_control->state() != QAbstractSocket::UnconnectedState)
                 m_control->abort();
-            setState(Unconnected);
-            finishCurrent(false);
+            if (frame.alive() && m_running && setState(Unconnected))
+                finishCurrent(false);
         }
         break;
     case List:
@@ -505,17 +610,19 @@ void FtpClient::handleReply(int code, const QString& text)
             finishCurrent(true, UnknownError, tr("Renaming file failed:\n%1").arg(text));
         }
         break;
-    case RawCommand:
+    case RawCommand: {
         if (code < 200)
             break;
+        Frame frame(this);
         emit rawCommandReply(code, text);
-        if (!m_running)
+        if (!frame.alive() || !m_running)
             break;
         if (isNegative(code))
             finishCurrent(true, UnknownError, text);
         else
             finishCurrent(false);
         break;
+    }
     default:
         break;
     }
@@ -559,40 +666,44 @@ void FtpClient::onDataConnected()
         writeUpload();
 }
 
-void FtpClient::onDataReadyRead()
+bool FtpClient::onDataReadyRead()
 {
     if (!m_data || !m_running)
-        return;
+        return true;
+    Frame frame(this);
     armTimer();
     const QByteArray data = m_data->readAll();
     if (data.isEmpty())
-        return;
+        return true;
     m_xferBytes += data.size();
     if (m_current.type == List) {
         if (m_xferBytes > m_listByteLimit) {
             failAndDrop(tr("Listing directory failed:\n%1")
                             .arg(tr("The listing is longer than %1 bytes.").arg(m_listByteLimit)));
-            return;
+            return frame.alive();
         }
         m_listData += data;
-        parseListLines(false);
-        return;
+        return parseListLines(false);
     }
     if (m_current.type != Get)
-        return;
+        return true;
     if (m_xferSize >= 0 && m_xferBytes > m_xferSize) {
         // More than the file holds: nothing of it can be trusted.
         failAndDrop(tr("Downloading file failed:\n%1")
                         .arg(tr("The server sent more than the file's %1 bytes.").arg(m_xferSize)));
-        return;
+        return frame.alive();
     }
     emit dataRead(data);
+    if (!frame.alive())
+        return false;
     if (m_running && m_current.type == Get)
         emit dataTransferProgress(m_xferBytes, m_xferSize);
+    return frame.alive();
 }
 
-void FtpClient::parseListLines(bool all)
+bool FtpClient::parseListLines(bool all)
 {
+    Frame frame(this);
     // Whole lines are parsed as they come, so that neither the bytes nor
     // the work pile up until the end.
     int start = 0;
@@ -607,11 +718,14 @@ void FtpClient::parseListLines(bool all)
         UrlInfo info;
         if (parseListLine(QString::fromLatin1(raw), &info, m_listToday)) {
             emit listInfo(info);
+            if (!frame.alive())
+                return false;
             if (!m_running || m_current.type != List)
-                return; // aborted from a handler
+                return true; // aborted from a handler
         }
     }
     m_listData.remove(0, qMin(start, m_listData.size()));
+    return true;
 }
 
 void FtpClient::writeUpload()
@@ -647,8 +761,9 @@ void FtpClient::onDataBytesWritten()
     if (!m_running || m_current.type != Put || !m_data)
         return;
     armTimer();
+    Frame frame(this);
     emit dataTransferProgress(m_xferBytes - m_data->bytesToWrite(), m_current.source ? m_current.source->size() : -1);
-    if (!m_running || !m_data)
+    if (!frame.alive() || !m_running || !m_data)
         return;
     if (m_xferSourceDone) {
         if (m_data->bytesToWrite() == 0)
@@ -663,8 +778,7 @@ void FtpClient::onDataClosed()
     if (!m_data || m_xferDataDone)
         return;
     if (m_current.type != Put && m_data->isOpen() && m_data->bytesAvailable() > 0) {
-        onDataReadyRead();
-        if (!m_running || !m_data)
+        if (!onDataReadyRead() || !m_running || !m_data)
             return;
     }
     if (m_current.type == Put && !m_xferSourceDone && !m_xferFailed) {
@@ -690,8 +804,7 @@ void FtpClient::maybeFinishTransfer()
         return;
     }
     if (type == List) {
-        parseListLines(true);
-        if (!m_running || m_current.type != List)
+        if (!parseListLines(true) || !m_running || m_current.type != List)
             return;
         m_listData.clear();
     } else if (type == Get && m_xferSize >= 0 && m_xferBytes != m_xferSize) {
@@ -713,12 +826,14 @@ void FtpClient::onListDeadline()
 
 void FtpClient::onControlDisconnected()
 {
+    Frame frame(this);
     if (m_running && m_current.type == Close) {
-        setState(Unconnected);
-        finishCurrent(false);
+        if (setState(Unconnected))
+            finishCurrent(false);
         return;
     }
-    setState(Unconnected);
+    if (!setState(Unconnected))
+        return;
     if (m_running && m_step > 0)
         finishCurrent(true, UnknownError, tr("The server closed the connection."));
 }
@@ -729,8 +844,8 @@ void FtpClient::onControlError(QAbstractSocket::SocketError code)
         return; // onControlDisconnected handles it
     if (m_control->state() != QAbstractSocket::UnconnectedState && m_control->state() != QAbstractSocket::ClosingState)
         return;
-    setState(Unconnected);
-    if (!m_running || m_step == 0)
+    Frame frame(this);
+    if (!setState(Unconnected) || !m_running || m_step == 0)
         return;
     if (m_current.type == Close) {
         finishCurrent(false);
@@ -751,12 +866,13 @@ void FtpClient::onTimeout()
     if (!m_running)
         return;
     const QString text = tr("The server did not answer within %1 s.").arg(m_replyTimeout / 1000.0);
+    const Error error = m_current.type == ConnectToHost ? UnknownError : NotConnected;
     // The reply may still come: the connection cannot be trusted any more.
-    dropConnection();
-    finishCurrent(true, m_current.type == ConnectToHost ? UnknownError : NotConnected, text);
+    if (dropConnection() && m_running)
+        finishCurrent(true, error, text);
 }
 
-void FtpClient::dropConnection()
+bool FtpClient::dropConnection()
 {
     m_control->blockSignals(true);
     m_control->abort();
@@ -765,13 +881,22 @@ void FtpClient::dropConnection()
     m_multiCode = 0;
     m_multiLines.clear();
     m_replyBytes = 0;
-    setState(Unconnected);
+    return setState(Unconnected);
 }
 
-void FtpClient::finishCurrent(bool failed, Error error, const QString& text)
+bool FtpClient::finishCurrent(bool failed, Error error, const QString& text)
 {
     if (!m_running)
-        return;
+        return true;
+    Frame frame(this);
+    if (!endCurrent(failed, error, text))
+        return false;
+    continueQueue(failed);
+    return frame.alive();
+}
+
+bool FtpClient::endCurrent(bool failed, Error error, const QString& text)
+{
     m_timer->stop();
     if (m_data) {
         m_data->disconnect(this);
@@ -787,21 +912,29 @@ void FtpClient::finishCurrent(bool failed, Error error, const QString& text)
     m_errorString = failed ? text : QString();
     if (failed && m_errorString.isEmpty())
         m_errorString = tr("Unknown error");
+    Frame frame(this);
     emit commandFinished(m_current.id, failed);
+    return frame.alive();
+}
+
+void FtpClient::continueQueue(bool failed)
+{
     if (m_pending.isEmpty()) {
-        if (!m_running && !m_nextScheduled)
+        if (!m_running)
             emit done(failed);
     } else {
         scheduleNext();
     }
 }
 
-void FtpClient::setState(State state)
+bool FtpClient::setState(State state)
 {
     if (m_state == state)
-        return;
+        return true;
     m_state = state;
+    Frame frame(this);
     emit stateChanged(state);
+    return frame.alive();
 }
 
 // --- listings ---

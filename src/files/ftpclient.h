@@ -34,7 +34,12 @@ class QTimer;
 // size limit, and a listing has a size limit and an overall time limit. A
 // command that overruns fails and the connection is dropped, since a late
 // reply could be taken for the next command's. A data transfer may take as
-// long as data keeps coming; a silence of the reply time-out fails it.
+// long as data keeps coming; a silence of the reply time-out fails it. The
+// control connection is read a bounded piece per event, so that a flooding
+// server never holds the event loop.
+//
+// A receiver of any signal may delete the client (or start a nested event
+// loop in which it is deleted): nothing of it is touched afterwards.
 class FtpClient : public QObject
 {
     Q_OBJECT
@@ -86,9 +91,10 @@ public:
     // Sends the text as it is; its reply comes through rawCommandReply.
     // Fails on a 4xx or 5xx reply.
     int rawCommand(const QString& command);
-    // Drops every queued command silently and fails the running one; a
-    // command that was waiting for the server takes the connection down
-    // with it, so that no late reply is taken for the next command's.
+    // Fails the running command and every queued one, each with its own
+    // commandFinished (the queued ones without a commandStarted), then
+    // done. A command that was waiting for the server takes the connection
+    // down with it, so that no late reply is taken for the next command's.
     void abort();
 
     int currentId() const;
@@ -114,6 +120,8 @@ public:
     // towards one reply (all its lines) or while no command waits.
     static const int MaxReplyLine = 16 * 1024;
     static const int MaxReplyBytes = 256 * 1024;
+    // The most bytes of the control connection handled in one event.
+    static const int ReadChunk = 64 * 1024;
 
     // One line of a Unix ("ls -l") or DOS ("dir") listing; `today` dates
     // Unix entries that give a time instead of a year. False for a line
@@ -158,19 +166,34 @@ private:
     void handleReply(int code, const QString& text);
     void openDataConnection();
     void onDataConnected();
-    void onDataReadyRead();
+    bool onDataReadyRead();
     void onDataBytesWritten();
     void onDataClosed();
-    void parseListLines(bool all);
+    bool parseListLines(bool all);
     void writeUpload();
     void maybeFinishTransfer();
     void onTimeout();
     void onListDeadline();
     void failAndDrop(const QString& text);
-    void finishCurrent(bool failed, Error error = NoError, const QString& text = QString());
-    void setState(State state);
-    void dropConnection();
+    // Those that may emit signals return false when a receiver deleted
+    // the client: the caller then returns at once.
+    bool finishCurrent(bool failed, Error error = NoError, const QString& text = QString());
+    // The running command's end alone, and what follows it: the next
+    // command or done.
+    bool endCurrent(bool failed, Error error, const QString& text);
+    void continueQueue(bool failed);
+    bool setState(State state);
+    bool dropConnection();
     void armTimer();
+    bool handleLine(const char* begin, const char* end);
+    void endReply(int code, const QString& text);
+    void scheduleRead();
+
+    // Alive while a frame of the client runs: the destructor, called from
+    // a receiver, then leaves the sockets to the event loop, since their
+    // own code is still on the stack.
+    class Frame;
+    int m_depth = 0;
 
     QTcpSocket* m_control;
     QTcpSocket* m_data = nullptr;
@@ -193,6 +216,7 @@ private:
     // a multi-line reply so far, and the bytes received since the last
     // complete reply.
     QByteArray m_lineBuffer;
+    bool m_readScheduled = false;
     int m_multiCode = 0;
     QStringList m_multiLines;
     qint64 m_replyBytes = 0;

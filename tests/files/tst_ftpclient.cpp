@@ -1,4 +1,5 @@
 #include "support/ftpserver.h"
+#include "support/scriptedftp.h"
 #include "support/testenv.h"
 
 #include "files/ftpclient.h"
@@ -7,7 +8,14 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <malloc.h>
 
 Q_DECLARE_METATYPE(QDateTime)
 
@@ -61,6 +69,9 @@ class TestFtpClient : public QObject
 private slots:
     void initTestCase()
     {
+        // Freed memory is filled with garbage, so that a use after free
+        // shows at once.
+        mallopt(M_PERTURB, 0x5a);
         m_dir = new QTemporaryDir;
         m_server = new FtpServer(m_dir->path());
         QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
@@ -378,33 +389,170 @@ private slots:
         QCOMPARE(ftp.state(), FtpClient::Unconnected);
     }
 
-    void abortDropsQueuedCommands()
+    // Every command abort() ends is reported once, failed: the running
+    // one and the queued ones (these without a start), then done once.
+    void abortEndsEveryCommandOnce_data()
     {
+        QTest::addColumn<bool>("whileListing");
+        QTest::newRow("from a listing's receiver") << true;
+        QTest::newRow("before anything ran") << false;
+    }
+
+    void abortEndsEveryCommandOnce()
+    {
+        QFETCH(bool, whileListing);
         FtpClient ftp;
-        QVERIFY(loggedIn(ftp));
+        if (whileListing)
+            QVERIFY(loggedIn(ftp));
         QList<int> started;
         connect(&ftp, &FtpClient::commandStarted, this, [&](int id) { started << id; });
-        int entries = 0;
-        // Aborted from a receiver, in the middle of handing out a listing.
-        connect(&ftp, &FtpClient::listInfo, this, [&] {
-            ++entries;
-            ftp.abort();
+        QList<QPair<int, bool>> finished;
+        QStringList texts;
+        connect(&ftp, &FtpClient::commandFinished, this, [&](int id, bool error) {
+            finished << qMakePair(id, error);
+            texts << ftp.errorString();
         });
-        QSignalSpy finished(&ftp, &FtpClient::commandFinished);
-        const int first = ftp.list("/FileSave");
-        ftp.mkdir("FileSave/never");
-        QVERIFY(finished.wait(5000));
+        QSignalSpy done(&ftp, &FtpClient::done);
+        int entries = 0;
+        connect(&ftp, &FtpClient::listInfo, this, [&] {
+            if (++entries == 1)
+                ftp.abort();
+        });
+        QList<int> ids;
+        if (whileListing) {
+            ids << ftp.list("/FileSave");
+        } else {
+            ids << ftp.connectToHost("127.0.0.1", m_server->port());
+            ids << ftp.login(m_server->user(), m_server->password());
+        }
+        ids << ftp.mkdir("FileSave/never") << ftp.cd("/FileSave");
+        if (!whileListing)
+            ftp.abort();
+        QVERIFY(done.wait(10000) || !done.isEmpty());
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(done[0][0].toBool(), true);
+        QCOMPARE(started, whileListing ? QList<int>{ids.first()} : QList<int>{});
+        QCOMPARE(finished.size(), ids.size());
+        for (int i = 0; i < ids.size(); ++i) {
+            QCOMPARE(finished[i].first, ids[i]);
+            QVERIFY(finished[i].second);
+            QCOMPARE(texts[i], QStringLiteral("Aborted."));
+        }
         QVERIFY(!ftp.hasPendingCommands());
-        QTest::qWait(200);
-        QCOMPARE(entries, 1);
-        QCOMPARE(started, QList<int>{first});
-        QCOMPARE(finished.size(), 1);
-        QCOMPARE(finished[0][0].toInt(), first);
-        QCOMPARE(finished[0][1].toBool(), true);
-        disconnect(&ftp, &FtpClient::listInfo, this, nullptr);
-        QVERIFY(!QFile::exists(m_dir->path() + "/FileSave/never"));
-        // The client is usable again after a new connection.
+        QCOMPARE(ftp.currentId(), 0);
+        // The client is usable again after a new connection, and nothing
+        // that was ended reached the server.
         QVERIFY(loggedIn(ftp));
+        QCOMPARE(done.size(), 2);
+        QCOMPARE(finished.size(), ids.size() + 2);
+        QVERIFY(!QFile::exists(m_dir->path() + "/FileSave/never"));
+    }
+
+    // A receiver may delete the client from any of its signals: nothing of
+    // it is touched afterwards (freed memory is filled with garbage here,
+    // so that a read of it shows).
+    void deletedFromItsOwnSignals_data()
+    {
+        QTest::addColumn<QString>("signal");
+        for (const char* name : {"commandStarted", "commandFinished", "done", "stateChanged", "rawCommandReply",
+                                 "listInfo", "dataRead", "dataTransferProgress"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void deletedFromItsOwnSignals()
+    {
+        QFETCH(QString, signal);
+        writeFile(m_dir->path() + "/FileSave/big.bin", QByteArray(512 * 1024, 'b'));
+        QPointer<FtpClient> ftp = new FtpClient;
+        const auto kill = [&ftp] { delete ftp.data(); };
+        if (signal == "commandStarted")
+            connect(ftp, &FtpClient::commandStarted, this, kill);
+        else if (signal == "commandFinished")
+            connect(ftp, &FtpClient::commandFinished, this, kill);
+        else if (signal == "done")
+            connect(ftp, &FtpClient::done, this, kill);
+        else if (signal == "stateChanged")
+            connect(ftp, &FtpClient::stateChanged, this, kill);
+        else if (signal == "rawCommandReply")
+            connect(ftp, &FtpClient::rawCommandReply, this, kill);
+        else if (signal == "listInfo")
+            connect(ftp, &FtpClient::listInfo, this, kill);
+        else if (signal == "dataRead")
+            connect(ftp, &FtpClient::dataRead, this, kill);
+        else
+            connect(ftp, &FtpClient::dataTransferProgress, this, kill);
+        ftp->connectToHost("127.0.0.1", m_server->port());
+        ftp->login(m_server->user(), m_server->password());
+        ftp->rawCommand("PWD");
+        ftp->list("/FileSave");
+        ftp->get("/FileSave/big.bin");
+        ftp->close();
+        QTRY_VERIFY_WITH_TIMEOUT(ftp.isNull(), 10000);
+        // What it left to the event loop goes too.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        FtpClient again;
+        QVERIFY(loggedIn(again));
+    }
+
+    // A server that floods a reply while the window is busy: the client
+    // takes the flood a piece per event and gives up at the reply limit,
+    // and the event loop never stalls on it.
+    void floodKeepsTheEventLoopGoing()
+    {
+        ScriptedFtpServer flooding;
+        const qint64 floodSize = 4 * 1024 * 1024;
+        flooding.floodAfter("PWD", floodSize, "0123456789abc\r\n");
+        QVERIFY(flooding.start());
+        FtpClient ftp;
+        ftp.connectToHost("127.0.0.1", flooding.port());
+        ftp.login("user", "password");
+        QCOMPARE(runAll(ftp).size(), 2);
+        QCOMPARE(ftp.state(), FtpClient::LoggedIn);
+        // Room for megabytes in the kernel, as a busy machine's grown
+        // receive window gives.
+        auto* control = ftp.findChild<QTcpSocket*>();
+        QVERIFY(control);
+        control->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 * 1024 * 1024);
+        QSignalSpy started(&ftp, &FtpClient::commandStarted);
+        QSignalSpy finished(&ftp, &FtpClient::commandFinished);
+        ftp.rawCommand("PWD");
+        QVERIFY(started.wait(10000));
+        control->flush();
+        // The window is busy (a long paint, say) from the moment the
+        // command leaves while the flood arrives.
+        QElapsedTimer busy;
+        busy.start();
+        qint64 before = -1;
+        QElapsedTimer still;
+        still.start();
+        while (flooding.flooded() < floodSize / 2 && busy.elapsed() < 15000) {
+            if (flooding.flooded() != before) {
+                before = flooding.flooded();
+                still.restart();
+            } else if (still.elapsed() > 2000) {
+                break; // the connection holds no more
+            }
+            QThread::yieldCurrentThread();
+        }
+        QVERIFY2(flooding.flooded() >= 1024 * 1024, qPrintable(QString::number(flooding.flooded())));
+
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        qint64 longest = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            longest = qMax(longest, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        ticker.start(10);
+        QVERIFY(finished.isEmpty());
+        QVERIFY(finished.wait(30000));
+        longest = qMax(longest, clock.elapsed() - last);
+        QCOMPARE(finished[0][1].toBool(), true);
+        QCOMPARE(ftp.errorString(), QStringLiteral("The server sent a reply longer than 262144 bytes."));
+        QCOMPARE(ftp.state(), FtpClient::Unconnected);
+        QVERIFY2(longest <= 1000, qPrintable(QStringLiteral("the event loop stalled %1 ms").arg(longest)));
     }
 };
 

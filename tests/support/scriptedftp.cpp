@@ -1,0 +1,345 @@
+#include "support/scriptedftp.h"
+
+#include <QHostAddress>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+// Lives in the server's thread: every socket is made and used there.
+class ScriptedFtpWorker : public QObject
+{
+public:
+    ScriptedFtpWorker(ScriptedFtpServer* owner) : m_owner(owner) {}
+
+    void begin()
+    {
+        m_server = new QTcpServer(this);
+        m_server->setSocketDescriptor(m_owner->m_listenFd);
+        connect(m_server, &QTcpServer::newConnection, this, &ScriptedFtpWorker::accept);
+        if (holdStep() == QLatin1String("connecting") && holdConnection() == 1)
+            stall();
+    }
+
+    void resume()
+    {
+        {
+            QMutexLocker lock(&m_owner->m_mutex);
+            m_owner->m_holdStep.clear();
+            m_owner->m_holding = false;
+        }
+        if (m_owner->m_fillerFd >= 0) {
+            ::close(m_owner->m_fillerFd);
+            m_owner->m_fillerFd = -1;
+        }
+        m_server->resumeAccepting();
+    }
+
+private:
+    struct Session
+    {
+        int number = 0;
+        QTcpSocket* control = nullptr;
+        QByteArray buffer;
+        QTcpServer* passive = nullptr;
+        QPointer<QTcpSocket> data;
+        QString pending; // RETR, STOR or LIST waiting for the data connection
+        QByteArray folder = "/";
+        bool held = false;
+    };
+
+    QString holdStep() const
+    {
+        QMutexLocker lock(&m_owner->m_mutex);
+        return m_owner->m_holdStep;
+    }
+    int holdConnection() const
+    {
+        QMutexLocker lock(&m_owner->m_mutex);
+        return m_owner->m_holdConnection;
+    }
+
+    // Whether `step` is held on this session: then nothing more is said.
+    bool holds(Session* s, const QString& step)
+    {
+        QMutexLocker lock(&m_owner->m_mutex);
+        if (m_owner->m_holdStep != step || m_owner->m_holdConnection != s->number)
+            return false;
+        s->held = true;
+        m_owner->m_holding = true;
+        return true;
+    }
+
+    // The next connection stays in the kernel's handshake: nothing is
+    // taken, and the one waiting place of the queue is filled.
+    void stall()
+    {
+        m_server->pauseAccepting();
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(m_owner->m_port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_owner->m_fillerFd = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::connect(m_owner->m_fillerFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        QMutexLocker lock(&m_owner->m_mutex);
+        m_owner->m_holding = true;
+    }
+
+    void accept()
+    {
+        while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+            auto* s = new Session;
+            s->number = ++m_owner->m_connections;
+            s->control = socket;
+            socket->setParent(this);
+            connect(socket, &QTcpSocket::readyRead, this, [this, s] { onCommand(s); });
+            connect(socket, &QTcpSocket::disconnected, this, [s] {
+                if (s->passive) {
+                    s->passive->disconnect();
+                    s->passive->deleteLater();
+                }
+                if (s->data) {
+                    s->data->disconnect();
+                    s->data->deleteLater();
+                }
+                s->control->disconnect();
+                s->control->deleteLater();
+                delete s;
+            });
+            // Once the server is done taking what waits now.
+            if (holdStep() == QLatin1String("connecting") && holdConnection() == s->number + 1)
+                QMetaObject::invokeMethod(this, [this] { stall(); }, Qt::QueuedConnection);
+            if (!holds(s, QStringLiteral("greeting")))
+                socket->write("220 scripted server ready\r\n");
+        }
+    }
+
+    void reply(Session* s, const QByteArray& text) { s->control->write(text + "\r\n"); }
+
+    void onCommand(Session* s)
+    {
+        s->buffer += s->control->readAll();
+        int end;
+        while (!s->held && (end = s->buffer.indexOf('\n')) >= 0) {
+            QByteArray line = s->buffer.left(end).trimmed();
+            s->buffer.remove(0, end + 1);
+            const int blank = line.indexOf(' ');
+            const QString word = QString::fromLatin1(blank < 0 ? line : line.left(blank)).toUpper();
+            {
+                QMutexLocker lock(&m_owner->m_mutex);
+                m_owner->m_commands << QString::fromLatin1(line);
+            }
+            if (holds(s, word))
+                return;
+            QString floodCommand;
+            qint64 floodBytes = 0;
+            QByteArray floodLine;
+            {
+                QMutexLocker lock(&m_owner->m_mutex);
+                floodCommand = m_owner->m_floodCommand;
+                floodBytes = m_owner->m_floodBytes;
+                floodLine = m_owner->m_floodLine;
+            }
+            if (word == floodCommand) {
+                flood(s, floodBytes, floodLine);
+                return;
+            }
+            if (word == QLatin1String("USER"))
+                reply(s, "331 password please");
+            else if (word == QLatin1String("PASS"))
+                reply(s, "230 logged in");
+            else if (word == QLatin1String("TYPE"))
+                reply(s, "200 type set");
+            else if (word == QLatin1String("SIZE"))
+                reply(s, "213 " + QByteArray::number(file().size()));
+            else if (word == QLatin1String("CWD")) {
+                const QByteArray to = blank < 0 ? QByteArray("/") : line.mid(blank + 1);
+                s->folder = to.startsWith('/') ? to : (s->folder == "/" ? "/" : s->folder + '/') + to;
+                reply(s, "250 ok");
+            } else if (word == QLatin1String("PWD"))
+                reply(s, "257 \"" + s->folder + "\" is the current folder");
+            else if (word == QLatin1String("QUIT")) {
+                reply(s, "221 bye");
+                s->control->disconnectFromHost();
+                return;
+            } else if (word == QLatin1String("PASV"))
+                passive(s);
+            else if (word == QLatin1String("RETR") || word == QLatin1String("STOR") || word == QLatin1String("LIST")) {
+                s->pending = word;
+                reply(s, "150 here it comes");
+                transfer(s);
+            } else
+                reply(s, "502 not here");
+        }
+    }
+
+    QByteArray file() const
+    {
+        QMutexLocker lock(&m_owner->m_mutex);
+        return m_owner->m_file;
+    }
+
+    void passive(Session* s)
+    {
+        if (s->passive)
+            s->passive->deleteLater();
+        s->passive = new QTcpServer(this);
+        s->passive->listen(QHostAddress::LocalHost);
+        connect(s->passive, &QTcpServer::newConnection, s->passive, [this, s] {
+            s->data = s->passive->nextPendingConnection();
+            transfer(s);
+        });
+        const quint16 p = s->passive->serverPort();
+        reply(s, "227 Entering Passive Mode (127,0,0,1," + QByteArray::number(p / 256) + ',' +
+                     QByteArray::number(p % 256) + ')');
+    }
+
+    // Runs the waiting transfer once both its command and its data
+    // connection are there.
+    void transfer(Session* s)
+    {
+        if (s->pending.isEmpty() || !s->data)
+            return;
+        const QString what = s->pending;
+        s->pending.clear();
+        QTcpSocket* data = s->data;
+        if (what == QLatin1String("STOR")) {
+            connect(data, &QTcpSocket::disconnected, data, [this, s] {
+                if (!s->held)
+                    reply(s, "226 stored");
+            });
+            connect(data, &QTcpSocket::readyRead, data, [data] { data->readAll(); });
+            return;
+        }
+        QByteArray bytes;
+        if (what == QLatin1String("LIST")) {
+            QMutexLocker lock(&m_owner->m_mutex);
+            for (const QString& line : qAsConst(m_owner->m_listing))
+                bytes += line.toUtf8() + "\r\n";
+        } else {
+            bytes = file();
+            if (holds(s, QStringLiteral("data"))) {
+                data->write(bytes.left(bytes.size() / 2));
+                return;
+            }
+        }
+        data->write(bytes);
+        data->disconnectFromHost();
+        reply(s, "226 done");
+    }
+
+    void flood(Session* s, qint64 bytes, const QByteArray& line)
+    {
+        // Written as fast as the connection takes it; ends with the
+        // connection or with `bytes`.
+        QByteArray block = "257-flood\r\n";
+        while (block.size() < 64 * 1024)
+            block += line;
+        s->control->write(block);
+        qint64 sent = block.size();
+        m_owner->m_flooded = sent;
+        while (sent < bytes && s->control->state() == QAbstractSocket::ConnectedState) {
+            while (s->control->bytesToWrite() > 256 * 1024 && s->control->waitForBytesWritten(20000)) {
+            }
+            if (s->control->bytesToWrite() > 256 * 1024)
+                break;
+            s->control->write(block);
+            sent += block.size();
+            m_owner->m_flooded = sent - s->control->bytesToWrite();
+        }
+        s->control->waitForBytesWritten(1000);
+    }
+
+    ScriptedFtpServer* m_owner;
+    QTcpServer* m_server = nullptr;
+};
+
+ScriptedFtpServer::ScriptedFtpServer() = default;
+
+ScriptedFtpServer::~ScriptedFtpServer()
+{
+    if (m_worker) {
+        QMetaObject::invokeMethod(m_worker, [this] { delete m_worker; }, Qt::BlockingQueuedConnection);
+        m_worker = nullptr;
+    }
+    m_thread.quit();
+    m_thread.wait();
+    if (m_fillerFd >= 0)
+        ::close(m_fillerFd);
+}
+
+bool ScriptedFtpServer::start()
+{
+    // A queue of one waiting connection, so that the "connecting" hold can
+    // fill it.
+    m_listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_listenFd < 0 || ::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_listenFd, 0) != 0 || ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return false;
+    m_port = ntohs(address.sin_port);
+    m_thread.start();
+    m_worker = new ScriptedFtpWorker(this);
+    m_worker->moveToThread(&m_thread);
+    QMetaObject::invokeMethod(m_worker, [this] { m_worker->begin(); }, Qt::BlockingQueuedConnection);
+    return true;
+}
+
+void ScriptedFtpServer::setFile(const QByteArray& bytes)
+{
+    QMutexLocker lock(&m_mutex);
+    m_file = bytes;
+}
+
+void ScriptedFtpServer::setListing(const QStringList& lines)
+{
+    QMutexLocker lock(&m_mutex);
+    m_listing = lines;
+}
+
+void ScriptedFtpServer::holdAt(const QString& step, int connection)
+{
+    QMutexLocker lock(&m_mutex);
+    m_holdStep = step;
+    m_holdConnection = connection;
+    m_holding = false;
+}
+
+bool ScriptedFtpServer::waitForHold(int timeoutMs)
+{
+    // The client the server waits for runs in this thread.
+    return QTest::qWaitFor(
+        [this] {
+            QMutexLocker lock(&m_mutex);
+            return m_holding;
+        },
+        timeoutMs);
+}
+
+void ScriptedFtpServer::release()
+{
+    QMetaObject::invokeMethod(m_worker, [this] { m_worker->resume(); }, Qt::BlockingQueuedConnection);
+}
+
+void ScriptedFtpServer::floodAfter(const QString& command, qint64 bytes, const QByteArray& line)
+{
+    QMutexLocker lock(&m_mutex);
+    m_floodCommand = command;
+    m_floodBytes = bytes;
+    m_floodLine = line;
+}
+
+QStringList ScriptedFtpServer::commands() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_commands;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+
+class ScriptedFtpWorker;
+
+// A small FTP server of the test's own on 127.0.0.1, for the servers that
+// misbehave on purpose, in a thread of its own (so that it goes on while
+// the test keeps the main thread busy). It knows one account (any user and
+// password), answers USER, PASS, TYPE, SIZE, PASV, LIST, RETR, STOR, CWD,
+// PWD and QUIT, serves one file under every name and lists one folder.
+//
+// One step of one connection may be held: the server then stops answering
+// there (or, for "data", stops half-way through the file) until that
+// connection ends. The steps: "connecting" (the connection is not even
+// taken: it stays in the kernel's handshake), "greeting", a command word
+// ("USER", "PASS", "TYPE", "SIZE", "PASV", "RETR", "STOR") and "data".
+class ScriptedFtpServer
+{
+public:
+    ScriptedFtpServer();
+    ~ScriptedFtpServer();
+    ScriptedFtpServer(const ScriptedFtpServer&) = delete;
+    ScriptedFtpServer& operator=(const ScriptedFtpServer&) = delete;
+
+    // Listens on a free port; false when it cannot.
+    bool start();
+    quint16 port() const { return m_port; }
+
+    // What RETR sends and SIZE tells (any name), and the lines LIST sends.
+    void setFile(const QByteArray& bytes);
+    void setListing(const QStringList& lines);
+    // Holds `step` on the connection numbered `connection` (1 the first).
+    void holdAt(const QString& step, int connection);
+    // Waits until the held step is reached.
+    bool waitForHold(int timeoutMs = 10000);
+    // Ends the hold: every later connection is answered in full.
+    void release();
+    // Answers the command word `command` with a multi-line reply of
+    // `bytes` bytes of `line` that never ends.
+    void floodAfter(const QString& command, qint64 bytes, const QByteArray& line);
+    // Flood bytes handed to the connection so far.
+    qint64 flooded() const { return m_flooded.load(); }
+    // Connections taken so far.
+    int connections() const { return m_connections.load(); }
+    // The command lines received so far, in order.
+    QStringList commands() const;
+
+private:
+    friend class ScriptedFtpWorker;
+
+    QThread m_thread;
+    ScriptedFtpWorker* m_worker = nullptr;
+    quint16 m_port = 0;
+    int m_listenFd = -1;
+    int m_fillerFd = -1;
+
+    mutable QMutex m_mutex;
+    QByteArray m_file;
+    QStringList m_listing;
+    QString m_holdStep;
+    int m_holdConnection = 0;
+    bool m_holding = false;
+    QString m_floodCommand;
+    qint64 m_floodBytes = 0;
+    QByteArray m_floodLine;
+    QStringList m_commands;
+    std::atomic<qint64> m_flooded{0};
+    std::atomic<int> m_connections{0};
+};
