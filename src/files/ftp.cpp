@@ -99,6 +99,11 @@ void Ftp::remove(QString path, EntryKind kind)
 
 void Ftp::close()
 {
+    // Whatever the abort ends is over: no listing or removal goes on from
+    // its report.
+    m_toBeListed.clear();
+    m_removeRequests.clear();
+    m_removeEntries.clear();
     m_ftp->abort();
     m_ftp->close();
     if (m_transfer) {

@@ -141,6 +141,12 @@ private:
     QString m_downloadTarget;
     QString m_downloadBase;
     bool m_downloadRunning = false;
+    // The running download's bytes: the size of its files (the listed
+    // sizes, corrected by the server's as each file ends), those of the
+    // files done, and of the file under way.
+    qint64 m_downloadTotal = 0;
+    qint64 m_downloadDone = 0;
+    qint64 m_fileReceived = 0;
 
 signals:
     void finished(int op);
@@ -149,7 +155,8 @@ signals:
     void listError();
     void listFinishedWithId(qlonglong id, QList<UrlInfo> entries);
     void listErrorWithId(qlonglong id);
-    // Bytes of the file being downloaded now, and its size (-1 unknown).
+    // Bytes of the running download so far, all its files together, and
+    // their size (-1 unknown).
     void downloadProgress(qint64 received, qint64 total);
 
 public slots:
@@ -171,6 +178,7 @@ private:
     void endDownload(bool failed, const QString& err = QString());
     void walkDownload();
     void onFileDownloaded();
+    void onFileProgress(qint64 received, qint64 total);
     void onDownloadFailed(const QString& err);
     void failDownload(const QString& err);
     QString localFolderOf(const QString& remotePath) const;

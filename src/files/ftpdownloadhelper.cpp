@@ -11,6 +11,11 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace {
 
 bool isInside(const QString& path, const QString& folder)
@@ -40,7 +45,7 @@ FtpDownloadHelper* Ftp::transferHelper()
                 [this](const QString& err) { emit error(OpUpload, err); });
         connect(m_transfer, &FtpDownloadHelper::downloadFinished, this, &Ftp::onFileDownloaded);
         connect(m_transfer, &FtpDownloadHelper::downloadError, this, &Ftp::onDownloadFailed);
-        connect(m_transfer, &FtpDownloadHelper::downloadProgress, this, &Ftp::downloadProgress);
+        connect(m_transfer, &FtpDownloadHelper::downloadProgress, this, &Ftp::onFileProgress);
     }
     return m_transfer;
 }
@@ -74,6 +79,13 @@ void Ftp::onDownloadListed(QList<FtpFileInfo> allFiles)
     if (!m_downloadRunning)
         return;
     m_downloadQueue = allFiles;
+    m_downloadTotal = 0;
+    m_downloadDone = 0;
+    m_fileReceived = 0;
+    for (const FtpFileInfo& entry : qAsConst(m_downloadQueue)) {
+        if (!entry.isDir && entry.size > 0)
+            m_downloadTotal += entry.size;
+    }
     if (m_downloadQueue.isEmpty()) {
         endDownload(true, QStringLiteral("No such file or directory"));
         return;
@@ -163,12 +175,29 @@ void Ftp::walkDownload()
     endDownload(false);
 }
 
+void Ftp::onFileProgress(qint64 received, qint64 total)
+{
+    if (!m_downloadRunning || m_downloadQueue.isEmpty())
+        return;
+    // The whole download's bytes: the files done, and this one so far. The
+    // server's word on this file's size replaces its listed size.
+    const qint64 listed = qMax<qint64>(0, m_downloadQueue.first().size);
+    m_fileReceived = received;
+    const qint64 whole = m_downloadTotal - listed + (total >= 0 ? total : listed);
+    emit downloadProgress(m_downloadDone + received, whole > 0 ? whole : -1);
+}
+
 void Ftp::onFileDownloaded()
 {
     if (!m_downloadRunning)
         return;
-    if (!m_downloadQueue.isEmpty())
+    if (!m_downloadQueue.isEmpty()) {
+        const qint64 listed = qMax<qint64>(0, m_downloadQueue.first().size);
+        m_downloadTotal += m_fileReceived - listed;
+        m_downloadDone += m_fileReceived;
+        m_fileReceived = 0;
         m_downloadQueue.removeFirst();
+    }
     walkDownload();
 }
 
@@ -319,21 +348,32 @@ void FtpDownloadHelper::onDownloadData(const QByteArray& data)
     }
 }
 
+bool FtpDownloadHelper::transferEnded(FtpClient* client, int transferId, int id, bool failed, QString* failure)
+{
+    // A command before the file (the connection, the login) that fails
+    // gives the transfer its reason; the transfer's own end is reported
+    // once its command ends, whatever ended it.
+    if (failed && failure->isEmpty())
+        *failure = client->errorString();
+    return id == transferId;
+}
+
+void FtpDownloadHelper::report(const QString& name, const char* what, const QString& failure,
+                               void (FtpDownloadHelper::*finished)(), void (FtpDownloadHelper::*error)(QString))
+{
+    if (failure.isEmpty()) {
+        qDebug() << name << what << "OK";
+        emit(this->*finished)();
+    } else {
+        qDebug() << name << what << failure;
+        emit(this->*error)(failure);
+    }
+}
+
 void FtpDownloadHelper::onDownloadCommandFinished(int id, bool failed)
 {
-    if (!m_downloading)
-        return;
-    if (id != m_downloadId) {
-        // The connection or the login before the file: its reason is the
-        // transfer's, should the file fail for it.
-        if (failed && m_downloadFailure.isEmpty())
-            m_downloadFailure = m_downloadClient->errorString();
-        return;
-    }
-    QString failure = m_downloadFailure;
-    if (failure.isEmpty() && failed)
-        failure = m_downloadClient->errorString();
-    endDownload(failure);
+    if (m_downloading && transferEnded(m_downloadClient, m_downloadId, id, failed, &m_downloadFailure))
+        endDownload(m_downloadFailure);
 }
 
 void FtpDownloadHelper::endDownload(QString failure)
@@ -344,41 +384,27 @@ void FtpDownloadHelper::endDownload(QString failure)
     // the commit does not report.
     if (failure.isEmpty() && (!m_downloadFile->flush() || m_downloadFile->error() != QFileDevice::NoError))
         failure = m_downloadFile->errorString();
+#ifdef Q_OS_UNIX
+    // The commit syncs too, but does not say when that fails: some disks
+    // find out only then that the blocks cannot be written.
+    if (failure.isEmpty() && ::fsync(m_downloadFile->handle()) != 0)
+        failure = qt_error_string(errno);
+#endif
     if (failure.isEmpty() && !m_downloadFile->commit())
         failure = m_downloadFile->errorString();
     if (!failure.isEmpty())
         m_downloadFile->cancelWriting();
     delete m_downloadFile;
     m_downloadFile = nullptr;
-    if (failure.isEmpty()) {
-        qDebug() << m_downloadPath << "download OK";
-        emit downloadFinished();
-    } else {
-        qDebug() << m_downloadPath << "download" << failure;
-        emit downloadError(failure);
-    }
+    report(m_downloadPath, "download", failure, &FtpDownloadHelper::downloadFinished, &FtpDownloadHelper::downloadError);
 }
 
 void FtpDownloadHelper::onUploadCommandFinished(int id, bool failed)
 {
-    if (!m_uploading)
+    if (!m_uploading || !transferEnded(m_uploadClient, m_uploadId, id, failed, &m_uploadFailure))
         return;
-    if (id != m_uploadId) {
-        if (failed && m_uploadFailure.isEmpty())
-            m_uploadFailure = m_uploadClient->errorString();
-        return;
-    }
     m_uploading = false;
     if (m_uploadFile)
         m_uploadFile->close();
-    QString failure = m_uploadFailure;
-    if (failure.isEmpty() && failed)
-        failure = m_uploadClient->errorString();
-    if (failure.isEmpty()) {
-        qDebug() << m_uploadName << "upload OK";
-        emit uploadFinished();
-    } else {
-        qDebug() << m_uploadName << "upload" << failure;
-        emit uploadError(failure);
-    }
+    report(m_uploadName, "upload", m_uploadFailure, &FtpDownloadHelper::uploadFinished, &FtpDownloadHelper::uploadError);
 }

@@ -54,6 +54,12 @@ private:
     void onUploadCommandFinished(int id, bool failed);
     void onDownloadData(const QByteArray& data);
     void endDownload(QString failure);
+    // Whether the command `id` of `client` is its transfer's own; a failed
+    // command before it leaves its reason in `failure`.
+    static bool transferEnded(FtpClient* client, int transferId, int id, bool failed, QString* failure);
+    // Logs the end of a transfer and says it with one of the two signals.
+    void report(const QString& name, const char* what, const QString& failure, void (FtpDownloadHelper::*finished)(),
+                void (FtpDownloadHelper::*error)(QString));
 
     Ftp* m_session;
     FtpClient* m_downloadClient = nullptr;

@@ -1,4 +1,5 @@
 #include "support/ftpserver.h"
+#include "support/scriptedftp.h"
 #include "support/testenv.h"
 
 #include "files/ftp.h"
@@ -11,9 +12,13 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -30,14 +35,35 @@ void recordMessage(QtMsgType type, const QMessageLogContext& context, const QStr
         g_previousHandler(type, context, text);
 }
 
+// The folder whose disk fails to write back: fsync of a file below it
+// fails with EIO, as a dying disk's does (empty: none).
+QByteArray g_failingSyncFolder;
+
 } // namespace
+
+// Takes the place of the C library's fsync in this test: the program under
+// test calls it as it always does, and meets a disk that fails there.
+extern "C" int fsync(int fd)
+{
+    if (!g_failingSyncFolder.isEmpty()) {
+        char path[PATH_MAX];
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+        const ssize_t n = ::readlink(link.constData(), path, sizeof path - 1);
+        if (n > 0 && QByteArray(path, int(n)).startsWith(g_failingSyncFolder + '/')) {
+            errno = EIO;
+            return -1;
+        }
+    }
+    return int(::syscall(SYS_fsync, fd));
+}
 
 // Downloads and uploads against a real server on loopback: the tree a
 // download makes, its failures (missing path, a folder that cannot be made,
 // a listing that fails, a server that dies mid-file), the temporary name,
 // the password kept out of every text, uploads, servers that misbehave
 // (no HELP, a file cut short or too long, PASV naming another host, folders
-// nested without end), a full disk and a download cancelled.
+// nested without end), a full disk, a disk that fails to write back, a
+// download cancelled at every step, and the progress of a whole tree.
 class TestFtpTransfer : public QObject
 {
     Q_OBJECT
@@ -521,6 +547,109 @@ private slots:
         QVERIFY(retr <= 1);
         QTRY_VERIFY(!ftp.findChild<FtpDownloadHelper*>() || !ftp.findChild<FtpDownloadHelper*>()->isDownloading());
         QCOMPARE(errors.size(), 1);
+    }
+
+    // Cancel at whatever step the download's own connection waits for the
+    // server: the download ends once, as cancelled, leaves no file, and the
+    // next one works.
+    void cancelAtEveryStep_data()
+    {
+        QTest::addColumn<QString>("step");
+        for (const char* step : {"connecting", "greeting", "USER", "PASS", "TYPE", "SIZE", "PASV", "RETR", "data"})
+            QTest::newRow(step) << QString::fromLatin1(step);
+    }
+
+    void cancelAtEveryStep()
+    {
+        QFETCH(QString, step);
+        const QByteArray content(256 * 1024, 'f');
+        ScriptedFtpServer server;
+        server.setFile(content);
+        server.setListing({QStringLiteral("-rw-r--r--   1 o g %1 Jan 01  2020 f.bin").arg(content.size())});
+        // The session's connection comes first, then the download's.
+        server.holdAt(step, 2);
+        QVERIFY(server.start());
+        Ftp ftp;
+        ftp.client()->setReplyTimeout(60000);
+        QSignalSpy finished(&ftp, &Ftp::finished);
+        ftp.connectToHost("127.0.0.1", server.port(), "user", "password");
+        QTRY_VERIFY(finished.size() == 2); // connected, logged in
+        QSignalSpy errors(&ftp, &Ftp::error);
+        QSignalSpy progress(&ftp, &Ftp::downloadProgress);
+        QVERIFY(ftp.download("/FileSave/f.bin", local()));
+        QVERIFY(server.waitForHold());
+        FtpDownloadHelper* helper = nullptr;
+        QTRY_VERIFY((helper = ftp.findChild<FtpDownloadHelper*>()) && helper->isDownloading());
+        auto* transfer = helper->findChild<FtpClient*>();
+        QVERIFY(transfer);
+        if (step == "connecting")
+            QTRY_COMPARE(transfer->state(), FtpClient::Connecting);
+        else if (step == "data")
+            QTRY_VERIFY(!progress.isEmpty());
+
+        ftp.cancelDownload("Cancelled.");
+        QTRY_COMPARE(errors.size(), 1);
+        QCOMPARE(errors[0][0].toInt(), int(Ftp::OpDownload));
+        QCOMPARE(errors[0][1].toString(), QStringLiteral("Cancelled."));
+        QVERIFY(!ftp.isDownloading());
+        QVERIFY(!helper->isDownloading());
+        QVERIFY(!transfer->hasPendingCommands());
+        QCOMPARE(transfer->currentId(), 0);
+        QCOMPARE(tree(local()), QStringList());
+
+        server.release();
+        QVERIFY(ftp.download("/FileSave/f.bin", local()));
+        QCOMPARE(outcome(ftp, Ftp::OpDownload), QString());
+        QCOMPARE(readFile(local() + "/f.bin"), content);
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(finished.size(), 3);
+    }
+
+    // A disk that takes the bytes but fails to write them back: the
+    // download fails and nothing takes the file's name.
+    void failedWriteBackFailsTheDownload()
+    {
+        writeFile(root() + "/FileSave/d.bin", QByteArray(4096, 'd'));
+        writeFile(local() + "/a.csv", "the copy from before");
+        Ftp ftp;
+        QVERIFY(login(ftp));
+        g_failingSyncFolder = QFile::encodeName(QFileInfo(local()).canonicalFilePath());
+        QVERIFY(ftp.download("/FileSave/d.bin", local()));
+        const QString fresh = outcome(ftp, Ftp::OpDownload);
+        QVERIFY(ftp.download("/FileSave/a.csv", local()));
+        const QString replacing = outcome(ftp, Ftp::OpDownload);
+        g_failingSyncFolder.clear();
+        QCOMPARE(fresh, QStringLiteral("error:") + qt_error_string(EIO));
+        QCOMPARE(replacing, QStringLiteral("error:") + qt_error_string(EIO));
+        QCOMPARE(tree(local()), QStringList{"a.csv"});
+        QCOMPARE(readFile(local() + "/a.csv"), QByteArray("the copy from before"));
+    }
+
+    // The progress of a folder is that of all its files together.
+    void progressCoversTheWholeTree()
+    {
+        const QList<int> sizes{300 * 1024, 100 * 1024, 200 * 1024};
+        qint64 all = 0;
+        for (int i = 0; i < sizes.size(); ++i) {
+            writeFile(root() + QStringLiteral("/FileSave/tree/%1.bin").arg(i), QByteArray(sizes[i], 't'));
+            all += sizes[i];
+        }
+        Ftp ftp;
+        QVERIFY(login(ftp));
+        QSignalSpy progress(&ftp, &Ftp::downloadProgress);
+        QVERIFY(ftp.download("/FileSave/tree", local()));
+        QCOMPARE(outcome(ftp, Ftp::OpDownload), QString());
+        QVERIFY(!progress.isEmpty());
+        qint64 previous = 0;
+        for (int i = 0; i < progress.size(); ++i) {
+            const qint64 received = progress[i][0].toLongLong();
+            QCOMPARE(progress[i][1].toLongLong(), all);
+            QVERIFY2(received >= previous, qPrintable(QStringLiteral("%1 after %2").arg(received).arg(previous)));
+            // Only the last report is the whole.
+            QVERIFY(received < all || i == progress.size() - 1);
+            previous = received;
+        }
+        QCOMPARE(previous, all);
     }
 
     void helperRefusals_data()
