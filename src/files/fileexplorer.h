@@ -221,6 +221,9 @@ private:
     Chain runningChain = Chain::None;
     // The user cancelled the running chain: it ends at its next report.
     bool chainCancelled = false;
+    // Counts the chains ended, so that a report queued for one that ended
+    // meanwhile is dropped.
+    int chainSerial = 0;
     // The paths of the running chain: the clipboard's at a paste, the
     // files to convert at a format transfer (which leaves the clipboard as
     // it was).

@@ -183,7 +183,16 @@ void FileExplorer::onMoveFinished()
 
 void FileExplorer::onDownloadFinished(bool ok)
 {
-    advanceChain(Chain::Download, ok);
+    // The report comes from inside the FTP client, and the next step may
+    // ask a question or show the failures in a nested event loop, in which
+    // the session may close and free the client: the step waits until the
+    // client's call has returned. A report of a chain ended meanwhile (its
+    // session closed) is dropped.
+    const int chain = chainSerial;
+    QTimer::singleShot(0, this, [this, ok, chain] {
+        if (chain == chainSerial)
+            advanceChain(Chain::Download, ok);
+    });
 }
 
 void FileExplorer::advanceChain(Chain chain, bool ok)
@@ -211,6 +220,7 @@ void FileExplorer::advanceChain(Chain chain, bool ok)
         }
     }
     runningChain = Chain::None;
+    ++chainSerial;
     chainCancelled = false;
     hideBusy();
     if (chain == Chain::Download) {

@@ -1,4 +1,5 @@
 #include "support/ftpserver.h"
+#include "support/scriptedftp.h"
 #include "support/smalldisk.h"
 #include "support/testenv.h"
 #include "support/viewrows.h"
@@ -27,6 +28,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
+
+#include <malloc.h>
 
 namespace {
 
@@ -172,6 +175,13 @@ class TestFileExplorer : public QObject
     }
 
 private slots:
+    void initTestCase()
+    {
+        // Freed memory is filled with garbage, so that a use after free
+        // shows at once.
+        mallopt(M_PERTURB, 0x5a);
+    }
+
     void init()
     {
         TestEnv::clearSettings();
@@ -915,6 +925,84 @@ private slots:
         dir.setFilter(QDir::Files | QDir::Hidden);
         QCOMPARE(dir.entryList(), QStringList());
         QTRY_VERIFY(boxTexts().join('|').contains(QStringLiteral("Cancelled.")));
+    }
+
+    // Cancel while the download's own connection logs in: the panel goes,
+    // the failure is told, and the next paste downloads.
+    void busyPanelCancelWhileTheTransferLogsIn()
+    {
+        ScriptedFtpServer server;
+        server.setFile("scripted\n");
+        server.setListing({QStringLiteral("drwxr-xr-x   2 o g 4096 Jan 01  2020 FileSave"),
+                           QStringLiteral("-rw-r--r--   1 o g 9 Jan 01  2020 f.csv")});
+        // The session's connection comes first, then the download's.
+        server.holdAt(QStringLiteral("PASS"), 2);
+        QVERIFY(server.start());
+        ex->initFtp(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("user"), QStringLiteral("pw"));
+        QTRY_COMPARE(ex->instrumentAdapter()->currentPath(), QStringLiteral("/"));
+        QMetaObject::invokeMethod(ex, "on_jumpRootPathButton_clicked");
+        QTRY_VERIFY(row(QStringLiteral("FileSave")).isValid());
+        select({QStringLiteral("FileSave")});
+        QTest::keyClick(view(), Qt::Key_Return);
+        QTRY_VERIFY(ex->adapter()->currentPath() == QLatin1String("/FileSave") && row("f.csv").isValid());
+        QVERIFY(select({QStringLiteral("f.csv")}));
+        QVERIFY(ex->doCopy());
+        QVERIFY(goLocal(local()));
+        ex->doPaste();
+        QVERIFY(ex->busy() && ex->busy()->isVisible());
+        QVERIFY(server.waitForHold());
+        auto* cancel = ex->busy()->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+        QVERIFY(cancel && cancel->isEnabled());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QTRY_VERIFY(!ex->busy()->isVisible());
+        QTRY_VERIFY(boxTexts().join('|').contains(QStringLiteral("Cancelled.")));
+        QVERIFY(!QFile::exists(local(QStringLiteral("f.csv"))));
+
+        server.release();
+        view()->clearSelection();
+        ex->doPaste();
+        QVERIFY(ex->busy()->isVisible());
+        QTRY_VERIFY(!ex->busy()->isVisible());
+        QCOMPARE(readFile(local(QStringLiteral("f.csv"))), QByteArray("scripted\n"));
+    }
+
+    // The session closes (the link went) while a question raised at the end
+    // of a download is open: everything under the session is freed before
+    // the answer, and nothing of it is used afterwards.
+    void sessionClosedWhileABoxFromATransferIsOpen()
+    {
+        QVERIFY(startInstrument());
+        QVERIFY(enterFileSave());
+        QVERIFY(select({QStringLiteral("data.csv"), QStringLiteral("old.txt")}));
+        QVERIFY(ex->doCopy());
+        writeFile(local(QStringLiteral("old.txt")), "mine");
+        QVERIFY(goLocal(local()));
+        bool closed = false;
+        AbstractMessageBox::setResponder([&](AbstractMessageBox* box) {
+            if (!closed && box->text().contains(QStringLiteral("already exists"))) {
+                closed = true;
+                ex->closeFtp();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            box->confirmButton()->click();
+        });
+        ex->doPaste();
+        QTRY_VERIFY(closed);
+        QTRY_VERIFY(!ex->busy()->isVisible());
+        QVERIFY(!ex->ftpSession());
+        QCOMPARE(readFile(local(QStringLiteral("data.csv"))), QByteArray("1,2,3\n"));
+        QCOMPARE(readFile(local(QStringLiteral("old.txt"))), QByteArray("mine"));
+
+        // A new session downloads again.
+        ex->initFtp(QStringLiteral("127.0.0.1"), m_server->port(), m_server->user(), m_server->password());
+        QVERIFY(enterFileSave());
+        QVERIFY(select({QStringLiteral("old.txt")}));
+        QVERIFY(ex->doCopy());
+        QVERIFY(goLocal(local()));
+        view()->clearSelection();
+        ex->doPaste();
+        QTRY_VERIFY(!ex->busy()->isVisible());
+        QCOMPARE(readFile(local(QStringLiteral("old.txt"))), QByteArray("old\n"));
     }
 };
 
