@@ -1,5 +1,6 @@
 #include "views/trend/trendmainwidgetplotter.h"
 
+#include "controls/thinstrokes.h"
 #include "core/pabasicitem.h"
 #include "views/trend/trend.h"
 
@@ -89,51 +90,6 @@ double TrendMainWidgetPlotter::valueY(double value, double upper, double lower, 
     if (std::fabs(step) < 1e-6)
         return height / 2;
     return (upper - value) / step + 4;
-}
-
-void TrendMainWidgetPlotter::drawStepCurve(QPainter& painter, const QPoint* points, int count, const QColor& color,
-                                           const QSize& size)
-{
-    const auto inside = [&size](const QPoint& p) {
-        return p.x() >= 0 && p.y() >= 0 && p.x() < size.width() && p.y() < size.height();
-    };
-    // drawPolyline leaves out an end pixel beside a zero-length end segment
-    // and some corner pixels where a segment leaves the area; those curves
-    // are stroked. A last level segment may run to the right edge and past.
-    bool simple = count >= 2 && color.alpha() == 255 && points[0] != points[1] &&
-                  points[count - 2] != points[count - 1];
-    for (int i = 0; simple && i < count; ++i) {
-        const QPoint& p = points[i];
-        if (i + 1 < count && p.x() != points[i + 1].x() && p.y() != points[i + 1].y())
-            simple = false;
-        else if (!inside(p) && !(i == count - 1 && p.y() == points[i - 1].y() && p.x() >= size.width() &&
-                                 inside(points[i - 1])))
-            simple = false;
-    }
-    if (!simple) {
-        painter.setPen(QPen(QBrush(color), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-        painter.drawPolyline(points, count);
-        return;
-    }
-    // Every segment, both ends included, as the stroke covers it; filled in
-    // one call, which spares the painter's set-up for each of them.
-    const QRect area(QPoint(0, 0), size);
-    static thread_local QVector<QRect> rects;
-    rects.resize(count - 1);
-    QRect* out = rects.data();
-    for (int i = 0; i + 1 < count; ++i) {
-        const QPoint& a = points[i];
-        const QPoint& b = points[i + 1];
-        *out++ = QRect(QPoint(qMin(a.x(), b.x()), qMin(a.y(), b.y())), QPoint(qMax(a.x(), b.x()), qMax(a.y(), b.y()))) &
-                 area;
-    }
-    const QPen pen = painter.pen();
-    const QBrush brush = painter.brush();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawRects(rects.constData(), rects.size());
-    painter.setPen(pen);
-    painter.setBrush(brush);
 }
 
 double TrendMainWidgetPlotter::textScale() const
@@ -543,7 +499,8 @@ void TrendMainWidgetPlotter::drawCurves(QPainter& painter)
             }
             const QColor color = channelColor(k);
             if (style == 0) {
-                drawStepCurve(painter, m_points.constData(), m_points.size(), color, QSize(w, h));
+                painter.setPen(QPen(QBrush(color), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+                ThinStrokes::drawPolyline(painter, m_points.constData(), m_points.size());
             } else {
                 painter.setPen(QPen(QBrush(color), 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
                 painter.drawPoints(m_points.constData(), m_points.size());

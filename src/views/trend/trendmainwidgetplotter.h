@@ -49,15 +49,6 @@ public:
     // the given height: upper 4 px below the top, lower 4 px above the
     // bottom; the middle line when the range is flat.
     static double valueY(double value, double upper, double lower, int height);
-    // Draws a stepped curve (each segment level or upright) with a solid
-    // one-pixel pen of `color`, pixel for pixel as QPainter::drawPolyline
-    // does, on an area of `size` from (0, 0). Where drawPolyline's own rules
-    // are simple (every point inside, no zero-length end, an opaque colour)
-    // the segments are filled as rectangles, which costs a fraction of
-    // stroking the tall uprights of a noisy curve; otherwise it strokes.
-    static void drawStepCurve(QPainter& painter, const QPoint* points, int count, const QColor& color,
-                              const QSize& size);
-
     // How often the cached parts were made (for tests and benchmarks).
     int backgroundBuilds() const { return m_backgroundBuilds; }
     int overlayBuilds() const { return m_overlayBuilds; }

@@ -1,8 +1,8 @@
 #include "views/wave/wavemainwidgetplotter.h"
 
 #include "core/poweranalyzer.h"
+#include "controls/thinstrokes.h"
 #include "views/wave/wave.h"
-#include "views/wave/wavestrokes.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -221,7 +221,7 @@ void WaveMainWidgetPlotter::drawTrace(QPainter& p, int k, int textX, int textY, 
         const int strokes = count < perScreen ? n - 1 : n;
         if (strokes > 0) {
             if (m_worker->waveShowStyle())
-                WaveStrokes::drawVertical(p, out, strokes);
+                ThinStrokes::drawLines(p, out, strokes);
             else
                 p.drawPoints(out, 2 * strokes);
         }

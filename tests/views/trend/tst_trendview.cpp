@@ -17,7 +17,6 @@
 #include <QPaintEvent>
 #include <QFrame>
 #include <QVector>
-#include <QRandomGenerator>
 #include <QPainter>
 
 using namespace TrendTest;
@@ -34,8 +33,6 @@ private slots:
 
     void curvePlacement_data();
     void curvePlacement();
-    void stepCurveDrawnAsTheStroke_data();
-    void stepCurveDrawnAsTheStroke();
     void dotStyleAndCursor();
     void cachedPartsFollowTheirInputs();
     void hiddenScreenDrawsItsPicturesAgainWhenShown();
@@ -156,67 +153,6 @@ void TestTrendView::curvePlacement()
     QVERIFY(isColor(image, 590, y, color));
     QVERIFY(!isColor(image, 395, y, color));
     QVERIFY(!isColor(image, 450, y > 100 ? y - 20 : y + 20, color));
-}
-
-// The stepped curve is filled as rectangles where that gives the stroke's
-// pixels; every curve, also those left to the stroke (points outside the
-// screen, zero-length ends, a see-through colour), must show exactly what
-// QPainter::drawPolyline with the curve's pen shows.
-void TestTrendView::stepCurveDrawnAsTheStroke_data()
-{
-    QTest::addColumn<QVector<QPoint>>("points");
-    QTest::addColumn<QColor>("color");
-    const QColor red(255, 0, 0);
-    const auto steps = [](quint32 seed, int left, int low, int high, bool toTheEdge) {
-        QRandomGenerator random(seed);
-        QVector<QPoint> points;
-        int x = left;
-        const int n = random.bounded(1, 60);
-        for (int i = 0; i < n; ++i) {
-            const int y = random.bounded(low, high);
-            const int width = random.bounded(0, 12);
-            points << QPoint(x, y) << QPoint(x + width, y);
-            x += width;
-        }
-        if (toTheEdge)
-            points << QPoint(qMax(x, 300 + int(seed % 3)), points.last().y());
-        return points;
-    };
-    for (quint32 seed = 1; seed <= 40; ++seed) {
-        QTest::addRow("inside, seed %u", seed) << steps(seed, 5, 4, 196, false) << red;
-        QTest::addRow("to the right edge, seed %u", seed) << steps(seed, 5, 4, 196, true) << red;
-        QTest::addRow("out at the top and bottom, seed %u", seed) << steps(seed, 5, -30, 230, seed % 2) << red;
-        QTest::addRow("from left of the screen, seed %u", seed) << steps(seed, -40, 4, 196, true) << red;
-    }
-    QTest::newRow("one level segment") << QVector<QPoint>{{10, 10}, {15, 10}} << red;
-    QTest::newRow("one point") << QVector<QPoint>{{10, 10}} << red;
-    QTest::newRow("zero-length first segment, then up")
-        << QVector<QPoint>{{10, 10}, {10, 10}, {10, 6}, {12, 6}} << red;
-    QTest::newRow("zero-length last segment after a drop")
-        << QVector<QPoint>{{10, 10}, {12, 10}, {12, 14}, {12, 14}} << red;
-    QTest::newRow("upright leaving at the top") << QVector<QPoint>{{15, 41}, {20, 41}, {20, -12}} << red;
-    QTest::newRow("see-through colour")
-        << QVector<QPoint>{{10, 10}, {20, 10}, {20, 30}, {40, 30}} << QColor(0, 255, 0, 128);
-}
-
-void TestTrendView::stepCurveDrawnAsTheStroke()
-{
-    QFETCH(QVector<QPoint>, points);
-    QFETCH(QColor, color);
-    const QSize size(300, 200);
-    QImage stroked(size, QImage::Format_ARGB32_Premultiplied);
-    stroked.fill(QColor(30, 30, 30));
-    QImage drawn = stroked;
-    {
-        QPainter painter(&stroked);
-        painter.setPen(QPen(QBrush(color), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-        painter.drawPolyline(points.constData(), points.size());
-    }
-    {
-        QPainter painter(&drawn);
-        TrendMainWidgetPlotter::drawStepCurve(painter, points.constData(), points.size(), color, size);
-    }
-    QCOMPARE(drawn, stroked);
 }
 
 void TestTrendView::dotStyleAndCursor()
