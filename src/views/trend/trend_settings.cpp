@@ -55,6 +55,16 @@ uint checkedTimeDiv(const QVariant& value)
     return Trend::clampTimeDiv(quint64(qMax<qlonglong>(0, number)));
 }
 
+// Sets held to value; false when it holds value already.
+template <typename T>
+bool takes(T& held, const T& value)
+{
+    if (held == value)
+        return false;
+    held = value;
+    return true;
+}
+
 QString channelKey(const char* pattern, int channel)
 {
     return QString::fromLatin1(pattern).arg(channel);
@@ -325,79 +335,60 @@ void Trend::resetSettings()
 
 void Trend::setTrendScreens(uchar screens)
 {
-    screens = qMin<uchar>(screens, 4);
-    if (screens == m_trendScreens)
-        return;
-    m_trendScreens = screens;
-    emit trendScreensChanged();
+    if (takes(m_trendScreens, qMin<uchar>(screens, 4)))
+        emit trendScreensChanged();
 }
 
 void Trend::setTimeDiv(uint seconds)
 {
     // Zero would empty the window on every frame; the table's range also
     // keeps the window's milliseconds far from any overflow.
-    seconds = clampTimeDiv(seconds);
-    if (seconds == m_timeDiv)
+    if (!takes(m_timeDiv, clampTimeDiv(seconds)))
         return;
-    m_timeDiv = seconds;
     clearTrend();
     emit timeDivChanged();
 }
 
 void Trend::setScaleValueSwitch(bool on)
 {
-    if (on == m_scaleValueSwitch)
-        return;
-    m_scaleValueSwitch = on;
-    emit scaleValueSwitchChanged();
+    if (takes(m_scaleValueSwitch, on))
+        emit scaleValueSwitchChanged();
 }
 
 void Trend::setTrendLabelSwitch(bool on)
 {
-    if (on == m_trendLabelSwitch)
-        return;
-    m_trendLabelSwitch = on;
-    emit trendLabelSwitchChanged();
+    if (takes(m_trendLabelSwitch, on))
+        emit trendLabelSwitchChanged();
 }
 
 void Trend::setTrendStyle(int style)
 {
-    if (style == m_trendStyle)
-        return;
-    m_trendStyle = style;
-    emit trendStyleChanged();
+    if (takes(m_trendStyle, style))
+        emit trendStyleChanged();
 }
 
 void Trend::setGraticule(int graticule)
 {
-    if (graticule == m_graticule)
-        return;
-    m_graticule = graticule;
-    emit graticuleChanged();
+    if (takes(m_graticule, graticule))
+        emit graticuleChanged();
 }
 
 void Trend::setCursorState(bool on)
 {
-    if (on == m_cursorState)
-        return;
-    m_cursorState = on;
-    emit cursorStateChanged();
+    if (takes(m_cursorState, on))
+        emit cursorStateChanged();
 }
 
 void Trend::setMeasureItemC1(int channel)
 {
-    if (channel == m_measureItemC1 || channel < 0 || channel >= ChannelCount)
-        return;
-    m_measureItemC1 = channel;
-    emit measureItemC1Changed();
+    if (channel >= 0 && channel < ChannelCount && takes(m_measureItemC1, channel))
+        emit measureItemC1Changed();
 }
 
 void Trend::setMeasureItemC2(int channel)
 {
-    if (channel == m_measureItemC2 || channel < 0 || channel >= ChannelCount)
-        return;
-    m_measureItemC2 = channel;
-    emit measureItemC2Changed();
+    if (channel >= 0 && channel < ChannelCount && takes(m_measureItemC2, channel))
+        emit measureItemC2Changed();
 }
 
 void Trend::setPositionC1(int p)
@@ -452,17 +443,14 @@ void Trend::setPositionC2(int p)
 
 void Trend::setLinkage(bool on)
 {
-    if (on == m_linkage)
-        return;
-    m_linkage = on;
-    emit linkageChanged();
+    if (takes(m_linkage, on))
+        emit linkageChanged();
 }
 
 void Trend::setTrendSource(uint mask)
 {
-    if (mask == m_trendSource)
+    if (!takes(m_trendSource, mask))
         return;
-    m_trendSource = mask;
     if (!(mask & 0xFFu)) {
         clearTrend();
     } else {

@@ -4,7 +4,6 @@
 #include "core/pabasicitem.h"
 #include "views/trend/trend.h"
 
-#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPen>
@@ -33,22 +32,13 @@ QFont screenFont(const char* family, double scale, double points, int dpiX)
 
 } // namespace
 
-TrendMainWidgetPlotter::TrendMainWidgetPlotter(QWidget* parent) : QWidget(parent)
+TrendMainWidgetPlotter::TrendMainWidgetPlotter(QWidget* parent) : OpaqueWidget(parent)
 {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-bool TrendMainWidgetPlotter::event(QEvent* event)
-{
-    const bool result = QWidget::event(event);
-    // The view's style sheet (its hover border) reaches the screens too, and
-    // polishing a widget by a style sheet clears its opaque paint: the view
-    // area under the screen (its picture and the window's background) would
-    // then be painted with every frame only to be painted over. The screen
-    // paints every pixel of itself.
-    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    return result;
+    // The screen paints every pixel of itself (its background picture is
+    // the whole rectangle). The view's style sheet (its hover border)
+    // reaches the screens; kept opaque, the view area under a screen (its
+    // picture and the window's background) is not painted with every frame
+    // only to be painted over.
 }
 
 void TrendMainWidgetPlotter::setWorker(Trend* worker)

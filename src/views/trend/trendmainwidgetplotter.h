@@ -9,7 +9,8 @@
 #include <QRegion>
 #include <QString>
 #include <QVector>
-#include <QWidget>
+
+#include "controls/opaquewidget.h"
 
 class Trend;
 
@@ -24,7 +25,7 @@ class Trend;
 // as pixmaps and made again only when their inputs change; each curve is one
 // polyline call. The texts' picture is laid over the curves only where it
 // holds a text: blending the transparent rest of it would change no pixel.
-class TrendMainWidgetPlotter : public QWidget
+class TrendMainWidgetPlotter : public OpaqueWidget
 {
     Q_OBJECT
 public:
@@ -63,7 +64,6 @@ signals:
     void cursorsMeasured();
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 

@@ -240,13 +240,11 @@ void TrendSettingsWidget::updateItemSwitches()
 }
 
 // --- Properties --------------------------------------------------------------------
-// A setter skips only what the worker holds already: the instrument's
-// settings reach the worker without notify signals, so the page's own copy
-// alone may be stale.
+// A setter skips only what the page and the worker hold already.
 
 void TrendSettingsWidget::setTrendScreens(uchar screens)
 {
-    if ((screens == m_trendScreens && (!trend || trend->trendScreens() == screens)) || screens < 1 || screens > 4)
+    if (holdsAlready(m_trendScreens, screens, &Trend::trendScreens) || screens < 1 || screens > 4)
         return;
     m_trendScreens = screens;
     ui->ScreenSplit->button(screens)->setChecked(true);
@@ -266,7 +264,7 @@ void TrendSettingsWidget::showTimeDiv(uint seconds)
 
 void TrendSettingsWidget::setTimeDiv(uint seconds)
 {
-    if (seconds == m_timeDiv && (!trend || trend->timeDiv() == seconds))
+    if (holdsAlready(m_timeDiv, seconds, &Trend::timeDiv))
         return;
     m_timeDiv = seconds;
     showTimeDiv(seconds);
@@ -275,7 +273,7 @@ void TrendSettingsWidget::setTimeDiv(uint seconds)
 
 void TrendSettingsWidget::setScaleValueSwitch(bool on)
 {
-    if (on == m_scaleValueSwitch && (!trend || trend->scaleValueSwitch() == on))
+    if (holdsAlready(m_scaleValueSwitch, on, &Trend::scaleValueSwitch))
         return;
     m_scaleValueSwitch = on;
     ui->ScaleValueSwitch->setChecked(on);
@@ -284,7 +282,7 @@ void TrendSettingsWidget::setScaleValueSwitch(bool on)
 
 void TrendSettingsWidget::setTrendLabelSwitch(bool on)
 {
-    if (on == m_trendLabelSwitch && (!trend || trend->trendLabelSwitch() == on))
+    if (holdsAlready(m_trendLabelSwitch, on, &Trend::trendLabelSwitch))
         return;
     m_trendLabelSwitch = on;
     ui->WaveLabelSwitch->setChecked(on);
@@ -302,7 +300,7 @@ void TrendSettingsWidget::setTrendStyle(int style)
 
 void TrendSettingsWidget::setGraticule(int graticule)
 {
-    if ((graticule == m_graticule && (!trend || trend->graticule() == graticule)) || graticule < 0 || graticule > 2)
+    if (holdsAlready(m_graticule, graticule, &Trend::graticule) || graticule < 0 || graticule > 2)
         return;
     m_graticule = graticule;
     ui->Graticule->button(graticule)->setChecked(true);
@@ -311,7 +309,7 @@ void TrendSettingsWidget::setGraticule(int graticule)
 
 void TrendSettingsWidget::setCursorState(bool on)
 {
-    if (on == m_cursorState && (!trend || trend->cursorState() == on))
+    if (holdsAlready(m_cursorState, on, &Trend::cursorState))
         return;
     m_cursorState = on;
     ui->CursorSwitch->setChecked(on);
@@ -320,7 +318,7 @@ void TrendSettingsWidget::setCursorState(bool on)
 
 void TrendSettingsWidget::setMeasureItemC1(int channel)
 {
-    if ((channel == m_measureItemC1 && (!trend || trend->measureItemC1() == channel)) || channel < 0 || channel >= Trend::ChannelCount)
+    if (holdsAlready(m_measureItemC1, channel, &Trend::measureItemC1) || channel < 0 || channel >= Trend::ChannelCount)
         return;
     m_measureItemC1 = channel;
     ui->C1Trend->setCurrentIndex(channel);
@@ -329,7 +327,7 @@ void TrendSettingsWidget::setMeasureItemC1(int channel)
 
 void TrendSettingsWidget::setMeasureItemC2(int channel)
 {
-    if ((channel == m_measureItemC2 && (!trend || trend->measureItemC2() == channel)) || channel < 0 || channel >= Trend::ChannelCount)
+    if (holdsAlready(m_measureItemC2, channel, &Trend::measureItemC2) || channel < 0 || channel >= Trend::ChannelCount)
         return;
     m_measureItemC2 = channel;
     ui->C2Trend->setCurrentIndex(channel);
@@ -338,7 +336,7 @@ void TrendSettingsWidget::setMeasureItemC2(int channel)
 
 void TrendSettingsWidget::setPositionC1(int position)
 {
-    if (position == m_positionC1 && (!trend || trend->positionC1() == position))
+    if (holdsAlready(m_positionC1, position, &Trend::positionC1))
         return;
     m_positionC1 = position;
     ui->C1Position->setText(QString::number(position));
@@ -347,7 +345,7 @@ void TrendSettingsWidget::setPositionC1(int position)
 
 void TrendSettingsWidget::setPositionC2(int position)
 {
-    if (position == m_positionC2 && (!trend || trend->positionC2() == position))
+    if (holdsAlready(m_positionC2, position, &Trend::positionC2))
         return;
     m_positionC2 = position;
     ui->C2Position->setText(QString::number(position));
@@ -356,7 +354,7 @@ void TrendSettingsWidget::setPositionC2(int position)
 
 void TrendSettingsWidget::setLinkage(bool on)
 {
-    if (on == m_linkage && (!trend || trend->linkage() == on))
+    if (holdsAlready(m_linkage, on, &Trend::linkage))
         return;
     m_linkage = on;
     ui->LinkageSwitch->setChecked(on);
@@ -365,7 +363,7 @@ void TrendSettingsWidget::setLinkage(bool on)
 
 void TrendSettingsWidget::setTrendSource(uint mask)
 {
-    if (mask == m_trendSource && (!trend || trend->trendSource() == mask))
+    if (holdsAlready(m_trendSource, mask, &Trend::trendSource))
         return;
     m_trendSource = mask;
     updateItemSwitches();

@@ -125,6 +125,14 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Whether the page and the worker both hold value already: the
+    // instrument's settings reach the worker without notify signals, so
+    // the page's own copy alone may be stale.
+    template <typename T, typename R>
+    bool holdsAlready(const T& shown, const T& value, R (Trend::*held)() const) const
+    {
+        return value == shown && (!trend || (trend->*held)() == value);
+    }
     TrendItem* row(uchar item) const;
     void showTimeDiv(uint seconds);
     // The lower scale as the row shows it: a time channel starts at zero.

@@ -5,7 +5,6 @@
 #include "views/wave/wave.h"
 
 #include <QDebug>
-#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -26,22 +25,10 @@ inline double screenY(double y)
 
 } // namespace
 
-WaveMainWidgetPlotter::WaveMainWidgetPlotter(QWidget* parent) : QWidget(parent)
+WaveMainWidgetPlotter::WaveMainWidgetPlotter(QWidget* parent) : OpaqueWidget(parent)
 {
     // The screen paints every pixel of itself (the background pixmap is the
-    // whole rectangle). Opaque to Qt, what lies under it is not painted with
-    // every repaint; the view repaints its screens for every new frame.
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-bool WaveMainWidgetPlotter::event(QEvent* event)
-{
-    const bool result = QWidget::event(event);
-    // Polishing a widget by a style sheet (the window's reaches the screens
-    // too) clears its opaque paint; the screen still paints all of itself.
-    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    return result;
+    // whole rectangle); the view repaints its screens for every new frame.
 }
 
 QColor WaveMainWidgetPlotter::traceColor(int k)

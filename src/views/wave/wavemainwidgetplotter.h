@@ -5,10 +5,11 @@
 #include <QPointer>
 #include <QString>
 #include <QTransform>
-#include <QWidget>
+
+#include "controls/opaquewidget.h"
+#include "views/wave/wave.h"
 
 class QPainter;
-#include "views/wave/wave.h"
 
 
 // One oscilloscope screen of the wave view: on a black background the
@@ -21,7 +22,7 @@ class QPainter;
 // The background (everything up to the frame) changes only with the size,
 // the graticule, the scale switch and the time base: it is drawn once into
 // a pixmap and reused on every data update.
-class WaveMainWidgetPlotter : public QWidget
+class WaveMainWidgetPlotter : public OpaqueWidget
 {
     Q_OBJECT
 public:
@@ -60,7 +61,6 @@ public:
     void readCursors();
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
