@@ -16,11 +16,12 @@ void SortFilterProxyModel::setAdapter(FileModelAdapter* adapter)
         disconnect(sourceModel(), nullptr, this, nullptr);
     m_adapter = adapter;
     m_times.clear();
-    setSourceModel(adapter ? adapter->model() : nullptr);
     auto* local = qobject_cast<LocalFileModelAdapter*>(adapter);
     if (local) {
-        // A date read once may belong to another entry once rows go: the
-        // node may be reused.
+        // Connected before the source model is set, so that these run
+        // before the proxy's own handlers: a changed row is sorted again
+        // there, and must be sorted by its new date. A date read once may
+        // also belong to another entry once rows go: the node may be reused.
         QAbstractItemModel* source = local->model();
         const auto forget = [this] { m_times.clear(); };
         connect(source, &QAbstractItemModel::modelAboutToBeReset, this, forget);
@@ -32,6 +33,7 @@ void SortFilterProxyModel::setAdapter(FileModelAdapter* adapter)
                 });
         connect(local, &LocalFileModelAdapter::timeSortChanged, this, &SortFilterProxyModel::setTimeSort);
     }
+    setSourceModel(adapter ? adapter->model() : nullptr);
     setTimeSort(local && local->sortsByTime(), local ? local->timeOrder() : Qt::AscendingOrder);
 }
 

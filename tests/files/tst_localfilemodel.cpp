@@ -6,6 +6,7 @@
 #include "files/localfilemodeladapter.h"
 #include "files/sortfilterproxymodel.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QScopeGuard>
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -677,6 +679,54 @@ private slots:
         QCOMPARE(cells.count(), 1);
         QCOMPARE(cells.first().at(0).toModelIndex().column(), 2);
         QCOMPARE(cells.first().at(1).toModelIndex().row(), 4);
+    }
+
+    // Ordered by date, a file whose date changes moves to its new place at
+    // once, in either order, without a refresh.
+    void dateOrderFollowsChangedDates_data()
+    {
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("ascending") << int(Qt::AscendingOrder) << QStringList{"a.csv", "b.csv", "c.csv"}
+                                   << QStringList{"b.csv", "c.csv", "a.csv"};
+        QTest::newRow("descending") << int(Qt::DescendingOrder) << QStringList{"c.csv", "b.csv", "a.csv"}
+                                    << QStringList{"a.csv", "c.csv", "b.csv"};
+    }
+
+    void dateOrderFollowsChangedDates()
+    {
+        QFETCH(int, order);
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        // By path, as `touch` does (a change through an open file does not
+        // reach the folder's watchers on every system).
+        const auto stamp = [&](const QString& name, const char* time) {
+            const qint64 seconds = QDateTime::fromString(QLatin1String(time), Qt::ISODate).toSecsSinceEpoch();
+            const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+            return ::utimensat(AT_FDCWD, QFile::encodeName(at(name)).constData(), times, 0) == 0;
+        };
+        write("a.csv", "a");
+        write("b.csv", "b");
+        write("c.csv", "c");
+        QVERIFY(stamp("a.csv", "2020-01-01T00:00:00"));
+        QVERIFY(stamp("b.csv", "2021-01-01T00:00:00"));
+        QVERIFY(stamp("c.csv", "2022-01-01T00:00:00"));
+        LocalFileModelAdapter adapter;
+        SortFilterProxyModel proxy;
+        proxy.setAdapter(&adapter);
+        adapter.sort(3, Qt::SortOrder(order));
+        adapter.setCurrentPath(root());
+        const auto shown = [&] {
+            const QModelIndex parent = proxy.mapFromSource(adapter.rootIndex());
+            QStringList names;
+            for (int row = 0; row < proxy.rowCount(parent); ++row)
+                names << proxy.index(row, 0, parent).data().toString();
+            return names;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), before, 10000);
+        QVERIFY(stamp("a.csv", "2030-01-01T00:00:00"));
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), after, 10000);
     }
 
     void proxyFilter_data()
