@@ -135,6 +135,9 @@ FileExplorer::FileExplorer(QWidget* parent)
     connectAdapter(ftpAdapter);
     connect(ftpAdapter, &FtpFileModelAdapter::sessionProblem, this, [this](const QString& text) {
         sessionProblem = text;
+        // The details of a row that is no longer shown go with it.
+        if (!text.isEmpty() && currentSide == InstrumentSide)
+            clearDetails();
         updateSessionNotice();
     });
     connectAdapter(localAdapter);

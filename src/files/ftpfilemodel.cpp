@@ -2,8 +2,10 @@
 
 #include "files/filetypes.h"
 #include "files/ftp.h"
+#include "files/ftpclient.h"
 
 #include <QCollator>
+#include <QDebug>
 #include <QDir>
 #include <QImage>
 #include <QLocale>
@@ -211,12 +213,25 @@ void FtpFileModel::init(QString host, quint16 port, QString user, QString passwo
     // and its late listings would land in these rows. A folder asked for
     // while the old one failed to log in is still wanted in the new one.
     endSession();
+    m_host = host;
+    m_port = port;
+    m_user = user;
+    m_password = password;
     m_ftp = new Ftp(nullptr);
     m_ftp->keepAliveTimer.setInterval(m_keepAlive * 1000);
     connect(m_ftp, &Ftp::finished, this, &FtpFileModel::onFinished);
     connect(m_ftp, &Ftp::error, this, &FtpFileModel::onError);
     connect(m_ftp, &Ftp::listFinished, this, &FtpFileModel::onListFinished);
+    connect(m_ftp, &Ftp::listError, this, &FtpFileModel::onListError);
+    connect(m_ftp->client(), &FtpClient::stateChanged, this, &FtpFileModel::onClientStateChanged);
     m_ftp->connectToHost(host, port, user, password);
+    emit sessionStarted();
+}
+
+void FtpFileModel::reconnect()
+{
+    qDebug() << "FtpFileModel: the session was lost, connecting again";
+    init(m_host, m_port, m_user, m_password);
 }
 
 void FtpFileModel::close()
@@ -230,11 +245,13 @@ void FtpFileModel::endSession()
     if (m_ftp) {
         // Whatever the old session still reports belongs to no model.
         disconnect(m_ftp, nullptr, this, nullptr);
+        disconnect(m_ftp->client(), nullptr, this, nullptr);
         m_ftp->close();
         m_ftp->deleteLater();
         m_ftp = nullptr;
     }
     m_connected = false;
+    m_sessionLost = false;
 }
 
 void FtpFileModel::setKeepAlive(int seconds)
@@ -251,6 +268,11 @@ void FtpFileModel::setCurrentPath(QString path)
 {
     if (!m_ftp)
         return;
+    if (m_sessionLost) {
+        m_wantedPath = resolvedPath(path);
+        reconnect();
+        return;
+    }
     if (!m_connected) {
         // The server refuses a change of folder before the login ("Log in
         // with USER and PASS first"), and the login's own move to "/" would
@@ -290,6 +312,13 @@ QString FtpFileModel::resolvedPath(const QString& path) const
 
 void FtpFileModel::refresh()
 {
+    if (m_ftp && m_sessionLost) {
+        // The folder shown last, in a new session.
+        if (m_wantedPath.isEmpty() && !m_currentPath.isEmpty())
+            m_wantedPath = m_currentPath;
+        reconnect();
+        return;
+    }
     // Before the login there is nothing to list yet; the login lists.
     if (m_ftp && m_connected)
         m_ftp->list(QString());
@@ -407,4 +436,41 @@ void FtpFileModel::onListFinished(const QList<UrlInfo>& entries)
     m_entries = applyNameRules(entries);
     sortEntries(m_entries, m_sortColumn, m_sortOrder);
     endResetModel();
+    emit listed();
+}
+
+void FtpFileModel::clearRows()
+{
+    beginResetModel();
+    m_entries.clear();
+    endResetModel();
+}
+
+void FtpFileModel::onListError()
+{
+    // The rows are another folder's, or an earlier state of this one:
+    // showing them under the current path would offer entries that are not
+    // there.
+    const QString reason = m_ftp ? m_ftp->client()->errorString() : QString();
+    qDebug().noquote() << "FtpFileModel: listing" << m_currentPath << "failed:" << reason;
+    clearRows();
+    emit listFailed(m_currentPath, reason);
+}
+
+void FtpFileModel::onClientStateChanged(int state)
+{
+    if (state != FtpClient::Unconnected || m_sessionLost)
+        return;
+    // The server closed the connection, or the client dropped it for a
+    // reply it could not trust, or it could not be made: every later
+    // command would fail with "Not connected". The next change of folder
+    // or refresh starts a new session.
+    const bool wasConnected = m_connected;
+    m_sessionLost = true;
+    m_connected = false;
+    if (m_ftp)
+        m_ftp->keepAliveTimer.stop();
+    clearRows();
+    if (wasConnected)
+        emit sessionLost();
 }

@@ -44,6 +44,10 @@ public:
     // "/" (or the folder asked for meanwhile) and lists it. A session still
     // open is closed first.
     void init(QString host, quint16 port, QString user, QString password);
+    // Whether the session's connection went down (dropped by the server or
+    // by the client for a reply it could not trust) or could not be made:
+    // the next change of folder or refresh starts a new session.
+    bool isSessionLost() const { return m_sessionLost; }
     // Ends the session; rows and current path stay as they were, a folder
     // still waiting for the login is forgotten.
     void close();
@@ -57,8 +61,11 @@ public:
     // Asks the session to change folder; the new path and rows follow when
     // the server has confirmed it. Before the login has completed the
     // folder is held and entered once it has (the last one asked for wins).
+    // After the session was lost a new one is started for the folder.
     void setCurrentPath(QString path);
     void cd(QModelIndex index);
+    // Lists the current folder again; after the session was lost a new one
+    // is started for it.
     void refresh();
     void retranslate();
 
@@ -86,12 +93,27 @@ signals:
     void currentPathChanged(QString path);
     void ftpFinished(int op);
     void ftpError(int op, QString errText);
+    // A new session exists (`session` () is it).
+    void sessionStarted();
+    // The current folder's listing arrived and is shown.
+    void listed();
+    // The current folder `path` could not be listed (`reason` the client's
+    // text): no rows are shown.
+    void listFailed(QString path, QString reason);
+    // The session's connection went down: no rows are shown until a new
+    // session lists a folder.
+    void sessionLost();
 
 private:
     void endSession();
     QString resolvedPath(const QString& path) const;
     void onFinished(int op);
     void onError(int op, const QString& err);
+    void onListError();
+    void onClientStateChanged(int state);
+    // Starts a new session with the last account, for the folder wanted.
+    void reconnect();
+    void clearRows();
     QList<UrlInfo> applyNameRules(const QList<UrlInfo>& listed) const;
     const UrlInfo* entryAt(const QModelIndex& index) const;
 
@@ -103,6 +125,13 @@ private:
     QString m_wantedPath;
     Ftp* m_ftp = nullptr;
     bool m_connected = false;
+    bool m_sessionLost = false;
+    // The last session's address and account, for a new session after a
+    // lost one.
+    QString m_host;
+    quint16 m_port = 21;
+    QString m_user;
+    QString m_password;
     int m_keepAlive = 0;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     int m_sortColumn = 0;

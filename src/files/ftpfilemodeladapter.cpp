@@ -22,6 +22,22 @@ FtpFileModelAdapter::FtpFileModelAdapter(QObject* parent)
     connect(m_model, &FtpFileModel::ftpError, m_model,
             [this](int op, const QString& errText) { onFtpError(op, errText); });
     connect(m_model, &FtpFileModel::currentPathChanged, this, &FileModelAdapter::currentPathChanged);
+    // Whatever keeps a folder's files from being shown is said in their
+    // place, until a listing shows them again.
+    connect(m_model, &FtpFileModel::sessionStarted, this, [this] {
+        connect(m_model->session(), &Ftp::downloadProgress, this, &FileModelAdapter::progress);
+        emit sessionProblem(QString());
+    });
+    connect(m_model, &FtpFileModel::listed, this, [this] { emit sessionProblem(QString()); });
+    connect(m_model, &FtpFileModel::listFailed, this, [this](const QString& path, const QString& reason) {
+        QString text = tr("The instrument could not list \"%1\": its files cannot be shown.").arg(path);
+        if (!reason.isEmpty())
+            text += QLatin1Char('\n') + reason;
+        emit sessionProblem(text);
+    });
+    connect(m_model, &FtpFileModel::sessionLost, this, [this] {
+        emit sessionProblem(tr("The connection to the instrument was lost: its files cannot be shown."));
+    });
 }
 
 void FtpFileModelAdapter::onFtpError(int op, const QString& errText)
@@ -52,8 +68,15 @@ void FtpFileModelAdapter::onFtpError(int op, const QString& errText)
     case Ftp::OpLogin:
         // Nothing the user asked for failed, but without it the side would
         // look like an empty folder.
-        qDebug() << "FtpFileModelAdapter: the login was refused";
-        emit sessionProblem(tr("The instrument refused the login: its files cannot be shown."));
+        qDebug() << "FtpFileModelAdapter: the login failed:" << errText;
+        // A connection that went down during the login refused nothing.
+        emit sessionProblem(m_model->isSessionLost()
+                                ? tr("The connection to the instrument was lost: its files cannot be shown.")
+                                : tr("The instrument refused the login: its files cannot be shown."));
+        return;
+    case Ftp::OpConnect:
+        qDebug() << "FtpFileModelAdapter: no connection:" << errText;
+        emit sessionProblem(tr("The instrument could not be reached: its files cannot be shown."));
         return;
     default:
         qDebug() << "FtpFileModelAdapter: operation" << op << "failed:" << errText;
@@ -193,8 +216,6 @@ bool FtpFileModelAdapter::exists(QString name, QString folder)
 void FtpFileModelAdapter::init(QString host, quint16 port, QString user, QString password)
 {
     m_model->init(host, port, user, password);
-    connect(m_model->session(), &Ftp::downloadProgress, this, &FileModelAdapter::progress);
-    emit sessionProblem(QString());
 }
 
 void FtpFileModelAdapter::close()

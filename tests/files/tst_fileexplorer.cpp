@@ -12,6 +12,7 @@
 #include "files/filemodeladapter.h"
 #include "files/ftpfilemodeladapter.h"
 #include "files/ftp.h"
+#include "files/ftpclient.h"
 #include "files/sortfilterproxymodel.h"
 #include "simulator/simkvt.h"
 
@@ -660,6 +661,59 @@ private slots:
         QTRY_VERIFY(!notice()->isVisible());
         QVERIFY(view()->isVisible());
         QTRY_COMPARE(names(), QStringList{"FileSave"});
+    }
+
+    // A folder the instrument cannot list is said to be so where its files
+    // would be, with none of the folder before shown; when the failure took
+    // the connection down, the back button logs in anew and shows the
+    // folder before again.
+    void unlistableFolderIsShown_data()
+    {
+        QTest::addColumn<bool>("tooLong");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("LIST refused") << false << QStringLiteral("Not enough privileges");
+        QTest::newRow("listing too long") << true << QStringLiteral("longer than");
+    }
+
+    void unlistableFolderIsShown()
+    {
+        QFETCH(bool, tooLong);
+        QFETCH(QString, reason);
+        writeFile(remote(QStringLiteral("FileSave/data.csv")), "1");
+        writeFile(remote(QStringLiteral("FileSave/runs/r1.csv")), "r1");
+        for (int i = 0; i < 40; ++i)
+            writeFile(remote(QStringLiteral("FileSave/runs/run%1.csv").arg(i)), "r");
+        m_server = new FtpServer(m_dir.path() + QStringLiteral("/ftp"));
+        QVERIFY2(m_server->start(0, QString(),
+                                 tooLong ? QStringList() : QStringList{QStringLiteral("FileSave/runs:e")}),
+                 qPrintable(m_server->errorText()));
+        ex->initFtp(QStringLiteral("127.0.0.1"), m_server->port(), m_server->user(), m_server->password());
+        QMetaObject::invokeMethod(ex, "on_jumpRootPathButton_clicked");
+        QTRY_VERIFY(row(QStringLiteral("FileSave")).isValid());
+        select({QStringLiteral("FileSave")});
+        QTest::keyClick(view(), Qt::Key_Return);
+        QTRY_VERIFY(row(QStringLiteral("data.csv")).isValid() && row(QStringLiteral("runs")).isValid());
+        if (tooLong)
+            ex->ftpSession()->client()->setListLimits(1000, 20000);
+        QVERIFY(select({QStringLiteral("runs")}));
+        QTest::keyClick(view(), Qt::Key_Return);
+
+        const auto notice = [&] { return ex->findChild<QLabel*>(QStringLiteral("sessionNotice")); };
+        QTRY_VERIFY(notice() && notice()->isVisible());
+        QVERIFY2(notice()->text().startsWith(
+                     QStringLiteral("The instrument could not list \"/FileSave/runs\": its files cannot be shown.")),
+                 qPrintable(notice()->text()));
+        QVERIFY2(notice()->text().contains(reason), qPrintable(notice()->text()));
+        QVERIFY(!view()->isVisible());
+        QCOMPARE(ex->findChild<QLineEdit*>(QStringLiteral("inputPathLineEdit"))->text(), QStringLiteral("/FileSave/runs"));
+        QCOMPARE(view()->model()->rowCount(view()->rootIndex()), 0);
+
+        ex->findChild<QToolButton*>(QStringLiteral("backButton"))->click();
+        QTRY_VERIFY(!notice()->isVisible());
+        QTRY_VERIFY(row(QStringLiteral("data.csv")).isValid());
+        QVERIFY(view()->isVisible());
+        QCOMPARE(m_server->logCount(QStringLiteral("logged in")), tooLong ? 2 : 1);
+        QVERIFY2(boxTexts().isEmpty(), qPrintable(boxTexts().join('|')));
     }
 
     void copiesAreNeverUploaded()

@@ -1,9 +1,11 @@
 #include "support/ftpserver.h"
+#include "support/scriptedftp.h"
 #include "support/testenv.h"
 
 #include "../link/logcapture.h"
 #include "files/filetypes.h"
 #include "files/ftp.h"
+#include "files/ftpclient.h"
 #include "files/ftpfilemodel.h"
 #include "files/ftpfilemodeladapter.h"
 #include "files/sortfilterproxymodel.h"
@@ -499,6 +501,89 @@ private slots:
         QVERIFY(login(adapter));
         QTest::qWait(300);
         QCOMPARE(adapter.currentPath(), QStringLiteral("/"));
+        QCOMPARE(failed.count(), 0);
+    }
+
+    // A folder that cannot be listed shows no rows of the folder before it,
+    // says so in place of the files, and reports no step as failed; when
+    // the failure took the connection down, the next change of folder logs
+    // in anew. `server`: "real" (pyftpdlib) or "scripted"; `pasv` and
+    // `afterPasv` break the scripted server's passive mode.
+    void listingFailures_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QByteArray>("pasv");
+        QTest::addColumn<QByteArray>("afterPasv");
+        QTest::addColumn<bool>("lost");
+        QTest::newRow("LIST refused while CWD works") << "real" << "/FileSave/locked" << QByteArray() << QByteArray()
+                                                      << false;
+        QTest::newRow("listing over the size limit") << "real" << "/FileSave/big" << QByteArray() << QByteArray()
+                                                     << true;
+        QTest::newRow("PASV without an address") << "scripted" << "/FileSave/runs"
+                                                 << QByteArray("227 Entering Passive Mode") << QByteArray() << false;
+        QTest::newRow("PASV to no one, refused")
+            << "scripted" << "/FileSave/runs" << QByteArray("227 Entering Passive Mode (127,0,0,1,0,1)")
+            << QByteArray("425 Can't open data connection.") << false;
+        QTest::newRow("PASV to no one, then silence")
+            << "scripted" << "/FileSave/runs" << QByteArray("227 Entering Passive Mode (127,0,0,1,0,1)")
+            << QByteArray() << true;
+    }
+
+    void listingFailures()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, folder);
+        QFETCH(QByteArray, pasv);
+        QFETCH(QByteArray, afterPasv);
+        QFETCH(bool, lost);
+        write(root() + "/FileSave/locked/x.csv", "x");
+        for (int i = 0; i < 40; ++i)
+            write(root() + QStringLiteral("/FileSave/big/file%1.csv").arg(i), "b");
+        FtpServer real(root());
+        ScriptedFtpServer scripted;
+        scripted.setListing({QStringLiteral("drwxr-xr-x   2 o g 4096 Jan 01  2020 FileSave"),
+                             QStringLiteral("-rw-r--r--   1 o g 9 Jan 01  2020 a2.csv")});
+        quint16 port = 0;
+        if (server == "real") {
+            QVERIFY2(real.start(0, QString(), {QStringLiteral("FileSave/locked:e")}), qPrintable(real.errorText()));
+            port = real.port();
+        } else {
+            QVERIFY(scripted.start());
+            port = scripted.port();
+        }
+        const auto logins = [&] {
+            return server == "real" ? real.logCount(QStringLiteral("logged in")) : scripted.connections();
+        };
+        FtpFileModelAdapter adapter;
+        QSignalSpy problems(&adapter, &FtpFileModelAdapter::sessionProblem);
+        QSignalSpy failed(&adapter, &FileModelAdapter::operationFailed);
+        adapter.init("127.0.0.1", port, "ftp-user", "kev-rumbol");
+        QVERIFY(go(adapter, "/FileSave"));
+        QVERIFY(row(adapter, "a2.csv").isValid());
+        QCOMPARE(logins(), 1);
+        FtpClient* client = adapter.ftpModel()->session()->client();
+        client->setListLimits(1000, 20000);
+        client->setReplyTimeout(2000);
+        if (!pasv.isEmpty())
+            scripted.breakPassive(pasv, afterPasv);
+
+        adapter.setCurrentPath(folder);
+        const QString text = QStringLiteral("The instrument could not list \"%1\": its files cannot be shown.").arg(folder);
+        QTRY_VERIFY_WITH_TIMEOUT(!problems.isEmpty() && problems.last().first().toString().startsWith(text), 10000);
+        QCOMPARE(adapter.currentPath(), folder);
+        QCOMPARE(adapter.model()->rowCount(), 0);
+        QCOMPARE(adapter.ftpModel()->isSessionLost(), lost);
+
+        // The next change of folder works, logging in anew where the
+        // connection went.
+        adapter.setCurrentPath("/FileSave");
+        QTRY_COMPARE_WITH_TIMEOUT(adapter.currentPath(), QStringLiteral("/FileSave"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(logins(), lost ? 2 : 1, 10000);
+        if (server == "real") {
+            QTRY_VERIFY_WITH_TIMEOUT(row(adapter, "a2.csv").isValid(), 10000);
+            QVERIFY(problems.last().first().toString().isEmpty());
+        }
         QCOMPARE(failed.count(), 0);
     }
 

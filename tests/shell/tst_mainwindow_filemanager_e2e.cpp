@@ -1,4 +1,5 @@
 #include "support/ftpserver.h"
+#include "support/scriptedftp.h"
 #include "support/testenv.h"
 #include "support/viewrows.h"
 #include "support/windowtest.h"
@@ -12,6 +13,8 @@
 #include "files/explorerwidgets.h"
 #include "files/fileexplorer.h"
 #include "files/filemodeladapter.h"
+#include "files/ftp.h"
+#include "files/ftpclient.h"
 #include "shell/connectionwidget.h"
 #include "shell/mainwindow.h"
 #include "simulator/instrumentsimulator.h"
@@ -20,6 +23,8 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -335,6 +340,72 @@ private slots:
         QCOMPARE(boxTexts(), QStringList{"Are you sure you want to delete this file?"});
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(remote(QStringLiteral("FileSave/runs"))), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!row(QStringLiteral("runs")).isValid(), 10000);
+    }
+
+    // A folder the instrument cannot list (refused, too long, or a server
+    // whose passive mode cannot be used and then falls silent): the
+    // failure is shown in place of the files, the back button brings the
+    // folder before back, and the window goes on receiving a frame every
+    // 300 ms throughout.
+    void pollingGoesOnThroughListingFailures_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("LIST refused") << "refused";
+        QTest::newRow("listing too long") << "long";
+        QTest::newRow("passive mode unusable, then silence") << "pasv";
+    }
+
+    void pollingGoesOnThroughListingFailures()
+    {
+        QFETCH(QString, failure);
+        ScriptedFtpServer scripted;
+        if (failure == "refused") {
+            delete m_server;
+            m_server = new FtpServer(remote(QString()));
+            QVERIFY2(m_server->start(0, QString(), {QStringLiteral("FileSave/runs:e")}),
+                     qPrintable(m_server->errorText()));
+            Settings::setValue(QStringLiteral("ftp/port"), m_server->port());
+        } else if (failure == "pasv") {
+            scripted.setListing({QStringLiteral("drwxr-xr-x   2 o g 4096 Jan 01  2020 FileSave"),
+                                 QStringLiteral("drwxr-xr-x   2 o g 4096 Jan 01  2020 runs"),
+                                 QStringLiteral("-rw-r--r--   1 o g 9 Jan 01  2020 m.kvt")});
+            QVERIFY(scripted.start());
+            Settings::setValue(QStringLiteral("ftp/port"), scripted.port());
+        }
+        QVERIFY(openStoreFolder());
+        FtpClient* client = page()->ftpSession()->client();
+        if (failure == "long")
+            client->setListLimits(20, 20000);
+        client->setReplyTimeout(2000);
+        if (failure == "pasv")
+            scripted.breakPassive("227 Entering Passive Mode (127,0,0,1,0,1)");
+
+        QElapsedTimer clock;
+        QList<qint64> arrivals;
+        connect(m_window->worker(), &Tesmond::dataUpdated, this, [&] { arrivals << clock.elapsed(); });
+        clock.start();
+        QVERIFY(clickRow(QStringLiteral("runs")));
+        QTest::keyClick(view(), Qt::Key_Return);
+        const auto notice = [&] { return pageChild<QLabel>("sessionNotice"); };
+        QTRY_VERIFY_WITH_TIMEOUT(notice() && notice()->isVisible(), 15000);
+        QVERIFY2(notice()->text().startsWith(
+                     QStringLiteral("The instrument could not list \"/FileSave/runs\": its files cannot be shown.")),
+                 qPrintable(notice()->text()));
+        QCOMPARE(view()->model()->rowCount(view()->rootIndex()), 0);
+        pageChild<QToolButton>("backButton")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(pathBox()->text(), QStringLiteral("/FileSave"), 15000);
+        if (failure != "pasv") {
+            QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("m.kvt")).isValid() && !notice()->isVisible(), 15000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(arrivals.size() > 15, 60000);
+        disconnect(m_window->worker(), &Tesmond::dataUpdated, this, nullptr);
+        qint64 longest = 0;
+        for (int i = 1; i < arrivals.size(); ++i)
+            longest = qMax(longest, arrivals.at(i) - arrivals.at(i - 1));
+        const double mean = double(arrivals.last() - arrivals.first()) / (arrivals.size() - 1);
+        QVERIFY2(mean <= 600.0 && longest <= 1500,
+                 qPrintable(QStringLiteral("mean period %1 ms, longest gap %2 ms").arg(mean).arg(longest)));
+        QVERIFY2(boxTexts().isEmpty(), qPrintable(boxTexts().join('|')));
     }
 
     void kvtDownloadedAndConverted()

@@ -171,6 +171,18 @@ private:
             } else if (word == QLatin1String("PASV"))
                 passive(s);
             else if (word == QLatin1String("RETR") || word == QLatin1String("STOR") || word == QLatin1String("LIST")) {
+                QByteArray broken;
+                {
+                    QMutexLocker lock(&m_owner->m_mutex);
+                    if (!m_owner->m_passiveReply.isEmpty())
+                        broken = m_owner->m_transferReply.isEmpty() ? QByteArray("-") : m_owner->m_transferReply;
+                }
+                if (!broken.isEmpty()) {
+                    // No data connection can come: silence, or the reply set.
+                    if (broken != "-")
+                        reply(s, broken);
+                    continue;
+                }
                 s->pending = word;
                 reply(s, "150 here it comes");
                 transfer(s);
@@ -187,6 +199,13 @@ private:
 
     void passive(Session* s)
     {
+        {
+            QMutexLocker lock(&m_owner->m_mutex);
+            if (!m_owner->m_passiveReply.isEmpty()) {
+                reply(s, m_owner->m_passiveReply);
+                return;
+            }
+        }
         if (s->passive)
             s->passive->deleteLater();
         s->passive = new QTcpServer(this);
@@ -336,6 +355,13 @@ void ScriptedFtpServer::floodAfter(const QString& command, qint64 bytes, const Q
     m_floodCommand = command;
     m_floodBytes = bytes;
     m_floodLine = line;
+}
+
+void ScriptedFtpServer::breakPassive(const QByteArray& reply, const QByteArray& transferReply)
+{
+    QMutexLocker lock(&m_mutex);
+    m_passiveReply = reply;
+    m_transferReply = transferReply;
 }
 
 QStringList ScriptedFtpServer::commands() const

@@ -45,6 +45,10 @@ public:
     // Answers the command word `command` with a multi-line reply of
     // `bytes` bytes of `line` that never ends.
     void floodAfter(const QString& command, qint64 bytes, const QByteArray& line);
+    // From now on PASV is answered with `reply` (a passive mode that cannot
+    // be used) and no data connection is offered; a transfer command is
+    // then answered with `transferReply`, or not at all when it is empty.
+    void breakPassive(const QByteArray& reply, const QByteArray& transferReply = QByteArray());
     // Flood bytes handed to the connection so far.
     qint64 flooded() const { return m_flooded.load(); }
     // Connections taken so far.
@@ -71,6 +75,8 @@ private:
     qint64 m_floodBytes = 0;
     QByteArray m_floodLine;
     QStringList m_commands;
+    QByteArray m_passiveReply;
+    QByteArray m_transferReply;
     std::atomic<qint64> m_flooded{0};
     std::atomic<int> m_connections{0};
 };

@@ -70,6 +70,18 @@
         <source>The instrument refused the login: its files cannot be shown.</source>
         <translation>仪器拒绝了登录：无法显示其文件。</translation>
     </message>
+    <message>
+        <source>The instrument could not list &quot;%1&quot;: its files cannot be shown.</source>
+        <translation>仪器无法列出“%1”：无法显示其文件。</translation>
+    </message>
+    <message>
+        <source>The connection to the instrument was lost: its files cannot be shown.</source>
+        <translation>与仪器的连接已断开：无法显示其文件。</translation>
+    </message>
+    <message>
+        <source>The instrument could not be reached: its files cannot be shown.</source>
+        <translation>无法连接到仪器：无法显示其文件。</translation>
+    </message>
 </context>
 <context>
     <name>LocalFileJob</name>
