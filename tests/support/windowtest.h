@@ -127,4 +127,19 @@ bool onSettingsPage(MainWindow* window, const std::function<void()>& open, const
     return shown && closed;
 }
 
+// Why the frame arrival times (ms, in order) are not a steady poll every
+// 300 ms: a mean period over 600 ms or a gap over 1.5 s; empty when they are.
+inline QString pollingGap(const QList<qint64>& arrivals)
+{
+    if (arrivals.size() < 2)
+        return QStringLiteral("fewer than two frames");
+    qint64 longest = 0;
+    for (int i = 1; i < arrivals.size(); ++i)
+        longest = qMax(longest, arrivals.at(i) - arrivals.at(i - 1));
+    const double mean = double(arrivals.last() - arrivals.first()) / (arrivals.size() - 1);
+    if (mean <= 600.0 && longest <= 1500)
+        return QString();
+    return QStringLiteral("mean period %1 ms, longest gap %2 ms").arg(mean).arg(longest);
+}
+
 } // namespace WindowTest
