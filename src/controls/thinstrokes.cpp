@@ -145,16 +145,34 @@ int ThinStrokes::drawLines(QPainter& p, const QPointF* pairs, int count)
     }
     Rects rects;
     QVarLengthArray<QPointF, 256> others;
+    int filled = 0;
     for (int i = 0; i < count; ++i) {
         QRect r;
         if (lineRect(t, pairs[2 * i], pairs[2 * i + 1], r)) {
+            ++filled;
+            // A run that touches the one before in its column (or row)
+            // joins it: the same pixels in fewer rectangles.
+            if (!rects.isEmpty()) {
+                QRect& last = rects.last();
+                if (last.left() == r.left() && last.right() == r.right() && r.top() <= last.bottom() + 1 &&
+                    r.bottom() + 1 >= last.top()) {
+                    last.setTop(qMin(last.top(), r.top()));
+                    last.setBottom(qMax(last.bottom(), r.bottom()));
+                    continue;
+                }
+                if (last.top() == r.top() && last.bottom() == r.bottom() && r.left() <= last.right() + 1 &&
+                    r.right() + 1 >= last.left()) {
+                    last.setLeft(qMin(last.left(), r.left()));
+                    last.setRight(qMax(last.right(), r.right()));
+                    continue;
+                }
+            }
             rects.append(r);
         } else {
             others.append(pairs[2 * i]);
             others.append(pairs[2 * i + 1]);
         }
     }
-    const int filled = rects.size();
     fill(p, t, rects);
     // Each line is drawn alone in one opaque colour: the order changes no
     // pixel.
