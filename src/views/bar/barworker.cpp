@@ -1,6 +1,7 @@
 #include "views/bar/barworker.h"
 
 #include "core/poweranalyzer.h"
+#include "core/settings.h"
 
 #include <QDebug>
 
@@ -436,8 +437,14 @@ void Bar::onWiringChange(int wiringType)
 
 void Bar::onSettingsUpdated()
 {
-    if (!mirrors())
+    if (!mirrors()) {
+        if (m_mirrorTaken)
+            restoreOwnSettings();
         return;
+    }
+    // What follows is the instrument's, never written to our file: a model
+    // that keeps its settings here gets ours back on its connection.
+    m_mirrorTaken = true;
     const PowerAnalyzer* pa = m_analyzer;
     auto readInt = [pa](const QString& key, int fallback) {
         bool ok = false;
@@ -466,6 +473,29 @@ void Bar::onSettingsUpdated()
                 pa->value(b + QStringLiteral("/I%1-UpperScale").arg(f + FirstItem), fallback).toDouble();
         }
         item.repair(k);
+    }
+    emit reset();
+}
+
+void Bar::restoreOwnSettings()
+{
+    m_mirrorTaken = false;
+    const QString group = objectName() + QLatin1Char('/');
+    auto stored = [&group](const QString& name, const QVariant& fallback) {
+        return Settings::value(group + name, fallback);
+    };
+    // The setters' ranges; a key never written gives the default.
+    m_startOrder = qBound(1, stored(QStringLiteral("barStartOrder"), 1).toInt(), MaxOrder - MinWindow + 1);
+    m_endOrder = qBound(MinWindow, stored(QStringLiteral("barEndOrder"), 10).toInt(), MaxOrder);
+    m_cursorSwitch = stored(QStringLiteral("barCursorSwitch"), false).toBool();
+    m_c1Order = qBound(1, stored(QStringLiteral("barC1Order"), 1).toInt(), MaxOrder);
+    m_c2Order = qBound(1, stored(QStringLiteral("barC2Order"), 1).toInt(), MaxOrder);
+    m_cursorLinkage = stored(QStringLiteral("barCursorLinkageSwitch"), false).toBool();
+    fitOrders(familyMaxOrder(), false);
+    for (int k = 0; k < GraphCount; ++k) {
+        const QVariant item = stored(QStringLiteral("barView%1").arg(k + 1), QVariant());
+        m_items[k] = item.canConvert<BarItem>() ? item.value<BarItem>() : BarItem::defaultFor(k);
+        m_items[k].repair(k);
     }
     emit reset();
 }

@@ -171,6 +171,9 @@ private:
     // Keeps the order window inside 1..maxOrder and at least ten orders wide,
     // and the cursors inside 1..maxOrder; emits for what changed when asked.
     void fitOrders(int maxOrder, bool notify);
+    // Puts back what the program's file holds in place of what a
+    // display-mirroring model's settings wrote into the members.
+    void restoreOwnSettings();
 
     int m_screenSplit = 0;
     int m_startOrder = 1;
@@ -182,6 +185,8 @@ private:
     int m_c2Order = 1;
     bool m_cursorLinkage = false;
     quint64 m_frames = 0;
+    // The members hold a display-mirroring model's values, not ours.
+    bool m_mirrorTaken = false;
     PowerAnalyzer* m_connectedAnalyzer = nullptr;
 };
 

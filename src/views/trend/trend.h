@@ -287,6 +287,8 @@ private:
     QString m_c1TimeText;
     QString m_c2TimeText;
     bool m_held = false;
+    // The members hold a display-mirroring model's values, not ours.
+    bool m_mirrorTaken = false;
     uint m_lastFrameCount = 0;
     std::array<QDateTime, ChannelCount> m_lastSampleTime;
 

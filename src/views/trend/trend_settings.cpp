@@ -232,7 +232,14 @@ void Trend::onSettingsUpdated()
     for (int i = 0; i < ChannelCount; ++i)
         clearChannel(i);
     if (m_analyzer && mirrors()) {
+        // The instrument's own trend display, never written to our file: a
+        // model that keeps its settings here gets ours back.
+        m_mirrorTaken = true;
         readMirror();
+        emit sigSettingUpdate();
+    } else if (m_analyzer && m_mirrorTaken) {
+        m_mirrorTaken = false;
+        loadSettings();
         emit sigSettingUpdate();
     }
     updateFunctionLists();

@@ -249,7 +249,8 @@ void VectorSettingsWidget::dropWiringElement(Vector* worker)
 {
     if (!worker)
         return;
-    VectorSettings list = VectorSettingRules::normalized(worker->vectorSettings());
+    const VectorSettings held = VectorSettingRules::normalized(worker->vectorSettings());
+    VectorSettings list = held;
     const int view = qBound(0, worker->currentView(), VectorSettingRules::PaneCount - 1);
     if (list.at(view).element == VectorSettingRules::WiringElement) {
         // As a click on element 1 would.
@@ -261,7 +262,11 @@ void VectorSettingsWidget::dropWiringElement(Vector* worker)
         if (s.element > 2)
             s.element = 0;
     }
-    worker->setVectorSettings(list);
+    // Handed over only when it changes something: on a display-mirroring
+    // model the first pane holds the instrument's values, which must not
+    // reach the settings file as the program's own.
+    if (list != held)
+        worker->setVectorSettings(list);
 }
 
 // --- Instrument changes ---------------------------------------------------------------

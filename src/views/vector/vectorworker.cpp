@@ -1,6 +1,7 @@
 #include "views/vector/vectorworker.h"
 
 #include "core/poweranalyzer.h"
+#include "core/settings.h"
 
 #include <QtGlobal>
 
@@ -152,7 +153,12 @@ void Vector::onDataUpdated(uint count)
         adjustElement(elementCount);
         emit firstDataArrived(elementCount);
         emit wiringTypeChanged(m_analyzer->wiringType());
-        emit vectorSettingsChanged(m_vectorSettings);
+        // The first pane holds the instrument's values on a display-mirroring
+        // model: the views follow without the settings file taking them.
+        if (m_mirrorTaken)
+            emit factoryResetting();
+        else
+            emit vectorSettingsChanged(m_vectorSettings);
     }
     emit dataUpdated();
 }
@@ -175,8 +181,14 @@ void Vector::adjustElement(int elementCount)
 void Vector::onSettingsUpdated()
 {
     m_labelsStale = true;
-    if (!mirrors())
+    if (!mirrors()) {
+        if (m_mirrorTaken)
+            restoreOwnSettings();
         return;
+    }
+    // The instrument's first pane and label switch, never written to our
+    // file: a model that keeps its settings here gets ours back.
+    m_mirrorTaken = true;
     const PowerAnalyzer* pa = m_analyzer;
     const QString prefix = QStringLiteral("GUI/Vector/V%1-").arg(1);
     m_isLabelOn = pa->value(QStringLiteral("GUI/Vector/IsVectorInfoOn"), true).toBool();
@@ -187,6 +199,18 @@ void Vector::onSettingsUpdated()
     first.isSync = pa->value(prefix + QStringLiteral("IsSyncOn"), true).toBool();
     first.voltScale = pa->value(prefix + QStringLiteral("VoltScale"), 1.0).toFloat();
     first.currentScale = pa->value(prefix + QStringLiteral("CurrentScale"), 1.0).toFloat();
+    emit factoryResetting();
+    emit labelChanged(m_isLabelOn);
+}
+
+void Vector::restoreOwnSettings()
+{
+    m_mirrorTaken = false;
+    const QString group = objectName() + QLatin1Char('/');
+    m_isLabelOn = Settings::value(group + QStringLiteral("isLabelOn"), true).toBool();
+    const QVariant panes = Settings::value(group + QStringLiteral("vectorSettings"));
+    m_vectorSettings = VectorSettingRules::normalized(
+        panes.canConvert<VectorSettings>() ? panes.value<VectorSettings>() : VectorSettings());
     emit factoryResetting();
     emit labelChanged(m_isLabelOn);
 }

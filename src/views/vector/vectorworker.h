@@ -82,6 +82,9 @@ private:
     void writeLabelOn(bool on);
     bool mirrors() const;
     void sendPlotterCommand(const char* head, const QString& argument);
+    // Puts back what the program's file holds in place of what a
+    // display-mirroring model's settings wrote into the members.
+    void restoreOwnSettings();
 
     int m_splitCount = 1;
     int m_currentView = 0;
@@ -91,5 +94,7 @@ private:
     QStringList m_labelFormats;
     QStringList m_labelTexts;
     bool m_labelsStale = true;
+    // The members hold a display-mirroring model's values, not ours.
+    bool m_mirrorTaken = false;
     PowerAnalyzer* m_connectedAnalyzer = nullptr;
 };

@@ -659,6 +659,9 @@ void Wave::onSettingsUpdated()
         m_waveTriggerMode = int(mode);
 
     if (pa->isDisplayMirroring()) {
+        // The instrument's own display settings, never written to our file:
+        // a model that keeps its settings here gets ours back.
+        m_mirrorTaken = true;
         auto text = [pa](const char* key, const QVariant& def) {
             return pa->value(QLatin1String(key), def);
         };
@@ -689,6 +692,8 @@ void Wave::onSettingsUpdated()
         if (ok && inRange(p2, 0, CursorScale))
             m_positionC2 = p2;
         m_linkageState = text("GUI/Wave/IsCursorConnected", false).toBool() ? 1 : 0;
+    } else if (m_mirrorTaken) {
+        restoreOwnSettings();
     }
 
     if (pa->isAutoUpdate()) {
@@ -702,6 +707,43 @@ void Wave::onSettingsUpdated()
         onUpdateRateChanged(pa->updateRate());
     }
     emit settingsTaken();
+}
+
+void Wave::restoreOwnSettings()
+{
+    m_mirrorTaken = false;
+    // As at start: a value the settings file keeps under the property's name
+    // wins over the older key the constructor reads.
+    auto stored = [](const char* property, const char* olderKey, const QVariant& def) {
+        return Settings::value(QStringLiteral("wave/") + QLatin1String(property),
+                               Settings::value(QLatin1String(olderKey), def));
+    };
+    m_waveShowLabel = stored("waveShowLabel", "wave/waveShowLabel", true).toBool();
+    m_waveShowScale = stored("waveShowScale", "wave/waveShowScale", true).toBool();
+    m_waveShowStyle = stored("waveShowStyle", "wave/WaveStyle", 1).toInt();
+    m_graticule = stored("graticule", "Wave/graticule", 1).toInt();
+    const int shown = qMin(stored("waveItemDisplay", "wave/waveItemDisplay", 63).toInt(), 63);
+    for (int e = 0; e < 3; ++e) {
+        WaveElementView& v = elementViews[e];
+        v.voltDiff = Settings::value(elementKey("wave/Wave%1VoltDiff", e), 0.0).toDouble();
+        v.currentDiff = Settings::value(elementKey("wave/Wave%1CurrentDiff", e), 0.0).toDouble();
+        v.currentScale = Settings::value(elementKey("wave/Wave%1CurrentScale", e), 1.0).toDouble();
+        v.voltScale = Settings::value(elementKey("wave/Wave%1VoltScale", e), 1.0).toDouble();
+    }
+    m_waveCursorSwitch = stored("waveCursorSwitch", "wave/waveCursorSwitch", false).toBool();
+    m_c1Wave = stored("c1Wave", "wave/c1Wave", 0).toInt();
+    m_c2Wave = stored("c2Wave", "wave/c2Wave", 0).toInt();
+    m_positionC1 = stored("positionC1", "wave/positionC1", 0).toInt();
+    m_positionC2 = stored("positionC2", "wave/positionC2", 0).toInt();
+    m_linkageState = stored("linkageState", "wave/linkageState", false).toBool() ? 1 : 0;
+    m_cursorDistance = m_positionC2 - m_positionC1;
+    updateCursorTimes();
+    if (shown != m_waveItemDisplay) {
+        // The screens lay their traces out anew.
+        m_waveItemDisplay = shown;
+        emit waveMapModeChanged();
+        emit waveItemDisplayChanged();
+    }
 }
 
 void Wave::resetSettings()

@@ -217,6 +217,9 @@ private:
     int rebuildTimeDivList(uint updateRate);
     void autoUpdateSwitched(bool isOpen);
     void copyWave(int e, bool voltage);
+    // Puts back what the program's file holds in place of what a
+    // display-mirroring model's settings wrote into the members.
+    void restoreOwnSettings();
 
     uchar m_waveScreens = 1;
     int m_waveTimeDiv = 50000;
@@ -236,6 +239,8 @@ private:
     int m_c2Wave = 0;
     int m_positionC2 = 0;
     uchar m_linkageState = 0;
+    // The members hold a display-mirroring model's values, not ours.
+    bool m_mirrorTaken = false;
 
     QStringList m_timeDivList;
     int m_cursorDistance = 0;
