@@ -160,6 +160,8 @@ private:
     bool showModule(const QString& name);
     // Unchecks the given view buttons whatever the group's exclusivity.
     void uncheckViewButtons(const QList<QAbstractButton*>& buttons);
+    // Lights exactly the buttons of the views in the view area.
+    void checkShownViewButtons();
     bool hideModule(const QString& name, bool force);
     void removeFromGrid(Module* module);
     bool showSettingsWidget(QWidget* widget);

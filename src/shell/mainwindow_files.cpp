@@ -8,6 +8,8 @@
 #include "shell/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include <QButtonGroup>
+
 void MainWindow::loginFileManager(const QString& host)
 {
     // The instrument's server listens on 21; the setting lets a test or a
@@ -29,4 +31,6 @@ void MainWindow::openFileManager()
     }
     ui->stackedWidget->setCurrentWidget(fileManager());
     ui->stackedWidget->show();
+    // No view is in sight: none of their buttons stays lit.
+    uncheckViewButtons(viewGroup->buttons());
 }

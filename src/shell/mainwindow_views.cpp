@@ -89,6 +89,17 @@ void MainWindow::uncheckViewButtons(const QList<QAbstractButton*>& buttons)
     viewGroup->setExclusive(exclusive);
 }
 
+void MainWindow::checkShownViewButtons()
+{
+    const bool exclusive = viewGroup->exclusive();
+    viewGroup->setExclusive(false);
+    for (QAbstractButton* b : viewGroup->buttons()) {
+        Module* m = tesmond->findModule(QLatin1String(viewModuleName(viewGroup->id(b))));
+        b->setChecked(m && shownModules.contains(m));
+    }
+    viewGroup->setExclusive(exclusive);
+}
+
 QStringList MainWindow::shownModuleNames() const
 {
     QStringList names;
@@ -163,8 +174,15 @@ void MainWindow::onViewButtonClicked(int id)
 {
     const QString name = QLatin1String(viewModuleName(id));
     QAbstractButton* button = viewGroup->button(id);
+    const bool fromFileManager = ui->stackedWidget->currentIndex() != 0;
     ui->stackedWidget->setCurrentIndex(0);
 
+    if (multiMode && fromFileManager) {
+        // The click brings back the views that were shown, lit again; it
+        // does not add or remove one of them.
+        checkShownViewButtons();
+        return;
+    }
     if (multiMode) {
         // The group is not exclusive here: the click has toggled the button.
         if (button->isChecked()) {

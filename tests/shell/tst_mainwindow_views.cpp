@@ -5,6 +5,7 @@
 #include "controls/splitterwidget.h"
 #include "core/module.h"
 #include "core/tesmond.h"
+#include "files/fileexplorer.h"
 #include "shell/connectionwidget.h"
 #include "shell/frametitlebar.h"
 #include "shell/mainwindow.h"
@@ -311,6 +312,53 @@ private slots:
         QCOMPARE(w.shownModuleNames(), names(remembered));
         verifyGrid(w);
         verifyAlternation(w);
+    }
+
+    // ----- the file manager page -----
+
+    void fileManagerLightsNoViewButton_data()
+    {
+        QTest::addColumn<bool>("multi");
+        QTest::addColumn<QList<int>>("before"); // clicks before the file manager
+        QTest::addColumn<int>("back");          // the view button clicked after it
+        QTest::addColumn<QList<int>>("shown");  // sorted
+        QTest::newRow("single, back through another view") << false << QList<int>{1} << 3 << QList<int>{3};
+        QTest::newRow("single, back through the shown view") << false << QList<int>{1} << 1 << QList<int>{1};
+        QTest::newRow("multi, a view not shown") << true << QList<int>{} << 4 << QList<int>{0, 1, 2};
+        QTest::newRow("multi, a shown view") << true << QList<int>{3} << 1 << QList<int>{0, 1, 2, 3};
+    }
+
+    void fileManagerLightsNoViewButton()
+    {
+        QFETCH(bool, multi);
+        QFETCH(QList<int>, before);
+        QFETCH(int, back);
+        QFETCH(QList<int>, shown);
+        MainWindow w;
+        prepare(w);
+        if (multi)
+            enterMultiMode(w);
+        clickAll(w, before);
+        const QStringList shownBefore = w.shownModuleNames();
+
+        auto* fileBtn = child<QPushButton>(w, QStringLiteral("fileBtn"));
+        fileBtn->setEnabled(true);
+        fileBtn->click();
+        auto* stack = child<QStackedWidget>(w, QStringLiteral("stackedWidget"));
+        QCOMPARE(stack->currentWidget(), static_cast<QWidget*>(w.fileManager()));
+        QCOMPARE(checkedViews(w), QList<int>{});
+        QCOMPARE(w.shownModuleNames(), shownBefore);
+
+        viewButton(w, back)->click();
+        QCOMPARE(stack->currentIndex(), 0);
+        QStringList now = w.shownModuleNames(), expected = names(shown);
+        now.sort();
+        expected.sort();
+        QCOMPARE(now, expected);
+        QCOMPARE(checkedViews(w), shown);
+        verifyGrid(w);
+        verifyAlternation(w);
+        QCOMPARE(AbstractMessageBox::shownBoxes().size(), 0);
     }
 
     // ----- first data frame and initialisation -----
