@@ -8,6 +8,8 @@
 #include "shell/connectionwidget.h"
 #include "shell/mainwindow.h"
 
+#include <QFrame>
+#include <QLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTranslator>
@@ -357,6 +359,53 @@ private slots:
         QCOMPARE(text(w, "integStartLbl"), caption);
         QCOMPARE(text(w, "integStatusLbl"), status);
         QCOMPARE(text(w, "integTimeLbl"), time);
+    }
+
+    // Each read-out box: a blank between caption and value, and the longest
+    // value clear of the box's edge.
+    void readOutsFitTheirBoxes_data()
+    {
+        QTest::addColumn<uint>("seconds");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("ready, no time") << 0u << "Reset";
+        QTest::newRow("running, 10000 hours") << 36000000u << "Running";
+        QTest::newRow("time up, 99999 hours") << 359999999u << "TimeUp";
+    }
+
+    void readOutsFitTheirBoxes()
+    {
+        QFETCH(uint, seconds);
+        QFETCH(QString, status);
+        MainWindow w;
+        live(w);
+        w.resize(1280, 800);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        integ(w, status);
+        emit w.worker()->integTimeChanged(seconds);
+        store(w, QStringLiteral("Running"));
+        emit w.worker()->storeCountChanged(99999999);
+        for (const char* name : {"integStatusLbl", "storeStatusLbl", "storeCountLbl"})
+            child(w, QLatin1String(name))->show();
+        const char* const rows[][3] = {{"frame_IntegStatu", "label_20", "integStatusLbl"},
+                                       {"frame_IntegStatu", "label_21", "integTimeLbl"},
+                                       {"frame_StoreStatu", "label_22", "storeStatusLbl"},
+                                       {"frame_StoreStatu", "label_25", "storeCountLbl"}};
+        for (const auto& row : rows) {
+            auto* frame = child<QFrame>(w, QLatin1String(row[0]));
+            frame->layout()->activate();
+            auto* caption = child<QLabel>(w, QLatin1String(row[1]));
+            auto* value = child<QLabel>(w, QLatin1String(row[2]));
+            // Where each text's ink starts and ends in the frame (left aligned).
+            auto left = [frame](QLabel* l) { return l->mapTo(frame, l->contentsRect().topLeft()).x(); };
+            auto right = [&left](QLabel* l) { return left(l) + l->fontMetrics().horizontalAdvance(l->text()); };
+            const QString what = QStringLiteral("%1 %2 in %3").arg(caption->text(), value->text(), row[0]);
+            QVERIFY2(left(value) - right(caption) >= 3, qPrintable(what));
+            QVERIFY2(right(value) <= value->mapTo(frame, value->contentsRect().topRight()).x() + 1,
+                     qPrintable(what + QStringLiteral(": cut")));
+            QVERIFY2(frame->width() - right(value) >= 4, qPrintable(what + QStringLiteral(": at the edge")));
+            QVERIFY2(left(caption) >= 4, qPrintable(what + QStringLiteral(": at the left edge")));
+        }
     }
 
     void integrationTimeText_data()
