@@ -1,17 +1,24 @@
 #include "support/ftpserver.h"
+#include "support/scriptedftp.h"
 #include "support/testenv.h"
+#include "support/viewrows.h"
 #include "support/windowtest.h"
 
 #include "core/settings.h"
+#include "controls/busydialog.h"
 #include "core/tesmond.h"
 #include "files/fileexplorer.h"
+#include "files/filemodeladapter.h"
 #include "files/ftp.h"
+#include "files/ftpfilemodeladapter.h"
 #include "link/networkpadevice.h"
 #include "shell/connectionwidget.h"
 #include "shell/mainwindow.h"
 #include "simulator/instrumentsimulator.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -193,6 +200,67 @@ private slots:
         server.thaw();
         const QString gap = WindowTest::pollingGap(arrivals);
         QVERIFY2(gap.isEmpty(), qPrintable(gap));
+    }
+
+    // A download cancelled while its own connection logs in, then one that
+    // completes: the busy panel goes each time, and the window goes on
+    // receiving a frame every 300 ms all the while.
+    void pollingGoesOnThroughACancelledDownload()
+    {
+        ScriptedFtpServer server;
+        server.setFile("scripted\n");
+        server.setListing({QStringLiteral("drwxr-xr-x   2 o g 4096 Jan 01  2020 FileSave"),
+                           QStringLiteral("-rw-r--r--   1 o g 9 Jan 01  2020 f.csv")});
+        // The session's connection comes first, then the download's.
+        server.holdAt(QStringLiteral("PASS"), 2);
+        QVERIFY(server.start());
+        Settings::setValue("ftp/port", server.port());
+        QVERIFY(makeWindow());
+        QVERIFY(connectTo("127.0.0.1"));
+        FileExplorer* ex = m_window->fileManager();
+        QTRY_COMPARE(ex->instrumentAdapter()->currentPath(), QStringLiteral("/"));
+
+        QElapsedTimer clock;
+        QList<qint64> arrivals;
+        connect(m_window->worker(), &Tesmond::dataUpdated, this, [&] { arrivals << clock.elapsed(); });
+        clock.start();
+
+        ex->instrumentAdapter()->setCurrentPath(QStringLiteral("/FileSave"));
+        QTRY_VERIFY(ViewRows::named(ex->view(), QStringLiteral("f.csv")).isValid());
+        ex->view()->selectionModel()->select(ViewRows::named(ex->view(), QStringLiteral("f.csv")),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QVERIFY(ex->doCopy());
+        QMetaObject::invokeMethod(ex, "on_jumpFavoritePathButton_clicked");
+        auto* path = ex->findChild<QLineEdit*>(QStringLiteral("inputPathLineEdit"));
+        path->setText(m_dir.path());
+        QMetaObject::invokeMethod(ex, "on_inputPathLineEdit_editingFinished");
+        QCOMPARE(ex->adapter()->currentPath(), m_dir.path());
+
+        ex->doPaste();
+        QVERIFY(ex->busy() && ex->busy()->isVisible());
+        QVERIFY(server.waitForHold());
+        auto* cancel = ex->busy()->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+        QVERIFY(cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QTRY_VERIFY(!ex->busy()->isVisible());
+        QVERIFY(!QFile::exists(m_dir.path() + QStringLiteral("/f.csv")));
+
+        server.release();
+        ex->view()->clearSelection();
+        ex->doPaste();
+        QVERIFY(ex->busy()->isVisible());
+        QTRY_VERIFY(!ex->busy()->isVisible());
+        QVERIFY(QFile::exists(m_dir.path() + QStringLiteral("/f.csv")));
+        // A few frames more, so that the whole stretch is measured.
+        const int seen = arrivals.size();
+        QTRY_VERIFY_WITH_TIMEOUT(arrivals.size() >= seen + 3, 20000);
+        disconnect(m_window->worker(), &Tesmond::dataUpdated, this, nullptr);
+        qint64 longest = 0;
+        for (int i = 1; i < arrivals.size(); ++i)
+            longest = qMax(longest, arrivals.at(i) - arrivals.at(i - 1));
+        const double mean = double(arrivals.last() - arrivals.first()) / (arrivals.size() - 1);
+        QVERIFY2(mean <= 600.0 && longest <= 1500,
+                 qPrintable(QStringLiteral("mean period %1 ms, longest gap %2 ms").arg(mean).arg(longest)));
     }
 };
 
