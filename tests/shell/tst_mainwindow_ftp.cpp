@@ -255,12 +255,8 @@ private slots:
         const int seen = arrivals.size();
         QTRY_VERIFY_WITH_TIMEOUT(arrivals.size() >= seen + 3, 20000);
         disconnect(m_window->worker(), &Tesmond::dataUpdated, this, nullptr);
-        qint64 longest = 0;
-        for (int i = 1; i < arrivals.size(); ++i)
-            longest = qMax(longest, arrivals.at(i) - arrivals.at(i - 1));
-        const double mean = double(arrivals.last() - arrivals.first()) / (arrivals.size() - 1);
-        QVERIFY2(mean <= 600.0 && longest <= 1500,
-                 qPrintable(QStringLiteral("mean period %1 ms, longest gap %2 ms").arg(mean).arg(longest)));
+        const QString gap = WindowTest::pollingGap(arrivals);
+        QVERIFY2(gap.isEmpty(), qPrintable(gap));
     }
 };
 
