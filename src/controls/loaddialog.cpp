@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QPixmap>
 
-LoadDialog::LoadDialog(int width, int height, QWidget* parent)
+LoadDialog::LoadDialog(int width, int height, QWidget* parent, int timeoutMs)
     : QDialog(parent), m_iconDialog(new IconLoadDialog(this)), m_frame(1)
 {
     setGeometry(0, 0, width, height);
@@ -34,13 +34,17 @@ LoadDialog::LoadDialog(int width, int height, QWidget* parent)
     m_frame = 1;
     emit angle(1);
 
-    QTimer::singleShot(30000, this, &LoadDialog::closeDialog);
+    m_timeout.setSingleShot(true);
+    connect(&m_timeout, &QTimer::timeout, this, &LoadDialog::closeDialog);
+    m_timeout.start(timeoutMs);
 }
 
 LoadDialog::~LoadDialog() = default;
 
 void LoadDialog::finish()
 {
+    // Finished means over: the time-out has nothing left to end.
+    m_timeout.stop();
     m_timer.stop();
     m_frame = 0;
     hide();
@@ -55,6 +59,7 @@ void LoadDialog::loadImage()
 
 void LoadDialog::closeDialog()
 {
+    m_timeout.stop();
     m_timer.stop();
     m_frame = 0;
     hide();

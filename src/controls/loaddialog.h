@@ -7,15 +7,18 @@ class IconLoadDialog;
 
 // The "Connecting" overlay: covers its parent window with a see-through
 // layer and animates an icon in the middle until it is finished, or for at
-// most 30 s.
+// most `timeoutMs` (30 s unless its owner says otherwise).
 class LoadDialog : public QDialog
 {
     Q_OBJECT
 public:
-    LoadDialog(int width, int height, QWidget* parent = nullptr);
+    static constexpr int DefaultTimeoutMs = 30000;
+
+    LoadDialog(int width, int height, QWidget* parent = nullptr, int timeoutMs = DefaultTimeoutMs);
     ~LoadDialog() override;
 
-    // Stops the animation, hides the overlay and deletes it later.
+    // Stops the animation and the time-out, hides the overlay and deletes
+    // it later.
     void finish();
 
     IconLoadDialog* iconDialog() const { return m_iconDialog; }
@@ -38,5 +41,6 @@ public slots:
 private:
     IconLoadDialog* m_iconDialog;
     QTimer m_timer;
+    QTimer m_timeout;
     int m_frame;
 };

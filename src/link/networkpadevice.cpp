@@ -10,7 +10,6 @@
 #include <QTimer>
 
 namespace {
-const int kConnectTimeoutMs = 15000;
 const int kConnectStepMs = 200;
 } // namespace
 
@@ -60,13 +59,16 @@ bool NetworkPADevice::connectTo(const QString& address)
             qDebug() << "connect failed" << m_socket->errorString();
             return false;
         }
-        if (m_elapsed.elapsed() >= kConnectTimeoutMs) {
+        const qint64 left = m_connectTimeoutMs - m_elapsed.elapsed();
+        if (left <= 0) {
             qDebug() << "timeout" << m_socket->errorString();
             emit error(m_socket->errorString());
+            // The attempt is over: nothing of it may report later.
+            m_socket->abort();
             return false;
         }
         QEventLoop loop;
-        QTimer::singleShot(kConnectStepMs, &loop, &QEventLoop::quit);
+        QTimer::singleShot(int(qMin<qint64>(kConnectStepMs, left)), &loop, &QEventLoop::quit);
         connect(m_socket, &QAbstractSocket::connected, &loop, &QEventLoop::quit);
         connect(m_socket, &QAbstractSocket::stateChanged, &loop, &QEventLoop::quit);
         loop.exec();

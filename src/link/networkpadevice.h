@@ -28,6 +28,9 @@ public:
     // Test seam: the instrument always listens on 5026; tests point the
     // transport at a simulator on a free port instead.
     void setPort(quint16 port) { m_port = port; }
+    // How long one attempt waits for the instrument to accept (15 s).
+    void setConnectTimeout(int msec) { m_connectTimeoutMs = msec; }
+    int connectTimeout() const { return m_connectTimeoutMs; }
 
 private slots:
     void onSocketError(QAbstractSocket::SocketError code);
@@ -38,4 +41,5 @@ private:
     bool m_connected = false;
     QElapsedTimer m_elapsed;
     quint16 m_port = 5026;
+    int m_connectTimeoutMs = 15000;
 };

@@ -304,7 +304,9 @@ void ConnectionWidget::keyPressEvent(QKeyEvent* event)
             ui->IP_comboBox->setEditText(history.at(row));
         return;
     }
-    on_btnNetConnect_clicked();
+    // As the button: not while an attempt runs.
+    if (ui->btnNetConnect->isEnabled())
+        on_btnNetConnect_clicked();
 }
 
 void ConnectionWidget::showEvent(QShowEvent* event)

@@ -86,6 +86,8 @@ public:
     // The file manager page, built when first asked for: on the first
     // network link (its FTP login) or the first opening.
     FileExplorer* fileManager();
+    // How long the "Connecting" overlay waits at most (30 s); for tests.
+    void setConnectingTimeout(int msec) { connectingTimeoutMs = msec; }
 
 signals:
     void closeDialog();
@@ -190,6 +192,7 @@ private:
     ConnectionWidget* connectionWidget = nullptr;
     FileExplorer* fileExplorer = nullptr;
     LoadDialog* loadDialog = nullptr;
+    int connectingTimeoutMs = 30000;
     bool maximizeNext = true;
     bool multiMode = false;
     QList<int> viewIds;

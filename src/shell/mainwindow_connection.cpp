@@ -41,7 +41,7 @@ void MainWindow::connectDevice()
 
 void MainWindow::onConnectRequest(QString url)
 {
-    loadDialog = new LoadDialog(width(), height(), this);
+    loadDialog = new LoadDialog(width(), height(), this, connectingTimeoutMs);
     loadDialog->show();
 
     // Returns only once the attempt has ended; events are processed meanwhile.
@@ -54,11 +54,19 @@ void MainWindow::onConnectRequest(QString url)
         }
     };
 
+    // A failed attempt leaves the window ready for the next one before the
+    // box tells why: the overlay (hidden already if its own time-out came
+    // first) is finished and Connect is pressable again, whatever becomes
+    // of the box.
+    const auto failed = [this, &finishOverlay](const QString& text) {
+        finishOverlay();
+        connectionDialog()->setConnectEnabled(true);
+        showInformation(text);
+    };
+
     switch (result) {
     case Tesmond::AddressInvalid:
-        finishOverlay();
-        CustomInformationBox::information(tr("Prompt"), tr("Address invalid!"));
-        connectionDialog()->setConnectEnabled(true);
+        failed(tr("Address invalid!"));
         break;
     case Tesmond::NetworkOpened:
         // The overlay stays up until the instrument's settings arrive.
@@ -70,9 +78,7 @@ void MainWindow::onConnectRequest(QString url)
         break;
     default:
         qDebug() << "MainWindow::bindOprations connect error";
-        finishOverlay();
-        showInformation(tr("Connection failed!"));
-        connectionDialog()->setConnectEnabled(true);
+        failed(tr("Connection failed!"));
         break;
     }
 }

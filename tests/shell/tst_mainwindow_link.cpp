@@ -14,13 +14,59 @@
 #include "shell/mainwindow.h"
 #include "simulator/instrumentsimulator.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QTcpSocket>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A loopback port that takes connections into its queue but never accepts
+// them; its queue holds one, filled at once, so every later connection
+// attempt waits for an answer that never comes.
+class SilentPeer
+{
+public:
+    SilentPeer()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            ::listen(m_fd, 0) != 0 || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_filler.connectToHost(QStringLiteral("127.0.0.1"), m_port);
+    }
+    ~SilentPeer()
+    {
+        m_filler.abort();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    // True once the queue is full.
+    bool ready() { return m_port && (m_filler.state() == QAbstractSocket::ConnectedState || m_filler.waitForConnected(10000)); }
+    quint16 port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    quint16 m_port = 0;
+    QTcpSocket m_filler;
+};
+
+} // namespace
 
 // The main window against the instrument simulator, end to end: the
 // connection flow, the connected and idle states, the display commands that
@@ -259,6 +305,66 @@ private slots:
         QTRY_COMPARE(boxesWith("Connection failed!"), 1);
         QTRY_VERIFY(!overlayVisible());
         QVERIFY(!isConnectedState());
+    }
+
+    // An address that never answers: the attempt gives up after its two
+    // tries while the overlay's own time-out runs out about then too.
+    // Whichever ends first, one box reports the failure, the overlay goes
+    // and Connect can be pressed again.
+    void silentAddressFailsOnceWhicheverTimerEndsFirst_data()
+    {
+        QTest::addColumn<int>("overlayOffset"); // from the attempt's end, ms
+        QTest::addColumn<bool>("enterMeanwhile");
+        QTest::newRow("overlay times out just before") << -80 << false;
+        QTest::newRow("overlay times out with it") << 0 << false;
+        QTest::newRow("overlay times out just after") << 80 << false;
+        QTest::newRow("Enter pressed while connecting") << 80 << true;
+    }
+
+    void silentAddressFailsOnceWhicheverTimerEndsFirst()
+    {
+        QFETCH(int, overlayOffset);
+        QFETCH(bool, enterMeanwhile);
+        SilentPeer peer;
+        QVERIFY(peer.ready());
+        QVERIFY(makeWindow());
+        const int tryMs = 400;
+        NetworkPADevice* device = m_window->worker()->networkDevice();
+        device->setPort(peer.port());
+        device->setConnectTimeout(tryMs);
+        m_window->setConnectingTimeout(2 * tryMs + overlayOffset);
+
+        QTest::mouseClick(button("connectBtn"), Qt::LeftButton);
+        ConnectionWidget* dialog = m_window->connectionDialog();
+        QVERIFY(dialog->isVisible());
+        auto* connect = dialog->findChild<QPushButton*>(QStringLiteral("btnNetConnect"));
+        dialog->findChild<QComboBox*>(QStringLiteral("IP_comboBox"))->setEditText(QStringLiteral("127.0.0.1"));
+        // What the window shows behind the box: already the state it keeps.
+        bool enabledUnderBox = false, overlayUnderBox = true;
+        AbstractMessageBox::setResponder([&](AbstractMessageBox* box) {
+            enabledUnderBox = connect->isEnabled();
+            overlayUnderBox = overlayVisible();
+            box->confirmButton()->click();
+        });
+        if (enterMeanwhile)
+            QTimer::singleShot(tryMs / 2, dialog, [dialog] { QTest::keyClick(dialog, Qt::Key_Return); });
+        QElapsedTimer clock;
+        clock.start();
+        // Returns once the attempt has ended and its box was answered.
+        QTest::mouseClick(connect, Qt::LeftButton);
+        QVERIFY2(clock.elapsed() >= 2 * tryMs - 50, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(boxesWith("Connection failed!"), 1);
+        QVERIFY(enabledUnderBox);
+        QVERIFY(!overlayUnderBox);
+        QVERIFY(connect->isEnabled());
+        // The overlay is gone for good: no time-out of it is left to come.
+        QTRY_VERIFY(m_window->findChildren<LoadDialog*>().isEmpty());
+        QCOMPARE(AbstractMessageBox::shownBoxes().size(), 1);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!isConnectedState());
+        QVERIFY(!m_window->worker()->isLinked());
+        // Nothing of the attempt goes on to report later.
+        QCOMPARE(qobject_cast<QAbstractSocket*>(device->ioDevice())->state(), QAbstractSocket::UnconnectedState);
     }
 
     void displayModeFollowsTheView_data()
