@@ -15,7 +15,6 @@
 
 namespace {
 AbstractMessageBox::Responder g_responder;
-QPointer<QWidget> g_anchor;
 QList<AbstractMessageBox::Shown> g_shown;
 } // namespace
 
@@ -41,20 +40,11 @@ AbstractMessageBox::~AbstractMessageBox()
     delete m_ui;
 }
 
-void AbstractMessageBox::setDefaultAnchor(QWidget* anchor)
-{
-    g_anchor = anchor;
-}
-
 void AbstractMessageBox::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    // Qt would centre a box without a parent on the screen, shifted by a
-    // window frame the box does not have.
-    QWidget* anchor = parentWidget() ? parentWidget() : g_anchor.data();
-    if (anchor && !anchor->isVisible())
-        anchor = nullptr;
-    PopupPlacement::centreOn(this, anchor);
+    // On the window it belongs to, within the screen.
+    PopupPlacement::centreOnOwner(this);
 }
 
 QString AbstractMessageBox::title() const

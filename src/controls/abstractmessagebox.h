@@ -20,11 +20,6 @@ public:
     AbstractMessageBox(const QString& title, const QString& text, QWidget* parent = nullptr);
     ~AbstractMessageBox() override;
 
-    // The window a box without a parent is centred on when it shows (the
-    // main window); without one, a box is centred on the screen. Each box is
-    // kept within the available area of the screen.
-    static void setDefaultAnchor(QWidget* anchor);
-
     QString title() const;
     QString text() const;
     QPushButton* confirmButton() const;

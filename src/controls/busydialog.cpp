@@ -1,6 +1,7 @@
 #include "controls/busydialog.h"
 
 #include "controls/dialogcloser.h"
+#include "controls/popupplacement.h"
 #include "ui_busydialog.h"
 
 #include <QCloseEvent>
@@ -102,6 +103,8 @@ void BusyDialog::closeEvent(QCloseEvent* event)
 void BusyDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // On the window it belongs to, within the screen.
+    PopupPlacement::centreOnOwner(this);
     m_timer->start(kFrameMs);
 }
 

@@ -1,11 +1,16 @@
 #include "controls/popupplacement.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
 namespace PopupPlacement {
+
+namespace {
+QPointer<QWidget> g_mainWindow;
+} // namespace
 
 QPoint centred(const QSize& size, const QRect& anchor, const QRect& available)
 {
@@ -38,6 +43,26 @@ void centreOn(QWidget* popup, const QWidget* anchor)
     const QPoint p = centred(popup->frameGeometry().size(), target, area);
     if (p != popup->frameGeometry().topLeft())
         popup->move(p);
+}
+
+void setMainWindow(QWidget* window)
+{
+    g_mainWindow = window;
+}
+
+QWidget* mainWindow()
+{
+    return g_mainWindow.data();
+}
+
+void centreOnOwner(QWidget* popup)
+{
+    // Qt would centre a window without a parent on the screen, shifted by a
+    // window frame the program's frameless pop-ups do not have.
+    QWidget* owner = popup->parentWidget() ? popup->parentWidget() : mainWindow();
+    if (owner && !owner->isVisible())
+        owner = nullptr;
+    centreOn(popup, owner);
 }
 
 } // namespace PopupPlacement

@@ -24,4 +24,13 @@ QRect availableArea(const QWidget* anchor, const QPoint& fallback = QPoint());
 // window (on its screen without an anchor) within the available area.
 void centreOn(QWidget* popup, const QWidget* anchor);
 
+// The window that pop-ups without a parent belong to (the main window);
+// null until set and after it is gone.
+void setMainWindow(QWidget* window);
+QWidget* mainWindow();
+
+// Centres the shown top-level `popup` on its parent's window, or on the main
+// window while that is visible, or else on the screen.
+void centreOnOwner(QWidget* popup);
+
 } // namespace PopupPlacement

@@ -1,12 +1,12 @@
 #include "shell/mainwindow.h"
 
-#include "controls/abstractmessagebox.h"
 #include "controls/cachedbackground.h"
 #include "controls/custominformationbox.h"
 #include "controls/custommessagebox.h"
 #include "controls/dialogcloser.h"
 #include "controls/dpiscale.h"
 #include "controls/loaddialog.h"
+#include "controls/popupplacement.h"
 #include "controls/progresswidget.h"
 #include "controls/splitterwidget.h"
 #include "core/poweranalyzer.h"
@@ -79,8 +79,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     // The settings pop-up has no parent: it is a window of its own.
     menuWidget = new MenuWidget(nullptr);
-    // Message boxes have no parent either; they show on this window.
-    AbstractMessageBox::setDefaultAnchor(this);
+    // Message boxes and busy panels have no parent either; they show on
+    // this window.
+    PopupPlacement::setMainWindow(this);
 
     viewGroup = new QButtonGroup(this);
     viewGroup->addButton(ui->numericBtn, 0);

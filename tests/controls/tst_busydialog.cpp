@@ -3,9 +3,12 @@
 #include "controls/busydialog.h"
 #include "controls/dialogcloser.h"
 #include "controls/dpiscale.h"
+#include "controls/popupplacement.h"
 #include "controls/progresswidget.h"
 
 #include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -91,6 +94,36 @@ private slots:
         dialog.exec();
         QVERIFY(!stuck);
         QVERIFY(dialog.isHidden());
+    }
+
+    // A panel shows on the window it belongs to: its parent's, or else the
+    // main window; not wherever the screen's middle is.
+    void showsOnItsWindow_data()
+    {
+        QTest::addColumn<bool>("parented");
+        QTest::addColumn<QPoint>("windowPos");
+        QTest::newRow("main window up left") << false << QPoint(10, 20);
+        QTest::newRow("main window down right") << false << QPoint(190, 250);
+        QTest::newRow("parent window") << true << QPoint(150, 40);
+    }
+
+    void showsOnItsWindow()
+    {
+        QFETCH(bool, parented);
+        QFETCH(QPoint, windowPos);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget window;
+        window.resize(qMin(area.width() - windowPos.x(), 600), qMin(area.height() - windowPos.y(), 340));
+        window.move(area.topLeft() + windowPos);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        PopupPlacement::setMainWindow(parented ? nullptr : &window);
+        BusyDialog panel(parented ? &window : nullptr);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const QPoint offset = panel.frameGeometry().center() - window.frameGeometry().center();
+        QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+        PopupPlacement::setMainWindow(nullptr);
     }
 
     void animationCycles()

@@ -346,13 +346,22 @@ private slots:
             overlayUnderBox = overlayVisible();
             box->confirmButton()->click();
         });
-        if (enterMeanwhile)
-            QTimer::singleShot(tryMs / 2, dialog, [dialog] { QTest::keyClick(dialog, Qt::Key_Return); });
+        bool enterPressed = false;
+        if (enterMeanwhile) {
+            QTimer::singleShot(tryMs / 4, dialog, [&] {
+                // Only into the running attempt.
+                if (overlayVisible() && !connect->isEnabled()) {
+                    QTest::keyClick(dialog, Qt::Key_Return);
+                    enterPressed = true;
+                }
+            });
+        }
         QElapsedTimer clock;
         clock.start();
         // Returns once the attempt has ended and its box was answered.
         QTest::mouseClick(connect, Qt::LeftButton);
         QVERIFY2(clock.elapsed() >= 2 * tryMs - 50, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(enterPressed, enterMeanwhile);
         QCOMPARE(boxesWith("Connection failed!"), 1);
         QVERIFY(enabledUnderBox);
         QVERIFY(!overlayUnderBox);
