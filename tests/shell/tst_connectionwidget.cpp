@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QPushButton>
+#include <QResource>
 #include <QSignalSpy>
 #include <QTabWidget>
 
@@ -350,6 +351,43 @@ private slots:
         QCOMPARE(clicked.count(), 0);
         button.setConnected(false);
         QVERIFY(button.closeButton->isHidden());
+    }
+
+    // Connected, the close icon leaves every pixel of the model's name on
+    // the button's picture as it was.
+    void closeIconLeavesTheModelNameReadable_data()
+    {
+        QTest::addColumn<QString>("model");
+        for (const char* model : {"Arvex", "Bristan", "Corvane", "Dulmeth", "Essavar", "Forlin"})
+            QTest::newRow(model) << model;
+    }
+
+    void closeIconLeavesTheModelNameReadable()
+    {
+        QFETCH(QString, model);
+        const QString bundle = TestEnv::binaryDir() + QStringLiteral("/qrc/remote.rcc");
+        QVERIFY(QResource::registerResource(bundle));
+        ConnectDeviceButton button;
+        button.setStyleSheet(QStringLiteral("QPushButton{border-image: url(:/logo/%1_logo.png);}").arg(model));
+        button.resize(46, 46);
+        const QImage plain = button.grab().toImage();
+        button.setConnected(true);
+        const QImage connected = button.grab().toImage();
+        // The name is written in the picture's orange.
+        int name = 0, covered = 0;
+        for (int y = 0; y < plain.height(); ++y) {
+            for (int x = 0; x < plain.width(); ++x) {
+                const QColor c = plain.pixelColor(x, y);
+                if (c.red() < 180 || c.green() < 80 || c.green() > 170 || c.blue() > 130)
+                    continue;
+                ++name;
+                if (connected.pixel(x, y) != plain.pixel(x, y))
+                    ++covered;
+            }
+        }
+        QResource::unregisterResource(bundle);
+        QVERIFY2(name > 20, qPrintable(QString::number(name)));
+        QCOMPARE(covered, 0);
     }
 };
 

@@ -715,21 +715,23 @@ void modelLogo(const QString& model)
     QImage img = canvas(s, s);
     QPainter p;
     begin(p, img);
-    // instrument front: case, screen with the model name, a row of keys
+    // instrument front: case, a row of keys, and the screen with the model
+    // name in the lower half, where the connect button's close icon (its
+    // top right quarter) never covers it
     QLinearGradient g(0, 0, 0, s);
     g.setColorAt(0, QColor("#3a4653"));
     g.setColorAt(1, QColor("#222a33"));
     p.setBrush(g);
     p.setPen(QPen(Pal::cyan, 2));
     p.drawRoundedRect(QRectF(4, 14, s - 8, s - 28), 8, 8);
-    p.setBrush(QColor("#0e1317"));
-    p.setPen(QPen(Pal::rim, 1));
-    p.drawRoundedRect(QRectF(12, 22, s - 24, 34), 3, 3);
-    text(p, QRectF(12, 22, s - 24, 34), model, Pal::orange, model.size() > 6 ? 13 : 15);
     p.setPen(Qt::NoPen);
     p.setBrush(Pal::glyph);
-    for (int i = 0; i < 5; ++i)
-        p.drawEllipse(QPointF(20 + i * 13, 66), 3.5, 3.5);
+    for (int i = 0; i < 3; ++i)
+        p.drawEllipse(QPointF(16 + i * 11, 30), 3.5, 3.5);
+    p.setBrush(QColor("#0e1317"));
+    p.setPen(QPen(Pal::rim, 1));
+    p.drawRoundedRect(QRectF(8, 46, s - 16, 28), 3, 3);
+    text(p, QRectF(8, 46, s - 16, 28), model, Pal::orange, model.size() > 6 ? 14 : 16);
     p.end();
     save(QStringLiteral("logo/%1_logo.png").arg(model), img);
 }
@@ -793,38 +795,38 @@ void radio(const QString& rel, bool on, bool enabled)
 
 void slope(const QString& rel, int kind)
 {
-    // trigger slope: 0 rising, 1 falling, 2 both
-    QImage img = canvas(24, 24);
-    QPainter p;
-    begin(p, img);
-    p.setPen(linePen(Pal::glyph, 1.8));
-    p.setBrush(Qt::NoBrush);
-    QPolygonF edge;
-    if (kind == 0)
-        edge << QPointF(3, 18) << QPointF(9, 18) << QPointF(9, 6) << QPointF(21, 6);
-    else if (kind == 1)
-        edge << QPointF(3, 6) << QPointF(15, 6) << QPointF(15, 18) << QPointF(21, 18);
-    else
-        edge << QPointF(2, 18) << QPointF(7, 18) << QPointF(7, 6) << QPointF(17, 6) << QPointF(17, 18)
-             << QPointF(22, 18);
-    p.drawPolyline(edge);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Pal::orange);
-    auto arrow = [&p](qreal x, bool up) {
-        QPolygonF a;
-        if (up)
-            a << QPointF(x - 3.5, 14) << QPointF(x + 3.5, 14) << QPointF(x, 9);
-        else
-            a << QPointF(x - 3.5, 10) << QPointF(x + 3.5, 10) << QPointF(x, 15);
-        p.drawPolygon(a);
+    // Trigger slope: 0 rising, 1 falling, 2 both. The radio button shows the
+    // picture at 18 x 9 pixels, so it is drawn at that size, pixel by pixel:
+    // a 1-pixel step from low (row 7) to high (row 1) and an orange arrow
+    // head on each edge, pointing the way the edge goes.
+    QImage img = canvas(18, 9);
+    QPainter p(&img);
+    auto line = [&p](int x, int y, int w, int h) { p.fillRect(QRect(x, y, w, h), Pal::glyph); };
+    auto arrow = [&p](int x, bool up) {
+        // Rows 3 to 5 beside the edge's middle: 1, 3 and 5 pixels wide.
+        for (int row = 0; row < 3; ++row) {
+            const int half = up ? row : 2 - row;
+            p.fillRect(QRect(x - half, 3 + row, 2 * half + 1, 1), Pal::orange);
+        }
     };
-    if (kind == 0)
-        arrow(9, true);
-    else if (kind == 1)
-        arrow(15, false);
-    else {
-        arrow(7, true);
-        arrow(17, false);
+    if (kind == 0) {
+        line(1, 7, 5, 1);
+        line(5, 1, 1, 7);
+        line(5, 1, 12, 1);
+        arrow(5, true);
+    } else if (kind == 1) {
+        line(1, 1, 11, 1);
+        line(11, 1, 1, 7);
+        line(11, 7, 6, 1);
+        arrow(11, false);
+    } else {
+        line(1, 7, 4, 1);
+        line(4, 1, 1, 7);
+        line(4, 1, 9, 1);
+        line(12, 1, 1, 7);
+        line(12, 7, 5, 1);
+        arrow(4, true);
+        arrow(12, false);
     }
     p.end();
     save(rel, img);
@@ -1134,13 +1136,16 @@ void drawAll()
     smallGlyph(QStringLiteral("Connect/Add.png"), 46, 46, gPlus, Pal::cyan);
     smallGlyph(QStringLiteral("Connect/delete.png"), 21, 22, gClose, Pal::glyph);
     {
+        // The connect button stretches this over its top right quarter: the
+        // disc keeps to that quarter's top right corner, clear of the model
+        // name below it on the button's picture.
         QImage img = canvas(24, 24);
         QPainter p;
         begin(p, img);
         p.setPen(QPen(Qt::white, 1.2));
         p.setBrush(Pal::red);
-        p.drawEllipse(QPointF(12, 12), 10.5, 10.5);
-        gClose(p, QRectF(4, 4, 16, 16), Qt::white);
+        p.drawEllipse(QPointF(16.5, 7.5), 6.8, 6.8);
+        gClose(p, QRectF(12, 3, 9, 9), Qt::white);
         p.end();
         save(QStringLiteral("MainWindow/closeIcon.png"), img);
     }

@@ -1,5 +1,6 @@
 #include "support/testenv.h"
 
+#include "controls/iconradiobutton.h"
 #include "controls/mycheckbox.h"
 #include "controls/mycombobox.h"
 #include "controls/mylineedit.h"
@@ -12,6 +13,8 @@
 #include "wavetestsupport.h"
 
 #include <QButtonGroup>
+#include <QLabel>
+#include <QResource>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTranslator>
@@ -46,6 +49,7 @@ private slots:
     void tables_data();
     void tables();
     void languageChangeKeepsTheLists();
+    void slopePicturesCanBeToldApart();
 
 private:
     Ui::WaveSettings* form() const { return m_page->form(); }
@@ -455,6 +459,40 @@ void TestWaveSettings::languageChangeKeepsTheLists()
     QCOMPARE(f->triggerSource->count(), 2);
     QCOMPARE(anything.count(), 0);
     QCOMPARE(take(m_buffer), QByteArray());
+}
+
+// The three slope pictures are drawn for the size the buttons show them at,
+// each shows a step across most of its height, and no two are alike.
+void TestWaveSettings::slopePicturesCanBeToldApart()
+{
+    const QString bundle = TestEnv::binaryDir() + QStringLiteral("/qrc/remote.rcc");
+    QVERIFY(QResource::registerResource(bundle));
+    const QList<QPair<IconRadioButton*, QString>> buttons = {
+        {form()->upSlope, QStringLiteral(":/RadioButton/IconRadio/up.png")},
+        {form()->downSlop, QStringLiteral(":/RadioButton/IconRadio/down.png")},
+        {form()->upDownSlop, QStringLiteral(":/RadioButton/IconRadio/upAdown.png")}};
+    QList<QImage> shown;
+    for (const auto& b : buttons) {
+        QLabel* icon = b.first->iconLabel();
+        const QImage picture = QImage(b.second).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(picture.size(), icon->size());
+        // Rows that hold a solid pixel of the step or its arrow.
+        int inkRows = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (qAlpha(picture.pixel(x, y)) >= 200) {
+                    ++inkRows;
+                    break;
+                }
+            }
+        }
+        QVERIFY2(inkRows >= picture.height() * 2 / 3, qPrintable(b.second));
+        shown << picture;
+    }
+    QVERIFY(shown.at(0) != shown.at(1));
+    QVERIFY(shown.at(1) != shown.at(2));
+    QVERIFY(shown.at(0) != shown.at(2));
+    QResource::unregisterResource(bundle);
 }
 
 TESMOND_TEST_MAIN(TestWaveSettings)
