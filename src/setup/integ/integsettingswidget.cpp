@@ -1,6 +1,7 @@
 #include "setup/integ/integsettingswidget.h"
 
 #include "controls/dpiscale.h"
+#include "controls/textfit.h"
 #include "setup/integ/integ.h"
 
 #include "ui_integsettingswidget.h"
@@ -20,6 +21,7 @@ IntegSettingsWidget::IntegSettingsWidget(QWidget* parent) : QWidget(parent), ui(
                        static_cast<QWidget*>(ui->radioContinuous), static_cast<QWidget*>(ui->integTimeEdit),
                        static_cast<QWidget*>(ui->daTimeEdit)})
         adjustWidgetSize(w, ScaleBoth);
+    fitTextWidths(this);
 
     connect(ui->radioNormal, &QAbstractButton::clicked, this,
             [this](bool checked) { onModeClicked(Integ::Normal, checked); });
@@ -127,7 +129,9 @@ void IntegSettingsWidget::onDaAvaliabled(bool avb)
 
 void IntegSettingsWidget::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
+        fitTextWidths(this);
+    }
     QWidget::changeEvent(event);
 }

@@ -1,6 +1,7 @@
 #include "views/bar/barsettingswidget.h"
 
 #include "controls/dpiscale.h"
+#include "controls/textfit.h"
 #include "controls/languagechange.h"
 #include "controls/mycombobox.h"
 #include "controls/mylineedit.h"
@@ -56,6 +57,7 @@ BarSettingsWidget::BarSettingsWidget(QWidget* parent) : QTabWidget(parent), ui(n
             adjustWidgetSize(w, ScaleBoth);
     }
     setProperty("adjusted", true);
+    fitTextWidths(this);
     for (MyLineEdit* edit : {ui->startOrder, ui->endOrder, ui->cursorC1OrderEdit, ui->cursorC2OrderEdit})
         edit->setValidatorType(MyLineEdit::IntType);
     ui->startOrder->setRange(1, Bar::MaxOrder - Bar::MinWindow + 1);
@@ -381,6 +383,7 @@ void BarSettingsWidget::changeEvent(QEvent* event)
         ui->retranslateUi(this);
         restoreComboBoxStates(combos);
         restoreLineEditStates(edits);
+        fitTextWidths(this);
     }
     QTabWidget::changeEvent(event);
 }

@@ -1,6 +1,7 @@
 #include "views/trend/trendsettingswidget.h"
 
 #include "controls/dpiscale.h"
+#include "controls/textfit.h"
 #include "controls/languagechange.h"
 #include "views/trend/trenditem.h"
 
@@ -217,6 +218,7 @@ void TrendSettingsWidget::adjustSizes()
         adjustWidgetSize(w, ScaleBoth);
     for (TrendItem* item : trendItems)
         item->adjustSizes();
+    fitTextWidths(this);
 }
 
 void TrendSettingsWidget::updateElementLists()
@@ -572,6 +574,7 @@ void TrendSettingsWidget::changeEvent(QEvent* event)
         const auto combos = saveComboBoxStates(this);
         ui->retranslateUi(this);
         restoreComboBoxStates(combos);
+        fitTextWidths(this);
         for (TrendItem* item : trendItems) {
             QEvent change(QEvent::LanguageChange);
             QCoreApplication::sendEvent(item, &change);

@@ -1,6 +1,7 @@
 #include "views/vector/vectorsettingswidget.h"
 
 #include "controls/dpiscale.h"
+#include "controls/textfit.h"
 #include "controls/languagechange.h"
 #include "controls/mylineedit.h"
 #include "controls/myradiobutton.h"
@@ -41,6 +42,7 @@ VectorSettingsWidget::VectorSettingsWidget(QWidget* parent)
                                     ui->IRatio,     ui->iRatioLabel};
     for (QWidget* w : scaled)
         adjustWidgetSize(w, ScaleBoth);
+    fitTextWidths(this);
 
     m_splitGroup->setObjectName(QStringLiteral("splitGroup"));
     m_viewGroup->setObjectName(QStringLiteral("viewGroup"));
@@ -309,6 +311,7 @@ void VectorSettingsWidget::changeEvent(QEvent* event)
         const QList<LineEditState> edits = saveLineEditStates(this);
         ui->retranslateUi(this);
         restoreLineEditStates(edits);
+        fitTextWidths(this);
     }
     QTabWidget::changeEvent(event);
 }

@@ -6,6 +6,7 @@
 #include "controls/mycheckbox.h"
 #include "controls/mycombobox.h"
 #include "controls/mylineedit.h"
+#include "controls/textfit.h"
 #include "core/poweranalyzer.h"
 #include "ui_wavesettings.h"
 #include "views/wave/wave.h"
@@ -70,6 +71,7 @@ WaveSettingsWidget::WaveSettingsWidget(QWidget* parent) : QTabWidget(parent), ui
     m_settingsDisabled = false;
     connectUiSignals();
     adjustChildSizes();
+    fitTextWidths(this);
 }
 
 WaveSettingsWidget::~WaveSettingsWidget()
@@ -615,6 +617,7 @@ void WaveSettingsWidget::changeEvent(QEvent* event)
         const QList<ComboBoxState> combos = saveComboBoxStates(this);
         ui->retranslateUi(this);
         restoreComboBoxStates(combos);
+        fitTextWidths(this);
     }
     QTabWidget::changeEvent(event);
 }
