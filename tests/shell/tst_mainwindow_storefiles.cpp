@@ -143,6 +143,54 @@ private slots:
         }
     }
 
+    void csvOfAnotherProgramStays_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("saved under a free name") << false << "was created by another program";
+        QTest::newRow("put in the place of the one agreed to") << true << "was changed by another program";
+    }
+
+    // A CSV that another program saves under the name while the
+    // conversion runs is not replaced, whether or not the user was asked
+    // about the file that was there before, and the batch says so.
+    void csvOfAnotherProgramStays()
+    {
+        QFETCH(bool, existing);
+        QFETCH(QString, error);
+        AbstractMessageBox::answerAll(1);
+        MainWindow w;
+        const QString out = folder(QStringLiteral("out5"));
+        const QString csv = out + QStringLiteral("/DATA.csv");
+        auto put = [](const QString& to, const QByteArray& text) {
+            QFile f(to);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        };
+        QFile::remove(csv);
+        if (existing)
+            put(csv, "old\n");
+        bool saved = false;
+        // Right as the conversion starts, on its own thread: before it ends.
+        connect(w.converter(), &KvtFile::progressChanged, this, [&](int) {
+            if (saved)
+                return;
+            saved = true;
+            put(csv + QStringLiteral(".tmp"), "theirs\n");
+            QCOMPARE(std::rename(qPrintable(csv + QStringLiteral(".tmp")), qPrintable(csv)), 0);
+        }, Qt::DirectConnection);
+        w.kvtToCsv(QStringList{kvt(QStringLiteral("DATA.kvt"))}, out, false);
+        QVERIFY(saved);
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("theirs\n"));
+        const QStringList texts = boxTexts();
+        QVERIFY(!texts.isEmpty());
+        QVERIFY2(texts.last().startsWith(QStringLiteral("Format transfer failed!\n") + csv + QLatin1Char(' ') + error),
+                 qPrintable(texts.last()));
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"DATA.csv"});
+    }
+
     void notKvtRemovedWhenTemporary()
     {
         MainWindow w;

@@ -71,6 +71,8 @@ private slots:
     void onlyRegularFiles();
     void progressAndEmptyFile();
     void failuresReportAndKeepExistingCsv();
+    void csvOfAnotherProgramStays_data();
+    void csvOfAnotherProgramStays();
     void stopsMidFile_data();
     void stopsMidFile();
     void folderNotWritable();
@@ -937,6 +939,67 @@ void TestKvtFile::failuresReportAndKeepExistingCsv()
     reader.close();
     QVERIFY(existing.open(QIODevice::ReadOnly));
     QCOMPARE(existing.readAll(), QByteArray("keep me\n"));
+}
+
+void TestKvtFile::csvOfAnotherProgramStays_data()
+{
+    QTest::addColumn<bool>("existing"); // a CSV there when the conversion starts
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("error"); // empty: converted
+    QTest::newRow("saved under the free name") << false << "create" << "was created by another program";
+    QTest::newRow("put in the existing one's place") << true << "replace" << "was changed by another program";
+    QTest::newRow("existing one edited in place") << true << "rewrite" << "";
+}
+
+// Another program saves a CSV of its own under the name while the
+// conversion runs: the conversion replaces only the file that was there
+// when it started, and says why it stopped.
+void TestKvtFile::csvOfAnotherProgramStays()
+{
+    QFETCH(bool, existing);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, error);
+    const QString path = save(SimKvt(SimKvtShape()), QStringLiteral("DATA.kvt"));
+    const QString csv = m_dir.filePath(QStringLiteral("DATA.csv"));
+    QFile::remove(csv);
+    auto put = [](const QString& to, const QByteArray& text) {
+        QFile f(to);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    if (existing)
+        put(csv, "old\n");
+    KvtFile reader;
+    reader.setInstrument(instrument(false));
+    // Once, as the conversion starts.
+    bool converting = false;
+    connect(&reader, &KvtFile::progressChanged, this, [&](int) {
+        if (!converting)
+            return;
+        converting = false;
+        if (meanwhile == QLatin1String("replace")) {
+            put(csv + QStringLiteral(".tmp"), "theirs\n");
+            QCOMPARE(std::rename(qPrintable(csv + QStringLiteral(".tmp")), qPrintable(csv)), 0);
+        } else {
+            put(csv, "theirs\n");
+        }
+    }, Qt::DirectConnection);
+    QVERIFY(reader.open(path));
+    converting = true;
+    const bool ok = reader.toCsv(csv);
+    reader.close();
+    QCOMPARE(ok, error.isEmpty());
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray content = f.readAll();
+    if (ok) {
+        QVERIFY(content.startsWith("Model,"));
+    } else {
+        QCOMPARE(content, QByteArray("theirs\n"));
+        QVERIFY2(reader.errorString().startsWith(csv + QLatin1Char(' ') + error), qPrintable(reader.errorString()));
+    }
+    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*DATA*")}, QDir::Files | QDir::Hidden),
+             (QStringList{"DATA.csv", "DATA.kvt"}));
 }
 
 void TestKvtFile::threadsWriteTheSameText_data()

@@ -1,3 +1,4 @@
+#include "support/smalldisk.h"
 #include "support/testenv.h"
 #include "support/withoutoverride.h"
 
@@ -114,6 +115,7 @@ void TestReplacingFile::outcomes_data()
     addKinds("left without commit", [](QTestData& r) { r << "drop" << true << false << ""; });
     addKinds("discarded", [](QTestData& r) { r << "discard" << true << false << ""; });
     addKinds("disk full", [](QTestData& r) { r << "disk full" << true << false << "File too large"; });
+    addKinds("small disk filling up", [](QTestData& r) { r << "small disk" << true << false << "<disk>"; });
     addKinds("folder not writable", [](QTestData& r) { r << "read-only folder" << true << false << "Permission denied"; });
     addKinds("folder missing", [](QTestData& r) { r << "missing folder" << false << false << "No such file"; });
 }
@@ -128,7 +130,13 @@ void TestReplacingFile::outcomes()
     QFETCH(bool, ok);
     QFETCH(QString, why);
     QTemporaryDir dir;
-    const QString folder = how == QLatin1String("missing folder") ? dir.filePath(QStringLiteral("gone")) : dir.path();
+    // A tmpfs of its own where one can be mounted, else a file size limit.
+    SmallDisk disk(dir.path(), 64 * 1024, 16 * 1024);
+    if (why == QLatin1String("<disk>"))
+        why = disk.isMounted() ? QStringLiteral("No space left on device") : QStringLiteral("File too large");
+    const QString folder = how == QLatin1String("missing folder") ? dir.filePath(QStringLiteral("gone"))
+                           : how == QLatin1String("small disk")   ? disk.path()
+                                                                  : dir.path();
     const QString target = folder + QStringLiteral("/out.csv");
     if (existing)
         put(target, "old\n", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
@@ -162,7 +170,12 @@ void TestReplacingFile::outcomes()
                 tight.rlim_cur = rlim_t(text.size() / 2);
                 QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
             }
-            written = file.write(text.constData(), 10) && file.write(text.constData() + 10, text.size() - 10);
+            {
+                std::unique_ptr<SmallDisk::Full> full(how == QLatin1String("small disk") ? new SmallDisk::Full(disk)
+                                                                                           : nullptr);
+                written =
+                    file.write(text.constData(), 10) && file.write(text.constData() + 10, text.size() - 10);
+            }
             setrlimit(RLIMIT_FSIZE, &old);
             QCOMPARE(file.pos(), written ? qint64(text.size()) : file.pos());
         }
