@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts the instrument simulator on
-# 127.0.0.1:5026 and a real FTP server (the instrument's file store) on
-# 127.0.0.1:2121, and starts the program. Connect to 127.0.0.1 in the
-# program's connection dialog. Extra arguments go to the simulator (for
-# example --model Arvex or --no-harmonics). Headless: xvfb-run -a scripts/run.sh
+# Installs what is missing, builds the program and the simulator, starts the
+# instrument simulator on 127.0.0.1:5026 and a real FTP server (the
+# instrument's file store) on 127.0.0.1:2121, and starts the program.
+# Connect to 127.0.0.1 in the program's connection dialog. Extra arguments go
+# to the simulator (for example --model Arvex or --no-harmonics; --help lists
+# them). Headless: xvfb-run -a scripts/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
-scripts/install-deps.sh
-scripts/build.sh
 BUILD_DIR=${BUILD_DIR:-build}
 FTP_PORT=${FTP_PORT:-2121}
+scripts/install-deps.sh
+
+for arg in "$@"; do
+  if [ "$arg" = --help ] || [ "$arg" = -h ] || [ "$arg" = --help-all ]; then
+    sed -n '2,8s/^# \{0,1\}//p' "$0"
+    echo
+    echo "The simulator's options:"
+    TARGETS=tesmond-sim scripts/build.sh >/dev/null
+    exec "$BUILD_DIR/tools/tesmond-sim" "$arg"
+  fi
+done
+
+# Only what this script runs: the program with its resource bundle and the
+# simulator (the tests and benchmarks are scripts/test.sh's business).
+TARGETS="tesmond tesmond-sim" scripts/build.sh
 
 "$BUILD_DIR/tools/tesmond-sim" --address 127.0.0.1 --port 5026 "$@" &
 SIM_PID=$!
