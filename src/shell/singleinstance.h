@@ -6,9 +6,9 @@
 class QLockFile;
 
 // Keeps a second copy of the program from running: a lock file of the given
-// name in the user's private runtime folder (XDG_RUNTIME_DIR, never a
-// world-writable shared folder). A lock left behind by a copy that died is
-// recognised as stale and taken over.
+// name in a folder private to the user (never a world-writable shared folder
+// where another user could hold or plant it). A lock left behind by a copy
+// that died is recognised as stale and taken over.
 class SingleInstance
 {
 public:
@@ -16,16 +16,23 @@ public:
     ~SingleInstance();
 
     // True when this process now holds the lock; false when another live
-    // process holds it or the lock cannot be created.
+    // process holds it or the lock cannot be created (problem() says which).
     bool acquire();
 
     QString lockPath() const { return m_path; }
 
-    // The user's runtime folder, or an empty string when there is none that
-    // is private to the user.
+    // Why acquire() failed, as one line for the terminal; empty while it
+    // has not failed.
+    QString problem() const { return m_problem; }
+
+    // The folder of the lock: XDG_RUNTIME_DIR when it is set and private to
+    // the user, else the program's settings folder "PA" below the user's
+    // configuration folder, created if needed and closed to others. Empty
+    // when neither is a folder of the user's own.
     static QString runtimeDir();
 
 private:
     QString m_path;
+    QString m_problem;
     QScopedPointer<QLockFile> m_lock;
 };

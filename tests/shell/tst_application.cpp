@@ -9,6 +9,9 @@
 #include <QSysInfo>
 #include <QThread>
 
+#include <QScopeGuard>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Start-up pieces of the program: the single-instance lock, the log with its
@@ -75,6 +78,73 @@ private slots:
         QVERIFY(!two.acquire());
     }
 
+    // Without a private session folder the lock goes to the settings
+    // folder, created or closed to others; a session folder that is open
+    // to others, gone, or not the user's own is not used.
+    void lockFolderIsPrivate_data()
+    {
+        QTest::addColumn<QByteArray>("runtime"); // null: XDG_RUNTIME_DIR unset
+        QTest::addColumn<int>("mode");           // of the runtime folder; 0: not made
+        QTest::addColumn<bool>("othersOwn");     // the runtime folder belongs to another user
+        QTest::addColumn<int>("settingsMode");   // of an existing settings folder; 0: none yet
+        QTest::addColumn<bool>("usesRuntime");
+        QTest::newRow("private session folder") << QByteArray("rt") << 0700 << false << 0 << true;
+        QTest::newRow("unset, no settings folder yet") << QByteArray() << 0 << false << 0 << false;
+        QTest::newRow("unset, settings folder open to others") << QByteArray() << 0 << false << 0755 << false;
+        QTest::newRow("session folder open to others") << QByteArray("rt") << 0777 << false << 0 << false;
+        QTest::newRow("session folder missing") << QByteArray("rt") << 0 << false << 0 << false;
+        QTest::newRow("session folder of another user") << QByteArray("rt") << 0700 << true << 0 << false;
+    }
+
+    void lockFolderIsPrivate()
+    {
+        QFETCH(QByteArray, runtime);
+        QFETCH(int, mode);
+        QFETCH(bool, othersOwn);
+        QFETCH(int, settingsMode);
+        QFETCH(bool, usesRuntime);
+        if (othersOwn && getuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", saved); });
+        const QString base = TestEnv::root() + QStringLiteral("/lockfolder");
+        QDir(base).removeRecursively();
+        QVERIFY(QDir().mkpath(base));
+        const QString config = TestEnv::settingsDir();
+        const QString settings = config + QStringLiteral("/PA");
+        QFile::remove(settings + QStringLiteral("/Malvorn"));
+        QDir(settings).removeRecursively();
+        if (settingsMode) {
+            QVERIFY(QDir().mkpath(settings));
+            QVERIFY(::chmod(QFile::encodeName(settings).constData(), mode_t(settingsMode)) == 0);
+        }
+        const QString rt = base + QLatin1Char('/') + QString::fromLatin1(runtime);
+        if (runtime.isNull()) {
+            qunsetenv("XDG_RUNTIME_DIR");
+        } else {
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(rt));
+            if (mode) {
+                QVERIFY(QDir().mkpath(rt));
+                QVERIFY(::chmod(QFile::encodeName(rt).constData(), mode_t(mode)) == 0);
+                if (othersOwn)
+                    QVERIFY(::chown(QFile::encodeName(rt).constData(), 65534, 65534) == 0);
+            }
+        }
+
+        const QString expected = usesRuntime ? rt : settings;
+        QCOMPARE(SingleInstance::runtimeDir(), expected);
+        struct stat st;
+        QVERIFY(::lstat(QFile::encodeName(expected).constData(), &st) == 0);
+        QCOMPARE(st.st_uid, getuid());
+        QCOMPARE(int(st.st_mode & 0777), 0700);
+        SingleInstance one(QStringLiteral("Malvorn"));
+        QCOMPARE(one.lockPath(), expected + QStringLiteral("/Malvorn"));
+        QVERIFY(one.acquire());
+        SingleInstance two(QStringLiteral("Malvorn"));
+        QVERIFY(!two.acquire());
+        QVERIFY2(two.problem().startsWith(QStringLiteral("Already running")), qPrintable(two.problem()));
+    }
+
     void staleLockOfADeadProcessIsTakenOver()
     {
         QProcess gone;
@@ -105,6 +175,9 @@ private slots:
         }
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 255); // -1
+        // Not silent: the terminal learns why nothing showed.
+        const QString said = QString::fromLocal8Bit(second.readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("Already running (process %1)").arg(getpid())), qPrintable(said));
         QVERIFY(!QFile::exists(TestEnv::settingsDir() + QStringLiteral("/PA/Tesmond.log")));
         QVERIFY(!QFile::exists(TestEnv::settingsDir() + QStringLiteral("/PA/Tesmond.ini")));
     }
@@ -126,11 +199,17 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("+ Release time:     ")));
         QVERIFY(text.contains(QStringLiteral("+ Launch time:      ")));
         QVERIFY(text.contains(QString(53, QLatin1Char('='))));
-        QVERIFY(text.contains(QStringLiteral("Debug: \"Simplified Chinese translation is ready\", (: 0, )")));
+        // The program's own lines name their source, as built (relative to
+        // the source tree).
+        QVERIFY(QRegularExpression(QStringLiteral("Debug: \"Simplified Chinese translation is ready\", "
+                                                  "\\(src/shell/application\\.cpp: [1-9]\\d*, bool "
+                                                  "Application::init\\(\\)\\)"))
+                    .match(text)
+                    .hasMatch());
         QVERIFY(!text.contains(QStringLiteral("Failed to register resource")));
         const QRegularExpression last(
             QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\d{3}\\]Debug: \"Application "
-                           "started\", \\(: 0, \\)$"));
+                           "started\", \\(src/shell/application\\.cpp: [1-9]\\d*, bool Application::init\\(\\)\\)$"));
         QVERIFY2(last.match(readLines(log).last()).hasMatch(), qPrintable(readLines(log).last()));
         QVERIFY(!text.contains(QStringLiteral("kev-rumbol")));
 
@@ -209,7 +288,7 @@ private slots:
         QTest::addColumn<int>("line");
         QTest::addColumn<QByteArray>("function");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("own debug, no context")
+        QTest::newRow("debug, no context")
             << int(QtDebugMsg) << "Application started" << QByteArray() << 0 << QByteArray()
             << "Debug: \"Application started\", (: 0, )\r\n";
         QTest::newRow("warning with context")
@@ -267,15 +346,22 @@ private slots:
         previousHandler = qInstallMessageHandler(&Application::messageHandler);
         qDebug("before open");
         QVERIFY(Application::openLog(path));
+        const int debugLine = __LINE__ + 1;
         qDebug("after open");
         Application::addLogSecret(QStringLiteral("kev-rumbol"));
+        const int warningLine = __LINE__ + 1;
         qWarning("PASS kev-rumbol sent");
         Application::closeLog();
         qDebug("after close");
         const QStringList lines = readLines(path);
         QCOMPARE(lines.size(), 2);
-        QVERIFY(lines.at(0).endsWith(QStringLiteral("Debug: \"after open\", (: 0, )")));
-        QVERIFY(lines.at(1).endsWith(QStringLiteral("Warning: \"PASS ****** sent\", (: 0, )")));
+        // Each line names the file, line and function of its message.
+        const QString where = QStringLiteral("(tests/shell/tst_application.cpp: %1, void "
+                                             "TestApplication::handlerWritesOnlyWhileALogIsOpen())");
+        QCOMPARE(lines.at(0).section(QLatin1Char(']'), 1),
+                 QStringLiteral("Debug: \"after open\", ") + where.arg(debugLine));
+        QCOMPARE(lines.at(1).section(QLatin1Char(']'), 1),
+                 QStringLiteral("Warning: \"PASS ****** sent\", ") + where.arg(warningLine));
         QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
                  QFileDevice::Permissions());
     }
