@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks to build, test and run Tesmond.
 # Idempotent and quiet: does nothing when every package is already there.
+#   install-deps.sh                    # what every script needs
+#   install-deps.sh perf heaptrack     # and the tools of these options too
 set -euo pipefail
 
 # One group per line, named after the script that needs it; add a line (or a
@@ -15,6 +17,17 @@ PACKAGES=(
   x11-utils xdotool procps                                  # measure-startup.sh (xwininfo, xdotool)
   inotify-tools                                             # measure-frame.sh (settings-file writes; xdotool above)
 )
+
+# Wanted only by some options of a script, installed when it asks for them.
+declare -A OPTIONAL=(
+  [perf]="linux-perf"                                       # measure-frame.sh with PERF_DIR
+  [heaptrack]="heaptrack"                                   # measure-frame.sh with HEAPTRACK_DIR
+)
+for group in "$@"; do
+  [ -n "${OPTIONAL[$group]:-}" ] || { echo "install-deps.sh: no group '$group' (${!OPTIONAL[*]})" >&2; exit 2; }
+  read -r -a extra <<<"${OPTIONAL[$group]}"
+  PACKAGES+=("${extra[@]}")
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -3,17 +3,24 @@
 # variables `display` and `xvfb` and end the caller's script on failure.
 # Also how the scripts see the program's link to the simulator come up.
 
-# Starts Xvfb on the first free display number from :140, its log in
-# $1/xvfb.log.
+# Starts Xvfb on the first free display number of TESMOND_X_DISPLAYS
+# ("FIRST-LAST" or one number; default 140-199, clear of the low numbers a
+# desktop and xvfb-run take), its log in $1/xvfb.log.
 start_xvfb() { # work
+    local range=${TESMOND_X_DISPLAYS:-140-199}
+    local first=${range%-*} last=${range#*-}
+    if ! [[ $first =~ ^[0-9]+$ && $last =~ ^[0-9]+$ ]] || [ "$first" -gt "$last" ]; then
+        echo "TESMOND_X_DISPLAYS must be FIRST-LAST or one display number, not '$range'" >&2
+        exit 2
+    fi
     display=""
-    for n in $(seq 140 199); do
+    for n in $(seq "$first" "$last"); do
         if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
             display=":$n"
             break
         fi
     done
-    [ -n "$display" ] || { echo "no free X display number" >&2; exit 2; }
+    [ -n "$display" ] || { echo "no free X display number in :$first to :$last (TESMOND_X_DISPLAYS)" >&2; exit 2; }
     Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >"$1/xvfb.log" 2>&1 &
     xvfb=$!
 }
@@ -45,4 +52,11 @@ wait_for_link() { # log before
         sleep 0.1
     done
     return 1
+}
+
+# The build type of the program $1 (from the CMake cache of its build
+# folder), for the measuring scripts' reports.
+build_type() { # program
+    sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$(dirname "$1")/CMakeCache.txt" 2>/dev/null | head -1 | grep . ||
+        echo "unknown"
 }

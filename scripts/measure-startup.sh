@@ -85,6 +85,7 @@ fi
 rss_mb() { awk '/^VmRSS/ {printf "%d", $2 / 1024}' "/proc/$1/status"; }
 
 best_ms=""
+all_ms=()
 max_idle=0
 max_connected=0
 for run in $(seq "$RUNS"); do
@@ -133,15 +134,17 @@ for run in $(seq "$RUNS"); do
     wait "$pid" 2>/dev/null || true
     echo "run $run: $line"
     ms=$(((shown - start) / 1000000))
+    all_ms+=("$ms")
     if [ -z "$best_ms" ] || [ "$ms" -lt "$best_ms" ]; then
         best_ms=$ms
     fi
     [ "$idle" -gt "$max_idle" ] && max_idle=$idle
 done
-echo "best start: shown after $best_ms ms"
+sorted=($(printf '%s\n' "${all_ms[@]}" | sort -n))
+echo "best start: shown after $best_ms ms (median ${sorted[$((${#sorted[@]} / 2))]} ms, worst ${sorted[-1]} ms of $RUNS)"
 if [ "$CONNECTED" = 1 ]; then
     echo "resident memory, largest of the runs: $max_idle MB idle, $max_connected MB connected"
 else
     echo "resident memory, largest of the runs: $max_idle MB idle"
 fi
-echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), $(date -u '+%Y-%m-%d %H:%M') UTC, $(build_type "$BIN") build"
