@@ -199,17 +199,18 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("+ Release time:     ")));
         QVERIFY(text.contains(QStringLiteral("+ Launch time:      ")));
         QVERIFY(text.contains(QString(53, QLatin1Char('='))));
-        // The program's own lines name their source, as built (relative to
-        // the source tree).
+        // The program's own lines name their source file (as the compiler
+        // was given it), line and function.
         QVERIFY(QRegularExpression(QStringLiteral("Debug: \"Simplified Chinese translation is ready\", "
-                                                  "\\(src/shell/application\\.cpp: [1-9]\\d*, bool "
+                                                  "\\([^ ]*src/shell/application\\.cpp: [1-9]\\d*, bool "
                                                   "Application::init\\(\\)\\)"))
                     .match(text)
                     .hasMatch());
         QVERIFY(!text.contains(QStringLiteral("Failed to register resource")));
         const QRegularExpression last(
             QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\d{3}\\]Debug: \"Application "
-                           "started\", \\(src/shell/application\\.cpp: [1-9]\\d*, bool Application::init\\(\\)\\)$"));
+                           "started\", \\([^ ]*src/shell/application\\.cpp: [1-9]\\d*, bool "
+                           "Application::init\\(\\)\\)$"));
         QVERIFY2(last.match(readLines(log).last()).hasMatch(), qPrintable(readLines(log).last()));
         QVERIFY(!text.contains(QStringLiteral("kev-rumbol")));
 
@@ -356,12 +357,13 @@ private slots:
         const QStringList lines = readLines(path);
         QCOMPARE(lines.size(), 2);
         // Each line names the file, line and function of its message.
-        const QString where = QStringLiteral("(tests/shell/tst_application.cpp: %1, void "
-                                             "TestApplication::handlerWritesOnlyWhileALogIsOpen())");
+        const QString file = QString::fromLocal8Bit(__FILE__);
+        QVERIFY(file.endsWith(QStringLiteral("tests/shell/tst_application.cpp")));
+        const QString where = QStringLiteral("(%1: %2, void TestApplication::handlerWritesOnlyWhileALogIsOpen())");
         QCOMPARE(lines.at(0).section(QLatin1Char(']'), 1),
-                 QStringLiteral("Debug: \"after open\", ") + where.arg(debugLine));
+                 QStringLiteral("Debug: \"after open\", ") + where.arg(file).arg(debugLine));
         QCOMPARE(lines.at(1).section(QLatin1Char(']'), 1),
-                 QStringLiteral("Warning: \"PASS ****** sent\", ") + where.arg(warningLine));
+                 QStringLiteral("Warning: \"PASS ****** sent\", ") + where.arg(file).arg(warningLine));
         QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
                  QFileDevice::Permissions());
     }
@@ -425,7 +427,8 @@ private slots:
         const QStringList lines = readLines(bak) + readLines(path);
         QCOMPARE(lines.size(), threads * perThread);
         const QRegularExpression whole(
-            QStringLiteral("^\\[[^\\]]+\\]Debug: \"T(\\d)-\\d+ ([a-d])\\2{9999}\", \\(: 0, \\)$"));
+            QStringLiteral("^\\[[^\\]]+\\]Debug: \"T(\\d)-\\d+ ([a-d])\\2{9999}\", "
+                           "\\([^ ]*tests/shell/tst_application\\.cpp: [1-9]\\d*, .*lambda.*\\)$"));
         for (const QString& line : lines) {
             const auto m = whole.match(line);
             QVERIFY2(m.hasMatch(), qPrintable(line.left(60)));
