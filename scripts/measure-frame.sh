@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# The running program's cost per frame, as the user's process spends it:
+# The running program's cost per frame, as the user's machine spends it:
 # the program on a virtual X server (Xvfb, the xcb platform plugin as on a
 # desktop) in a temporary home, connected to the instrument simulator
 # (ZUBForlin with harmonics, compressed payloads, polled every 300 ms), one
 # chosen view shown. Over a window of WINDOW seconds it reads from /proc the
-# program's CPU time (user + system) and divides it by the frames the
-# simulator answered; beside it, in the same window, a plain client
-# (scripts/frame-client.py: polls, inflates and decodes the same frames from
-# a second simulator, draws nothing) gives the yardstick, so the ratio holds
-# on a loaded machine better than the time alone. It also prints the
-# program's resident memory at the end of the window and how often the
-# settings file (Tesmond.ini) was written in it.
+# CPU time (user + system) of the program, every thread it had included, and
+# of the X server, which does the drawing to the screen for it and for
+# nothing else here, and divides them by the frames the simulator answered.
+# Beside it, in the same window, a plain client (scripts/frame-client.py:
+# polls, inflates and decodes the same frames from a second simulator, draws
+# nothing) gives a yardstick, so the ratio holds on a loaded machine better
+# than the time alone. It also prints the program's resident memory at the
+# end of the window and how often the settings file (Tesmond.ini) was written
+# in it.
 #
 #   scripts/measure-frame.sh                       # every view, one after another
 #   scripts/measure-frame.sh numeric trend         # the views named
@@ -20,6 +22,9 @@
 #   MEM_DIR=/tmp/mem scripts/measure-frame.sh allpages # also the program's
 #                          # memory map at the end of the window: VIEW.smaps
 #                          # and VIEW.rollup (from /proc/PID/smaps*)
+#   SHOT_DIR=/tmp/shots scripts/measure-frame.sh multi  # and the window as
+#                          # shown, after the window: VIEW.png (the program's
+#                          # own "Screen Shot" button)
 #   HEAPTRACK_DIR=/tmp/ht scripts/measure-frame.sh allpages  # the program run
 #                          # under heaptrack (VIEW.zst; its own figures are
 #                          # then meaningless): what is still allocated when
@@ -37,7 +42,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib-x.sh
 ROOT=$PWD
-scripts/install-deps.sh
+scripts/install-deps.sh ${PERF_DIR:+perf} ${HEAPTRACK_DIR:+heaptrack}
 BIN=${BIN:-build/tesmond}
 SIM=${SIM:-build/tools/tesmond-sim}
 TITLE=${TITLE:-Vantrel}
@@ -65,6 +70,8 @@ MINIMISE_BUTTON=${MINIMISE_BUTTON:-"1148 15"}
 SETUP_BUTTONS=${SETUP_BUTTONS:-"399 120  599 120  65 246  65 603"}
 SYSTEM_BUTTON=${SYSTEM_BUTTON:-"65 335"}
 SYSTEM_TABS=${SYSTEM_TABS:-"265 344  361 211  473 211  584 211  698 211  247 211"}
+# The window's "Screen Shot" button (SHOT_DIR).
+SHOT_BUTTON=${SHOT_BUTTON:-"65 514"}
 # A point inside the view area (a right click there opens the view's page).
 VIEW_POINT=${VIEW_POINT:-"600 450"}
 
@@ -128,9 +135,16 @@ n=$(free_address $((n + 1)))
 client_address=127.0.0.$n
 start_sim "$client_address" "$work/client-sim.log" >/dev/null
 
-# CPU time of a process in nanoseconds: the run time of all its threads
-# from the scheduler (finer than the tick counts of /proc/PID/stat).
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'; }
+# CPU time of a process in nanoseconds, user and system, of every thread it
+# ever had: /proc/PID/stat counts the threads that have ended too, which the
+# per-thread run times of /proc/PID/task/*/schedstat lose when a thread
+# ends. In clock ticks (10 ms), plenty over a window of seconds.
+TICK_NS=$((1000000000 / $(getconf CLK_TCK)))
+cpu_ns() {
+    sed 's/.*) //' /proc/"$1"/stat 2>/dev/null | awk -v t="$TICK_NS" '{ printf "%.0f", ($12 + $13) * t }'
+}
+# The run time of the threads alive now only (the older way, for comparison).
+live_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'; }
 rss_mb() { awk '/^VmRSS/ {printf "%.0f", $2 / 1024}' "/proc/$1/status"; }
 polls() { grep -c 'SYNC:ALL?' "$1" || true; }
 
@@ -185,8 +199,10 @@ measure() {
     case $view in
     numeric | wave | trend | vector | bar) click ${VIEW_BUTTON[$view]} ;;
     multi)
+        # Multi mode opens with numeric, wave and trend; a view button there
+        # adds or takes away its view, so vector alone is clicked.
         click $COMBINE_BUTTON
-        for v in numeric wave trend vector; do click ${VIEW_BUTTON[$v]}; done
+        click ${VIEW_BUTTON[vector]}
         ;;
     minimised)
         # The window's own minimise button asks the window manager to
@@ -228,8 +244,10 @@ measure() {
     local watcher=$!
     pids+=("$watcher")
     sleep 0.5
-    local p0 c0 f0 g0 p1 c1 f1 g1
+    local p0 c0 f0 g0 p1 c1 f1 g1 x0 x1 l0 l1
     p0=$(cpu_ns "$pid")
+    l0=$(live_ns "$pid")
+    x0=$(cpu_ns "$xvfb")
     c0=$(cpu_ns "$client")
     f0=$(polls "$work/sim.log")
     g0=$(polls "$work/client-sim.log")
@@ -240,6 +258,8 @@ measure() {
         sleep "$WINDOW"
     fi
     p1=$(cpu_ns "$pid")
+    l1=$(live_ns "$pid")
+    x1=$(cpu_ns "$xvfb")
     c1=$(cpu_ns "$client")
     f1=$(polls "$work/sim.log")
     g1=$(polls "$work/client-sim.log")
@@ -253,17 +273,34 @@ measure() {
     kill "$watcher" 2>/dev/null || true
     local nwrites
     nwrites=$(grep -c '^MOVED_TO Tesmond\.ini$' "$writes" || true)
+    if [ -n "${SHOT_DIR:-}" ] && [ "$view" != minimised ]; then
+        # The program's own screenshot of its window, to see what was shown.
+        mkdir -p "$SHOT_DIR"
+        click $SHOT_BUTTON
+        local shot=""
+        for _ in $(seq 100); do
+            shot=$(ls "$HOME/Documents/PA/ImageSave/"*.png 2>/dev/null | head -1 || true)
+            [ -n "$shot" ] && break
+            sleep 0.1
+        done
+        [ -n "$shot" ] && cp "$shot" "$SHOT_DIR/$view.png" || echo "$view: no screenshot" >&2
+    fi
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
-    awk -v view="$view" -v p="$p1" -v p0="$p0" -v c="$c1" -v c0="$c0" -v f=$((f1 - f0)) -v g=$((g1 - g0)) \
+    awk -v view="$view" -v p="$p1" -v p0="$p0" -v l="$l1" -v l0="$l0" -v x="$x1" -v x0="$x0" \
+        -v c="$c1" -v c0="$c0" -v f=$((f1 - f0)) -v g=$((g1 - g0)) \
         -v rss="$rss" -v w="$nwrites" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" 'BEGIN {
         pf = f ? (p - p0) / 1e6 / f : 0
+        lf = f ? (l - l0) / 1e6 / f : 0
+        xf = f ? (x - x0) / 1e6 / f : 0
         cf = g ? (c - c0) / 1e6 / g : 0
-        printf "%-9s program %5.2f ms/frame (%d frames), client %4.2f ms/frame, %4.1fx the client, RSS %d MB, %d settings writes, load %s\n",
-            view, pf, f, cf, cf ? pf / cf : 0, rss, w, load
+        printf "%-9s %5.2f ms/frame (program %4.2f, X server %4.2f; live threads alone %4.2f) over %d frames, client %4.2f ms/frame, %4.1fx the client, RSS %d MB, %d settings writes, load %s\n",
+            view, pf + xf, pf, xf, lf, f, cf, cf ? (pf + xf) / cf : 0, rss, w, load
     }'
 }
 
+echo "$(date -u '+%Y-%m-%d %H:%M') UTC, $(build_type "$BIN") build, window ${WINDOW} s after ${SETTLE} s" \
+    "(a frame: what the program and the X server spend per poll the simulator answers)"
 /usr/bin/env python3 "$ROOT/scripts/frame-client.py" --address "$client_address" --port 5026 &
 client=$!
 pids+=("$client")
