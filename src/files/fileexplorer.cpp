@@ -162,6 +162,8 @@ void FileExplorer::connectAdapter(FileModelAdapter* adapter)
 {
     connect(adapter, &FileModelAdapter::operationFailed, this, &FileExplorer::onOperationFailed);
     connect(adapter, &FileModelAdapter::progress, this, &FileExplorer::onProgress);
+    if (auto* local = qobject_cast<LocalFileModelAdapter*>(adapter))
+        connect(local, &LocalFileModelAdapter::removeFinished, this, &FileExplorer::onTrashFinished);
 }
 
 void FileExplorer::updateSessionNotice()

@@ -7,6 +7,7 @@
 #include <QModelIndex>
 #include <QModelIndexList>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -134,7 +135,8 @@ private:
         None,
         Copy,
         Move,
-        Download
+        Download,
+        Trash
     };
 
     void setSide(int side);
@@ -162,7 +164,9 @@ private:
     bool canPaste() const;
     bool isConvertible(const QModelIndex& index) const;
     bool allConvertible(const QModelIndexList& rows) const;
-    void showBusy();
+    // Shows the busy panel with `text` ("Copying..." when empty).
+    void showBusy(const QString& text = QString());
+    void onTrashFinished(bool ok);
     void hideBusy();
     // The user asked the running chain to stop.
     void onBusyCancelled();
@@ -219,6 +223,10 @@ private:
     QElapsedTimer computerClickTimer;
 
     Chain runningChain = Chain::None;
+    // The busy panel's text, before the percentage.
+    QString busyText;
+    // The computer side whose entries go to the trash now.
+    QPointer<LocalFileModelAdapter> trashAdapter;
     // The user cancelled the running chain: it ends at its next report.
     bool chainCancelled = false;
     // Counts the chains ended, so that a report queued for one that ended

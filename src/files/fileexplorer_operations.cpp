@@ -239,15 +239,15 @@ void FileExplorer::advanceChain(Chain chain, bool ok)
     showFailures();
 }
 
-void FileExplorer::showBusy()
+void FileExplorer::showBusy(const QString& text)
 {
+    busyText = text.isEmpty() ? tr("Copying...") : text;
     if (!busyDialog) {
         busyDialog = new BusyDialog(nullptr);
-        busyDialog->setText(tr("Copying..."));
         connect(busyDialog, &BusyDialog::cancelRequested, this, &FileExplorer::onBusyCancelled);
     }
     chainCancelled = false;
-    busyDialog->setText(tr("Copying..."));
+    busyDialog->setText(busyText);
     // Every chain can be stopped: its running step ends as a failure and
     // no further step starts.
     busyDialog->setCancellable(true);
@@ -261,8 +261,23 @@ void FileExplorer::onBusyCancelled()
     chainCancelled = true;
     if (runningChain == Chain::Download)
         ftpAdapter->cancelGet();
+    else if (runningChain == Chain::Trash && trashAdapter)
+        trashAdapter->cancelJob();
     else
         localAdapter->cancelJob();
+}
+
+void FileExplorer::onTrashFinished(bool ok)
+{
+    if (runningChain != Chain::Trash)
+        return;
+    qDebug() << "FileExplorer: moved to the trash, ok:" << ok;
+    runningChain = Chain::None;
+    ++chainSerial;
+    chainCancelled = false;
+    trashAdapter = nullptr;
+    hideBusy();
+    showFailures();
 }
 
 void FileExplorer::hideBusy()
@@ -276,7 +291,7 @@ void FileExplorer::onProgress(qint64 done, qint64 total)
     if (!busyDialog || !busyDialog->isVisible() || total <= 0)
         return;
     const int percent = int(qBound<qint64>(0, done * 100 / total, 100));
-    busyDialog->setText(tr("Copying...") + QStringLiteral(" %1%").arg(percent));
+    busyDialog->setText(busyText + QStringLiteral(" %1%").arg(percent));
 }
 
 // --------------------------------------------------------------- failures
@@ -308,6 +323,8 @@ void FileExplorer::showFailures()
 
 void FileExplorer::doRemove()
 {
+    if (runningChain != Chain::None)
+        return;
     const QModelIndexList rows = selectedRows();
     if (rows.isEmpty())
         return;
@@ -349,8 +366,16 @@ void FileExplorer::doRemove()
     }
     updateNavigation();
     currentView->clearSelection();
-    if (!removal.isEmpty())
-        currentAdapter->remove(removal);
+    if (removal.isEmpty())
+        return;
+    // The trash runs in the worker thread, with its progress and Cancel on
+    // the busy panel.
+    if (auto* local = qobject_cast<LocalFileModelAdapter*>(currentAdapter)) {
+        trashAdapter = local;
+        runningChain = Chain::Trash;
+        showBusy(tr("Moving to the trash..."));
+    }
+    currentAdapter->remove(removal);
 }
 
 void FileExplorer::doRename()

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QStorageInfo>
 
 #ifdef Q_OS_UNIX
@@ -100,6 +101,45 @@ void LocalFileJob::run(int kind, const QString& path, const QString& folder)
         m_errors << tr("Cancelled.");
     emit progress(m_done, m_total);
     emit finished(kind, m_errors.isEmpty(), m_errors);
+}
+
+void LocalFileJob::trash(const QStringList& paths)
+{
+    m_errors.clear();
+    m_done = 0;
+    m_total = paths.size();
+    m_progressClock.start();
+    // Qt cannot set up the home trash when the data folder above it is
+    // missing: it is made first.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    for (const QString& path : paths) {
+        if (m_cancelled) {
+            m_errors << tr("Cancelled: %1 of %2 entries were moved to the trash.").arg(m_done).arg(m_total);
+            break;
+        }
+        QString error;
+        if (!path.isEmpty() && !moveToTrash(path, &error))
+            m_errors << error;
+        advance(1);
+    }
+    emit progress(m_done, m_total);
+    emit finished(Trash, m_errors.isEmpty(), m_errors);
+}
+
+bool LocalFileJob::moveToTrash(const QString& path, QString* error)
+{
+    // Without a usable trash Qt "succeeds" by moving the file into a folder
+    // "files" below the working directory: a file that lands anywhere but
+    // an absolute trash path is put back.
+    QFile file(path);
+    const bool moved = file.moveToTrash();
+    if (moved && QFileInfo(file.fileName()).isAbsolute())
+        return true;
+    if (moved)
+        QFile::rename(file.fileName(), path);
+    *error = tr("Could not move \"%1\" to the trash: %2")
+                 .arg(shown(path), moved ? tr("no trash folder") : file.errorString());
+    return false;
 }
 
 bool LocalFileJob::hasRoomFor(qint64 bytes, const QString& source, const QString& folder)

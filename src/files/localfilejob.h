@@ -24,13 +24,19 @@ class LocalFileJob : public QObject
 {
     Q_OBJECT
 public:
-    enum Kind { Copy, Move };
+    enum Kind { Copy, Move, Trash };
 
     explicit LocalFileJob(QObject* parent = nullptr);
 
     // Runs one job to its end. `errors` are translated texts for the user;
     // none means success.
     void run(int kind, const QString& path, const QString& folder);
+    // Moves each path to the trash, one after another; the progress counts
+    // entries. Reported as a job of the kind Trash.
+    void trash(const QStringList& paths);
+    // Moves one path to the trash; false with a text for the user when it
+    // could not be.
+    static bool moveToTrash(const QString& path, QString* error);
     // Thread-safe: the running job stops at the next block, and every later
     // one fails at once.
     void cancel() { m_cancelled = true; }

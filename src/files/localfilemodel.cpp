@@ -124,6 +124,14 @@ bool LocalFileModel::startJob(int kind, const QString& path, const QString& fold
 void LocalFileModel::onJobFinished(int kind, bool ok, const QStringList& errors)
 {
     qDebug().noquote() << "LocalFileModel: job finished, ok:" << ok << errors.join(QLatin1String("; "));
+    if (kind == LocalFileJob::Trash) {
+        if (!ok) {
+            qDebug().noquote() << "Recycling error:" << errors.join(QLatin1String("; "));
+            emit failed(errorList(errors));
+        }
+        emit removeFinished(ok);
+        return;
+    }
     if (!ok) {
         const QString head = kind == LocalFileJob::Copy ? tr("Copying failed:") : tr("Moving failed:");
         emit failed(head + QLatin1Char('\n') + errorList(errors));
@@ -134,39 +142,22 @@ void LocalFileModel::onJobFinished(int kind, bool ok, const QStringList& errors)
         emit moveFinished(ok);
 }
 
-QStringList LocalFileModel::moveToTrash(const QStringList& paths)
-{
-    // Qt cannot set up the home trash when the data folder above it is
-    // missing, and then "succeeds" by moving the file into a folder
-    // "files" below the working directory. The folder is made first, and a
-    // file that still lands anywhere but an absolute trash path is put back.
-    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-    QStringList errors;
-    for (const QString& path : paths) {
-        if (path.isEmpty())
-            continue;
-        QFile file(path);
-        const bool moved = file.moveToTrash();
-        if (moved && QFileInfo(file.fileName()).isAbsolute())
-            continue;
-        if (moved)
-            QFile::rename(file.fileName(), path);
-        errors << tr("Could not move \"%1\" to the trash: %2").arg(QDir::toNativeSeparators(path),
-                                                                  moved ? tr("no trash folder") : file.errorString());
-    }
-    return errors;
-}
-
 void LocalFileModel::remove(QModelIndexList indexes)
 {
     QStringList paths;
     for (const QModelIndex& index : qAsConst(indexes))
         paths << filePath(index);
-    const QStringList errors = moveToTrash(paths);
-    if (!errors.isEmpty()) {
-        qDebug().noquote() << "Recycling error:" << errors.join(QLatin1String("; "));
-        emit failed(errorList(errors));
+    if (paths.size() >= BulkRemoval && !m_stale) {
+        // The file-system model drops each vanished row on its own, and the
+        // views after it: for thousands of rows that holds the window for
+        // many seconds. It stops following the disk instead, and its owner
+        // shows a fresh model once the entries are gone.
+        m_stale = true;
+        setOption(QFileSystemModel::DontWatchForChanges, true);
     }
+    LocalFileJob* job = m_job;
+    job->resume();
+    QMetaObject::invokeMethod(job, [job, paths] { job->trash(paths); }, Qt::QueuedConnection);
 }
 
 void LocalFileModel::remove(QModelIndex index)

@@ -37,9 +37,18 @@ public:
     // Stops the running copy or move at its next block; later ones run.
     void cancelJob();
 
-    // Moves the entries to the trash; failures come as `failed`.
+    // Starts moving the entries to the trash in the worker thread; the
+    // progress counts entries, `cancelJob` stops it at the next entry, and
+    // its end comes as removeFinished after any failures as `failed`. For
+    // many entries the model stops following the disk meanwhile (it would
+    // drop their rows one by one) and is stale afterwards.
     void remove(QModelIndexList indexes);
     void remove(QModelIndex index);
+    // Whether the model no longer shows the disk's state: its owner shows a
+    // new model of the same folder instead.
+    bool isStale() const { return m_stale; }
+    // From this many entries on a removal leaves the model stale.
+    static const int BulkRemoval = 200;
     // Gives the entry a new name in its folder; false (with `failed`) when
     // refused or when the file system refuses it.
     bool rename(QModelIndex index, QString newName);
@@ -51,8 +60,6 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
-    // Moves each path to the trash; the texts of those that could not be.
-    static QStringList moveToTrash(const QStringList& paths);
     // Whether a file is a program or a desktop entry, which the file
     // manager never starts.
     static bool isLaunchable(const QString& path);
@@ -62,6 +69,7 @@ public:
 signals:
     void copyFinished(bool ok);
     void moveFinished(bool ok);
+    void removeFinished(bool ok);
     void currentPathChanged(QString path);
     // A translated text for the user: what failed and why.
     void failed(QString text);
@@ -72,6 +80,7 @@ private:
     void onJobFinished(int kind, bool ok, const QStringList& errors);
 
     QString m_currentPath;
+    bool m_stale = false;
     QThread m_worker;
     LocalFileJob* m_job;
 };

@@ -18,11 +18,36 @@ LocalFileModelAdapter::LocalFileModelAdapter(QObject* parent)
     : FileModelAdapter(parent), m_model(new LocalFileModel(this))
 {
     m_model->setCurrentPath(QString());
-    connect(m_model, &LocalFileModel::currentPathChanged, this, &FileModelAdapter::currentPathChanged);
-    connect(m_model, &LocalFileModel::copyFinished, m_model, [this](bool ok) { emit copyFinished(ok); });
-    connect(m_model, &LocalFileModel::moveFinished, m_model, [this](bool ok) { emit moveFinished(ok); });
-    connect(m_model, &LocalFileModel::failed, this, &FileModelAdapter::operationFailed);
-    connect(m_model, &LocalFileModel::progress, this, &FileModelAdapter::progress);
+    attach(m_model);
+}
+
+void LocalFileModelAdapter::attach(LocalFileModel* model)
+{
+    connect(model, &LocalFileModel::currentPathChanged, this, &FileModelAdapter::currentPathChanged);
+    connect(model, &LocalFileModel::copyFinished, model, [this](bool ok) { emit copyFinished(ok); });
+    connect(model, &LocalFileModel::moveFinished, model, [this](bool ok) { emit moveFinished(ok); });
+    connect(model, &LocalFileModel::removeFinished, model, [this](bool ok) { onRemoveFinished(ok); });
+    connect(model, &LocalFileModel::failed, this, &FileModelAdapter::operationFailed);
+    connect(model, &LocalFileModel::progress, this, &FileModelAdapter::progress);
+}
+
+void LocalFileModelAdapter::onRemoveFinished(bool ok)
+{
+    if (m_model->isStale()) {
+        // One reset instead of thousands of rows dropped one by one: a new
+        // model of the same folder takes the old one's place.
+        LocalFileModel* old = m_model;
+        old->disconnect(this);
+        m_model = new LocalFileModel(this);
+        m_model->sort(m_sortColumn, m_timeOrder);
+        m_model->setCurrentPath(old->currentPath());
+        attach(m_model);
+        emit modelReplaced();
+        emit currentPathChanged(m_model->currentPath());
+        // It may still be painted from within this event.
+        old->deleteLater();
+    }
+    emit removeFinished(ok);
 }
 
 void LocalFileModelAdapter::setOpener(bool (*opener)(const QUrl&))
@@ -125,7 +150,8 @@ void LocalFileModelAdapter::sort(int column, Qt::SortOrder order)
 {
     m_timeSort = column == 3;
     m_timeOrder = order;
-    m_model->sort(m_timeSort ? 0 : column, order);
+    m_sortColumn = m_timeSort ? 0 : column;
+    m_model->sort(m_sortColumn, order);
     emit timeSortChanged(m_timeSort, order);
 }
 

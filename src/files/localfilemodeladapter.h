@@ -46,8 +46,9 @@ public:
     // (moveFinished) with the real outcome.
     bool copy(QString path, QString folder);
     bool move(QString path, QString folder);
-    // Stops the running copy or move at its next block; it ends as
-    // copyFinished (moveFinished) with its failure.
+    // Stops the running copy or move at its next block (it ends as
+    // copyFinished or moveFinished with its failure), or the trash at its
+    // next entry.
     void cancelJob();
 
     LocalFileModel* localModel() const { return m_model; }
@@ -58,9 +59,19 @@ public:
 signals:
     // Whether the proxy is to order the rows by date (and how).
     void timeSortChanged(bool byTime, Qt::SortOrder order);
+    // The end of a `remove` (the entries went to the trash in the worker
+    // thread), after any failure as operationFailed.
+    void removeFinished(bool ok);
+    // `model` () is a new one (showing the same folder): whoever shows the
+    // old one takes the new one.
+    void modelReplaced();
 
 private:
+    void attach(LocalFileModel* model);
+    void onRemoveFinished(bool ok);
+
     LocalFileModel* m_model;
+    int m_sortColumn = 0;
     bool m_timeSort = false;
     Qt::SortOrder m_timeOrder = Qt::AscendingOrder;
 };

@@ -32,6 +32,7 @@ void SortFilterProxyModel::setAdapter(FileModelAdapter* adapter)
                         m_times.remove(from.sibling(row, 0).internalPointer());
                 });
         connect(local, &LocalFileModelAdapter::timeSortChanged, this, &SortFilterProxyModel::setTimeSort);
+        connect(local, &LocalFileModelAdapter::modelReplaced, this, [this, local] { setAdapter(local); });
     }
     setSourceModel(adapter ? adapter->model() : nullptr);
     setTimeSort(local && local->sortsByTime(), local ? local->timeOrder() : Qt::AscendingOrder);

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStorageInfo>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -515,7 +516,10 @@ private slots:
         auto* model = static_cast<LocalFileModel*>(adapter.model());
         adapter.setCurrentPath(root());
         QSignalSpy failed(&adapter, &FileModelAdapter::operationFailed);
+        QSignalSpy removed(&adapter, &LocalFileModelAdapter::removeFinished);
         adapter.remove(QModelIndexList{model->index(at("a.csv")), model->index(at("c.csv"))});
+        QVERIFY(removed.wait(10000));
+        QCOMPARE(removed.last().first().toBool(), true);
         QCOMPARE(failed.count(), 0);
         QCOMPARE(tree(""), QStringList{"b.csv"});
         const QString trash = TestEnv::root() + "/home/.local/share/Trash/files";
@@ -526,8 +530,90 @@ private slots:
         const QModelIndex b = model->index(at("b.csv"));
         QVERIFY(QFile::remove(at("b.csv")));
         adapter.remove(b);
+        QVERIFY(removed.wait(10000));
+        QCOMPARE(removed.last().first().toBool(), false);
         QCOMPARE(failed.count(), 1);
         QVERIFY(failed.first().first().toString().contains("b.csv"));
+    }
+
+    // Many entries go to the trash in the worker thread, with their count
+    // as progress, while the GUI thread stays free; the rows shown go in one
+    // reset, not one by one. Cancel stops at the next entry and says how
+    // far it got.
+    void bigTrashRunsAside_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("all of them") << false;
+        QTest::newRow("cancelled") << true;
+    }
+
+    void bigTrashRunsAside()
+    {
+        QFETCH(bool, cancel);
+        constexpr int count = 2000;
+        for (int i = 0; i < count; ++i) {
+            QFile f(at(QStringLiteral("f%1.csv").arg(i, 4, 10, QLatin1Char('0'))));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        write("keep/k.csv", "k");
+        LocalFileModelAdapter adapter;
+        SortFilterProxyModel proxy;
+        proxy.setAdapter(&adapter);
+        QTableView view;
+        view.setModel(&proxy);
+        view.show();
+        adapter.setCurrentPath(root());
+        const auto shown = [&] { return proxy.rowCount(proxy.mapFromSource(adapter.rootIndex())); };
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), count + 1, 30000);
+        view.setRootIndex(proxy.mapFromSource(adapter.rootIndex()));
+        view.selectAll();
+
+        auto* model = adapter.localModel();
+        QModelIndexList rows;
+        for (int i = 0; i < count; ++i)
+            rows << model->index(at(QStringLiteral("f%1.csv").arg(i, 4, 10, QLatin1Char('0'))));
+        QSignalSpy removed(&adapter, &LocalFileModelAdapter::removeFinished);
+        QSignalSpy progress(&adapter, &FileModelAdapter::progress);
+        QSignalSpy failed(&adapter, &FileModelAdapter::operationFailed);
+        QSignalSpy rowsGone(&proxy, &QAbstractItemModel::rowsAboutToBeRemoved);
+        QSignalSpy resets(&proxy, &QAbstractItemModel::modelReset);
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(2);
+        connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start();
+        adapter.remove(rows);
+        QVERIFY(removed.isEmpty()); // not from inside the call
+        if (cancel) {
+            QVERIFY(progress.wait(30000));
+            adapter.cancelJob();
+        }
+        QVERIFY(removed.wait(60000));
+        QVERIFY2(ticks >= 2, qPrintable(QString::number(ticks)));
+        QCOMPARE(removed.first().first().toBool(), !cancel);
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last().at(1).toLongLong(), qint64(count));
+        const int left = QDir(root()).entryList(QStringList{"f*.csv"}, QDir::Files).size();
+        if (cancel) {
+            QVERIFY(left > 0 && left < count);
+            QCOMPARE(failed.count(), 1);
+            QVERIFY2(failed.first().first().toString().startsWith(
+                         QStringLiteral("Cancelled: %1 of %2 entries").arg(count - left).arg(count)),
+                     qPrintable(failed.first().first().toString()));
+        } else {
+            QCOMPARE(left, 0);
+            QCOMPARE(failed.count(), 0);
+        }
+        // The folder as the disk has it now, reached in one reset.
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), left + 1, 30000);
+        QCOMPARE(rowsGone.count(), 0);
+        QVERIFY(resets.count() >= 1);
+        QCOMPARE(adapter.currentPath(), root());
+        QVERIFY(adapter.exists("k.csv", at("keep")));
+
+        // The new model follows the disk again.
+        write("new.csv", "n");
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), left + 2, 10000);
     }
 
     void opening_data()

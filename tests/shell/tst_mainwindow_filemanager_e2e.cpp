@@ -404,6 +404,42 @@ private slots:
         QVERIFY2(boxTexts().isEmpty(), qPrintable(boxTexts().join('|')));
     }
 
+    // Thousands of the computer's files selected and deleted with the key:
+    // they go to the trash behind the busy panel, whose text counts up, the
+    // rows go, and the window goes on receiving a frame every 300 ms.
+    void pollingGoesOnThroughABigTrash()
+    {
+        constexpr int count = 3000;
+        const QString folder = local(QStringLiteral("many"));
+        QVERIFY(QDir().mkpath(folder));
+        for (int i = 0; i < count; ++i)
+            QVERIFY(writeFile(folder + QStringLiteral("/f%1.csv").arg(i, 4, 10, QLatin1Char('0')), "x"));
+        QVERIFY(connectWindow() && openAtSave());
+        QVERIFY(goLocal(folder));
+        QTRY_COMPARE_WITH_TIMEOUT(view()->model()->rowCount(view()->rootIndex()), count, 30000);
+        view()->setFocus();
+        QTest::keyClick(view(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(view()->selectionModel()->selectedRows().size(), count);
+
+        QElapsedTimer clock;
+        QList<qint64> arrivals;
+        connect(m_window->worker(), &Tesmond::dataUpdated, this, [&] { arrivals << clock.elapsed(); });
+        clock.start();
+        QTest::keyClick(view(), Qt::Key_Delete);
+        QCOMPARE(boxTexts(), QStringList{"Are you sure you want to move the selected items to the trash?"});
+        QVERIFY(page()->busy() && page()->busy()->isVisible());
+        QVERIFY(page()->busy()->text().startsWith(QStringLiteral("Moving to the trash...")));
+        QVERIFY(page()->busy()->cancelButton()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!page()->busy()->isVisible(), 120000);
+        QTRY_COMPARE_WITH_TIMEOUT(view()->model()->rowCount(view()->rootIndex()), 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(arrivals.size() > 15, 60000);
+        disconnect(m_window->worker(), &Tesmond::dataUpdated, this, nullptr);
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 0);
+        const QString gap = WindowTest::pollingGap(arrivals);
+        QVERIFY2(gap.isEmpty(), qPrintable(gap));
+        QCOMPARE(boxTexts().size(), 1);
+    }
+
     void kvtDownloadedAndConverted()
     {
         QVERIFY(openStoreFolder());

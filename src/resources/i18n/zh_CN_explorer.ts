@@ -56,6 +56,10 @@
         <translation>确定要将所选项目移到回收站吗？</translation>
     </message>
     <message>
+        <source>Moving to the trash...</source>
+        <translation>正在移到回收站...</translation>
+    </message>
+    <message>
         <source>Can not delete &quot;</source>
         <translation>无法删除“</translation>
     </message>

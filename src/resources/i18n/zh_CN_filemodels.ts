@@ -86,6 +86,18 @@
 <context>
     <name>LocalFileJob</name>
     <message>
+        <source>no trash folder</source>
+        <translation>没有回收站文件夹</translation>
+    </message>
+    <message>
+        <source>Could not move &quot;%1&quot; to the trash: %2</source>
+        <translation>无法将“%1”移到回收站：%2</translation>
+    </message>
+    <message>
+        <source>Cancelled: %1 of %2 entries were moved to the trash.</source>
+        <translation>已取消：%2 个项目中有 %1 个已移到回收站。</translation>
+    </message>
+    <message>
         <source>Could not copy &quot;%1&quot;: not enough free space in &quot;%2&quot; (%3 needed, %4 free).</source>
         <translation>无法复制“%1”：“%2”中可用空间不足（需要 %3，可用 %4）。</translation>
     </message>
@@ -161,10 +173,6 @@
         <translation>（另有 %1 项）</translation>
     </message>
     <message>
-        <source>no trash folder</source>
-        <translation>没有回收站文件夹</translation>
-    </message>
-    <message>
         <source>File Folder</source>
         <translation>文件夹</translation>
     </message>
@@ -199,10 +207,6 @@
     <message>
         <source>Moving failed:</source>
         <translation>移动失败：</translation>
-    </message>
-    <message>
-        <source>Could not move &quot;%1&quot; to the trash: %2</source>
-        <translation>无法将“%1”移到回收站：%2</translation>
     </message>
     <message>
         <source>&quot;%1&quot; is not a valid name.</source>
