@@ -37,7 +37,8 @@ void LocalFileModelAdapter::onRemoveFinished(bool ok)
         // One reset instead of thousands of rows dropped one by one: a new
         // model of the same folder takes the old one's place.
         LocalFileModel* old = m_model;
-        old->disconnect(this);
+        // Nothing the old one still says reaches anyone.
+        old->disconnect();
         m_model = new LocalFileModel(this);
         m_model->sort(m_sortColumn, m_timeOrder);
         m_model->setCurrentPath(old->currentPath());
