@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalBlocker>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace {
@@ -76,13 +78,79 @@ MyComboBox::MyComboBox(QWidget* parent) : QComboBox(parent), m_listWidget(new QL
     setView(m_listWidget); // the box takes the list over
     m_listWidget->setStyleSheet(QString::fromLatin1(kListStyle));
     setFocusPolicy(Qt::NoFocus);
-    connect(this, &QComboBox::currentTextChanged, this, &MyComboBox::selectItemByText);
+    connect(this, &QComboBox::currentTextChanged, this, &MyComboBox::selectText);
+    connect(this, QOverload<int>::of(&QComboBox::activated), this, [this] { m_chosen = m_choosing; });
+}
+
+void MyComboBox::showPopup()
+{
+    m_choosing = true;
+    m_chosen = false;
+    QComboBox::showPopup();
+}
+
+void MyComboBox::hidePopup()
+{
+    QComboBox::hidePopup();
+    // The choice, if any, is announced after the list has closed: what was
+    // held waits until then.
+    QTimer::singleShot(0, this, [this] {
+        if (view()->isVisible())
+            return; // opened again meanwhile
+        m_choosing = false;
+        if (m_chosen) {
+            m_heldItems.clear();
+            m_heldSelection.clear();
+        } else {
+            showHeld();
+        }
+        m_chosen = false;
+    });
+}
+
+void MyComboBox::showHeld()
+{
+    const QStringList items = m_heldItems;
+    const QVariant selection = m_heldSelection;
+    m_heldItems.clear();
+    m_heldSelection.clear();
+    // As the program's own refill, not the user's choice.
+    const QSignalBlocker blocker(this);
+    if (!items.isEmpty())
+        setItems(items);
+    if (selection.type() == QVariant::Int)
+        setCurrentIndex(selection.toInt());
+    else if (selection.type() == QVariant::String)
+        setCurrentText(selection.toString());
+}
+
+void MyComboBox::setCurrentIndex(int index)
+{
+    if (m_choosing) {
+        m_heldSelection = index;
+        return;
+    }
+    QComboBox::setCurrentIndex(index);
+}
+
+void MyComboBox::setCurrentText(const QString& text)
+{
+    if (m_choosing) {
+        m_heldSelection = text;
+        return;
+    }
+    QComboBox::setCurrentText(text);
 }
 
 void MyComboBox::setItems(const QStringList& items)
 {
     if (items.isEmpty())
         return;
+    if (m_choosing) {
+        m_heldItems = items;
+        m_heldSelection.clear();
+        return;
+    }
     const bool wasBlocked = blockSignals(true);
     // Pages hand the same list over again with every configuration block;
     // rebuilding an unchanged list (new items, their layout and styling)
@@ -149,9 +217,19 @@ void MyComboBox::setItemHidden(bool hidden, const QString& text)
 
 void MyComboBox::selectItemByText(const QString& text)
 {
+    if (m_choosing) {
+        if (findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
+            m_heldSelection = text;
+        return;
+    }
+    selectText(text);
+}
+
+void MyComboBox::selectText(const QString& text)
+{
     const int index = findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index >= 0)
-        setCurrentIndex(index);
+        QComboBox::setCurrentIndex(index);
 }
 
 void MyComboBox::wheelEvent(QWheelEvent* event)

@@ -2,12 +2,17 @@
 
 #include <QComboBox>
 #include <QStringList>
+#include <QVariant>
 
 class QListWidget;
 
 // The drop-down list of every settings page: centred text that cannot be
 // typed, a styled popup list, and no reaction to the mouse wheel. Lists the
 // program fills (setItems) reach the page without a change signal.
+// While the user has the list open, what the program shows in the box
+// (setItems, setCurrentIndex, setCurrentText, selectItemByText) is held:
+// it is shown when the list closes without a choice, and dropped when the
+// user chooses, since that choice replaces it.
 class MyComboBox : public QComboBox
 {
     Q_OBJECT
@@ -33,14 +38,34 @@ public:
     // Makes the item with exactly this text current; an unknown text
     // changes nothing.
     void selectItemByText(const QString& text);
+    // Hide QComboBox's for callers holding this class, so that they wait
+    // while the list is open.
+    void setCurrentIndex(int index);
+    void setCurrentText(const QString& text);
+
+    // True while the list is open or its closing is being handled.
+    bool isChoosing() const { return m_choosing; }
+
+    void showPopup() override;
+    void hidePopup() override;
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // Shows what was held while the list was open.
+    void showHeld();
+    void selectText(const QString& text);
+
     void centreItems();
     // True when the list holds exactly these texts, in this order.
     bool hasItems(const QStringList& items) const;
 
     QListWidget* m_listWidget;
+    bool m_choosing = false;
+    bool m_chosen = false;
+    // Held while the list is open: the latest list (empty: none), and the
+    // latest item asked for, by index (int) or text (QString).
+    QStringList m_heldItems;
+    QVariant m_heldSelection;
 };

@@ -23,6 +23,7 @@ MyLineEdit::MyLineEdit(const QString& text, QWidget* parent)
       m_type(NoValidator), m_finishing(false)
 {
     connect(this, &QLineEdit::editingFinished, this, &MyLineEdit::slotEditTextFinished);
+    connect(this, &QLineEdit::textEdited, this, [this] { m_typed = true; });
     installEventFilter(this);
 }
 
@@ -145,11 +146,53 @@ bool MyLineEdit::checkText(const QString& current, QString* rewritten) const
     return true;
 }
 
+void MyLineEdit::setText(const QString& text)
+{
+    if (isEditing()) {
+        m_held = text;
+        m_holding = true;
+        return;
+    }
+    m_holding = false;
+    QLineEdit::setText(text);
+    m_text = text;
+}
+
+bool MyLineEdit::isEditing() const
+{
+    return !m_finishing && (m_typed || hasFocus() || ownMenuOpen());
+}
+
+bool MyLineEdit::ownMenuOpen() const
+{
+    const QWidget* popup = QApplication::activePopupWidget();
+    return popup && popup->parentWidget() == this;
+}
+
+void MyLineEdit::showHeldText()
+{
+    if (!m_holding)
+        return;
+    m_holding = false;
+    QLineEdit::setText(m_held);
+    m_text = m_held;
+}
+
 void MyLineEdit::slotEditTextFinished()
 {
-    const QString current = text();
-    if (m_finishing || current == m_text)
+    if (m_finishing)
         return;
+    m_typed = false;
+    const QString current = text();
+    if (current == m_text) {
+        // Nothing new from the user: what the program set meanwhile shows,
+        // and Return gives the focus up as it does after a new value.
+        m_finishing = true;
+        clearFocus();
+        showHeldText();
+        m_finishing = false;
+        return;
+    }
 
     // A refused entry gives way to exactly what the field showed when the
     // edit began; an accepted one is rewritten in the field's form. Only a
@@ -164,12 +207,16 @@ void MyLineEdit::slotEditTextFinished()
         result = before;
     m_text = result;
     if (current != result)
-        setText(result);
+        QLineEdit::setText(result);
 
     // Giving up the focus runs the focus-loss path, which must find the
     // edit already finished.
     m_finishing = true;
     clearFocus();
+    if (changed)
+        m_holding = false; // the user's value replaces the held one
+    else
+        showHeldText(); // a refused entry gives way to the latest value
     m_finishing = false;
     if (changed) {
         emit editingFinished();
@@ -191,9 +238,15 @@ bool MyLineEdit::eventFilter(QObject* watched, QEvent* event)
 
 void MyLineEdit::focusInEvent(QFocusEvent* event)
 {
-    // Select once the click that brought the focus has been handled.
-    QTimer::singleShot(1, this, &QLineEdit::selectAll);
-    m_text = text();
+    // Focus handed back by the field's own menu in the middle of an edit
+    // resumes it (any other loss of the focus has ended it): the typed text
+    // is not the accepted one yet, and the caret stays where the user left
+    // it.
+    if (!m_typed) {
+        // Select once the click that brought the focus has been handled.
+        QTimer::singleShot(1, this, &QLineEdit::selectAll);
+        m_text = text();
+    }
     QLineEdit::focusInEvent(event);
 }
 
@@ -203,9 +256,7 @@ void MyLineEdit::focusOutEvent(QFocusEvent* event)
     // validator thinks of the text: the check runs before anyone hears of
     // it, so a listener only ever reads a value inside the range. The
     // field's own context menu takes the focus for a moment only.
-    const QWidget* popup = QApplication::activePopupWidget();
-    const bool ownMenu = event->reason() == Qt::PopupFocusReason && popup && popup->parentWidget() == this;
-    if (!ownMenu)
+    if (!(event->reason() == Qt::PopupFocusReason && ownMenuOpen()))
         slotEditTextFinished();
     QLineEdit::focusOutEvent(event);
 }

@@ -21,6 +21,14 @@ public:
     // True while a refresh waits for the page to be shown.
     bool isPending() const { return m_pending; }
 
+    // Requests a refresh on each `signal` of `source` from now on, in place
+    // of the source followed so far; a null source is followed by none.
+    template <typename Source, typename Signal> void follow(Source* source, Signal signal)
+    {
+        disconnect(m_follow);
+        m_follow = source ? connect(source, signal, this, &ShownRefresh::request) : QMetaObject::Connection();
+    }
+
 public slots:
     void request();
 
@@ -31,4 +39,5 @@ private:
     QWidget* m_page;
     std::function<void()> m_refresh;
     bool m_pending = false;
+    QMetaObject::Connection m_follow;
 };

@@ -7,6 +7,7 @@
 #include "controls/mycombobox.h"
 #include "controls/myradiobutton.h"
 
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -208,6 +209,66 @@ private slots:
         box.setCurrentIndex(1);
         box.setEditText(text);
         QCOMPARE(box.currentIndex(), index);
+    }
+
+    // A page refills its boxes with every configuration block; while the
+    // user has a box's list open, the refill waits. Closing the list without
+    // a choice shows it, a choice replaces it, and the refill itself never
+    // looks like a choice.
+    void refillWhileTheListIsOpen_data()
+    {
+        QTest::addColumn<QStringList>("items");    // the refill's list
+        QTest::addColumn<QString>("text");         // the refill's current item
+        QTest::addColumn<QString>("chosen");       // clicked in the list (empty: Escape)
+        QTest::addColumn<QStringList>("itemsAfter");
+        QTest::addColumn<QString>("after");
+        const QStringList abc{"a", "b", "c"};
+        QTest::newRow("Escape shows the refill") << abc << "c" << "" << abc << "c";
+        QTest::newRow("a choice replaces the refill") << abc << "c" << "b" << abc << "b";
+        QTest::newRow("a new list, Escape") << QStringList{"x", "y"} << "y" << "" << QStringList{"x", "y"} << "y";
+    }
+    void refillWhileTheListIsOpen()
+    {
+        QFETCH(QStringList, items);
+        QFETCH(QString, text);
+        QFETCH(QString, chosen);
+        QFETCH(QStringList, itemsAfter);
+        QFETCH(QString, after);
+
+        QWidget window;
+        auto* box = new MyComboBox(&window);
+        box->setItems({"a", "b", "c"});
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QSignalSpy activated(box, QOverload<int>::of(&QComboBox::activated));
+        QSignalSpy changed(box, &QComboBox::currentTextChanged);
+
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        QTRY_VERIFY(list->isVisible());
+        box->setItems(items, text);
+        box->setCurrentIndex(1);
+        box->setItems(items, text);
+        QCOMPARE(itemsOf(box), QStringList({"a", "b", "c"}));
+        QCOMPARE(box->currentText(), QStringLiteral("a"));
+        QVERIFY(list->isVisible());
+
+        if (chosen.isEmpty()) {
+            QTest::keyClick(list, Qt::Key_Escape);
+        } else {
+            const QRect cell = list->visualRect(box->model()->index(box->findText(chosen), 0));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        }
+        QTRY_VERIFY(!list->isVisible() && !box->isChoosing());
+        QCOMPARE(box->currentText(), after);
+        QCOMPARE(itemsOf(box), itemsAfter);
+        QCOMPARE(activated.count(), chosen.isEmpty() ? 0 : 1);
+        if (chosen.isEmpty())
+            QCOMPARE(changed.count(), 0);
+        // Closed, the box takes the program's values at once.
+        box->setCurrentIndex(0);
+        QCOMPARE(box->currentIndex(), 0);
     }
 
     void wheelChangesNothingAndStaysInTheBox()

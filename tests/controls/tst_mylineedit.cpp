@@ -6,6 +6,7 @@
 #include "controls/intvalidator.h"
 #include "controls/mylineedit.h"
 
+#include <QContextMenuEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -441,6 +442,85 @@ private slots:
         QTRY_VERIFY(!edit->hasFocus());
         QCOMPARE(finished.count(), 0);
         QCOMPARE(edit->text(), QStringLiteral("5.5"));
+    }
+
+    // An edit interrupted by the field's own context menu, by values the
+    // program shows in the field (a page refilling itself from each
+    // configuration block), or both. The user's text stays until the edit
+    // ends; leaving the field then sends a new valid value once, and
+    // otherwise shows the latest value the program set.
+    void interruptedEdit_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("menu");      // the field's menu opened and closed by Escape
+        QTest::addColumn<QString>("program"); // set during the edit (empty: none)
+        QTest::addColumn<int>("leave");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("announced");
+        const int click = fieldedit::ClickElsewhere, tab = fieldedit::TabAway, ret = fieldedit::PressReturn;
+        QTest::newRow("menu: new value, Tab") << "42" << true << "" << tab << "42" << 1;
+        QTest::newRow("menu: new value, click") << "42" << true << "" << click << "42" << 1;
+        QTest::newRow("menu: emptied, Tab") << "" << true << "" << tab << "5" << 0;
+        QTest::newRow("menu: out of range, click") << "0" << true << "" << click << "5" << 0;
+        QTest::newRow("menu: same value, Tab") << "5" << true << "" << tab << "5" << 0;
+        QTest::newRow("refill: new value wins, Tab") << "42" << false << "7" << tab << "42" << 1;
+        QTest::newRow("refill: new value wins, Return") << "42" << false << "7" << ret << "42" << 1;
+        QTest::newRow("refill: refused entry shows it, click") << "0" << false << "7" << click << "7" << 0;
+        QTest::newRow("refill: emptied shows it, Tab") << "" << false << "7" << tab << "7" << 0;
+        QTest::newRow("refill: same value shows it, Return") << "5" << false << "7" << ret << "7" << 0;
+        QTest::newRow("refill and menu: new value wins") << "42" << true << "7" << tab << "42" << 1;
+        QTest::newRow("refill and menu: emptied shows it") << "" << true << "7" << click << "7" << 0;
+    }
+    void interruptedEdit()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, menu);
+        QFETCH(QString, program);
+        QFETCH(int, leave);
+        QFETCH(QString, after);
+        QFETCH(int, announced);
+
+        FieldWindow w;
+        MyLineEdit* edit = w.edit;
+        configure(*edit, MyLineEdit::IntType, 1, 100, 0, 0);
+        edit->setText("5");
+        QVERIFY(w.show());
+        QStringList heard;
+        connect(edit, &MyLineEdit::editingFinished, edit, [&] { heard << edit->text(); });
+
+        QVERIFY(fieldedit::clickInto(edit));
+        if (!program.isEmpty()) {
+            // Focus alone holds the program's value off.
+            edit->setText(QStringLiteral("99"));
+            QCOMPARE(edit->text(), QStringLiteral("5"));
+        }
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, typed);
+        if (!program.isEmpty()) {
+            edit->setText(program);
+            QCOMPARE(edit->text(), typed);
+        }
+        if (menu) {
+            const QPoint at = edit->rect().center();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
+            QApplication::sendEvent(edit, &event);
+            QWidget* popup = nullptr;
+            QTRY_VERIFY((popup = QApplication::activePopupWidget()) && popup->parentWidget() == edit);
+            if (!program.isEmpty()) {
+                edit->setText(program);
+                QCOMPARE(edit->text(), typed);
+            }
+            QTest::keyClick(popup, Qt::Key_Escape);
+            QTRY_VERIFY(!QApplication::activePopupWidget() && edit->hasFocus());
+            QCOMPARE(edit->text(), typed);
+            QVERIFY(heard.isEmpty());
+        }
+        QVERIFY(fieldedit::leave(edit, leave, w.other));
+        QCOMPARE(edit->text(), after);
+        QCOMPARE(heard, announced ? QStringList{after} : QStringList());
+        // The field is free again: the program's values show at once.
+        edit->setText(QStringLiteral("3"));
+        QCOMPARE(edit->text(), QStringLiteral("3"));
     }
 
     void elementNumber()

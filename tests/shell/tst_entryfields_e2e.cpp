@@ -4,7 +4,10 @@
 // receives (the simulator's command log), what the program keeps and what
 // the field shows afterwards must agree: text outside the field's range
 // sends nothing, keeps nothing and shows the last good value; a good value
-// goes out once.
+// goes out once. The same holds when the field's own context menu is opened
+// and closed in the middle of the edit, and when the instrument sends its
+// configuration with every answer while the user types key by key: the
+// pages refill themselves from each one, but never under the user's hands.
 
 #include "support/fieldedit.h"
 #include "support/liveinstrument.h"
@@ -14,6 +17,7 @@
 #include "core/module.h"
 #include "core/pabasicitem.h"
 #include "core/tesmond.h"
+#include "link/dataupdater.h"
 #include "setup/integ/integ.h"
 #include "setup/range/range.h"
 #include "setup/system/da.h"
@@ -30,6 +34,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -54,8 +59,23 @@ private slots:
 
     void leavingAField_data();
     void leavingAField();
+    void leavingAfterTheFieldsMenu_data();
+    void leavingAfterTheFieldsMenu();
+    void typingWhileTheInstrumentRefreshes_data();
+    void typingWhileTheInstrumentRefreshes();
 
 private:
+    // How the text gets into the field.
+    enum Gesture
+    {
+        TypedAtOnce,
+        ThroughOwnMenu, // then the field's context menu opened and closed by Escape
+        KeyByKey        // with configuration blocks arriving between the keys
+    };
+    static void addColumns();
+    void editRow(Gesture gesture);
+    bool openAndEscapeOwnMenu(QLineEdit* edit);
+    bool typeKeyByKey(QLineEdit* edit, const QString& text);
     bool connectTo(const QString& model);
     QWidget* showPage(const QString& module);
     QLineEdit* field(QWidget* page, const QString& path) const;
@@ -202,6 +222,16 @@ void TestEntryFields::prepare(const QString& setup, QWidget* page)
     } else if (setup == QLatin1String("range scaling")) {
         click("scalingSwitch1");
         QTRY_VERIFY(page->isEnabled());
+    } else if (setup == QLatin1String("range scaling by mouse")) {
+        // A switch clicked with the mouse takes the focus while the page
+        // waits for the instrument.
+        auto* button = page->findChild<QAbstractButton*>(QStringLiteral("scalingSwitch1"));
+        QVERIFY(button);
+        for (int i = 0; i < 2; ++i) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            QTRY_VERIFY(page->isEnabled());
+        }
+        QVERIFY(button->isChecked());
     } else if (setup == QLatin1String("range sensor")) {
         click("extSwitch1");
         QTRY_VERIFY(page->isEnabled());
@@ -236,6 +266,8 @@ QString TestEntryFields::stored(const QString& probe) const
         return n.arg(double(worker<Wave>("waveModule")->waveTriggerLevel()));
     if (probe == QLatin1String("wave zoom U1"))
         return n.arg(double(worker<Wave>("waveModule")->zoom(0, true)));
+    if (probe == QLatin1String("wave zoom U2"))
+        return n.arg(double(worker<Wave>("waveModule")->zoom(1, true)));
     if (probe == QLatin1String("wave zoom I3"))
         return n.arg(double(worker<Wave>("waveModule")->zoom(2, false)));
     if (probe == QLatin1String("wave position U1"))
@@ -331,11 +363,7 @@ void row(const char* name, const QString& model, const char* module, const char*
 
 } // namespace
 
-// Rows run in order on one connection per model: a row starts from what the
-// rows before it left. "*" as the text before: whatever the field shows
-// (a scale taken from live data); "=before" as what is kept or shown: that
-// same value.
-void TestEntryFields::leavingAField_data()
+void TestEntryFields::addColumns()
 {
     QTest::addColumn<QString>("model");
     QTest::addColumn<QString>("module");
@@ -349,7 +377,15 @@ void TestEntryFields::leavingAField_data()
     QTest::addColumn<QString>("probe");
     QTest::addColumn<QString>("kept");
     QTest::addColumn<QString>("shown");
+}
 
+// Rows run in order on one connection per model: a row starts from what the
+// rows before it left (those of the test functions before it too). "*" as
+// the text before: whatever the field shows (a scale taken from live data);
+// "=before" as what is kept or shown: that same value.
+void TestEntryFields::leavingAField_data()
+{
+    addColumns();
     using L = QList<QByteArray>;
     const L none;
     const QString F = QStringLiteral("Forlin"), C = QStringLiteral("Corvane"), A = QStringLiteral("Arvex");
@@ -448,6 +484,114 @@ void TestEntryFields::leavingAField_data()
 
 void TestEntryFields::leavingAField()
 {
+    editRow(TypedAtOnce);
+}
+
+void TestEntryFields::leavingAfterTheFieldsMenu_data()
+{
+    addColumns();
+    using L = QList<QByteArray>;
+    const L none;
+    const QString F = QStringLiteral("Forlin");
+    const int click = ClickElsewhere, tab = TabAway;
+    // clang-format off
+    row("wave zoom U2: 5, menu, Tab", F, "waveModule", "", "zoomU2", "*", "5", tab, "DISPlay:WAVE", L{"DISPlay:WAVE:ITEM:ZOOM U2, 5.0 \n"}, "wave zoom U2", "5", "5.0");
+    row("wave zoom U2: emptied, menu, Tab", F, "waveModule", "", "zoomU2", "5.0", "", tab, "DISPlay:WAVE", none, "wave zoom U2", "5", "5.0");
+    row("range CT1: 4, menu, Tab", F, "rangeModule", "range scaling", "ct1", "*", "4", tab, ":SCALING:CT", L{":SCALING:CT:ElEMENT1 4\n", ":SCALING:CT:ElEMENT2 4\n", ":SCALING:CT:ElEMENT3 4\n"}, "range CT1", "4", "4.000");
+    row("bar end order: 20, menu, click", F, "barModule", "", "endOrder", "*", "20", click, "DISPlay:BAR", L{"DISPlay:BAR:ORDer:END 20 \n"}, "bar end", "20", "20");
+    // clang-format on
+}
+
+void TestEntryFields::leavingAfterTheFieldsMenu()
+{
+    m_live->sim()->setConfigAlways(false);
+    editRow(ThroughOwnMenu);
+}
+
+void TestEntryFields::typingWhileTheInstrumentRefreshes_data()
+{
+    addColumns();
+    using L = QList<QByteArray>;
+    const L none;
+    const QString F = QStringLiteral("Forlin"), A = QStringLiteral("Arvex");
+    const int click = ClickElsewhere, tab = TabAway, ret = PressReturn;
+    // clang-format off
+    row("measure max order: 45, Tab", F, "sysSettingsModule", "", "maxOrderEdit", "*", "45", tab, ":HARM", L{":HARM:ORD 1,45\n"}, "measure max order", "45", "45");
+    row("measure max order: 30, Return", F, "sysSettingsModule", "", "maxOrderEdit", "*", "30", ret, ":HARM", L{":HARM:ORD 1,30\n"}, "measure max order", "30", "30");
+    row("measure max order: 12, click", F, "sysSettingsModule", "", "maxOrderEdit", "*", "12", click, ":HARM", L{":HARM:ORD 1,12\n"}, "measure max order", "12", "12");
+    row("measure max order: 0, Tab", F, "sysSettingsModule", "", "maxOrderEdit", "*", "0", tab, ":HARM", none, "measure max order", "=before", "=before");
+    row("D/A max 1: 150, Tab", F, "sysSettingsModule", "da manual", "daMax00", "*", "150", tab, ":AOUT", L{":AOUTput:NORMal:RATE1 1.500e+02,-50\n"}, "da max 1", "1.500e+02", "1.500e+02");
+    row("D/A max 1: 250, click", F, "sysSettingsModule", "da manual", "daMax00", "*", "250", click, ":AOUT", L{":AOUTput:NORMal:RATE1 2.500e+02,-50\n"}, "da max 1", "2.500e+02", "2.500e+02");
+    row("utility file name: Run7, Tab", F, "sysSettingsModule", "file name by hand", "fileName", "*", "Run7", tab, "FILE", none, "system file", "Run7", "Run7");
+    row("range CT1: 25, Tab", F, "rangeModule", "range scaling by mouse", "ct1", "*", "25", tab, ":SCALING:CT", L{":SCALING:CT:ElEMENT1 25\n", ":SCALING:CT:ElEMENT2 25\n", ":SCALING:CT:ElEMENT3 25\n"}, "range CT1", "25", "25.00");
+    row("range SF1: 0.5, click", F, "rangeModule", "range scaling", "sf1", "*", "0.5", click, ":SCALING:SF", L{":SCALING:SFACtor:ElEMENT1 0.5\n", ":SCALING:SFACtor:ElEMENT2 0.5\n", ":SCALING:SFACtor:ElEMENT3 0.5\n"}, "range SF1", "0.5", "0.500");
+    row("numeric all order: 11, Tab", F, "numericModule", "", "harmonicAllsetting", "*", "11", tab, "DISPlay:NUMeric", L{"DISPlay:NUMeric:ALLItem:ORDer 11\n"}, "numeric all", "11", "11");
+    row("wave zoom U1: 3, click", F, "waveModule", "", "zoomU1", "*", "3", click, "DISPlay:WAVE", L{"DISPlay:WAVE:ITEM:ZOOM U1, 3.0 \n"}, "wave zoom U1", "3", "3.0");
+    row("trend C2 position: 50, Return", F, "trendModule", "", "C2Position", "*", "50", ret, "DISPlay:TRENd", L{"DISPlay:TRENd:CURsor:C2xPos 50 \n"}, "trend C2", "50", "50");
+    row("vector U ratio: 3, Tab", F, "vectorModule", "", "URatio", "*", "3", tab, "DISPlay:VECTor", L{"DISPlay:VECTor:PLOT1ter:USCAle 3.0 \n"}, "vector U", "3", "3.0");
+    row("bar C2 order: 15, Tab", F, "barModule", "", "cursorC2OrderEdit", "*", "15", tab, "DISPlay:BAR", L{"DISPlay:BAR:MARK:ORDer:TWOmark 15 \n"}, "bar C2", "15", "15");
+    row("integration hours: 2, Tab", F, "integModule", "", "integTimeEdit/hourEdit", "*", "2", tab, "INTEG:TIM", L{"INTEG:TIM 2,0,0\n"}, "integ time", "7200", "02");
+    row("UI order: 12, Return", A, "sysSettingsModule", "uidisplay order", "orderEdit", "*", "12", ret, ":HARM", L{":HARM:DISPlay:ORDer 12\n"}, "ui order", "12", "12");
+    row("store count: 345, Tab", A, "storeModule", "", "countEdit", "*", "345", tab, "STOR", none, "store count", "345", "345");
+    // clang-format on
+}
+
+void TestEntryFields::typingWhileTheInstrumentRefreshes()
+{
+    m_live->sim()->setConfigAlways(true);
+    editRow(KeyByKey);
+}
+
+bool TestEntryFields::openAndEscapeOwnMenu(QLineEdit* edit)
+{
+    const QPoint at = edit->rect().center();
+    QTest::mousePress(edit, Qt::RightButton, {}, at);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
+    QApplication::sendEvent(edit, &menuEvent);
+    QTest::mouseRelease(edit, Qt::RightButton, {}, at);
+    QWidget* menu = nullptr;
+    if (!QTest::qWaitFor(
+            [&] {
+                menu = QApplication::activePopupWidget();
+                return menu && menu->parentWidget() == edit;
+            },
+            10000))
+        return false;
+    QTest::keyClick(menu, Qt::Key_Escape);
+    return QTest::qWaitFor([edit] { return !QApplication::activePopupWidget() && edit->hasFocus(); }, 10000);
+}
+
+// Types like a person, slower than the instrument answers: before each key
+// and after the last, two more configuration blocks have been handled, and
+// the field still shows exactly what has been typed, with the focus.
+bool TestEntryFields::typeKeyByKey(QLineEdit* edit, const QString& text)
+{
+    QSignalSpy blocks(m_live->tesmond()->dataUpdater(), &DataUpdater::configUpdated);
+    auto twoBlocksLater = [&blocks] {
+        const int target = blocks.count() + 2;
+        return QTest::qWaitFor([&] { return blocks.count() >= target; }, 10000);
+    };
+    if (!clickInto(edit))
+        return false;
+    QString typed;
+    for (int i = 0; i <= text.size(); ++i) {
+        if (i == 0)
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        else
+            QTest::keyClick(edit, text.at(i - 1).toLatin1());
+        typed = text.left(i);
+        if (!twoBlocksLater())
+            return false;
+        if (edit->text() != typed || !edit->hasFocus()) {
+            qWarning() << "after" << typed << "the field shows" << edit->text() << "focus" << edit->hasFocus();
+            return false;
+        }
+    }
+    return true;
+}
+
+void TestEntryFields::editRow(Gesture gesture)
+{
     QFETCH(QString, model);
     QFETCH(QString, module);
     QFETCH(QString, setup);
@@ -462,6 +606,12 @@ void TestEntryFields::leavingAField()
     QFETCH(QString, shown);
 
     QVERIFY(connectTo(model));
+    // The offscreen platform leaves no window active once a menu has
+    // closed: a person's window stays active.
+    if (!m_window->isActiveWindow()) {
+        QApplication::setActiveWindow(m_window);
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+    }
     QWidget* page = showPage(module);
     QVERIFY(page);
     // A page that waits for the instrument's answer to the row before takes
@@ -496,7 +646,13 @@ void TestEntryFields::leavingAField()
     commandsUpToMarker(QByteArray());
     m_live->sim()->clearRecords();
 
-    QVERIFY(retype(edit, typed));
+    if (gesture == KeyByKey) {
+        QVERIFY(typeKeyByKey(edit, typed));
+    } else {
+        QVERIFY(retype(edit, typed));
+        if (gesture == ThroughOwnMenu)
+            QVERIFY(openAndEscapeOwnMenu(edit));
+    }
     QCOMPARE(edit->text(), typed);
     QVERIFY(fieldedit::leave(edit, leave, m_elsewhere));
 

@@ -4,12 +4,14 @@
 #include "simulator/simcorpus.h"
 
 #include <QDir>
+#include <QSet>
 #include <QSettings>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -353,6 +355,32 @@ private slots:
         sim->setFrameFirst(false);
         client->send("START:SYNC:DATA\n");
         QCOMPARE(recordTypes(), (QList<quint32>{1, 0, 3}));
+    }
+
+    // Configuration with every answer: each poll, in single-packet mode too,
+    // gets a bundle holding the configuration block, the data frame and the
+    // status record, in an order that turns from one poll to the next.
+    void configurationWithEveryAnswer()
+    {
+        sim->setConfigAlways(true);
+        startStream();
+        QSet<QList<quint32>> orders;
+        for (int k = 0; k < 6; ++k) {
+            const Packet p = client->query("SYNC:ALL?\n");
+            QCOMPARE(p.type, 10);
+            bool truncated = true;
+            QList<quint32> types;
+            for (const auto& r : walk(p.payload, &truncated))
+                types << r.first;
+            QVERIFY(!truncated);
+            QList<quint32> sorted = types;
+            std::sort(sorted.begin(), sorted.end());
+            QCOMPARE(sorted, (QList<quint32>{0, 1, 3}));
+            orders.insert(types);
+        }
+        QCOMPARE(orders.size(), 3);
+        sim->setConfigAlways(false);
+        QVERIFY(client->query("SYNC:ALL?\n").type != 10);
     }
 
     void frameValuesAtTheirOffsets()

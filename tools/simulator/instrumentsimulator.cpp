@@ -44,6 +44,7 @@ struct InstrumentSimulator::State
     bool bundle = false;
     QList<int> bundleRecords;
     bool frameFirst = false;
+    bool configAlways = false;
     bool firstBundle = true; // the next bundle is the first of the stream
     unsigned updateRate = 500;
     QString mode = QStringLiteral("RMS");
@@ -519,6 +520,16 @@ bool InstrumentSimulator::frameFirst() const
 {
     SIM_LOCK;
     return m_state->frameFirst;
+}
+void InstrumentSimulator::setConfigAlways(bool on)
+{
+    SIM_LOCK;
+    m_state->configAlways = on;
+}
+bool InstrumentSimulator::configAlways() const
+{
+    SIM_LOCK;
+    return m_state->configAlways;
 }
 void InstrumentSimulator::setUpdateRate(unsigned ms)
 {
@@ -1057,9 +1068,16 @@ QByteArray SimServer::pollReply(int* type)
         ++st->polls;
         if (st->polls % 10 == 0)
             st->statusDirty = true;
-        bundle = st->bundle;
+        bundle = st->bundle || st->configAlways;
         records = st->bundleRecords;
-        if (bundle) {
+        if (st->configAlways) {
+            // The configuration first, last, or between frame and status.
+            static const QList<int> orders[] = {
+                {PacketType::Config, PacketType::DataFrame, PacketType::Status},
+                {PacketType::DataFrame, PacketType::Status, PacketType::Config},
+                {PacketType::Status, PacketType::Config, PacketType::DataFrame}};
+            records = orders[st->polls % 3];
+        } else if (bundle) {
             frameFirst = st->frameFirst && st->firstBundle;
             st->firstBundle = false;
         }

@@ -86,6 +86,11 @@ public:
     // affected, and only while no record list is set.
     void setFrameFirst(bool on);
     bool frameFirst() const;
+    // Every poll is answered with a bundle that carries the configuration
+    // block, changed or not, as some instruments do; the order of its
+    // records turns from one poll to the next. Overrides the two above.
+    void setConfigAlways(bool on);
+    bool configAlways() const;
     void setUpdateRate(unsigned ms); // written into the settings
 
     // Measurement mode held by the instrument ("RMS", "MEAN", "DC", "AC").

@@ -127,6 +127,11 @@ int main(int argc, char** argv)
         QStringLiteral("Answer each poll with one bundle (as --bundle); the first of each connection\n"
                        "carries the data frame before the configuration block and the status record."));
     parser.addOption(frameFirstOpt);
+    const QCommandLineOption configAlwaysOpt(
+        QStringLiteral("config-always"),
+        QStringLiteral("Answer each poll with one bundle that carries the configuration block, changed\n"
+                       "or not, its records in a different order each time."));
+    parser.addOption(configAlwaysOpt);
     parser.addOptions({kvtOpt, convertOpt});
     parser.process(app);
 
@@ -185,6 +190,7 @@ int main(int argc, char** argv)
     sim.setCompression(parser.isSet(compressOpt));
     sim.setBundleMode(parser.isSet(bundleOpt) || parser.isSet(frameFirstOpt));
     sim.setFrameFirst(parser.isSet(frameFirstOpt));
+    sim.setConfigAlways(parser.isSet(configAlwaysOpt));
     sim.setElementCount(elements);
     sim.setModeRefused(parser.isSet(refuseModeOpt));
     sim.setModeSilent(parser.isSet(silentModeOpt));
@@ -203,7 +209,8 @@ int main(int argc, char** argv)
           << '\n'
           << "  payloads: " << (sim.compression() ? "zlib-compressed" : "plain") << ", polls answered with "
           << (sim.bundleMode() ? "a bundle" : "single packets")
-          << (sim.frameFirst() ? ", the first one frame first" : "") << '\n'
+          << (sim.frameFirst() ? ", the first one frame first" : "")
+          << (sim.configAlways() ? ", each with the configuration block" : "") << '\n'
           << "Press Ctrl+C to stop.\n";
     out().flush();
 

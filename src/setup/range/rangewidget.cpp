@@ -254,9 +254,7 @@ void RangeWidget::cfgInit()
         {
             MyComboBox* source = m_sourceCombos[e];
             const QSignalBlocker blocker(source);
-            source->clear();
-            source->addItems(m_worker->syncSourceList());
-            source->setCurrentText(m_worker->syncSourceText(e));
+            source->setItems(m_worker->syncSourceList(), m_worker->syncSourceText(e));
         }
         m_vt[e] = m_worker->vt(e);
         m_ct[e] = m_worker->ct(e);
@@ -383,9 +381,14 @@ void RangeWidget::updateScalState()
 
 void RangeWidget::onConfigUpdated()
 {
+    // The focus goes back only to the field that had it when the page was
+    // locked: an instrument may send its configuration with every answer,
+    // and the field the user is typing into now keeps the focus.
+    const bool locked = !isEnabled();
     setEnabled(true);
-    if (m_focusWidget)
+    if (locked && m_focusWidget)
         m_focusWidget->setFocus(Qt::OtherFocusReason);
+    m_focusWidget = nullptr;
 }
 
 void RangeWidget::closeBusyDialog()
@@ -429,8 +432,10 @@ void RangeWidget::setCurrentWidgetEnabled(bool enable)
     if (!enable)
         m_focusWidget = focusWidget();
     setEnabled(enable);
-    if (enable && m_focusWidget)
+    if (enable && m_focusWidget) {
         m_focusWidget->setFocus(Qt::OtherFocusReason);
+        m_focusWidget = nullptr;
+    }
 }
 
 int RangeWidget::getEditorElement(QObject* editor)

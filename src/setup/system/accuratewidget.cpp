@@ -17,6 +17,7 @@
 AccurateWidget::AccurateWidget(QWidget* parent) : QWidget(parent), ui(new Ui::AccurateWidget)
 {
     ui->setupUi(this);
+    m_shownRefresh = new ShownRefresh(this, [this] { initWidgetsFromWorker(); });
 
     m_menuGroup = new QButtonGroup(this);
     const QList<QPushButton*> menu = {ui->menuBtn0, ui->menuBtn1, ui->menuBtn2};
@@ -132,17 +133,10 @@ AccurateWidget::~AccurateWidget()
 
 void AccurateWidget::setWorker(Accurate* worker)
 {
-    if (m_worker) {
+    if (m_worker)
         m_worker->disconnect(this);
-        if (m_shownRefresh)
-            m_worker->disconnect(m_shownRefresh);
-    }
     m_worker = worker;
-    if (worker) {
-        if (!m_shownRefresh)
-            m_shownRefresh = new ShownRefresh(this, [this] { initWidgetsFromWorker(); });
-        connect(worker, &Accurate::initialized, m_shownRefresh, &ShownRefresh::request);
-    }
+    m_shownRefresh->follow(worker, &Accurate::initialized);
 }
 
 void AccurateWidget::bindFilterSignals()

@@ -48,7 +48,7 @@ private:
     Ui::AccurateWidget* ui;
     QPointer<Accurate> m_worker;
     // Refills the page from the worker, while hidden only once it is shown.
-    ShownRefresh* m_shownRefresh = nullptr;
+    ShownRefresh* m_shownRefresh;
     QButtonGroup* m_menuGroup;
     QButtonGroup* m_lineFilterGroups[3];
     QButtonGroup* m_typeGroup;

@@ -40,6 +40,7 @@ const QString kDashes = QStringLiteral("----");
 DaWidget::DaWidget(QWidget* parent) : QWidget(parent), ui(new Ui::DaWidget)
 {
     ui->setupUi(this);
+    m_shownRefresh = new ShownRefresh(this, [this] { initWidgetsFromWorker(); });
     for (int row = 0; row < RowCount; ++row) {
         const QString n = QStringLiteral("%1").arg(row, 2, 10, QLatin1Char('0'));
         m_funcBoxes << findChild<MyComboBox*>(QStringLiteral("func") + n);
@@ -78,17 +79,10 @@ QStringList DaWidget::rangeModeTexts()
 
 void DaWidget::setWorker(Da* worker)
 {
-    if (m_worker) {
+    if (m_worker)
         m_worker->disconnect(this);
-        if (m_shownRefresh)
-            m_worker->disconnect(m_shownRefresh);
-    }
     m_worker = worker;
-    if (worker) {
-        if (!m_shownRefresh)
-            m_shownRefresh = new ShownRefresh(this, [this] { initWidgetsFromWorker(); });
-        connect(worker, &Da::initialized, m_shownRefresh, &ShownRefresh::request);
-    }
+    m_shownRefresh->follow(worker, &Da::initialized);
 }
 
 int DaWidget::senderRow() const

@@ -99,6 +99,6 @@ private:
     QList<MyLineEdit*> m_minEdits;
     QPointer<Da> m_worker;
     // Refills the page from the worker, while hidden only once it is shown.
-    ShownRefresh* m_shownRefresh = nullptr;
+    ShownRefresh* m_shownRefresh;
     bool m_threeCard = false;
 };

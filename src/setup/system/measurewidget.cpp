@@ -39,6 +39,7 @@ void selectRow(MyComboBox* box, int row)
 MeasureWidget::MeasureWidget(QWidget* parent) : QWidget(parent), ui(new Ui::MeasureWidget)
 {
     ui->setupUi(this);
+    m_shownRefresh = new ShownRefresh(this, [this] { initWidgetsFromWorker(); });
     ui->maxOrderEdit->installEventFilter(this);
     ui->maxOrderEdit->setValidatorType(MyLineEdit::IntType);
 
@@ -96,17 +97,12 @@ MeasureWidget::~MeasureWidget()
 
 void MeasureWidget::setWorker(Measure* worker)
 {
-    if (m_worker) {
+    if (m_worker)
         m_worker->disconnect(this);
-        if (m_shownRefresh)
-            m_worker->disconnect(m_shownRefresh);
-    }
     m_worker = worker;
+    m_shownRefresh->follow(worker, &Measure::initialized);
     if (!worker)
         return;
-    if (!m_shownRefresh)
-        m_shownRefresh = new ShownRefresh(this, [this] { initWidgetsFromWorker(); });
-    connect(worker, &Measure::initialized, m_shownRefresh, &ShownRefresh::request);
     connect(worker, &Measure::voltCurModeChanged, this, &MeasureWidget::showWorkerMode);
     connect(worker, &Measure::voltCurModePendingChanged, ui->modeComboBox,
             [this](bool pending) { ui->modeComboBox->setEnabled(!pending); });

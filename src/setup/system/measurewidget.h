@@ -51,6 +51,6 @@ private:
     uint m_maxOrder = 50;
     QPointer<Measure> m_worker;
     // Refills the page from the worker, while hidden only once it is shown.
-    ShownRefresh* m_shownRefresh = nullptr;
+    ShownRefresh* m_shownRefresh;
     QButtonGroup* m_tabGroup;
 };

@@ -33,6 +33,7 @@ void repolish(QWidget* widget)
 SystemWidget::SystemWidget(QWidget* parent) : QWidget(parent), ui(new Ui::SystemWidget)
 {
     ui->setupUi(this);
+    m_shownRefresh = new ShownRefresh(this, [this] { initWidgetsFromWorker(); });
     ui->stackedWidget->setCurrentWidget(ui->pageInfo);
 
     // No name may carry a character that a file name cannot hold.
@@ -122,17 +123,12 @@ BusyDialog* SystemWidget::busyDialog() const
 
 void SystemWidget::setWorker(System* worker)
 {
-    if (m_worker) {
+    if (m_worker)
         m_worker->disconnect(this);
-        if (m_shownRefresh)
-            m_worker->disconnect(m_shownRefresh);
-    }
     m_worker = worker;
+    m_shownRefresh->follow(worker, &System::initialized);
     if (!worker)
         return;
-    if (!m_shownRefresh)
-        m_shownRefresh = new ShownRefresh(this, [this] { initWidgetsFromWorker(); });
-    connect(worker, &System::initialized, m_shownRefresh, &ShownRefresh::request);
     connect(worker, &System::storeStatusChanged, this, &SystemWidget::onStoreStatusChanged);
     connect(worker, &System::initFinished, this, &SystemWidget::onInitFinished);
 }

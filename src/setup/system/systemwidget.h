@@ -63,7 +63,7 @@ private:
     Ui::SystemWidget* ui;
     QPointer<System> m_worker;
     // Refills the page from the worker, while hidden only once it is shown.
-    ShownRefresh* m_shownRefresh = nullptr;
+    ShownRefresh* m_shownRefresh;
     QList<QLabel*> m_elementLabels;
     QList<QLabel*> m_typeLabels;
     QList<QLabel*> m_dateLabels;

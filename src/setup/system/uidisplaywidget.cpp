@@ -4,6 +4,7 @@
 #include "controls/intvalidator.h"
 #include "controls/languagechange.h"
 #include "controls/mycombobox.h"
+#include "controls/mylineedit.h"
 #include "controls/shownrefresh.h"
 #include "core/poweranalyzer.h"
 #include "setup/system/uidisplay.h"
@@ -43,14 +44,17 @@ void showText(MyComboBox* box, const QString& text)
 UiDisplayWidget::UiDisplayWidget(QWidget* parent) : QWidget(parent), ui(new Ui::UiDisplayWidget)
 {
     ui->setupUi(this);
+    m_shownRefresh = new ShownRefresh(this, [this] { initWidgetsFromWorker(); });
     for (int i = 0; i < ui->verticalLayout_2->count(); ++i)
         ui->verticalLayout_2->setStretch(i, i == ui->verticalLayout_2->count() - 1 ? 1 : 0);
     ui->orderEdit->installEventFilter(this);
+    ui->orderEdit->setValidatorType(MyLineEdit::IntType);
+    ui->orderEdit->setRange(1, 100);
     scaleWidgets();
 
     connect(ui->buttonGroup, QOverload<QAbstractButton*>::of(&QButtonGroup::buttonClicked), this,
             &UiDisplayWidget::onDisplayModeChanged);
-    connect(ui->orderEdit, &QLineEdit::editingFinished, this, &UiDisplayWidget::commitOrder);
+    connect(ui->orderEdit, &MyLineEdit::editingFinished, this, &UiDisplayWidget::commitOrder);
     connect(ui->mathComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int index) {
         if (index >= 0)
             onFormulaChosen(ui->mathComboBox->itemText(index));
@@ -89,17 +93,10 @@ void UiDisplayWidget::scaleWidgets()
 
 void UiDisplayWidget::setWorker(UiDisplay* worker)
 {
-    if (m_worker) {
+    if (m_worker)
         m_worker->disconnect(this);
-        if (m_shownRefresh)
-            m_worker->disconnect(m_shownRefresh);
-    }
     m_worker = worker;
-    if (worker) {
-        if (!m_shownRefresh)
-            m_shownRefresh = new ShownRefresh(this, [this] { initWidgetsFromWorker(); });
-        connect(worker, &UiDisplay::initialized, m_shownRefresh, &ShownRefresh::request);
-    }
+    m_shownRefresh->follow(worker, &UiDisplay::initialized);
 }
 
 bool UiDisplayWidget::isMirroring() const
@@ -165,12 +162,7 @@ void UiDisplayWidget::initWidgetsFromWorker()
     m_threeCard = m_worker->isThreeCard();
     const bool mirroring = isMirroring();
 
-    const int top = m_threeCard ? 50 : 100;
-    auto* validator = qobject_cast<IntValidator*>(const_cast<QValidator*>(ui->orderEdit->validator()));
-    if (validator)
-        validator->setRange(1, top);
-    else
-        ui->orderEdit->setValidator(new IntValidator(1, top, ui->orderEdit));
+    ui->orderEdit->setRange(1, m_threeCard ? 50 : 100);
     ui->label_4->setText(m_threeCard ? tr("Element/Σ") : tr("Element"));
     if (mirroring)
         ui->harmBtn->hide();

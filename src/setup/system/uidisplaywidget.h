@@ -85,7 +85,7 @@ private:
     QString m_uiMathFormula;
     QPointer<UiDisplay> m_worker;
     // Refills the page from the worker, while hidden only once it is shown.
-    ShownRefresh* m_shownRefresh = nullptr;
+    ShownRefresh* m_shownRefresh;
     bool m_threeCard = false;
     bool m_itemEnabled = true;
     // Selections the page makes itself are no user choices.

@@ -1,3 +1,4 @@
+#include "support/fieldedit.h"
 #include "support/liveinstrument.h"
 #include "support/testenv.h"
 
@@ -41,6 +42,7 @@ private slots:
     void configurationQueryGoesThroughTheEngine();
     void switchesSharedWithOtherPages_data();
     void switchesSharedWithOtherPages();
+    void fieldTypedAfterAnEditKeepsTheFocus();
 
 private:
     bool start(const QString& model, const QStringList& options = {QStringLiteral("HA")});
@@ -165,6 +167,42 @@ void TestRangeEndToEnd::rangeChangeComesBack()
     double v = 0, c = 0;
     PowerAnalyzer::instance()->getRange(column, &v, &c);
     QCOMPARE(v, Range::parseVolRange(range));
+}
+
+// An edit left by a click into the next field locks the page until the
+// instrument confirms it, and the focus then goes back to that field. An
+// instrument that sends its configuration with every answer must not pull
+// the focus back there again while the user types somewhere else.
+void TestRangeEndToEnd::fieldTypedAfterAnEditKeepsTheFocus()
+{
+    m_sim->setConfigAlways(true);
+    QVERIFY(start(QStringLiteral("Forlin")));
+    RangeWidget* page = m_module->rangeWidget();
+    page->show();
+    QApplication::setActiveWindow(page);
+    QVERIFY(QTest::qWaitForWindowActive(page));
+    child<QPushButton>("scalingSwitch1")->click();
+    QTRY_VERIFY(page->isEnabled());
+    auto* ct = child<ElementLineEdit>("ct1");
+    auto* sf = child<ElementLineEdit>("sf1");
+    auto* vt = child<ElementLineEdit>("vt1");
+    QTRY_VERIFY(ct->isEnabled() && sf->isEnabled() && vt->isEnabled());
+
+    QVERIFY(fieldedit::retype(ct, QStringLiteral("25")));
+    QTest::mouseClick(sf, Qt::LeftButton);
+    QTRY_VERIFY(page->isEnabled() && sf->hasFocus());
+
+    m_sim->clearRecords();
+    QVERIFY(fieldedit::clickInto(vt));
+    QSignalSpy blocks(m_tesmond->dataUpdater(), &DataUpdater::configUpdated);
+    QTest::keyClick(vt, Qt::Key_Backspace);
+    QTest::keyClicks(vt, QStringLiteral("7"));
+    QTRY_VERIFY_WITH_TIMEOUT(blocks.count() >= 3, 10000);
+    QVERIFY(vt->hasFocus());
+    QCOMPARE(vt->text(), QStringLiteral("7"));
+    QVERIFY(fieldedit::leave(vt, fieldedit::ClickElsewhere, ct));
+    QTRY_COMPARE(m_sim->commandCount(":SCALING:VT:ElEMENT1 7"), 1);
+    page->hide();
 }
 
 void TestRangeEndToEnd::inputSettingsComeBack()
