@@ -100,7 +100,9 @@ void TestWaveSettings::enter(MyLineEdit* edit, const QString& text)
     // The text as it stands when the user leaves the field.
     edit->setFocus();
     QTRY_VERIFY(edit->hasFocus());
-    edit->setText(text);
+    // Put in as the user's text: the field holds a value the program sets
+    // while it has the focus.
+    static_cast<QLineEdit*>(edit)->setText(text);
     edit->clearFocus();
 }
 
