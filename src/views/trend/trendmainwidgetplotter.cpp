@@ -352,16 +352,30 @@ void TrendMainWidgetPlotter::buildOverlay(const QSize& size, qreal dpr)
     }
     const int w = size.width(), h = size.height();
 
+    m_legendRects.clear();
+    m_labelRects.clear();
+    // The black bands under the texts: a curve passing there would make
+    // them unreadable on small screens.
+    QRegion bands;
     if (m_worker->scaleValueSwitch()) {
         const QFont font = screenFont("Helvetica [Cronyx]", ts, 13, dpi);
         p.setFont(font);
         const QFontMetrics metrics(font);
         const int fh = metrics.height();
         double x = ts * 5, y = fh + ts * 5;
+        // A column is as wide as its widest row; a value starts after its
+        // name even where the name is wider than the usual value offset.
+        double columnWidth = ts * 185;
+        const auto lay = [&](int tx, int ty, const QString& text) {
+            p.drawText(tx, ty, text);
+            addText(metrics, QLatin1Char('s'), tx, ty, text);
+            const QRect ink = m_inkRects.value(QLatin1Char('s') + text).translated(tx, ty);
+            m_legendRects.append(ink);
+            bands += ink.adjusted(-2, -2, 2, 2);
+        };
         for (int k = 0; k < Trend::ChannelCount; ++k) {
             if (!(m_channelMask & (1 << k)))
                 continue;
-            p.setPen(QPen(QBrush(channelColor(k)), 1.0, Qt::SolidLine));
             const QString name = channelName(k);
             const int function = m_worker->trendFunction(uchar(k));
             const QString unit = PABasicItem::itemUnit(function);
@@ -376,17 +390,18 @@ void TrendMainWidgetPlotter::buildOverlay(const QSize& size, qreal dpr)
                 const int d = qMax(0, fixed.indexOf(QLatin1Char('.')));
                 lowerText = valueText(5, lower - std::pow(0.1, 5 - d), unit, k);
             }
-            p.drawText(int(x), int(y), name);
-            p.drawText(int(x), int(h - y), name);
-            p.drawText(int(ts * 100 + x), int(y), upperText);
-            p.drawText(int(ts * 100 + x), int(h - y), lowerText);
-            addText(metrics, QLatin1Char('s'), int(x), int(y), name);
-            addText(metrics, QLatin1Char('s'), int(x), int(h - y), name);
-            addText(metrics, QLatin1Char('s'), int(ts * 100 + x), int(y), upperText);
-            addText(metrics, QLatin1Char('s'), int(ts * 100 + x), int(h - y), lowerText);
+            const double valueOffset = qMax(ts * 100, double(metrics.horizontalAdvance(name)));
+            const int valueWidth = qMax(metrics.horizontalAdvance(upperText), metrics.horizontalAdvance(lowerText));
+            columnWidth = qMax(columnWidth, valueOffset + valueWidth + ts * 10);
+            p.setPen(QPen(QBrush(channelColor(k)), 1.0, Qt::SolidLine));
+            lay(int(x), int(y), name);
+            lay(int(x), int(h - y), name);
+            lay(int(valueOffset + x), int(y), upperText);
+            lay(int(valueOffset + x), int(h - y), lowerText);
             y += fh;
             if (y >= h / 2 - fh) {
-                x += ts * 185;
+                x += columnWidth;
+                columnWidth = ts * 185;
                 y = ts * 5 + fh;
             }
         }
@@ -410,8 +425,24 @@ void TrendMainWidgetPlotter::buildOverlay(const QSize& size, qreal dpr)
                 x = w * (k / 2 + 3) / 10.0 - 5 - metrics.horizontalAdvance(text);
                 y = h * 2 / 6.0 + 5 + metrics.height();
             }
+            // On a small screen the label's place can fall on the names and
+            // values or on a label moved before it: it moves right until it
+            // is clear of them.
+            const QRect ink = metrics.boundingRect(text);
+            for (int tries = 0; tries <= m_legendRects.size() + m_labelRects.size(); ++tries) {
+                const QRect at = ink.translated(int(x), int(y)).adjusted(-2, -2, 2, 2);
+                int right = -1;
+                for (const QRect& band : bands)
+                    if (band.intersects(at))
+                        right = qMax(right, band.right());
+                if (right < 0)
+                    break;
+                x += right + 1 - at.left();
+            }
             p.drawText(int(x), int(y), text);
             addText(metrics, QLatin1Char('l'), int(x), int(y), text);
+            m_labelRects.append(ink.translated(int(x), int(y)));
+            bands += m_labelRects.last().adjusted(-2, -2, 2, 2);
         }
     }
 
@@ -428,7 +459,16 @@ void TrendMainWidgetPlotter::buildOverlay(const QSize& size, qreal dpr)
         p.drawText(x, y, text);
         addText(metrics, QLatin1Char('t'), int(ts * 5), y, start);
         addText(metrics, QLatin1Char('t'), x, y, text);
+        bands += m_inkRects.value(QLatin1Char('t') + start).translated(int(ts * 5), y).adjusted(-2, -2, 2, 2);
+        bands += m_inkRects.value(QLatin1Char('t') + text).translated(x, y).adjusted(-2, -2, 2, 2);
     }
+    // The texts were drawn first to measure them; the bands go under them
+    // now (the texts' own pixels stay as they are).
+    p.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+    for (const QRect& band : bands)
+        p.fillRect(band, Qt::black);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    parts += bands;
     // Within the picture (whose pixels are the screen's at dpr 1, the only
     // case in which the parts are used alone).
     m_overlayParts = parts & QRect(QPoint(0, 0), size);

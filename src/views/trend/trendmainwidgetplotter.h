@@ -25,6 +25,9 @@ class Trend;
 // as pixmaps and made again only when their inputs change; each curve is one
 // polyline call. The texts' picture is laid over the curves only where it
 // holds a text: blending the transparent rest of it would change no pixel.
+// The channel names and scale values stand on black bands of their own, so
+// no curve crosses them, and are spaced by their measured widths; a big
+// channel label that would fall on them moves right, past them.
 class TrendMainWidgetPlotter : public OpaqueWidget
 {
     Q_OBJECT
@@ -57,6 +60,10 @@ public:
     // texts: only those are laid over the curves (for tests).
     const QPixmap& overlay() const { return m_overlay; }
     const QRegion& overlayParts() const { return m_overlayParts; }
+    // Where the channel names with their scale values and the big channel
+    // labels were last laid (their ink, in screen pixels; for tests).
+    const QVector<QRect>& legendRects() const { return m_legendRects; }
+    const QVector<QRect>& labelRects() const { return m_labelRects; }
 
 signals:
     // The cursors' values, times and validity were written back to the
@@ -86,6 +93,8 @@ private:
     // Where the texts lie in m_overlay (the rest is transparent), in
     // disjoint rectangles.
     QRegion m_overlayParts;
+    QVector<QRect> m_legendRects;
+    QVector<QRect> m_labelRects;
     // The ink rectangles of the texts drawn so far (keyed by a font's letter
     // and the text) for the text scale and resolution they were measured in.
     QHash<QString, QRect> m_inkRects;

@@ -38,6 +38,8 @@ private slots:
     void hiddenScreenDrawsItsPicturesAgainWhenShown();
     void textsLieWithinTheLaidParts_data();
     void textsLieWithinTheLaidParts();
+    void legendStaysReadable_data();
+    void legendStaysReadable();
     void waitingMessage_data();
     void waitingMessage();
     void scaleTexts_data();
@@ -328,6 +330,84 @@ void TestTrendView::textsLieWithinTheLaidParts()
             }
         }
         QCOMPARE(drawn > 0, scaleValues || labels);
+    }
+}
+
+void TestTrendView::legendStaysReadable_data()
+{
+    QTest::addColumn<int>("screens");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<QSize>("size");
+
+    // The view area of a 1280x800 window, its half and its quarter (multi
+    // mode), and smaller.
+    QTest::newRow("whole view") << 1 << 4 << QSize(1068, 575);
+    QTest::newRow("half view") << 1 << 4 << QSize(533, 575);
+    QTest::newRow("quarter view") << 1 << 4 << QSize(533, 287);
+    QTest::newRow("quarter view, eight channels") << 1 << 8 << QSize(533, 287);
+    QTest::newRow("quarter view, two screens") << 2 << 4 << QSize(533, 143);
+    QTest::newRow("small quarter") << 1 << 2 << QSize(400, 220);
+}
+
+void TestTrendView::legendStaysReadable()
+{
+    QFETCH(int, screens);
+    QFETCH(int, channels);
+    QFETCH(QSize, size);
+
+    Fixture f(QStringLiteral("Forlin"));
+    Trend& t = f.trend;
+    const int functions[] = {1, 2, 3, 4};
+    for (int k = 0; k < channels; ++k) {
+        t.setTrendFunction(uchar(k), PABasicItem::BasicItems(functions[k % 4]));
+        t.setTrendElement(uchar(k), PABasicItem::Elements(k / 4));
+        t.setTrendScaleMode(uchar(k), Trend::Manual);
+        t.setTrendUpperScale(uchar(k), 250.5, false);
+        t.setTrendLowerScale(uchar(k), -250.5, false);
+    }
+    const int mask = (1 << channels) - 1;
+    t.setTrendSource(uint(mask));
+    t.setTrendScreens(uchar(screens));
+    t.setScaleValueSwitch(true);
+    t.setTrendLabelSwitch(true);
+    t.setGraticule(2);
+    t.setTimeDiv(3);
+    f.pa.setData(f.frame, 1);
+    TrendMainWidgetPlotter screen;
+    screen.setWorker(&t);
+    screen.setChannelMask(mask);
+    screen.resize(size);
+    const QImage empty = screen.grab().toImage();
+
+    const QVector<QRect> legend = screen.legendRects();
+    const QVector<QRect> labels = screen.labelRects();
+    QCOMPARE(legend.size(), 4 * channels);
+    QCOMPARE(labels.size(), channels);
+    for (int i = 0; i < legend.size(); ++i) {
+        for (int j = i + 1; j < legend.size(); ++j)
+            QVERIFY2(!legend[i].intersects(legend[j]), qPrintable(QStringLiteral("legend texts %1 and %2 overlap").arg(i).arg(j)));
+        for (int j = 0; j < labels.size(); ++j)
+            QVERIFY2(!legend[i].intersects(labels[j]), qPrintable(QStringLiteral("label T%1 lies on legend text %2").arg(j + 1).arg(i)));
+    }
+    for (int i = 0; i < labels.size(); ++i)
+        for (int j = i + 1; j < labels.size(); ++j)
+            QVERIFY2(!labels[i].intersects(labels[j]), qPrintable(QStringLiteral("labels T%1 and T%2 overlap").arg(i + 1).arg(j + 1)));
+
+    // Curves swinging from end to end of their range over the whole width:
+    // their vertical strokes cross every height, yet leave the pixels of the
+    // legend and the labels as they were.
+    for (int k = 0; k < channels; ++k)
+        for (int i = 0; i < 70; ++i)
+            t.appendValue(k, (i + k) % 2 ? 250.0 : -250.0);
+    const QImage drawn = screen.grab().toImage();
+    QCOMPARE(drawn.size(), empty.size());
+    QVERIFY(drawn != empty);
+    for (const QRect& r : legend + labels) {
+        const QRect area = r & QRect(QPoint(0, 0), size);
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                QVERIFY2(drawn.pixel(x, y) == empty.pixel(x, y),
+                         qPrintable(QStringLiteral("a curve crosses the legend at %1,%2").arg(x).arg(y)));
     }
 }
 
