@@ -986,9 +986,7 @@ private slots:
     void busyPanelCancelWhileTheTransferLogsIn()
     {
         ScriptedFtpServer server;
-        server.setFile("scripted\n");
-        server.setListing({QStringLiteral("drwxr-xr-x   2 o g 4096 Jan 01  2020 FileSave"),
-                           QStringLiteral("-rw-r--r--   1 o g 9 Jan 01  2020 f.csv")});
+        server.serveOneCsv();
         // The session's connection comes first, then the download's.
         server.holdAt(QStringLiteral("PASS"), 2);
         QVERIFY(server.start());

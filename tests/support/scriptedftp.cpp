@@ -325,6 +325,13 @@ void ScriptedFtpServer::setListing(const QStringList& lines)
     m_listing = lines;
 }
 
+void ScriptedFtpServer::serveOneCsv()
+{
+    setFile("scripted\n");
+    setListing({QStringLiteral("drwxr-xr-x   2 o g 4096 Jan 01  2020 FileSave"),
+                QStringLiteral("-rw-r--r--   1 o g 9 Jan 01  2020 f.csv")});
+}
+
 void ScriptedFtpServer::holdAt(const QString& step, int connection)
 {
     QMutexLocker lock(&m_mutex);

@@ -36,6 +36,9 @@ public:
     // What RETR sends and SIZE tells (any name), and the lines LIST sends.
     void setFile(const QByteArray& bytes);
     void setListing(const QStringList& lines);
+    // The instrument's side the transfer tests use: a folder "FileSave" and
+    // a file "f.csv" holding "scripted\n".
+    void serveOneCsv();
     // Holds `step` on the connection numbered `connection` (1 the first).
     void holdAt(const QString& step, int connection);
     // Waits until the held step is reached.

@@ -41,6 +41,15 @@ bool isElement(int e)
     return e >= 0 && e < 3;
 }
 
+// The zoom and position of an element's traces as this program stored them.
+void readStoredScales(WaveElementView& v, int e)
+{
+    v.voltDiff = Settings::value(elementKey("wave/Wave%1VoltDiff", e), 0.0).toDouble();
+    v.currentDiff = Settings::value(elementKey("wave/Wave%1CurrentDiff", e), 0.0).toDouble();
+    v.currentScale = Settings::value(elementKey("wave/Wave%1CurrentScale", e), 1.0).toDouble();
+    v.voltScale = Settings::value(elementKey("wave/Wave%1VoltScale", e), 1.0).toDouble();
+}
+
 } // namespace
 
 Wave::Wave(QObject* parent) : Worker(parent)
@@ -76,10 +85,7 @@ Wave::Wave(QObject* parent) : Worker(parent)
 
     for (int e = 0; e < 3; ++e) {
         WaveElementView& v = elementViews[e];
-        v.voltDiff = Settings::value(elementKey("wave/Wave%1VoltDiff", e), 0.0).toDouble();
-        v.currentDiff = Settings::value(elementKey("wave/Wave%1CurrentDiff", e), 0.0).toDouble();
-        v.currentScale = Settings::value(elementKey("wave/Wave%1CurrentScale", e), 1.0).toDouble();
-        v.voltScale = Settings::value(elementKey("wave/Wave%1VoltScale", e), 1.0).toDouble();
+        readStoredScales(v, e);
         v.voltScreenNum = quint8(Settings::value(elementKey("wave/Wave%1VoltScreenNum", e), 1).toUInt());
         v.curScreenNum = quint8(Settings::value(elementKey("wave/Wave%1CurScreenNum", e), 1).toUInt());
     }
@@ -723,13 +729,8 @@ void Wave::restoreOwnSettings()
     m_waveShowStyle = stored("waveShowStyle", "wave/WaveStyle", 1).toInt();
     m_graticule = stored("graticule", "Wave/graticule", 1).toInt();
     const int shown = qMin(stored("waveItemDisplay", "wave/waveItemDisplay", 63).toInt(), 63);
-    for (int e = 0; e < 3; ++e) {
-        WaveElementView& v = elementViews[e];
-        v.voltDiff = Settings::value(elementKey("wave/Wave%1VoltDiff", e), 0.0).toDouble();
-        v.currentDiff = Settings::value(elementKey("wave/Wave%1CurrentDiff", e), 0.0).toDouble();
-        v.currentScale = Settings::value(elementKey("wave/Wave%1CurrentScale", e), 1.0).toDouble();
-        v.voltScale = Settings::value(elementKey("wave/Wave%1VoltScale", e), 1.0).toDouble();
-    }
+    for (int e = 0; e < 3; ++e)
+        readStoredScales(elementViews[e], e);
     m_waveCursorSwitch = stored("waveCursorSwitch", "wave/waveCursorSwitch", false).toBool();
     m_c1Wave = stored("c1Wave", "wave/c1Wave", 0).toInt();
     m_c2Wave = stored("c2Wave", "wave/c2Wave", 0).toInt();
