@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of fuzz/ with clang and runs each one on a
-# scratch copy of its seed corpus (fuzz/corpus/<name>, the target's name
-# without "fuzz_"). Fails when a target finds anything; the input that did it
-# is left in the build folder.
+# Builds the libFuzzer targets of fuzz/ with clang and runs them, all at the
+# same time, each on a scratch copy of its seed corpus (fuzz/corpus/<name>,
+# the target's name without "fuzz_"). Fails when a target finds anything; the
+# input that did it is left in the build folder.
 #
 #   FUZZ_SECONDS   seconds per target (default 30: CI's bounded run)
 #   FUZZ_RUNS      executions per target in all, instead of a time limit
@@ -12,8 +12,8 @@
 #   FUZZ_WORK_DIR  folder kept for the grown corpora and the logs (default: a
 #                  temporary folder, removed at the end)
 #
-# The long run by hand, ten million executions per target on four cores:
-#   FUZZ_RUNS=10000000 FUZZ_WORKERS=4 scripts/fuzz.sh
+# The long run by hand, ten million executions of one target on four cores:
+#   FUZZ_RUNS=10000000 FUZZ_WORKERS=4 FUZZ_TARGETS=fuzz_packets scripts/fuzz.sh
 #
 # Leaks: the per-input leak check of libFuzzer is off (-detect_leaks=0). The
 # code under test keeps caches that grow on some inputs (parsed settings
@@ -43,11 +43,11 @@ else
 fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
-status=0
-for target in "$build"/fuzz_*; do
-  [ -f "$target" ] && [ -x "$target" ] || continue
+# One target's run; its report goes to $work/NAME/report, and the function
+# fails when the target found something.
+run_target() {
+  local target=$1 name seeds limit flags start ok seconds
   name=$(basename "$target")
-  if [ -n "$FUZZ_TARGETS" ] && [[ " $FUZZ_TARGETS " != *" $name "* ]]; then continue; fi
   seeds="fuzz/corpus/${name#fuzz_}"
   rm -rf "$work/$name"
   mkdir -p "$work/$name/corpus" "$work/$name/logs"
@@ -55,9 +55,9 @@ for target in "$build"/fuzz_*; do
   limit=(-max_total_time="$FUZZ_SECONDS")
   if [ -n "$FUZZ_RUNS" ]; then
     limit=(-runs=$(((FUZZ_RUNS + FUZZ_WORKERS - 1) / FUZZ_WORKERS)))
-    echo "== $name: $FUZZ_RUNS executions on $FUZZ_WORKERS worker(s)"
+    echo "== $name: $FUZZ_RUNS executions on $FUZZ_WORKERS worker(s)" >"$work/$name/report"
   else
-    echo "== $name: ${FUZZ_SECONDS}s on $FUZZ_WORKERS worker(s)"
+    echo "== $name: ${FUZZ_SECONDS}s on $FUZZ_WORKERS worker(s)" >"$work/$name/report"
   fi
   flags=("${limit[@]}" -detect_leaks=0 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
          -artifact_prefix="$build/$name-")
@@ -83,11 +83,28 @@ for target in "$build"/fuzz_*; do
       /^stat::average_exec_per_sec:/ { rate += $2; n++ }
       /^stat::peak_rss_mb:/ { if ($2 > rss) rss = $2 }
       END { printf "   %d executions in %d s, %d exec/s per worker (%d workers), peak RSS %d MB, no finding\n",
-                   runs, s, n ? rate / n : 0, n, rss }' "$work/$name"/logs/*.log
+                   runs, s, n ? rate / n : 0, n, rss }' "$work/$name"/logs/*.log >>"$work/$name/report"
   else
-    echo "!! $name found a problem:"
-    for log in "$work/$name"/logs/*.log; do tail -n 60 "$log"; done
-    status=1
+    { echo "!! $name found a problem:"
+      for log in "$work/$name"/logs/*.log; do tail -n 60 "$log"; done; } >>"$work/$name/report"
+    return 1
   fi
+}
+
+# The targets run at the same time: on a machine of two cores the bounded
+# run then takes the time of one target instead of three, each target
+# getting a share of the cores.
+names=() pids=()
+for target in "$build"/fuzz_*; do
+  [ -f "$target" ] && [ -x "$target" ] || continue
+  name=$(basename "$target")
+  if [ -n "$FUZZ_TARGETS" ] && [[ " $FUZZ_TARGETS " != *" $name "* ]]; then continue; fi
+  run_target "$target" &
+  names+=("$name") pids+=($!)
+done
+status=0
+for i in "${!pids[@]}"; do
+  wait "${pids[$i]}" || status=1
+  cat "$work/${names[$i]}/report"
 done
 exit $status
