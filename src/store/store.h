@@ -212,7 +212,7 @@ private:
     int m_columns = 0; // cells of a row, fixed by the column line
     qint64 m_whole = 0; // bytes of the log up to its last whole line
     QByteArray m_fileId; // the log's identity on its file system
-    qint64 m_modifiedNs = 0; // the log's change time after our last write
+    qint64 m_changedNs = 0;  // the log's change time after our last write
     int m_copy = -1;         // an unnamed copy of the log, where the system has them
     QString m_rowText;   // buffers of the row being written, kept
     QString m_cellsText;

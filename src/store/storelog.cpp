@@ -303,9 +303,12 @@ bool Store::beginLog(QString* why)
 
 namespace {
 
-qint64 modifiedNs(const struct stat& st)
+// The system's own time of the file's last change: every write moves it,
+// and unlike the modification time no program can set it back, so a file
+// written over with as many bytes and its old time restored still shows.
+qint64 changedNs(const struct stat& st)
 {
-    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
 }
 
 } // namespace
@@ -341,7 +344,7 @@ bool Store::writeChecked(const QByteArray& bytes)
     m_whole += bytes.size();
     struct stat st;
     if (::fstat(m_file.handle(), &st) == 0)
-        m_modifiedNs = modifiedNs(st);
+        m_changedNs = changedNs(st);
     return true;
 }
 
@@ -370,7 +373,7 @@ bool Store::logChanged() const
     // than after its own last row means another program emptied, cut or
     // wrote over it.
     struct stat st;
-    return ::fstat(m_file.handle(), &st) == 0 && (qint64(st.st_size) != m_whole || modifiedNs(st) != m_modifiedNs);
+    return ::fstat(m_file.handle(), &st) == 0 && (qint64(st.st_size) != m_whole || changedNs(st) != m_changedNs);
 }
 
 QString Store::logTrouble()

@@ -524,6 +524,10 @@ void TestStore::vanishedFileStopsTheLog_data()
             << "shell" << atClose << "was emptied or written over" << QByteArray("theirs\n");
         QTest::newRow(qPrintable(QStringLiteral("written over in place%1").arg(when)))
             << "in place" << atClose << "was emptied or written over" << QByteArray("XXXX");
+        // Same size and same time of change: only the system's own change
+        // time, which no program can set back, tells.
+        QTest::newRow(qPrintable(QStringLiteral("written over in place, its time set back%1").arg(when)))
+            << "in place, time kept" << atClose << "was emptied or written over" << QByteArray("XXXX");
     }
 }
 
@@ -561,8 +565,13 @@ void TestStore::vanishedFileStopsTheLog()
         run(QStringLiteral("truncate -s 0 \"$1\""), path);
     } else if (how == QLatin1String("shell")) {
         run(QStringLiteral("printf 'theirs\\n' > \"$1\""), path);
-    } else {
+    } else if (how == QLatin1String("in place")) {
         run(QStringLiteral("printf XXXX | dd of=\"$1\" conv=notrunc status=none"), path);
+        left += written.toUtf8().mid(4);
+    } else {
+        run(QStringLiteral("touch -r \"$1\" \"$1.time\" && printf XXXX | dd of=\"$1\" conv=notrunc status=none && "
+                           "touch -r \"$1.time\" \"$1\" && rm \"$1.time\""),
+            path);
         left += written.toUtf8().mid(4);
     }
     QSignalSpy count(m_store, &Store::countChanged);
