@@ -5,8 +5,12 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 
 namespace {
 
@@ -24,6 +28,32 @@ QString privateFolder(const QString& path, bool mayClose)
             return QString();
     }
     return QDir(path).absolutePath();
+}
+
+// A copy writes its process into the lock file the moment it makes it, so a
+// lock file older than this without one was left by a copy killed (or cut
+// off by a power failure) in between.
+constexpr time_t kMakingSeconds = 30;
+
+// Removes the lock file at `path` when it tells no owner and is nobody's: a
+// regular file, not just made by a copy starting now, and locked by no live
+// copy (each holds a lock on its file). Anything else stays as it is.
+bool removeAbandoned(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat held;
+    struct stat named;
+    // The lock is kept until the name is gone: a copy that took over the
+    // same abandoned file a moment earlier has a new file under the name.
+    const bool removed = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+                         std::time(nullptr) - held.st_mtime > kMakingSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                         ::lstat(name.constData(), &named) == 0 && named.st_dev == held.st_dev &&
+                         named.st_ino == held.st_ino && ::unlink(name.constData()) == 0;
+    ::close(fd);
+    return removed;
 }
 
 } // namespace
@@ -78,6 +108,9 @@ bool SingleInstance::acquire()
     qint64 pid = 0;
     QString host;
     QString app;
+    if (m_lock->error() == QLockFile::LockFailedError && !m_lock->getLockInfo(&pid, &host, &app) &&
+        removeAbandoned(m_path) && m_lock->tryLock(0))
+        return true;
     if (m_lock->error() == QLockFile::LockFailedError && m_lock->getLockInfo(&pid, &host, &app))
         m_problem = QStringLiteral("Already running (process %1); lock file %2").arg(pid).arg(m_path);
     else if (m_lock->error() == QLockFile::LockFailedError)

@@ -11,6 +11,8 @@
 
 #include <QScopeGuard>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,19 +147,65 @@ private slots:
         QVERIFY2(two.problem().startsWith(QStringLiteral("Already running")), qPrintable(two.problem()));
     }
 
-    void staleLockOfADeadProcessIsTakenOver()
+    // A lock file left by a copy that is gone is taken over: one naming a
+    // process that has ended, or one left without its process because the
+    // copy was killed (or the power cut) right after making it. A lock file
+    // just made by a copy starting at the same instant, or one that a live
+    // copy holds, stays as it is.
+    void staleLockIsTakenOver_data()
     {
-        QProcess gone;
-        gone.start(QStringLiteral("true"), QStringList());
-        QVERIFY(gone.waitForFinished());
-        const qint64 deadPid = gone.processId() ? gone.processId() : 999999;
+        QTest::addColumn<QString>("content"); // "dead": naming an ended process
+        QTest::addColumn<int>("ageSeconds");
+        QTest::addColumn<bool>("held");       // a live copy holds it
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("of a process that has ended") << "dead" << 0 << false << true;
+        QTest::newRow("empty, left by a killed copy") << "" << 60 << false << true;
+        QTest::newRow("garbled, left by a power cut") << QString(QChar(0)) + "\x01x" << 3600 << false << true;
+        QTest::newRow("empty, a copy starting at the same instant") << "" << 0 << false << false;
+        QTest::newRow("empty, held by a live copy") << "" << 60 << true << false;
+    }
+
+    void staleLockIsTakenOver()
+    {
+        QFETCH(QString, content);
+        QFETCH(int, ageSeconds);
+        QFETCH(bool, held);
+        QFETCH(bool, taken);
         const QString path = TestEnv::root() + QStringLiteral("/runtime/Malvorn");
+        QFile::remove(path);
+        int holder = -1;
+        auto release = qScopeGuard([&] {
+            if (holder >= 0)
+                ::close(holder);
+            QFile::remove(path);
+        });
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(QByteArray::number(deadPid) + "\n\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        if (content == QLatin1String("dead")) {
+            QProcess gone;
+            gone.start(QStringLiteral("true"), QStringList());
+            QVERIFY(gone.waitForFinished());
+            const qint64 deadPid = gone.processId() ? gone.processId() : 999999;
+            f.write(QByteArray::number(deadPid) + "\n\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        } else {
+            f.write(content.toLatin1());
+        }
+        QVERIFY(f.flush());
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                              QFileDevice::FileModificationTime));
         f.close();
+        if (held) {
+            holder = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(holder >= 0 && ::flock(holder, LOCK_EX | LOCK_NB) == 0);
+        }
         SingleInstance guard(QStringLiteral("Malvorn"));
-        QVERIFY(guard.acquire());
+        QCOMPARE(guard.acquire(), taken);
+        if (!taken) {
+            QVERIFY2(guard.problem().startsWith(QStringLiteral("Already running")), qPrintable(guard.problem()));
+            QFile still(path);
+            QVERIFY(still.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromLatin1(still.readAll()), content);
+        }
     }
 
     void secondStartExitsWithoutWritingAnything()
