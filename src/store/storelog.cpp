@@ -327,6 +327,12 @@ bool Store::writeChecked(const QByteArray& bytes)
     // is tried again.
     for (qint64 done = 0; done < bytes.size();) {
         const qint64 n = m_file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0 && m_copy >= 0 && m_file.error() == QFileDevice::ResourceError) {
+            // The log comes first: a full disk takes the copy's room for it.
+            ::close(m_copy);
+            m_copy = -1;
+            continue;
+        }
         if (n <= 0)
             return false;
         done += n;

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <limits>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 
 using namespace InstrumentData;
 
@@ -731,6 +732,16 @@ void TestStore::fullDiskStopsTheLogKeepingRows()
         QVERIFY(lines.at(i).startsWith(QString::number(i - at) + QLatin1Char(',')));
     }
     QCOMPARE(uint(lines.size() - at - 1), 2u + uint(count.size()));
+    if (limit == QLatin1String("tmpfs")) {
+        // The log had the whole disk: it stopped only when not one more
+        // row fitted beside it.
+        struct statvfs fs;
+        QCOMPARE(statvfs(QFile::encodeName(small.path()).constData(), &fs), 0);
+        const qint64 disk = qint64(fs.f_blocks) * qint64(fs.f_frsize);
+        const qint64 size = QFileInfo(m_store->logFileName()).size();
+        QVERIFY2(size + lines.last().size() + 1 + qint64(fs.f_frsize) > disk,
+                 qPrintable(QStringLiteral("a log of %1 bytes on a disk of %2").arg(size).arg(disk)));
+    }
 }
 
 void TestStore::harmonicCellsMatchTheirNames()
