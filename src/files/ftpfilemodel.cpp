@@ -231,7 +231,13 @@ void FtpFileModel::init(QString host, quint16 port, QString user, QString passwo
 void FtpFileModel::reconnect()
 {
     qDebug() << "FtpFileModel: the session was lost, connecting again";
+    // A download of the lost session runs on a connection of its own and
+    // goes down with the session; nothing of the old session reaches us any
+    // more, so its end is told here, else its owner would wait for ever.
+    const bool downloading = m_ftp && m_ftp->isDownloading();
     init(m_host, m_port, m_user, m_password);
+    if (downloading)
+        emit ftpError(Ftp::OpDownload, tr("The connection to the instrument was lost."));
 }
 
 void FtpFileModel::close()

@@ -13,6 +13,7 @@
 #include "files/ftpfilemodeladapter.h"
 #include "files/ftp.h"
 #include "files/ftpclient.h"
+#include "files/ftpfilemodel.h"
 #include "files/sortfilterproxymodel.h"
 #include "simulator/simkvt.h"
 
@@ -1016,6 +1017,46 @@ private slots:
         QVERIFY(ex->busy()->isVisible());
         QTRY_VERIFY(!ex->busy()->isVisible());
         QCOMPARE(readFile(local(QStringLiteral("f.csv"))), QByteArray("scripted\n"));
+    }
+
+    // The session's own connection is dropped by the server while a format
+    // transfer downloads on the download's connection, and the side is
+    // refreshed (as the main window does when the storage starts): the new
+    // session cuts the old one's download, whose end must still reach the
+    // explorer, else the busy panel stays for ever (its Cancel reaches only
+    // the new session).
+    void sessionLostDuringADownload()
+    {
+        ScriptedFtpServer server;
+        server.setFile("kvt bytes");
+        server.setListing({QStringLiteral("drwxr-xr-x   2 o g 4096 Jan 01  2020 FileSave"),
+                           QStringLiteral("-rw-r--r--   1 o g 9 Jan 01  2020 a.kvt")});
+        // The session's connection comes first, then the download's.
+        server.holdAt(QStringLiteral("data"), 2);
+        QVERIFY(server.start());
+        ex->initFtp(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("user"), QStringLiteral("pw"));
+        QTRY_COMPARE(ex->instrumentAdapter()->currentPath(), QStringLiteral("/"));
+        QMetaObject::invokeMethod(ex, "on_jumpRootPathButton_clicked");
+        QTRY_VERIFY(row(QStringLiteral("FileSave")).isValid());
+        select({QStringLiteral("FileSave")});
+        QTest::keyClick(view(), Qt::Key_Return);
+        QTRY_VERIFY(ex->adapter()->currentPath() == QLatin1String("/FileSave") && row("a.kvt").isValid());
+        QVERIFY(select({QStringLiteral("a.kvt")}));
+        g_chosenDir = local();
+        FileDialog::setResponder(chooseDir);
+        QSignalSpy handedOver(ex, &FileExplorer::kvtToCsv);
+        ex->doSaveAs();
+        QVERIFY(ex->busy() && ex->busy()->isVisible());
+        QVERIFY(server.waitForHold());
+
+        server.dropConnection(1);
+        QTRY_VERIFY(ex->instrumentAdapter()->ftpModel()->isSessionLost());
+        ex->refresh();
+        QTRY_VERIFY(!ex->busy()->isVisible());
+        QTRY_VERIFY(boxTexts().join('|').contains(QStringLiteral("Could not download")));
+        QCOMPARE(handedOver.count(), 0);
+        QVERIFY(!QDir(ex->lastDownloadFolder()).exists());
+        QVERIFY(!ex->ftpSession()->isDownloading());
     }
 
     // The session closes (the link went) while a question raised at the end

@@ -1,5 +1,6 @@
 #include "support/scriptedftp.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QMutexLocker>
 #include <QPointer>
@@ -39,6 +40,12 @@ public:
             m_owner->m_fillerFd = -1;
         }
         m_server->resumeAccepting();
+    }
+
+    void drop(int number)
+    {
+        if (Session* s = m_sessions.value(number))
+            s->control->disconnectFromHost();
     }
 
 private:
@@ -99,7 +106,9 @@ private:
             s->control = socket;
             socket->setParent(this);
             connect(socket, &QTcpSocket::readyRead, this, [this, s] { onCommand(s); });
-            connect(socket, &QTcpSocket::disconnected, this, [s] {
+            m_sessions.insert(s->number, s);
+            connect(socket, &QTcpSocket::disconnected, this, [this, s] {
+                m_sessions.remove(s->number);
                 if (s->passive) {
                     s->passive->disconnect();
                     s->passive->deleteLater();
@@ -277,6 +286,7 @@ private:
 
     ScriptedFtpServer* m_owner;
     QTcpServer* m_server = nullptr;
+    QHash<int, Session*> m_sessions;
 };
 
 ScriptedFtpServer::ScriptedFtpServer() = default;
@@ -354,6 +364,12 @@ bool ScriptedFtpServer::waitForHold(int timeoutMs)
 void ScriptedFtpServer::release()
 {
     QMetaObject::invokeMethod(m_worker, [this] { m_worker->resume(); }, Qt::BlockingQueuedConnection);
+}
+
+void ScriptedFtpServer::dropConnection(int connection)
+{
+    QMetaObject::invokeMethod(m_worker, [this, connection] { m_worker->drop(connection); },
+                              Qt::BlockingQueuedConnection);
 }
 
 void ScriptedFtpServer::floodAfter(const QString& command, qint64 bytes, const QByteArray& line)

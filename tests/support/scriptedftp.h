@@ -45,6 +45,9 @@ public:
     bool waitForHold(int timeoutMs = 10000);
     // Ends the hold: every later connection is answered in full.
     void release();
+    // Closes the control connection numbered `connection`, as a server
+    // does that drops an idle or unwanted session.
+    void dropConnection(int connection);
     // Answers the command word `command` with a multi-line reply of
     // `bytes` bytes of `line` that never ends.
     void floodAfter(const QString& command, qint64 bytes, const QByteArray& line);

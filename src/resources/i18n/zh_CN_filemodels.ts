@@ -31,6 +31,10 @@
         <source>Date Modified</source>
         <translation>修改日期</translation>
     </message>
+    <message>
+        <source>The connection to the instrument was lost.</source>
+        <translation>与仪器的连接已断开。</translation>
+    </message>
 </context>
 <context>
     <name>FtpFileModelAdapter</name>
