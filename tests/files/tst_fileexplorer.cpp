@@ -163,8 +163,15 @@ class TestFileExplorer : public QObject
         return true;
     }
 
-    // Opens /FileSave on the instrument side.
-    bool enterFileSave()
+    // Logs in to the scripted server; true once its root is entered.
+    bool startScripted(const ScriptedFtpServer& server)
+    {
+        ex->initFtp(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("user"), QStringLiteral("pw"));
+        return QTest::qWaitFor([&] { return ex->instrumentAdapter()->currentPath() == QLatin1String("/"); }, 5000);
+    }
+
+    // Opens /FileSave on the instrument side; true once `shown` is listed.
+    bool enterFileSave(const QString& shown = QStringLiteral("a.kvt"))
     {
         QMetaObject::invokeMethod(ex, "on_jumpRootPathButton_clicked");
         if (!QTest::qWaitFor([&] { return row(QStringLiteral("FileSave")).isValid(); }, 5000))
@@ -172,7 +179,7 @@ class TestFileExplorer : public QObject
         select({QStringLiteral("FileSave")});
         QTest::keyClick(view(), Qt::Key_Return);
         return QTest::qWaitFor(
-            [&] { return ex->adapter()->currentPath() == QLatin1String("/FileSave") && row("a.kvt").isValid(); },
+            [&] { return ex->adapter()->currentPath() == QLatin1String("/FileSave") && row(shown).isValid(); },
             5000);
     }
 
@@ -991,13 +998,8 @@ private slots:
         // The session's connection comes first, then the download's.
         server.holdAt(QStringLiteral("PASS"), 2);
         QVERIFY(server.start());
-        ex->initFtp(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("user"), QStringLiteral("pw"));
-        QTRY_COMPARE(ex->instrumentAdapter()->currentPath(), QStringLiteral("/"));
-        QMetaObject::invokeMethod(ex, "on_jumpRootPathButton_clicked");
-        QTRY_VERIFY(row(QStringLiteral("FileSave")).isValid());
-        select({QStringLiteral("FileSave")});
-        QTest::keyClick(view(), Qt::Key_Return);
-        QTRY_VERIFY(ex->adapter()->currentPath() == QLatin1String("/FileSave") && row("f.csv").isValid());
+        QVERIFY(startScripted(server));
+        QVERIFY(enterFileSave(QStringLiteral("f.csv")));
         QVERIFY(select({QStringLiteral("f.csv")}));
         QVERIFY(ex->doCopy());
         QVERIFY(goLocal(local()));
@@ -1034,13 +1036,8 @@ private slots:
         // The session's connection comes first, then the download's.
         server.holdAt(QStringLiteral("data"), 2);
         QVERIFY(server.start());
-        ex->initFtp(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("user"), QStringLiteral("pw"));
-        QTRY_COMPARE(ex->instrumentAdapter()->currentPath(), QStringLiteral("/"));
-        QMetaObject::invokeMethod(ex, "on_jumpRootPathButton_clicked");
-        QTRY_VERIFY(row(QStringLiteral("FileSave")).isValid());
-        select({QStringLiteral("FileSave")});
-        QTest::keyClick(view(), Qt::Key_Return);
-        QTRY_VERIFY(ex->adapter()->currentPath() == QLatin1String("/FileSave") && row("a.kvt").isValid());
+        QVERIFY(startScripted(server));
+        QVERIFY(enterFileSave());
         QVERIFY(select({QStringLiteral("a.kvt")}));
         g_chosenDir = local();
         FileDialog::setResponder(chooseDir);
