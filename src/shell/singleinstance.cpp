@@ -111,8 +111,13 @@ bool SingleInstance::acquire()
     if (m_lock->error() == QLockFile::LockFailedError && !m_lock->getLockInfo(&pid, &host, &app) &&
         removeAbandoned(m_path) && m_lock->tryLock(0))
         return true;
+    struct stat st;
     if (m_lock->error() == QLockFile::LockFailedError && m_lock->getLockInfo(&pid, &host, &app))
         m_problem = QStringLiteral("Already running (process %1); lock file %2").arg(pid).arg(m_path);
+    else if (m_lock->error() == QLockFile::LockFailedError &&
+             ::lstat(QFile::encodeName(m_path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        m_problem = QStringLiteral("Cannot create the lock file %1: a folder or link of that name is in the way")
+                        .arg(m_path);
     else if (m_lock->error() == QLockFile::LockFailedError)
         m_problem = QStringLiteral("Already running; lock file %1").arg(m_path);
     else

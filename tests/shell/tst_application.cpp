@@ -208,6 +208,48 @@ private slots:
         }
     }
 
+    // Not a lock file where the lock goes: the start is refused with that
+    // reason (not as if a copy were running), and the thing stays as it is.
+    void somethingElseInTheLockPlace_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("a link to nowhere") << "dangling";
+        QTest::newRow("a link to a file of the user") << "link";
+    }
+
+    void somethingElseInTheLockPlace()
+    {
+        QFETCH(QString, what);
+        const QString path = TestEnv::root() + QStringLiteral("/runtime/Malvorn");
+        const QString users = TestEnv::root() + QStringLiteral("/notes.txt");
+        auto clean = qScopeGuard([&] {
+            QDir().rmdir(path);
+            QFile::remove(path);
+            QFile::remove(users);
+        });
+        {
+            QFile f(users);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("mine");
+            QVERIFY(f.flush());
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        }
+        if (what == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(path));
+        else
+            QVERIFY(QFile::link(what == QLatin1String("link") ? users : users + QStringLiteral(".gone"), path));
+        SingleInstance guard(QStringLiteral("Malvorn"));
+        QVERIFY(!guard.acquire());
+        QVERIFY2(guard.problem().startsWith(QStringLiteral("Cannot create the lock file")), qPrintable(guard.problem()));
+        const QFileInfo there(path);
+        QCOMPARE(there.isDir(), what == QLatin1String("folder"));
+        QCOMPARE(there.isSymLink(), what != QLatin1String("folder"));
+        QFile f(users);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("mine"));
+    }
+
     void secondStartExitsWithoutWritingAnything()
     {
         TestEnv::clearSettings();
