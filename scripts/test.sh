@@ -6,7 +6,11 @@ scripts/install-deps.sh
 scripts/build.sh
 BUILD_DIR=${BUILD_DIR:-build}
 cd "$BUILD_DIR"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "${JOBS:-$(nproc)}" "$@"
+# Two tests per core: most of them spend their time waiting for the
+# instrument's 300 ms polls, sockets and timers, and one per core left the
+# cores idle for most of the run.
+TEST_JOBS=${TEST_JOBS:-$((2 * ${JOBS:-$(nproc)}))}
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$TEST_JOBS" "$@"
 cd - >/dev/null
 # The fuzz targets run only once every test has passed (TESMOND_FUZZ=0 skips them).
 if [ "${TESMOND_FUZZ:-1}" != 0 ]; then
