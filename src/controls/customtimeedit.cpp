@@ -3,6 +3,7 @@
 #include "controls/timevalidator.h"
 #include "ui_customtimeedit.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 
 #include <algorithm>
@@ -45,6 +46,27 @@ QLineEdit* CustomTimeEdit::secondEdit() const
 
 void CustomTimeEdit::setTime(uint seconds)
 {
+    if (isEditing()) {
+        m_held = seconds;
+        m_holding = true;
+        return;
+    }
+    m_holding = false;
+    showTime(seconds);
+}
+
+bool CustomTimeEdit::isEditing() const
+{
+    const QWidget* popup = QApplication::activePopupWidget();
+    for (const QLineEdit* edit : {m_ui->hourEdit, m_ui->minEdit, m_ui->secEdit}) {
+        if (edit->hasFocus() || (popup && popup->parentWidget() == edit))
+            return true;
+    }
+    return false;
+}
+
+void CustomTimeEdit::showTime(uint seconds)
+{
     m_ui->hourEdit->setText(QString::asprintf("%02u", seconds / 3600));
     m_ui->minEdit->setText(QString::asprintf("%02u", seconds / 60 % 60));
     m_ui->secEdit->setText(QString::asprintf("%02u", seconds % 60));
@@ -63,14 +85,16 @@ void CustomTimeEdit::setMaximum(uint seconds)
     m_hourValidator = validator;
     m_maximum = seconds;
     if (m_value > m_maximum)
-        setTime(m_maximum);
+        showTime(m_maximum);
+    m_held = std::min(m_held, m_maximum);
 }
 
 void CustomTimeEdit::setMinimum(uint seconds)
 {
     m_minimum = seconds;
     if (m_value < m_minimum)
-        setTime(m_minimum);
+        showTime(m_minimum);
+    m_held = std::max(m_held, m_minimum);
 }
 
 void CustomTimeEdit::onEditFinished()
@@ -79,8 +103,10 @@ void CustomTimeEdit::onEditFinished()
     if (!edit)
         return;
     const QString text = edit->text();
+    const uint before = m_value;
     if (text.isEmpty()) {
-        setTime(m_value);
+        showTime(m_holding ? m_held : m_value);
+        m_holding = false;
         return;
     }
     if (text.size() == 1)
@@ -92,10 +118,20 @@ void CustomTimeEdit::onEditFinished()
     m_value = uint(std::min<quint64>(total, UINT_MAX));
     if (m_value < m_minimum) {
         m_value = m_minimum;
-        setTime(m_value);
+        showTime(m_value);
     } else if (total > m_maximum) {
         m_value = m_maximum;
-        setTime(m_value);
+        showTime(m_value);
+    }
+    if (m_holding) {
+        m_holding = false;
+        if (m_value == before) {
+            // Nothing new from the user: the time the program set meanwhile
+            // is the one to show, and it is not the user's to report.
+            showTime(m_held);
+            return;
+        }
+        // Otherwise the user's value replaces the held one.
     }
     emit timeChanged(m_value);
 }

@@ -19,8 +19,13 @@ public:
     explicit CustomTimeEdit(QWidget* parent = nullptr);
     ~CustomTimeEdit() override;
 
-    // Shows the duration (no bounds check, no signal).
+    // Shows the duration (no bounds check, no signal). While the user edits
+    // a part (it has the focus or its own menu is open) the duration is held
+    // instead: it is shown when the edit ends without a new value, and
+    // dropped when the user's value is reported, since that one replaces it.
     void setTime(uint seconds);
+    // True while a part has the focus or its own menu.
+    bool isEditing() const;
     // Ignored unless above the minimum; clamps the shown value, silently.
     void setMaximum(uint seconds);
     // Raises the shown value to the minimum, silently.
@@ -44,9 +49,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Shows the duration in the three parts.
+    void showTime(uint seconds);
+
     Ui::CustomTimeEdit* m_ui;
     uint m_value;
     uint m_maximum;
     uint m_minimum;
     TimeValidator* m_hourValidator = nullptr;
+    // A duration the program set during an edit.
+    uint m_held = 0;
+    bool m_holding = false;
 };

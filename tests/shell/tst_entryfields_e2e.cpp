@@ -63,6 +63,8 @@ private slots:
     void leavingAfterTheFieldsMenu();
     void typingWhileTheInstrumentRefreshes_data();
     void typingWhileTheInstrumentRefreshes();
+    void timeTypedWhileTheInstrumentChangesIt_data();
+    void timeTypedWhileTheInstrumentChangesIt();
 
 private:
     // How the text gets into the field.
@@ -540,6 +542,76 @@ void TestEntryFields::typingWhileTheInstrumentRefreshes()
 {
     m_live->sim()->setConfigAlways(true);
     editRow(KeyByKey);
+}
+
+// The integration time's hours typed while the link is made again and the
+// instrument's settings bring another time (its minutes set on its front
+// panel meanwhile): the hours keep what is typed until the edit ends; then a
+// new value goes out as typed, and an entry that brings none shows the
+// instrument's latest time.
+void TestEntryFields::timeTypedWhileTheInstrumentChangesIt_data()
+{
+    QTest::addColumn<uint>("start");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("leave");
+    QTest::addColumn<QList<QByteArray>>("commands");
+    QTest::addColumn<uint>("kept");
+    QTest::addColumn<QString>("shown");
+    using L = QList<QByteArray>;
+    QTest::newRow("2, click") << 3600u << "2" << int(ClickElsewhere) << L{"INTEG:TIM 2,0,0\n"} << 7200u << "02:00:00";
+    QTest::newRow("emptied, Return") << 3600u << "" << int(PressReturn) << L{} << 3900u << "01:05:00";
+    QTest::newRow("same hours, click") << 3600u << "01" << int(ClickElsewhere) << L{} << 3900u << "01:05:00";
+}
+
+void TestEntryFields::timeTypedWhileTheInstrumentChangesIt()
+{
+    QFETCH(uint, start);
+    QFETCH(QString, typed);
+    QFETCH(int, leave);
+    QFETCH(QList<QByteArray>, commands);
+    QFETCH(uint, kept);
+    QFETCH(QString, shown);
+
+    QVERIFY(connectTo(QStringLiteral("Forlin")));
+    if (!m_window->isActiveWindow()) {
+        QApplication::setActiveWindow(m_window);
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+    }
+    InstrumentSimulator* sim = m_live->sim();
+    sim->setConfigAlways(true);
+    QWidget* page = showPage(QStringLiteral("integModule"));
+    QVERIFY(page);
+    QTRY_VERIFY(page->isEnabled());
+    QLineEdit* hours = field(page, QStringLiteral("integTimeEdit/hourEdit"));
+    QLineEdit* minutes = field(page, QStringLiteral("integTimeEdit/minEdit"));
+    QLineEdit* seconds = field(page, QStringLiteral("integTimeEdit/secEdit"));
+    QVERIFY(hours && minutes && seconds);
+    auto time = [&] { return hours->text() + ':' + minutes->text() + ':' + seconds->text(); };
+    Integ* integ = worker<Integ>("integModule");
+    QVERIFY(integ);
+
+    sim->setSettingValue(QStringLiteral("SYS/IntegTimerH"), QString::number(start / 3600));
+    sim->setSettingValue(QStringLiteral("SYS/IntegTimerM"), QString::number(start / 60 % 60));
+    sim->setSettingValue(QStringLiteral("SYS/IntegTimerS"), QString::number(start % 60));
+    QVERIFY(m_live->connect(3));
+    QCOMPARE(integ->integTime(), start);
+    QCOMPARE(time(), QString::asprintf("%02u:%02u:%02u", start / 3600, start / 60 % 60, start % 60));
+    sim->clearRecords();
+    commandsUpToMarker(QByteArray());
+    sim->clearRecords();
+
+    QVERIFY(retype(hours, typed));
+    sim->setSettingValue(QStringLiteral("SYS/IntegTimerM"), QStringLiteral("5"));
+    QVERIFY(m_live->connect(3));
+    QCOMPARE(integ->integTime(), start + 300);
+    QCOMPARE(hours->text(), typed);
+    QVERIFY(hours->hasFocus());
+
+    QVERIFY(fieldedit::leave(hours, leave, m_elsewhere));
+    QCOMPARE(commandsUpToMarker("INTEG:TIM"), commands);
+    QTRY_COMPARE_WITH_TIMEOUT(integ->integTime(), kept, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(time(), shown, 10000);
+    sim->setConfigAlways(false);
 }
 
 bool TestEntryFields::openAndEscapeOwnMenu(QLineEdit* edit)
