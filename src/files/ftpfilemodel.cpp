@@ -371,8 +371,7 @@ bool FtpFileModel::exists(QString name, QString folder) const
 {
     if (!folder.isEmpty() && folder != m_currentPath)
         return false;
-    return std::any_of(m_entries.cbegin(), m_entries.cend(),
-                       [&](const UrlInfo& e) { return e.name() == name; });
+    return m_names.contains(name);
 }
 
 void FtpFileModel::onFinished(int op)
@@ -441,6 +440,9 @@ void FtpFileModel::onListFinished(const QList<UrlInfo>& entries)
     beginResetModel();
     m_entries = applyNameRules(entries);
     sortEntries(m_entries, m_sortColumn, m_sortOrder);
+    m_names.clear();
+    for (const UrlInfo& entry : qAsConst(m_entries))
+        m_names.insert(entry.name());
     endResetModel();
     emit listed();
 }
@@ -449,6 +451,7 @@ void FtpFileModel::clearRows()
 {
     beginResetModel();
     m_entries.clear();
+    m_names.clear();
     endResetModel();
 }
 

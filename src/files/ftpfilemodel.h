@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -119,6 +120,9 @@ private:
 
     QString m_currentPath;
     QList<UrlInfo> m_entries;
+    // Their names: a search for a free name asks for many, and a listing
+    // may hold a hundred thousand.
+    QSet<QString> m_names;
     QMap<QString, NameRule> m_nameRules;
     // Where the owner asked to go before the login completed (absolute);
     // entered once it has.

@@ -1056,6 +1056,31 @@ private slots:
         QVERIFY(!ex->ftpSession()->isDownloading());
     }
 
+    // The instrument lists a folder full of the names a new folder would
+    // take: finding a free name must not look through the whole listing
+    // for each name tried (which held the window for many seconds).
+    void newFolderBesideManyNamesTaken()
+    {
+        ScriptedFtpServer server;
+        const int taken = 40000;
+        QStringList listing{QStringLiteral("drwxr-xr-x   2 o g 4096 Jan 01  2020 FileSave"),
+                            QStringLiteral("drwxr-xr-x   2 o g 4096 Jan 01  2020 new Folder")};
+        for (int n = 1; n <= taken; ++n)
+            listing << QStringLiteral("drwxr-xr-x   2 o g 4096 Jan 01  2020 new Folder(%1)").arg(n);
+        server.setListing(listing);
+        QVERIFY(server.start());
+        QVERIFY(startScripted(server));
+        QVERIFY(enterFileSave(QStringLiteral("new Folder")));
+        QTRY_COMPARE(view()->model()->rowCount(view()->rootIndex()), taken + 2);
+        view()->clearSelection();
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(view(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        const qint64 held = clock.elapsed();
+        QTRY_VERIFY(server.commands().contains(QStringLiteral("MKD new Folder(%1)").arg(taken + 1)));
+        QVERIFY2(held < 2000, qPrintable(QStringLiteral("the window was held %1 ms").arg(held)));
+    }
+
     // The session closes (the link went) while a question raised at the end
     // of a download is open: everything under the session is freed before
     // the answer, and nothing of it is used afterwards.
