@@ -91,10 +91,18 @@ void MyComboBox::showPopup()
 
 void MyComboBox::hidePopup()
 {
+    // A list the program replaced while it was open: the item clicked (or
+    // entered) belongs to the old one and may name nothing the page offers
+    // now. It is not announced; the new list is shown once the list has
+    // closed, to choose from again.
+    const bool listReplaced = m_choosing && !m_heldItems.isEmpty();
+    const bool wasBlocked = listReplaced ? blockSignals(true) : signalsBlocked();
     QComboBox::hidePopup();
     // The choice, if any, is announced after the list has closed: what was
     // held waits until then.
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(0, this, [this, listReplaced, wasBlocked] {
+        if (listReplaced)
+            blockSignals(wasBlocked);
         if (view()->isVisible())
             return; // opened again meanwhile
         m_choosing = false;
@@ -147,7 +155,8 @@ void MyComboBox::setItems(const QStringList& items)
     if (items.isEmpty())
         return;
     if (m_choosing) {
-        m_heldItems = items;
+        // The open list itself handed over again replaces nothing.
+        m_heldItems = hasItems(items) ? QStringList() : items;
         m_heldSelection.clear();
         return;
     }

@@ -12,7 +12,8 @@ class QListWidget;
 // While the user has the list open, what the program shows in the box
 // (setItems, setCurrentIndex, setCurrentText, selectItemByText) is held:
 // it is shown when the list closes without a choice, and dropped when the
-// user chooses, since that choice replaces it.
+// user chooses, since that choice replaces it. A click in a list the program
+// replaced while it was open is no choice: the new list is shown instead.
 class MyComboBox : public QComboBox
 {
     Q_OBJECT

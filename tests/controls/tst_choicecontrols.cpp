@@ -222,10 +222,14 @@ private slots:
         QTest::addColumn<QString>("chosen");       // clicked in the list (empty: Escape)
         QTest::addColumn<QStringList>("itemsAfter");
         QTest::addColumn<QString>("after");
-        const QStringList abc{"a", "b", "c"};
-        QTest::newRow("Escape shows the refill") << abc << "c" << "" << abc << "c";
-        QTest::newRow("a choice replaces the refill") << abc << "c" << "b" << abc << "b";
-        QTest::newRow("a new list, Escape") << QStringList{"x", "y"} << "y" << "" << QStringList{"x", "y"} << "y";
+        QTest::addColumn<bool>("announced"); // the click reaches the page
+        const QStringList abc{"a", "b", "c"}, xy{"x", "y"};
+        QTest::newRow("Escape shows the refill") << abc << "c" << "" << abc << "c" << false;
+        QTest::newRow("a choice replaces the refill") << abc << "c" << "b" << abc << "b" << true;
+        QTest::newRow("a new list, Escape") << xy << "y" << "" << xy << "y" << false;
+        // The clicked item belongs to a list the program has replaced: it
+        // names nothing the page offers any more.
+        QTest::newRow("a new list, a click in the old one") << xy << "y" << "b" << xy << "y" << false;
     }
     void refillWhileTheListIsOpen()
     {
@@ -234,6 +238,7 @@ private slots:
         QFETCH(QString, chosen);
         QFETCH(QStringList, itemsAfter);
         QFETCH(QString, after);
+        QFETCH(bool, announced);
 
         QWidget window;
         auto* box = new MyComboBox(&window);
@@ -263,8 +268,8 @@ private slots:
         QTRY_VERIFY(!list->isVisible() && !box->isChoosing());
         QCOMPARE(box->currentText(), after);
         QCOMPARE(itemsOf(box), itemsAfter);
-        QCOMPARE(activated.count(), chosen.isEmpty() ? 0 : 1);
-        if (chosen.isEmpty())
+        QCOMPARE(activated.count(), announced ? 1 : 0);
+        if (!announced)
             QCOMPARE(changed.count(), 0);
         // Closed, the box takes the program's values at once.
         box->setCurrentIndex(0);
