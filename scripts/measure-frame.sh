@@ -6,13 +6,17 @@
 # chosen view shown. Over a window of WINDOW seconds it reads from /proc the
 # CPU time (user + system) of the program, every thread it had included, and
 # of the X server, which does the drawing to the screen for it and for
-# nothing else here, and divides them by the frames the simulator answered.
+# nothing else here, and divides them by the data frames the simulator sent.
 # Beside it, in the same window, a plain client (scripts/frame-client.py:
-# polls, inflates and decodes the same frames from a second simulator, draws
-# nothing) gives a yardstick, so the ratio holds on a loaded machine better
-# than the time alone. It also prints the program's resident memory at the
-# end of the window and how often the settings file (Tesmond.ini) was written
-# in it.
+# polls, inflates the same frames from a second simulator and copies each
+# into an array of numbers, draws nothing) gives a yardstick, so the ratio
+# holds on a loaded machine better than the time alone (a client making a
+# Python object of each of a frame's 32,137 numbers costs up to 2.5 times
+# as much, and halves the ratios). It also prints the program's resident
+# memory at the end of the window and how often the settings file
+# (Tesmond.ini) was written in it. On a shared machine keep other work off
+# its cores: `taskset -c 4-7 scripts/measure-frame.sh` runs the program, the
+# X server, the simulators and the client there.
 #
 #   scripts/measure-frame.sh                       # every view, one after another
 #   scripts/measure-frame.sh numeric trend         # the views named
@@ -146,7 +150,9 @@ cpu_ns() {
 # The run time of the threads alive now only (the older way, for comparison).
 live_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'; }
 rss_mb() { awk '/^VmRSS/ {printf "%.0f", $2 / 1024}' "/proc/$1/status"; }
-polls() { grep -c 'SYNC:ALL?' "$1" || true; }
+# The data frames a simulator sent, from its log: one in ten polls it answers
+# with its status record alone, which is counted with the frames around it.
+frames() { grep -c -e '-> data frame packet' -e '-> bundle packet' "$1" || true; }
 
 window_id=""
 click() { # x y [button]
@@ -249,8 +255,8 @@ measure() {
     l0=$(live_ns "$pid")
     x0=$(cpu_ns "$xvfb")
     c0=$(cpu_ns "$client")
-    f0=$(polls "$work/sim.log")
-    g0=$(polls "$work/client-sim.log")
+    f0=$(frames "$work/sim.log")
+    g0=$(frames "$work/client-sim.log")
     if [ -n "${PERF_DIR:-}" ]; then
         mkdir -p "$PERF_DIR"
         perf record -q ${PERF_ARGS:--g} -p "$pid" -o "$PERF_DIR/$view.data" -- sleep "$WINDOW" >/dev/null 2>&1
@@ -261,8 +267,8 @@ measure() {
     l1=$(live_ns "$pid")
     x1=$(cpu_ns "$xvfb")
     c1=$(cpu_ns "$client")
-    f1=$(polls "$work/sim.log")
-    g1=$(polls "$work/client-sim.log")
+    f1=$(frames "$work/sim.log")
+    g1=$(frames "$work/client-sim.log")
     local rss
     rss=$(rss_mb "$pid")
     if [ -n "${MEM_DIR:-}" ]; then
@@ -300,7 +306,7 @@ measure() {
 }
 
 echo "$(date -u '+%Y-%m-%d %H:%M') UTC, $(build_type "$BIN") build, window ${WINDOW} s after ${SETTLE} s" \
-    "(a frame: what the program and the X server spend per poll the simulator answers)"
+    "(a frame: what the program and the X server spend per data frame the simulator sends)"
 /usr/bin/env python3 "$ROOT/scripts/frame-client.py" --address "$client_address" --port 5026 &
 client=$!
 pids+=("$client")
