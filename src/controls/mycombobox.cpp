@@ -93,15 +93,18 @@ void MyComboBox::hidePopup()
 {
     // A list the program replaced while it was open: the item clicked (or
     // entered) belongs to the old one and may name nothing the page offers
-    // now. It is not announced; the new list is shown once the list has
-    // closed, to choose from again.
-    const bool listReplaced = m_choosing && !m_heldItems.isEmpty();
-    const bool wasBlocked = listReplaced ? blockSignals(true) : signalsBlocked();
+    // now. The item the box showed, chosen while the program set another,
+    // brings nothing new. Neither is announced; what the program set is
+    // shown once the list has closed, as after Escape.
+    const bool noChoice =
+        m_choosing && (!m_heldItems.isEmpty() ||
+                       (m_heldSelection.isValid() && view()->currentIndex().row() == currentIndex()));
+    const bool wasBlocked = noChoice ? blockSignals(true) : signalsBlocked();
     QComboBox::hidePopup();
     // The choice, if any, is announced after the list has closed: what was
     // held waits until then.
-    QTimer::singleShot(0, this, [this, listReplaced, wasBlocked] {
-        if (listReplaced)
+    QTimer::singleShot(0, this, [this, noChoice, wasBlocked] {
+        if (noChoice)
             blockSignals(wasBlocked);
         if (view()->isVisible())
             return; // opened again meanwhile

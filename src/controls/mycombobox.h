@@ -13,7 +13,8 @@ class QListWidget;
 // (setItems, setCurrentIndex, setCurrentText, selectItemByText) is held:
 // it is shown when the list closes without a choice, and dropped when the
 // user chooses, since that choice replaces it. A click in a list the program
-// replaced while it was open is no choice: the new list is shown instead.
+// replaced while it was open is no choice, nor is the item the box showed:
+// what the program set is shown instead.
 class MyComboBox : public QComboBox
 {
     Q_OBJECT

@@ -230,6 +230,9 @@ private slots:
         // The clicked item belongs to a list the program has replaced: it
         // names nothing the page offers any more.
         QTest::newRow("a new list, a click in the old one") << xy << "y" << "b" << xy << "y" << false;
+        // Choosing the item the box showed brings nothing new: the item the
+        // program set meanwhile shows, as after Escape.
+        QTest::newRow("the shown item clicked over a refill") << abc << "c" << "a" << abc << "c" << false;
     }
     void refillWhileTheListIsOpen()
     {
