@@ -71,6 +71,15 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     tesmond->setObjectName(QStringLiteral("tesmond"));
 
     kvtConverter = new KvtFile(this);
+    // A cancel given while the conversion still opens its file would be
+    // cleared when the writing starts: each record's progress repeats it.
+    connect(
+        kvtConverter, &KvtFile::progressChanged, this,
+        [this] {
+            if (batchAbandoned.loadRelaxed())
+                kvtConverter->cancel();
+        },
+        Qt::DirectConnection);
 
     // Built in the stack that holds them: moving a built page into it
     // would apply the style sheets to all of it a second time.
@@ -370,6 +379,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         connect(tesmond, &Tesmond::disconnected, this, &MainWindow::exitApplication, Qt::UniqueConnection);
     };
     if (!exitAsked) {
+        abandonBatch();
         exitWhenClosed();
         tesmond->closeDevice();
         event->accept();
@@ -381,6 +391,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     if (!tesmond->isLinked()) {
+        abandonBatch();
         event->accept();
         return;
     }
@@ -391,6 +402,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::exitApplication()
 {
+    abandonBatch();
     QCoreApplication::exit(0);
 }
 

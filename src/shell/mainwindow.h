@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAtomicInt>
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
@@ -176,6 +177,10 @@ private:
     void setCaption(QLabel* label, const char* source);
     bool onTitleFrame(const QPoint& globalPos) const;
     bool convertKvtFile(const QString& kvtFile, const QString& csvFile, const FileIdentity& agreed);
+    // Ends a running batch conversion for good because the window goes or
+    // the program ends: its conversion is cancelled, no further file starts
+    // and no box tells the end.
+    void abandonBatch();
     // Marks the instrument's store file in use (appends one entry) or frees
     // it (removes every entry), then refreshes the file manager.
     void setStoreFileBusy(bool busy);
@@ -215,6 +220,8 @@ private:
     QString lastConversionError;
     // The user kept an existing CSV file: the batch stops, but nothing failed.
     bool conversionDeclined = false;
+    // Set in the GUI thread, read on the conversion's thread.
+    QAtomicInt batchAbandoned;
     StoreConversionDialog* conversionDialog = nullptr;
     bool conversionRunning = false;
 };

@@ -37,7 +37,8 @@ void MainWindow::kvtToCsv(QStringList kvtList, QString targetPath, bool removeSo
         // A request that arrives while a batch runs (its conversion lets the
         // event loop run) must not touch the running batch's files.
         qWarning() << "kvtToCsv: a format transfer is running, request refused";
-        CustomInformationBox::information(tr("Prompt"), tr("A format transfer is running, please wait."));
+        if (!batchAbandoned.loadRelaxed())
+            CustomInformationBox::information(tr("Prompt"), tr("A format transfer is running, please wait."));
         if (removeSourceFile)
             DownloadFolder::removeCopies(kvtList);
         return;
@@ -47,10 +48,11 @@ void MainWindow::kvtToCsv(QStringList kvtList, QString targetPath, bool removeSo
     progressWidget->resize(size());
     progressWidget->setValue(0);
     progressWidget->show();
+    batchAbandoned.storeRelaxed(0);
 
     bool ok = true;
     const int n = kvtList.size();
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && !batchAbandoned.loadRelaxed(); ++i) {
         progressWidget->setText(tr("KVT file format transfer...") + QStringLiteral("(%1/%2)").arg(i + 1).arg(n));
         if (!kvtToCsv(kvtList.at(i), targetPath, removeSourceFile)) {
             ok = false;
@@ -66,6 +68,11 @@ void MainWindow::kvtToCsv(QStringList kvtList, QString targetPath, bool removeSo
     if (removeSourceFile)
         DownloadFolder::removeCopies(kvtList);
     qDebug() << "2:kvtToCsv ok=" << ok;
+    if (batchAbandoned.loadRelaxed()) {
+        // The window is gone or the program ends: nobody reads a box.
+        qDebug() << "kvtToCsv: batch abandoned";
+        return;
+    }
     if (ok) {
         CustomInformationBox::information(tr("Prompt"), tr("Format transfer success!"));
     } else if (conversionDeclined) {
@@ -124,13 +131,29 @@ bool MainWindow::convertKvtFile(const QString& kvtFile, const QString& csvFile, 
         converter->close();
     });
     QEventLoop loop;
-    connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    bool finished = false;
+    connect(thread, &QThread::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
     thread->start();
     loop.exec();
+    // The loop ends early only when the program is told to end (which ends
+    // every loop): the conversion is cancelled instead of waited for.
+    if (!finished)
+        abandonBatch();
     thread->wait();
     delete thread;
     lastConversionError = error;
     return result;
+}
+
+void MainWindow::abandonBatch()
+{
+    if (!progressWidget)
+        return;
+    batchAbandoned.storeRelaxed(1);
+    kvtConverter->cancel();
 }
 
 bool MainWindow::storesOnInstrument()

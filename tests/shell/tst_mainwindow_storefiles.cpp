@@ -19,7 +19,9 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QTimer>
 
 // The main window's batch conversion of stored-data files and its following
 // of the instrument's own store-file conversion, without a link.
@@ -368,6 +370,89 @@ private slots:
         QVERIFY(!QFile::exists(copy));
         QVERIFY(QDir(mine).exists());
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("outC/c.csv"))));
+    }
+
+    void windowClosedDuringBatch_data()
+    {
+        QTest::addColumn<int>("closes");
+        QTest::addColumn<bool>("endsWithLink");
+        // Closed from outside (window manager, Alt+F4): the program ends with
+        // its last window, or once the worker reports the link closed.
+        QTest::newRow("closed, last window") << 1 << false;
+        QTest::newRow("closed, link closed") << 1 << true;
+        QTest::newRow("closed twice") << 2 << false;
+    }
+
+    // The window goes while the first of three downloaded files converts:
+    // the program ends without converting the rest and without a box for a
+    // window that is gone. The running conversion is cancelled, so no CSV
+    // of the batch is left; the copies go and the user's files stay.
+    void windowClosedDuringBatch()
+    {
+        QFETCH(int, closes);
+        QFETCH(bool, endsWithLink);
+        MainWindow w;
+        w.resize(900, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QString out = folder(QStringLiteral("outClosed%1%2").arg(closes).arg(endsWithLink));
+        auto put = [](const QString& to, const QByteArray& text) {
+            QFile f(to);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        };
+        put(out + QStringLiteral("/a.csv"), "mine"); // agreed to replace, kept on a cancel
+        put(out + QStringLiteral("/notes.txt"), "notes");
+        const QString temp = DownloadFolder::create();
+        QVERIFY(!temp.isEmpty());
+        QStringList copies;
+        for (const char* name : {"a", "b", "c"}) {
+            copies << temp + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".kvt");
+            QVERIFY(QFile::copy(kvt(QStringLiteral("closed_%1.kvt").arg(QLatin1String(name)), 200), copies.last()));
+        }
+
+        // The conversion holds at its first record until the window has
+        // been closed, so the close surely comes while it runs.
+        QSemaphore closed;
+        bool gated = false;
+        int boxesAtClose = -1;
+        connect(w.converter(), &KvtFile::progressChanged, this, [&](int) {
+            if (gated)
+                return;
+            gated = true;
+            QMetaObject::invokeMethod(this, [&] {
+                boxesAtClose = AbstractMessageBox::shownBoxes().size();
+                for (int i = 0; i < closes; ++i)
+                    w.close();
+                if (endsWithLink)
+                    emit w.worker()->disconnected(); // what the worker says once the link is down
+                closed.release();
+            }, Qt::QueuedConnection);
+            closed.tryAcquire(1, 20000);
+        }, Qt::DirectConnection);
+
+        QApplication::setQuitOnLastWindowClosed(!endsWithLink);
+        QTimer::singleShot(0, &w, [&] { w.kvtToCsv(copies, out, true); });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(20000);
+        const int rc = QCoreApplication::exec();
+        QApplication::setQuitOnLastWindowClosed(true);
+        QCOMPARE(rc, 0);
+        QVERIFY(gated);
+        QCOMPARE(boxesAtClose, 1); // the question about a.csv
+        QCOMPARE(boxTexts(), QStringList{out + QStringLiteral("/a.csv already exists, do you want to replace it?")});
+        QVERIFY(!w.conversionProgress());
+        QVERIFY(!w.converter()->isOpen());
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{QStringLiteral("a.csv"), QStringLiteral("notes.txt")}));
+        QFile mine(out + QStringLiteral("/a.csv"));
+        QVERIFY(mine.open(QIODevice::ReadOnly));
+        QCOMPARE(mine.readAll(), QByteArray("mine"));
+        for (const QString& copy : copies)
+            QVERIFY2(!QFile::exists(copy), qPrintable(copy));
+        QVERIFY(!QDir(temp).exists());
     }
 
     void linkLostWhileConverting()
