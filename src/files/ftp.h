@@ -80,7 +80,7 @@ public:
     void remove(QString path, EntryKind kind = AnyKind);
     // Recursive download of a remote file or folder into a local folder;
     // with a kind, only an entry of that kind is fetched. False for an empty
-    // remote path. Reported as code 8.
+    // remote path and while a download runs. Reported as code 8.
     bool download(QString remotePath, QString localFolder, EntryKind kind = AnyKind);
     // Upload of one local file into a remote folder; reported as code 9
     // when it starts (true).
@@ -141,6 +141,9 @@ private:
     QString m_downloadTarget;
     QString m_downloadBase;
     bool m_downloadRunning = false;
+    // The text of a cancel that left files of the download unfetched:
+    // should the file under way still end as done, the download fails.
+    QString m_downloadCut;
     // The running download's bytes: the size of its files (the listed
     // sizes, corrected by the server's as each file ends), those of the
     // files done, and of the file under way.

@@ -6,10 +6,13 @@
 #include "files/ftp.h"
 #include "files/ftpclient.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QSaveFile>
+#include <QThreadPool>
 
 #include <cerrno>
 #ifdef Q_OS_UNIX
@@ -52,9 +55,11 @@ FtpDownloadHelper* Ftp::transferHelper()
 
 bool Ftp::download(QString remotePath, QString localFolder, EntryKind kind)
 {
-    if (remotePath.isEmpty())
+    // One download at a time: two would share the helper and its file.
+    if (remotePath.isEmpty() || m_downloadRunning)
         return false;
     m_downloadRunning = true;
+    m_downloadCut.clear();
     m_downloadTarget = localFolder.isEmpty() ? QStringLiteral(".") : localFolder;
     if (m_downloadTarget != QLatin1String("/") && m_downloadTarget.endsWith(QLatin1Char('/')))
         m_downloadTarget.chop(1);
@@ -118,8 +123,14 @@ void Ftp::cancelDownload(const QString& text)
     if (!m_downloadRunning)
         return;
     if (m_transfer && m_transfer->isDownloading()) {
-        // The helper ends the file and reports the failure.
-        m_downloadQueue.clear();
+        // The helper ends the file and reports it: as failed, or as done
+        // when the cancel came as the file was taking its name. Nothing
+        // after it is fetched, so a download with more to fetch ends as
+        // failed either way.
+        if (m_downloadQueue.size() > 1) {
+            m_downloadQueue = m_downloadQueue.mid(0, 1);
+            m_downloadCut = text;
+        }
         m_transfer->abortDownload(text);
         return;
     }
@@ -198,6 +209,10 @@ void Ftp::onFileDownloaded()
         m_fileReceived = 0;
         m_downloadQueue.removeFirst();
     }
+    if (!m_downloadCut.isEmpty()) {
+        failDownload(m_downloadCut);
+        return;
+    }
     walkDownload();
 }
 
@@ -218,6 +233,64 @@ void Ftp::failDownload(const QString& err)
 
 FtpDownloadHelper::FtpDownloadHelper(Ftp* session, QObject* parent) : QObject(parent), m_session(session) {}
 
+// The end of one download in a worker thread: flush, sync and commit the
+// file (or drop it), then tell the helper, if it is still there.
+struct FtpDownloadHelper::DownloadEnd : std::enable_shared_from_this<DownloadEnd>
+{
+    QSaveFile* file = nullptr; // the worker's alone once it runs
+    QString failure;           // set before it runs: the file is dropped
+
+    QMutex mutex;
+    // Guarded by the mutex: the helper to tell (none once it is gone or
+    // has ended the download itself), the reason a cancel gives, whether
+    // the file is taking its name (too late for a cancel), the outcome.
+    FtpDownloadHelper* receiver = nullptr;
+    QString cancel;
+    bool committing = false;
+    bool done = false;
+    QString outcome;
+
+    void run()
+    {
+        QString error = failure;
+        // Only a complete file takes its real name, and only once every
+        // byte is on the disk: a write can fail as late as the last flush,
+        // which the commit does not report.
+        if (error.isEmpty() && (!file->flush() || file->error() != QFileDevice::NoError))
+            error = file->errorString();
+#ifdef Q_OS_UNIX
+        // The commit syncs too, but does not say when that fails: some
+        // disks find out only then that the blocks cannot be written.
+        if (error.isEmpty() && ::fsync(file->handle()) != 0)
+            error = qt_error_string(errno);
+#endif
+        {
+            QMutexLocker lock(&mutex);
+            if (error.isEmpty())
+                error = cancel;
+            committing = error.isEmpty();
+        }
+        if (error.isEmpty() && !file->commit())
+            error = file->errorString();
+        if (!error.isEmpty())
+            file->cancelWriting();
+        delete file;
+        file = nullptr;
+
+        QMutexLocker lock(&mutex);
+        done = true;
+        outcome = error;
+        // Posted while the helper cannot go away (its destructor takes the
+        // mutex); should it go before the call arrives, the call goes too.
+        if (receiver) {
+            FtpDownloadHelper* helper = receiver;
+            std::shared_ptr<DownloadEnd> self = shared_from_this();
+            QMetaObject::invokeMethod(
+                helper, [helper, self] { helper->onDownloadEnded(self); }, Qt::QueuedConnection);
+        }
+    }
+};
+
 FtpDownloadHelper::~FtpDownloadHelper()
 {
     for (FtpClient* c : {m_downloadClient, m_uploadClient}) {
@@ -227,6 +300,14 @@ FtpDownloadHelper::~FtpDownloadHelper()
         }
     }
     delete m_downloadFile; // an unfinished download leaves no file behind
+    if (m_downloadEnd) {
+        // The worker goes on without us, and drops the file unless it is
+        // already taking its name: nobody will hear of this download.
+        QMutexLocker lock(&m_downloadEnd->mutex);
+        m_downloadEnd->receiver = nullptr;
+        if (m_downloadEnd->cancel.isEmpty())
+            m_downloadEnd->cancel = QStringLiteral("The download was closed.");
+    }
     delete m_uploadFile;
 }
 
@@ -327,11 +408,49 @@ void FtpDownloadHelper::abort()
             c->close();
         }
     }
+    // The session goes: a download waiting for the disk ends now, as the
+    // one under way just did, and its worker drops the file by itself.
+    if (m_downloadEnd)
+        endDownloadNow(QCoreApplication::translate("FtpClient", "Aborted."));
+}
+
+bool FtpDownloadHelper::endDownloadNow(const QString& text)
+{
+    const std::shared_ptr<DownloadEnd> end = m_downloadEnd;
+    QString failure;
+    {
+        QMutexLocker lock(&end->mutex);
+        if (end->committing)
+            return false;
+        end->receiver = nullptr;
+        if (end->done)
+            failure = end->outcome;
+        else if (!end->failure.isEmpty())
+            failure = end->failure;
+        else
+            failure = end->cancel.isEmpty() ? text : end->cancel;
+        if (end->cancel.isEmpty())
+            end->cancel = text;
+    }
+    m_downloadEnd.reset();
+    m_downloading = false;
+    report(m_downloadPath, "download", failure, &FtpDownloadHelper::downloadFinished, &FtpDownloadHelper::downloadError);
+    return true;
 }
 
 void FtpDownloadHelper::abortDownload(const QString& text)
 {
-    if (!m_downloading || !m_downloadClient)
+    if (!m_downloading)
+        return;
+    if (m_downloadEnd) {
+        // A sync cannot be broken off: the file is dropped once it is over,
+        // unless it is already taking its name.
+        QMutexLocker lock(&m_downloadEnd->mutex);
+        if (!m_downloadEnd->committing && m_downloadEnd->cancel.isEmpty())
+            m_downloadEnd->cancel = text;
+        return;
+    }
+    if (!m_downloadClient)
         return;
     if (m_downloadFailure.isEmpty())
         m_downloadFailure = text;
@@ -372,31 +491,33 @@ void FtpDownloadHelper::report(const QString& name, const char* what, const QStr
 
 void FtpDownloadHelper::onDownloadCommandFinished(int id, bool failed)
 {
-    if (m_downloading && transferEnded(m_downloadClient, m_downloadId, id, failed, &m_downloadFailure))
+    if (m_downloading && !m_downloadEnd &&
+        transferEnded(m_downloadClient, m_downloadId, id, failed, &m_downloadFailure))
         endDownload(m_downloadFailure);
 }
 
 void FtpDownloadHelper::endDownload(QString failure)
 {
-    m_downloading = false;
-    // Only a complete file takes its real name, and only once every byte
-    // is on the disk: a write can fail as late as the last flush, which
-    // the commit does not report.
-    if (failure.isEmpty() && (!m_downloadFile->flush() || m_downloadFile->error() != QFileDevice::NoError))
-        failure = m_downloadFile->errorString();
-#ifdef Q_OS_UNIX
-    // The commit syncs too, but does not say when that fails: some disks
-    // find out only then that the blocks cannot be written.
-    if (failure.isEmpty() && ::fsync(m_downloadFile->handle()) != 0)
-        failure = qt_error_string(errno);
-#endif
-    if (failure.isEmpty() && !m_downloadFile->commit())
-        failure = m_downloadFile->errorString();
-    if (!failure.isEmpty())
-        m_downloadFile->cancelWriting();
-    delete m_downloadFile;
+    // The download runs on until the worker is done: a second one is
+    // refused meanwhile, and a folder's next file starts only after it.
+    auto end = std::make_shared<DownloadEnd>();
+    end->file = m_downloadFile;
+    end->failure = failure;
+    end->receiver = this;
     m_downloadFile = nullptr;
-    report(m_downloadPath, "download", failure, &FtpDownloadHelper::downloadFinished, &FtpDownloadHelper::downloadError);
+    m_downloadEnd = end;
+    QThreadPool::globalInstance()->start([end] { end->run(); });
+}
+
+void FtpDownloadHelper::onDownloadEnded(const std::shared_ptr<DownloadEnd>& end)
+{
+    // The end of a download ended already (by abort) is no news.
+    if (end != m_downloadEnd)
+        return;
+    m_downloadEnd.reset();
+    m_downloading = false;
+    report(m_downloadPath, "download", end->outcome, &FtpDownloadHelper::downloadFinished,
+           &FtpDownloadHelper::downloadError);
 }
 
 void FtpDownloadHelper::onUploadCommandFinished(int id, bool failed)

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class Ftp;
 class FtpClient;
 class QFile;
@@ -16,7 +18,10 @@ class QSaveFile;
 // instrument. A download is written under a temporary name beside its
 // target and takes the real name only once it is complete: every byte the
 // server's size (or the listed size) promises has arrived and every write
-// to the disk has succeeded. The password travels only in the login.
+// to the disk has succeeded. Making sure of the disk (flush, sync, the
+// rename) runs in a worker thread, since on a slow disk it takes seconds; the
+// download is running until it is over and ends with its outcome then. The
+// password travels only in the login.
 class FtpDownloadHelper : public QObject
 {
     Q_OBJECT
@@ -32,9 +37,14 @@ public:
     bool Download(QString remotePath, QString localFolder, qint64 listedSize = -1);
     // Stores one local file into the remote folder under its own name.
     bool Upload(QString localFile, QString remoteFolder);
-    // Aborts and closes the running transfers.
+    // Aborts and closes the running transfers; a download whose file is
+    // being made sure of on the disk ends at once as failed, and its file
+    // is dropped once the disk is done.
     void abort();
     // Aborts the running download only; it ends with downloadError (text).
+    // A download whose file is being made sure of on the disk ends when the
+    // disk is done: as failed, its file dropped, unless the file had already
+    // taken its name (then it ends as done).
     void abortDownload(const QString& text);
 
     bool isDownloading() const { return m_downloading; }
@@ -53,7 +63,14 @@ private:
     void onDownloadCommandFinished(int id, bool failed);
     void onUploadCommandFinished(int id, bool failed);
     void onDownloadData(const QByteArray& data);
+    // Hands the file to a worker thread, which makes sure of it (or drops
+    // it when `failure` is not empty); the download ends when it is done.
     void endDownload(QString failure);
+    struct DownloadEnd;
+    void onDownloadEnded(const std::shared_ptr<DownloadEnd>& end);
+    // Ends the download now, before its worker is done; false when the
+    // file is already taking its name.
+    bool endDownloadNow(const QString& text);
     // Whether the command `id` of `client` is its transfer's own; a failed
     // command before it leaves its reason in `failure`.
     static bool transferEnded(FtpClient* client, int transferId, int id, bool failed, QString* failure);
@@ -69,6 +86,8 @@ private:
     bool m_downloading = false;
     bool m_uploading = false;
     QSaveFile* m_downloadFile = nullptr;
+    // The running download's file once the worker has it.
+    std::shared_ptr<DownloadEnd> m_downloadEnd;
     QFile* m_uploadFile = nullptr;
     QString m_downloadPath;
     QString m_uploadName;

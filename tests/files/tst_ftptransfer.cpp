@@ -1,5 +1,6 @@
 #include "support/ftpserver.h"
 #include "support/scriptedftp.h"
+#include "support/syncseam.h"
 #include "support/testenv.h"
 
 #include "files/ftp.h"
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <memory>
 #include <climits>
 #include <csignal>
 #include <sys/mount.h>
@@ -35,27 +37,7 @@ void recordMessage(QtMsgType type, const QMessageLogContext& context, const QStr
         g_previousHandler(type, context, text);
 }
 
-// The folder whose disk fails to write back: fsync of a file below it
-// fails with EIO, as a dying disk's does (empty: none).
-QByteArray g_failingSyncFolder;
-
 } // namespace
-
-// Takes the place of the C library's fsync in this test: the program under
-// test calls it as it always does, and meets a disk that fails there.
-extern "C" int fsync(int fd)
-{
-    if (!g_failingSyncFolder.isEmpty()) {
-        char path[PATH_MAX];
-        const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
-        const ssize_t n = ::readlink(link.constData(), path, sizeof path - 1);
-        if (n > 0 && QByteArray(path, int(n)).startsWith(g_failingSyncFolder + '/')) {
-            errno = EIO;
-            return -1;
-        }
-    }
-    return int(::syscall(SYS_fsync, fd));
-}
 
 // Downloads and uploads against a real server on loopback: the tree a
 // download makes, its failures (missing path, a folder that cannot be made,
@@ -63,7 +45,8 @@ extern "C" int fsync(int fd)
 // the password kept out of every text, uploads, servers that misbehave
 // (no HELP, a file cut short or too long, PASV naming another host, folders
 // nested without end), a full disk, a disk that fails to write back, a
-// download cancelled at every step, and the progress of a whole tree.
+// slow disk's sync and what happens during it, a download cancelled at
+// every step, and the progress of a whole tree.
 class TestFtpTransfer : public QObject
 {
     Q_OBJECT
@@ -613,16 +596,125 @@ private slots:
         writeFile(local() + "/a.csv", "the copy from before");
         Ftp ftp;
         QVERIFY(login(ftp));
-        g_failingSyncFolder = QFile::encodeName(QFileInfo(local()).canonicalFilePath());
+        SyncSeam::failBelow(local());
         QVERIFY(ftp.download("/FileSave/d.bin", local()));
         const QString fresh = outcome(ftp, Ftp::OpDownload);
         QVERIFY(ftp.download("/FileSave/a.csv", local()));
         const QString replacing = outcome(ftp, Ftp::OpDownload);
-        g_failingSyncFolder.clear();
+        SyncSeam::failBelow(QString());
         QCOMPARE(fresh, QStringLiteral("error:") + qt_error_string(EIO));
         QCOMPARE(replacing, QStringLiteral("error:") + qt_error_string(EIO));
         QCOMPARE(tree(local()), QStringList{"a.csv"});
         QCOMPARE(readFile(local() + "/a.csv"), QByteArray("the copy from before"));
+    }
+
+    // A finished file is synced to a slow disk (the sync waits until the
+    // test lets it go): the session goes on answering meanwhile, and
+    // whatever happens during the sync, the download ends once, the file
+    // under its name only when it is complete on the disk, and no file of
+    // the sync is left behind. A cancel waits for the sync and drops the
+    // file; a session that closes ends the download at once.
+    void whileTheFileIsSynced_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("remote");
+        // "" done, "error:<text>" failed, "none" nobody hears of it.
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QStringList>("files");
+        const QString file = QStringLiteral("/FileSave/a.csv");
+        QTest::newRow("nothing") << "nothing" << file << "" << QStringList{"a.csv"};
+        QTest::newRow("cancel") << "cancel" << file << "error:Cancelled." << QStringList();
+        QTest::newRow("another download of the same name")
+            << "another download" << file << "" << QStringList{"a.csv"};
+        QTest::newRow("session closed") << "close" << file << "error:Aborted." << QStringList();
+        QTest::newRow("session deleted") << "delete session" << file << "error:Aborted." << QStringList();
+        QTest::newRow("helper deleted") << "delete helper" << file << "none" << QStringList();
+        QTest::newRow("folder: the next file waits")
+            << "folder" << "/FileSave/data" << ""
+            << QStringList{"data/", "data/a.csv", "data/sub/", "data/sub/b.csv"};
+        QTest::newRow("folder: cancel") << "cancel" << "/FileSave/data" << "error:Cancelled." << QStringList{"data/"};
+    }
+
+    void whileTheFileIsSynced()
+    {
+        QFETCH(QString, event);
+        QFETCH(QString, remote);
+        QFETCH(QString, outcome);
+        QFETCH(QStringList, files);
+        SyncSeam::Release releaser;
+        QStringList reports;
+        auto ftp = std::make_unique<Ftp>();
+        QVERIFY(login(*ftp));
+        std::unique_ptr<FtpDownloadHelper> helper;
+        SyncSeam::holdBelow(local());
+        if (event == "delete helper") {
+            helper = std::make_unique<FtpDownloadHelper>(ftp.get());
+            connect(helper.get(), &FtpDownloadHelper::downloadFinished, this, [&] { reports << QString(); });
+            connect(helper.get(), &FtpDownloadHelper::downloadError, this,
+                    [&](const QString& err) { reports << "error:" + err; });
+            QVERIFY(helper->Download(remote, local()));
+        } else {
+            connect(ftp.get(), &Ftp::finished, this, [&](int op) {
+                if (op == Ftp::OpDownload)
+                    reports << QString();
+            });
+            connect(ftp.get(), &Ftp::error, this, [&](int op, const QString& err) {
+                if (op == Ftp::OpDownload)
+                    reports << "error:" + err;
+            });
+            QVERIFY(ftp->download(remote, local()));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(SyncSeam::waiting(), 1, 10000);
+        // All the bytes are there, but not under the file's name; the
+        // session answers a listing all the same.
+        const QString first = local() + (remote.endsWith("data") ? "/data/a.csv" : "/a.csv");
+        QVERIFY(!QFile::exists(first));
+        QSignalSpy listed(ftp.get(), &Ftp::listFinished);
+        ftp->list("/FileSave");
+        QVERIFY(listed.wait(10000));
+        QCOMPARE(SyncSeam::waiting(), 1);
+        QVERIFY(reports.isEmpty());
+
+        if (event == "cancel") {
+            ftp->cancelDownload("Cancelled.");
+            QVERIFY(ftp->isDownloading());
+        } else if (event == "another download") {
+            // The same name again: refused by the session and its helper.
+            QVERIFY(!ftp->download(remote, local()));
+            auto* running = ftp->findChild<FtpDownloadHelper*>();
+            QVERIFY(running && running->isDownloading());
+            QVERIFY(!running->Download(remote, local()));
+        } else if (event == "close") {
+            ftp->close();
+        } else if (event == "delete session") {
+            ftp.reset();
+        } else if (event == "delete helper") {
+            helper.reset();
+        } else if (event == "folder") {
+            // The walk has not gone on to the next folder or file.
+            QVERIFY(!QFileInfo::exists(local() + "/data/sub"));
+            QTRY_COMPARE(m_server->logCount("RETR "), 1);
+        }
+        const bool endsAtOnce = event == "close" || event == "delete session";
+        QCOMPARE(reports.size(), endsAtOnce ? 1 : 0);
+        QCOMPARE(SyncSeam::waiting(), 1);
+
+        SyncSeam::release();
+        if (outcome != "none" && !endsAtOnce)
+            QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 10000);
+        // The worker has dropped or named the file; whatever it still
+        // posted has arrived.
+        QTRY_COMPARE_WITH_TIMEOUT(tree(local()), files, 10000);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(reports, outcome == "none" ? QStringList() : QStringList{outcome});
+        if (files.contains("a.csv"))
+            QCOMPARE(readFile(local() + "/a.csv"), readFile(root() + "/FileSave/a.csv"));
+        if (ftp) {
+            QVERIFY(!ftp->isDownloading());
+            if (event == "folder")
+                QCOMPARE(m_server->logCount("RETR "), 2);
+        }
     }
 
     // The progress of a folder is that of all its files together.

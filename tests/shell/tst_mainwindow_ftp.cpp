@@ -1,5 +1,6 @@
 #include "support/ftpserver.h"
 #include "support/scriptedftp.h"
+#include "support/syncseam.h"
 #include "support/testenv.h"
 #include "support/viewrows.h"
 #include "support/windowtest.h"
@@ -16,6 +17,7 @@
 #include "shell/mainwindow.h"
 #include "simulator/instrumentsimulator.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -52,9 +54,35 @@ class TestMainWindowFtp : public QObject
         return QTest::qWaitForWindowExposed(m_window);
     }
 
+    // Copies the instrument's /FileSave/f.csv and goes to the test's own
+    // folder on the computer, ready to paste it there.
+    void copyTheCsvIntoTheFolder(FileExplorer* ex)
+    {
+        QTRY_COMPARE(ex->instrumentAdapter()->currentPath(), QStringLiteral("/"));
+        ex->instrumentAdapter()->setCurrentPath(QStringLiteral("/FileSave"));
+        QTRY_VERIFY(ViewRows::named(ex->view(), QStringLiteral("f.csv")).isValid());
+        ex->view()->selectionModel()->select(ViewRows::named(ex->view(), QStringLiteral("f.csv")),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QVERIFY(ex->doCopy());
+        QMetaObject::invokeMethod(ex, "on_jumpFavoritePathButton_clicked");
+        auto* path = ex->findChild<QLineEdit*>(QStringLiteral("inputPathLineEdit"));
+        path->setText(m_dir.path());
+        QMetaObject::invokeMethod(ex, "on_inputPathLineEdit_editingFinished");
+        QCOMPARE(ex->adapter()->currentPath(), m_dir.path());
+    }
+
+    // Every entry of the test's folder, hidden ones too.
+    QStringList folderEntries() const
+    {
+        return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
 private slots:
     void init()
     {
+        // Each test starts with an empty folder.
+        QDir(m_dir.path()).removeRecursively();
+        QVERIFY(QDir().mkpath(m_dir.path()));
         WindowTest::begin();
         m_sim = new InstrumentSimulator;
         QVERIFY(m_sim->listen());
@@ -223,16 +251,9 @@ private slots:
         connect(m_window->worker(), &Tesmond::dataUpdated, this, [&] { arrivals << clock.elapsed(); });
         clock.start();
 
-        ex->instrumentAdapter()->setCurrentPath(QStringLiteral("/FileSave"));
-        QTRY_VERIFY(ViewRows::named(ex->view(), QStringLiteral("f.csv")).isValid());
-        ex->view()->selectionModel()->select(ViewRows::named(ex->view(), QStringLiteral("f.csv")),
-                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        QVERIFY(ex->doCopy());
-        QMetaObject::invokeMethod(ex, "on_jumpFavoritePathButton_clicked");
-        auto* path = ex->findChild<QLineEdit*>(QStringLiteral("inputPathLineEdit"));
-        path->setText(m_dir.path());
-        QMetaObject::invokeMethod(ex, "on_inputPathLineEdit_editingFinished");
-        QCOMPARE(ex->adapter()->currentPath(), m_dir.path());
+        copyTheCsvIntoTheFolder(ex);
+        if (QTest::currentTestFailed())
+            return;
 
         ex->doPaste();
         QVERIFY(ex->busy() && ex->busy()->isVisible());
@@ -255,6 +276,90 @@ private slots:
         disconnect(m_window->worker(), &Tesmond::dataUpdated, this, nullptr);
         const QString gap = WindowTest::pollingGap(arrivals);
         QVERIFY2(gap.isEmpty(), qPrintable(gap));
+    }
+
+    // A downloaded file is synced to a slow disk (the sync waits until the
+    // test lets it go): the window goes on receiving a frame every 300 ms
+    // all the while, with the busy panel up. Cancel waits for the sync and
+    // then drops the file; a link that goes down ends the download at
+    // once. Either way the download ends once and no file is left.
+    void pollingGoesOnWhileADownloadSyncs_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QList<bool>>("ends");
+        QTest::newRow("the sync ends") << "nothing" << QStringList{"f.csv"} << QList<bool>{true};
+        QTest::newRow("Cancel pressed") << "cancel" << QStringList() << QList<bool>{false};
+        // The explorer ends its download with the session; the session
+        // reports nothing more.
+        QTest::newRow("the link goes down") << "link down" << QStringList() << QList<bool>();
+    }
+
+    void pollingGoesOnWhileADownloadSyncs()
+    {
+        QFETCH(QString, event);
+        QFETCH(QStringList, files);
+        QFETCH(QList<bool>, ends);
+        SyncSeam::Release releaser;
+        ScriptedFtpServer server;
+        server.serveOneCsv();
+        QVERIFY(server.start());
+        Settings::setValue("ftp/port", server.port());
+        QVERIFY(makeWindow());
+        QVERIFY(connectTo("127.0.0.1"));
+        FileExplorer* ex = m_window->fileManager();
+        copyTheCsvIntoTheFolder(ex);
+        if (QTest::currentTestFailed())
+            return;
+        QList<bool> heard;
+        connect(ex->instrumentAdapter(), &FileModelAdapter::getFinished, this, [&](bool ok) { heard << ok; });
+
+        SyncSeam::holdBelow(m_dir.path());
+        ex->doPaste();
+        QVERIFY(ex->busy() && ex->busy()->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(SyncSeam::waiting(), 1, 10000);
+        QElapsedTimer clock;
+        QList<qint64> arrivals;
+        connect(m_window->worker(), &Tesmond::dataUpdated, this, [&] { arrivals << clock.elapsed(); });
+        clock.start();
+        QTRY_VERIFY_WITH_TIMEOUT(arrivals.size() >= 8, 15000);
+        disconnect(m_window->worker(), &Tesmond::dataUpdated, this, nullptr);
+        // All that while the sync was held, the panel up, the file nameless.
+        QCOMPARE(SyncSeam::waiting(), 1);
+        QVERIFY(ex->busy()->isVisible());
+        QVERIFY(!QFile::exists(m_dir.path() + QStringLiteral("/f.csv")));
+        const QString gap = WindowTest::pollingGap(arrivals);
+        QVERIFY2(gap.isEmpty(), qPrintable(gap));
+
+        if (event == "cancel") {
+            auto* cancel = ex->busy()->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+            QVERIFY(cancel);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            // The sync cannot be broken off: the download ends after it.
+            QVERIFY(ex->busy()->isVisible());
+        } else if (event == "link down") {
+            QSignalSpy down(m_window->worker(), &Tesmond::disconnected);
+            m_sim->closeConnection();
+            QVERIFY(down.wait(8000));
+            QTRY_VERIFY(!ex->busy()->isVisible());
+        }
+        QVERIFY(heard.isEmpty());
+
+        SyncSeam::release();
+        QTRY_VERIFY_WITH_TIMEOUT(!ex->busy()->isVisible(), 10000);
+        if (!ends.isEmpty())
+            QTRY_COMPARE_WITH_TIMEOUT(heard.size(), ends.size(), 10000);
+        // The sync's file has its name or is gone; whatever was posted has
+        // arrived.
+        QTRY_COMPARE_WITH_TIMEOUT(folderEntries(), files, 10000);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(heard, ends);
+        if (!files.isEmpty()) {
+            QFile f(m_dir.path() + QStringLiteral("/f.csv"));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("scripted\n"));
+        }
     }
 };
 
