@@ -1,0 +1,521 @@
+#pragma once
+
+// The file systems users write to, in the test that includes this header
+// (in one source file of the executable only): the C library's file calls
+// are taken over here, and for the files below one folder they answer as
+// the chosen file system answers. Every other file is left to the real one.
+//
+// How to use it:
+//   // a table of cases, one row per file system of the table:
+//   for (const FsSeam::FileSystem& fs : FsSeam::fileSystems())
+//       QTest::newRow(fs.name) << QByteArray(fs.name);
+//   // in the test, for the folder the test writes to:
+//   FsSeam::Below seam(dir.path(), FsSeam::fileSystem(name));
+//   ...                  // the code under test meets that file system
+//   FsSeam::evict();     // the cache let go: unheld files get new numbers
+//   FsSeam::calls("link") // how often a call was refused below the folder
+// The row "local disk" changes nothing. A row sets, for each call, what it
+// answers (an errno; 0 for "does it as usual"); see FileSystem below. Rows
+// are added here, not in a test, so that every test meets the same ones.
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QString>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace FsSeam {
+
+// What a file system does where it differs from a local disk.
+struct FileSystem
+{
+    const char* name;
+    int renameFlags = 0; // renameat2 with flags (NOREPLACE, EXCHANGE) fails so
+    int link = 0;        // link and linkat (to a name below the folder) fail so
+    int unnamed = 0;     // open with O_TMPFILE fails so
+    bool renumbers = false; // a file nobody holds open gets a new inode number at evict()
+    qint64 quota = -1;   // bytes that writes below the folder may add; then EDQUOT
+    int closeWritten = 0; // close of a file open for writing fails so (and closes it)
+};
+
+inline const std::vector<FileSystem>& fileSystems()
+{
+    static const std::vector<FileSystem> table = [] {
+        std::vector<FileSystem> t;
+        auto row = [&t](const char* name) -> FileSystem& {
+            t.push_back(FileSystem{name});
+            return t.back();
+        };
+        row("local disk");
+        row("no rename flags").renameFlags = EINVAL;
+        row("no link EPERM").link = EPERM;
+        row("no link ENOSYS").link = ENOSYS;
+        row("no unnamed files EOPNOTSUPP").unnamed = EOPNOTSUPP;
+        row("no unnamed files EISDIR").unnamed = EISDIR;
+        {
+            // A FUSE passthrough: none of the three, and numbers that change.
+            FileSystem& f = row("fuse passthrough");
+            f.renameFlags = EINVAL;
+            f.link = ENOSYS;
+            f.unnamed = EOPNOTSUPP;
+            f.renumbers = true;
+        }
+        row("inode renumbered").renumbers = true;
+        row("EDQUOT").quota = 4096;
+        row("close fails after rename").closeWritten = EIO;
+        return t;
+    }();
+    return table;
+}
+
+inline const FileSystem& fileSystem(const QByteArray& name)
+{
+    for (const FileSystem& fs : fileSystems())
+        if (name == fs.name)
+            return fs;
+    qFatal("FsSeam: no file system named %s", name.constData());
+    return fileSystems().front();
+}
+
+using Id = std::pair<dev_t, ino_t>;
+
+struct State
+{
+    std::mutex mutex;
+    std::atomic<bool> active{false};
+    QByteArray folder;    // as given, absolute
+    QByteArray canonical; // with its links resolved
+    FileSystem fs{"local disk"};
+    qint64 written = 0;
+    quint64 generation = 0;
+    std::map<Id, quint64> offset; // what each file's number is moved by
+    std::map<Id, int> held;       // files open below the folder
+    std::map<int, Id> fds;
+    std::map<QByteArray, int> refused;
+};
+
+inline State& state()
+{
+    static State s;
+    return s;
+}
+
+// True while this thread is inside the seam: its own calls go straight through.
+inline bool& inside()
+{
+    static thread_local bool flag = false;
+    return flag;
+}
+
+struct Inside
+{
+    Inside() { inside() = true; }
+    ~Inside() { inside() = false; }
+};
+
+// The C library's own function of that name.
+template<typename F>
+F real(const char* name)
+{
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+// The path a descriptor reaches; empty when it reaches none.
+inline QByteArray pathOf(int fd)
+{
+    char path[PATH_MAX];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(link.constData(), path, sizeof path - 1);
+    return n > 0 ? QByteArray(path, int(n)) : QByteArray();
+}
+
+// The absolute form of a path given to a call (relative ones against the
+// folder `dirfd` names), without resolving links.
+inline QByteArray absolute(int dirfd, const char* path)
+{
+    if (!path)
+        return QByteArray();
+    if (path[0] == '/')
+        return QByteArray(path);
+    const QByteArray base = dirfd == AT_FDCWD ? [] {
+        char cwd[PATH_MAX];
+        return ::getcwd(cwd, sizeof cwd) ? QByteArray(cwd) : QByteArray();
+    }()
+                                              : pathOf(dirfd);
+    return path[0] ? base + '/' + path : base;
+}
+
+// Whether a path is below the folder (the caller holds the lock).
+inline bool below(const QByteArray& path)
+{
+    const State& s = state();
+    return !path.isEmpty() && (path.startsWith(s.folder + '/') || path.startsWith(s.canonical + '/'));
+}
+
+inline void countRefusal(const char* call)
+{
+    ++state().refused[QByteArray(call)];
+}
+
+// Applies a file system to the files below `folder` for as long as it lives.
+class Below
+{
+public:
+    Below(const QString& folder, const FileSystem& fs)
+    {
+        const QByteArray given = QFile::encodeName(QFileInfo(folder).absoluteFilePath());
+        const QByteArray canonical = QFile::encodeName(QFileInfo(folder).canonicalFilePath());
+        std::lock_guard<std::mutex> lock(state().mutex);
+        State& s = state();
+        s.folder = given;
+        s.canonical = canonical.isEmpty() ? given : canonical;
+        s.fs = fs;
+        s.written = 0;
+        s.generation = 0;
+        s.offset.clear();
+        s.held.clear();
+        s.fds.clear();
+        s.refused.clear();
+        s.active = true;
+    }
+    ~Below()
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        state().active = false;
+        state().fs = FileSystem{"local disk"};
+    }
+    Below(const Below&) = delete;
+    Below& operator=(const Below&) = delete;
+};
+
+// The cache lets go of every file below the folder that nobody holds open:
+// where the file system renumbers, each of them is read back with a new
+// inode number.
+inline void evict()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    State& s = state();
+    ++s.generation;
+    for (auto& entry : s.offset)
+        if (!s.held.count(entry.first))
+            entry.second = s.generation;
+}
+
+// How often `call` answered with the file system's error below the folder.
+inline int calls(const char* call)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    const auto it = state().refused.find(QByteArray(call));
+    return it == state().refused.end() ? 0 : it->second;
+}
+
+// The number a file below the folder shows now (the caller holds the lock).
+inline ino_t shown(dev_t dev, ino_t ino)
+{
+    State& s = state();
+    if (!s.fs.renumbers)
+        return ino;
+    const auto it = s.offset.emplace(Id(dev, ino), s.generation).first;
+    return ino + ino_t(it->second << 32);
+}
+
+inline void opened(int fd)
+{
+    State& s = state();
+    struct stat st;
+    if (fd < 0 || real<int (*)(int, struct stat*)>("fstat")(fd, &st) != 0)
+        return;
+    const Id id(st.st_dev, st.st_ino);
+    shown(id.first, id.second); // numbered from now on, held while open
+    s.fds[fd] = id;
+    ++s.held[id];
+}
+
+inline void closing(int fd)
+{
+    State& s = state();
+    const auto it = s.fds.find(fd);
+    if (it == s.fds.end())
+        return;
+    if (--s.held[it->second] == 0)
+        s.held.erase(it->second);
+    s.fds.erase(it);
+}
+
+} // namespace FsSeam
+
+// ---- the calls taken over -------------------------------------------------
+
+extern "C" {
+
+inline int fsSeamOpen(const char* symbol, int dirfd, const char* path, int flags, mode_t mode)
+{
+    using namespace FsSeam;
+    State& s = state();
+    if (!s.active || inside())
+        return dirfd == AT_FDCWD && std::strcmp(symbol, "open") == 0
+                   ? real<int (*)(const char*, int, ...)>("open")(path, flags, mode)
+                   : real<int (*)(int, const char*, int, ...)>("openat")(dirfd, path, flags, mode);
+    Inside guard;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const QByteArray where = absolute(dirfd, path);
+    // O_TMPFILE names the folder the unnamed file goes to.
+    const bool here = below(where) || ((flags & O_TMPFILE) == O_TMPFILE && (where == s.folder || where == s.canonical));
+    if (here && (flags & O_TMPFILE) == O_TMPFILE && s.fs.unnamed) {
+        countRefusal("open");
+        errno = s.fs.unnamed;
+        return -1;
+    }
+    const int fd = real<int (*)(int, const char*, int, ...)>("openat")(dirfd, path, flags, mode);
+    if (here && fd >= 0)
+        opened(fd);
+    return fd;
+}
+
+inline mode_t fsSeamMode(int flags, va_list args)
+{
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(args, int)) : 0;
+}
+
+int open(const char* path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = fsSeamMode(flags, args);
+    va_end(args);
+    return fsSeamOpen("open", AT_FDCWD, path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = fsSeamMode(flags, args);
+    va_end(args);
+    return fsSeamOpen("open", AT_FDCWD, path, flags, mode);
+}
+
+int openat(int dirfd, const char* path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = fsSeamMode(flags, args);
+    va_end(args);
+    return fsSeamOpen("openat", dirfd, path, flags, mode);
+}
+
+int openat64(int dirfd, const char* path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = fsSeamMode(flags, args);
+    va_end(args);
+    return fsSeamOpen("openat", dirfd, path, flags, mode);
+}
+
+int close(int fd)
+{
+    using namespace FsSeam;
+    State& s = state();
+    static const auto realClose = real<int (*)(int)>("close");
+    if (!s.active || inside())
+        return realClose(fd);
+    Inside guard;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    int fails = 0;
+    if (s.fs.closeWritten) {
+        const int mode = ::fcntl(fd, F_GETFL);
+        if (mode >= 0 && (mode & O_ACCMODE) != O_RDONLY && !(mode & O_PATH) && below(pathOf(fd)))
+            fails = s.fs.closeWritten;
+    }
+    closing(fd);
+    const int result = realClose(fd);
+    if (result == 0 && fails) {
+        // As on a network file system: the data's failure shows at close,
+        // and the descriptor is gone all the same.
+        countRefusal("close");
+        errno = fails;
+        return -1;
+    }
+    return result;
+}
+
+int renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, unsigned int flags)
+{
+    using namespace FsSeam;
+    State& s = state();
+    static const auto realRename = real<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    if (s.active && !inside() && flags != 0) {
+        Inside guard;
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.fs.renameFlags && below(absolute(newdirfd, newpath))) {
+            countRefusal("renameat2");
+            errno = s.fs.renameFlags;
+            return -1;
+        }
+    }
+    return realRename(olddirfd, oldpath, newdirfd, newpath, flags);
+}
+
+inline int fsSeamLinkRefused(int newdirfd, const char* newpath)
+{
+    using namespace FsSeam;
+    State& s = state();
+    if (!s.active || inside())
+        return 0;
+    Inside guard;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.fs.link || !below(absolute(newdirfd, newpath)))
+        return 0;
+    countRefusal("link");
+    return s.fs.link;
+}
+
+int link(const char* oldpath, const char* newpath)
+{
+    if (const int error = fsSeamLinkRefused(AT_FDCWD, newpath)) {
+        errno = error;
+        return -1;
+    }
+    return FsSeam::real<int (*)(const char*, const char*)>("link")(oldpath, newpath);
+}
+
+int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags)
+{
+    if (const int error = fsSeamLinkRefused(newdirfd, newpath)) {
+        errno = error;
+        return -1;
+    }
+    return FsSeam::real<int (*)(int, const char*, int, const char*, int)>("linkat")(olddirfd, oldpath, newdirfd,
+                                                                                    newpath, flags);
+}
+
+ssize_t write(int fd, const void* data, size_t size)
+{
+    using namespace FsSeam;
+    State& s = state();
+    static const auto realWrite = real<ssize_t (*)(int, const void*, size_t)>("write");
+    if (!s.active || inside() || s.fs.quota < 0 || fd <= 2)
+        return realWrite(fd, data, size);
+    Inside guard;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!below(pathOf(fd)))
+        return realWrite(fd, data, size);
+    const qint64 room = s.fs.quota - s.written;
+    if (room <= 0 && size > 0) {
+        countRefusal("write");
+        errno = EDQUOT;
+        return -1;
+    }
+    const ssize_t n = realWrite(fd, data, size_t(qMin<qint64>(qint64(size), room)));
+    if (n > 0)
+        s.written += n;
+    return n;
+}
+
+// The stat calls show the numbers a renumbering file system gives.
+inline void fsSeamRenumber(const char* what, int dirfd, const char* path, int fd, dev_t dev, ino_t* ino)
+{
+    using namespace FsSeam;
+    State& s = state();
+    if (!s.active || inside() || !s.fs.renumbers)
+        return;
+    Inside guard;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    (void)what;
+    if (below(path ? absolute(dirfd, path) : pathOf(fd)))
+        *ino = shown(dev, *ino);
+}
+
+int stat(const char* path, struct stat* st)
+{
+    static const auto realCall = FsSeam::real<int (*)(const char*, struct stat*)>("stat");
+    const int r = realCall(path, st);
+    if (r == 0)
+        fsSeamRenumber("stat", AT_FDCWD, path, -1, st->st_dev, &st->st_ino);
+    return r;
+}
+
+int lstat(const char* path, struct stat* st)
+{
+    static const auto realCall = FsSeam::real<int (*)(const char*, struct stat*)>("lstat");
+    const int r = realCall(path, st);
+    if (r == 0)
+        fsSeamRenumber("lstat", AT_FDCWD, path, -1, st->st_dev, &st->st_ino);
+    return r;
+}
+
+int fstat(int fd, struct stat* st)
+{
+    static const auto realCall = FsSeam::real<int (*)(int, struct stat*)>("fstat");
+    const int r = realCall(fd, st);
+    if (r == 0)
+        fsSeamRenumber("fstat", AT_FDCWD, nullptr, fd, st->st_dev, &st->st_ino);
+    return r;
+}
+
+int fstatat(int dirfd, const char* path, struct stat* st, int flags)
+{
+    static const auto realCall = FsSeam::real<int (*)(int, const char*, struct stat*, int)>("fstatat");
+    const int r = realCall(dirfd, path, st, flags);
+    if (r == 0)
+        fsSeamRenumber("fstatat", dirfd, path, -1, st->st_dev, &st->st_ino);
+    return r;
+}
+
+int stat64(const char* path, struct stat64* st)
+{
+    static const auto realCall = FsSeam::real<int (*)(const char*, struct stat64*)>("stat64");
+    const int r = realCall(path, st);
+    if (r == 0)
+        fsSeamRenumber("stat", AT_FDCWD, path, -1, st->st_dev, &st->st_ino);
+    return r;
+}
+
+int lstat64(const char* path, struct stat64* st)
+{
+    static const auto realCall = FsSeam::real<int (*)(const char*, struct stat64*)>("lstat64");
+    const int r = realCall(path, st);
+    if (r == 0)
+        fsSeamRenumber("lstat", AT_FDCWD, path, -1, st->st_dev, &st->st_ino);
+    return r;
+}
+
+int fstat64(int fd, struct stat64* st)
+{
+    static const auto realCall = FsSeam::real<int (*)(int, struct stat64*)>("fstat64");
+    const int r = realCall(fd, st);
+    if (r == 0)
+        fsSeamRenumber("fstat", AT_FDCWD, nullptr, fd, st->st_dev, &st->st_ino);
+    return r;
+}
+
+int statx(int dirfd, const char* path, int flags, unsigned int mask, struct statx* st)
+{
+    const int r =
+        FsSeam::real<int (*)(int, const char*, int, unsigned int, struct statx*)>("statx")(dirfd, path, flags, mask, st);
+    if (r == 0) {
+        ino_t ino = ino_t(st->stx_ino);
+        const bool byFd = (flags & AT_EMPTY_PATH) && !path[0];
+        fsSeamRenumber("statx", dirfd, byFd ? nullptr : path, dirfd, makedev(st->stx_dev_major, st->stx_dev_minor), &ino);
+        st->stx_ino = ino;
+    }
+    return r;
+}
+
+} // extern "C"
