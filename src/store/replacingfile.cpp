@@ -21,9 +21,15 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-bool sameFile(const struct stat& st, const FileIdentity& id)
+bool sameFile(const struct stat& a, const struct stat& b)
 {
-    return id.exists && quint64(st.st_dev) == id.device && quint64(st.st_ino) == id.inode;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// What a file system without the call says.
+bool lacksCall(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EPERM || error == EOPNOTSUPP;
 }
 
 // The folder part of a path as it stands: no ".." is resolved by its text,
@@ -65,13 +71,37 @@ QByteArray randomName(const QByteArray& folder)
 FileIdentity FileIdentity::of(const QString& path)
 {
     FileIdentity id;
+    const QByteArray name = QFile::encodeName(path);
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
-        id.exists = true;
-        id.device = quint64(st.st_dev);
-        id.inode = quint64(st.st_ino);
+    // O_PATH holds the file without opening its content: no permission
+    // to read it is needed, and no file system is asked to open it.
+    const int fd = ::open(name.constData(), O_PATH | O_CLOEXEC);
+    if (fd >= 0 && ::fstat(fd, &st) == 0) {
+        id.m_held = std::shared_ptr<const int>(new int(fd), [](const int* held) {
+            ::close(*held);
+            delete held;
+        });
+    } else {
+        if (fd >= 0)
+            ::close(fd);
+        // Not held (no descriptor left): the number as it is now.
+        if (::stat(name.constData(), &st) != 0)
+            return id;
     }
+    id.exists = true;
+    id.device = quint64(st.st_dev);
+    id.inode = quint64(st.st_ino);
     return id;
+}
+
+bool FileIdentity::is(const struct stat& now) const
+{
+    if (!exists)
+        return false;
+    struct stat held;
+    if (m_held && ::fstat(*m_held, &held) == 0)
+        return sameFile(held, now);
+    return quint64(now.st_dev) == device && quint64(now.st_ino) == inode;
 }
 
 ReplacingFile::ReplacingFile(const QString& target)
@@ -115,6 +145,7 @@ bool ReplacingFile::open()
     if (m_target.isEmpty())
         return false; // the reason was set when the links were followed
     m_error.clear();
+    m_warnings.clear();
     const QByteArray folder = folderOf(QFile::encodeName(m_target));
     if (m_kind == Temporary::Unnamed) {
         m_fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -128,9 +159,12 @@ bool ReplacingFile::open()
         return false;
     // An existing file keeps its permissions; a new one gets the usual ones
     // a created file has.
+    // (Where the file system keeps no permissions, the new one has its own.)
     struct stat st;
-    if (m_agreed.exists && ::stat(QFile::encodeName(m_target).constData(), &st) == 0)
-        ::fchmod(m_fd, st.st_mode & 07777);
+    if (m_agreed.exists && ::stat(QFile::encodeName(m_target).constData(), &st) == 0 &&
+        ::fchmod(m_fd, st.st_mode & 07777) != 0)
+        m_warnings << QStringLiteral("the permissions of the earlier file could not be kept: %1")
+                          .arg(systemError(errno));
     return true;
 }
 
@@ -226,11 +260,47 @@ bool ReplacingFile::createTarget(const QByteArray& from)
     // No such rename here: a second name, which cannot replace anything,
     // then the first one goes.
     if (::link(from.constData(), to.constData()) == 0) {
-        ::unlink(from.constData());
+        if (::unlink(from.constData()) != 0)
+            m_warnings << QStringLiteral("its hidden copy %1 could not be removed: %2")
+                              .arg(QFile::decodeName(from), systemError(errno));
         m_name.clear();
         return true;
     }
-    return errno == EEXIST ? refuse(Refusal::Appeared) : failed(systemError(errno));
+    if (errno == EEXIST)
+        return refuse(Refusal::Appeared);
+    return lacksCall(errno) ? takeReserved(from) : failed(systemError(errno));
+}
+
+// Without links and rename flags: the name is taken by an empty file,
+// created only where no file is, and the text is renamed over it once it is
+// certain that the name still holds that empty file. A file saved under the
+// name before that is kept; what is left is the moment between that check
+// and the rename.
+bool ReplacingFile::takeReserved(const QByteArray& from)
+{
+    const QByteArray to = QFile::encodeName(m_target);
+    // Held open until the rename, which keeps its number where the file
+    // system would renumber it.
+    const int reserved = ::open(to.constData(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (reserved < 0)
+        return errno == EEXIST ? refuse(Refusal::Appeared) : failed(systemError(errno));
+    struct stat mine;
+    struct stat now;
+    const auto stillOurs = [&] {
+        return ::fstat(reserved, &mine) == 0 && ::lstat(to.constData(), &now) == 0 && sameFile(mine, now) &&
+               now.st_size == 0;
+    };
+    bool ours = stillOurs();
+    const bool placed = ours && std::rename(from.constData(), to.constData()) == 0;
+    const int error = errno;
+    if (!placed && ours && stillOurs())
+        ::unlink(to.constData());
+    ::close(reserved);
+    if (placed) {
+        m_name.clear();
+        return true;
+    }
+    return ours ? failed(systemError(error)) : refuse(Refusal::Appeared);
 }
 
 // Puts the file in the place of the agreed one, and only of that one.
@@ -244,8 +314,10 @@ bool ReplacingFile::replaceTarget()
     // checked, and swapped back should it not be the agreed file.
     if (::renameat2(AT_FDCWD, ours.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
         struct stat old;
-        if (::lstat(ours.constData(), &old) == 0 && sameFile(old, m_agreed)) {
-            ::unlink(ours.constData());
+        if (::lstat(ours.constData(), &old) == 0 && m_agreed.is(old)) {
+            if (::unlink(ours.constData()) != 0)
+                m_warnings << QStringLiteral("the earlier file could not be removed and stays as %1: %2")
+                                  .arg(QFile::decodeName(ours), systemError(errno));
             m_name.clear();
             return true;
         }
@@ -265,7 +337,7 @@ bool ReplacingFile::replaceTarget()
     struct stat now;
     if (::lstat(to.constData(), &now) != 0)
         return createTarget(ours);
-    if (!sameFile(now, m_agreed))
+    if (!m_agreed.is(now))
         return refuse(Refusal::Changed);
     if (std::rename(ours.constData(), to.constData()) != 0)
         return failed(systemError(errno));
@@ -287,19 +359,20 @@ bool ReplacingFile::commit()
     bool placed;
     if (taken && !m_agreed.exists)
         placed = refuse(Refusal::Appeared);
-    else if (taken && !sameFile(now, m_agreed))
+    else if (taken && !m_agreed.is(now))
         placed = refuse(Refusal::Changed);
     else
         placed = taken ? replaceTarget() : createTarget(m_name);
     if (!placed)
         return false;
-    // The file has its place while still open; only now is it closed.
+    // The file has its place while still open; only now is it closed. A
+    // close that fails now (a network file system telling of a write it
+    // could not make) cannot undo that: the file is in place, and is said to
+    // be so, with the failure.
     const int fd = m_fd;
     m_fd = -1;
-    if (::close(fd) != 0 && errno != EINTR) {
-        m_error = systemError(errno);
-        return false;
-    }
+    if (::close(fd) != 0 && errno != EINTR)
+        m_warnings << QStringLiteral("closing it failed: %1").arg(systemError(errno));
     return true;
 }
 

@@ -1,21 +1,29 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
-// Which file a name reaches, following symbolic links: the device and inode
-// of the file, or none when the name reaches nothing.
+#include <memory>
+
+struct stat;
+
+// Which file a name reaches, following symbolic links: the file itself,
+// held (without reading it) for as long as any copy of this lives, or none
+// when the name reaches nothing. A held file keeps its inode number also
+// where the file system numbers a file anew each time it is read back
+// after leaving the cache (vfat, FUSE): the number noted here would not do.
 struct FileIdentity
 {
     bool exists = false;
-    quint64 device = 0;
+    quint64 device = 0; // as when it was noted
     quint64 inode = 0;
 
     static FileIdentity of(const QString& path);
-    bool operator==(const FileIdentity& other) const
-    {
-        return exists == other.exists && (!exists || (device == other.device && inode == other.inode));
-    }
-    bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+    // Whether `now` (what a name reaches now) is this very file.
+    bool is(const struct stat& now) const;
+
+private:
+    std::shared_ptr<const int> m_held; // the descriptor that holds it
 };
 
 // A file written beside its target and put in the target's place only once
@@ -71,6 +79,9 @@ public:
     QString target() const { return m_target; }
     // Why the last open, write or commit failed.
     QString errorString() const { return m_error; }
+    // What went otherwise than asked with a commit that put the file in
+    // place: the file is there, but this is not as it should be.
+    QStringList warnings() const { return m_warnings; }
 
     // Why a commit refused to replace what holds the target's name now.
     enum class Refusal { None, Appeared, Changed };
@@ -82,6 +93,7 @@ private:
     bool openNamed(const QString& folder);
     bool nameOurs(QByteArray* name);
     bool createTarget(const QByteArray& from);
+    bool takeReserved(const QByteArray& from);
     bool replaceTarget();
     bool sameAsOurs(const QByteArray& name) const;
 
@@ -92,5 +104,6 @@ private:
     QByteArray m_name; // the hidden name of a named file, while it has one
     qint64 m_written = 0;
     QString m_error;
+    QStringList m_warnings;
     Refusal m_refusal = Refusal::None;
 };

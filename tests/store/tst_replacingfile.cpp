@@ -1,3 +1,4 @@
+#include "support/fsseam.h"
 #include "support/smalldisk.h"
 #include "support/testenv.h"
 #include "support/withoutoverride.h"
@@ -93,6 +94,8 @@ private slots:
     void outcomes();
     void replacesOnlyWhatWasAgreed_data();
     void replacesOnlyWhatWasAgreed();
+    void onEveryFileSystem_data();
+    void onEveryFileSystem();
     void symbolicLinks_data();
     void symbolicLinks();
     void filesOfOthersStay_data();
@@ -211,12 +214,21 @@ void TestReplacingFile::replacesOnlyWhatWasAgreed_data()
     QTest::addColumn<Temporary>("kind");
     QTest::addColumn<bool>("existing");   // a file there when the writer starts
     QTest::addColumn<QString>("meanwhile"); // what another program does before the commit
-    addKinds("name free and still free", [](QTestData& r) { r << false << ""; });
-    addKinds("file saved under the free name", [](QTestData& r) { r << false << "create"; });
-    addKinds("agreed file unchanged", [](QTestData& r) { r << true << ""; });
-    addKinds("agreed file written over in place", [](QTestData& r) { r << true << "rewrite"; });
-    addKinds("agreed file removed", [](QTestData& r) { r << true << "remove"; });
-    addKinds("agreed file replaced by another", [](QTestData& r) { r << true << "replace"; });
+    QTest::addColumn<QByteArray>("fs");   // the file system the folder is on
+    // Each file system guards alike, also one that renumbers its files
+    // while the writer works.
+    for (const FsSeam::FileSystem& fs : FsSeam::fileSystems()) {
+        if (fs.quota >= 0 || fs.closeWritten || fs.chmod || fs.unlink)
+            continue; // the guard never meets these
+        const QByteArray on = QByteArray(", ") + fs.name;
+        const QByteArray name = fs.name;
+        addKinds("name free and still free" + on, [&](QTestData& r) { r << false << "" << name; });
+        addKinds("file saved under the free name" + on, [&](QTestData& r) { r << false << "create" << name; });
+        addKinds("agreed file unchanged" + on, [&](QTestData& r) { r << true << "" << name; });
+        addKinds("agreed file written over in place" + on, [&](QTestData& r) { r << true << "rewrite" << name; });
+        addKinds("agreed file removed" + on, [&](QTestData& r) { r << true << "remove" << name; });
+        addKinds("agreed file replaced by another" + on, [&](QTestData& r) { r << true << "replace" << name; });
+    }
 }
 
 // The commit replaces the file that held the name when the writer started,
@@ -227,7 +239,9 @@ void TestReplacingFile::replacesOnlyWhatWasAgreed()
     QFETCH(Temporary, kind);
     QFETCH(bool, existing);
     QFETCH(QString, meanwhile);
+    QFETCH(QByteArray, fs);
     QTemporaryDir dir;
+    FsSeam::Below seam(dir.path(), FsSeam::fileSystem(fs));
     const QString target = dir.filePath(QStringLiteral("DATA.csv"));
     if (existing)
         put(target, "agreed\n");
@@ -252,10 +266,90 @@ void TestReplacingFile::replacesOnlyWhatWasAgreed()
         expected = "theirs\n";
         refusal = Refusal::Changed;
     }
+    // A long conversion: the cache let go of what nobody holds.
+    FsSeam::evict();
     QCOMPARE(file.commit(), refusal == Refusal::None);
     QCOMPARE(file.refusal(), refusal);
     QCOMPARE(contents(target), expected);
     QCOMPARE(namesIn(dir.path()), QStringList{"DATA.csv"});
+}
+
+void TestReplacingFile::onEveryFileSystem_data()
+{
+    QTest::addColumn<Temporary>("kind");
+    QTest::addColumn<QByteArray>("fs");
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<QString>("error");   // why the commit fails ("" when it succeeds)
+    QTest::addColumn<QString>("warning"); // what the successful commit tells besides
+    QTest::addColumn<bool>("leftover");   // the earlier file stays under a hidden name
+    for (const FsSeam::FileSystem& fs : FsSeam::fileSystems()) {
+        for (bool existing : {false, true}) {
+            const QString error = fs.quota >= 0 ? QStringLiteral("Disk quota exceeded") : QString();
+            QString warning;
+            if (fs.closeWritten)
+                warning = QStringLiteral("closing it failed: Input/output error");
+            else if (fs.chmod && existing)
+                warning = QStringLiteral("the permissions of the earlier file could not be kept: Operation not permitted");
+            else if (fs.unlink && existing)
+                warning = QStringLiteral("the earlier file could not be removed");
+            const bool leftover = fs.unlink && existing;
+            addKinds(QByteArray(fs.name) + (existing ? ", replacing" : ", new"),
+                     [&](QTestData& r) { r << QByteArray(fs.name) << existing << error << warning << leftover; });
+        }
+    }
+}
+
+// A CSV is written, new or in the place of the earlier one, on every file
+// system users write to; the writer says what did not go as usual, and
+// nothing but the CSV stays behind unless it says so.
+void TestReplacingFile::onEveryFileSystem()
+{
+    QFETCH(Temporary, kind);
+    QFETCH(QByteArray, fs);
+    QFETCH(bool, existing);
+    QFETCH(QString, error);
+    QFETCH(QString, warning);
+    QFETCH(bool, leftover);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("DATA.csv"));
+    if (existing)
+        put(target, "old\n", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    FsSeam::Below seam(dir.path(), FsSeam::fileSystem(fs));
+    QByteArray text;
+    for (int n = 0; n < 2000; ++n)
+        text += "E1,10.0000E+00,22.0000E+00,\n";
+    bool committed = false;
+    QString why;
+    QStringList warnings;
+    {
+        ReplacingFile file(target);
+        file.setTemporary(kind);
+        QVERIFY2(file.open(), qPrintable(file.errorString()));
+        const bool written = file.write(text.constData(), text.size());
+        FsSeam::evict();
+        committed = written && file.commit();
+        why = file.errorString();
+        warnings = file.warnings();
+    }
+    QCOMPARE(committed, error.isEmpty());
+    QVERIFY2(error.isEmpty() ? why.isEmpty() : why.contains(error), qPrintable(why));
+    QVERIFY2(warning.isEmpty() ? warnings.isEmpty() : warnings.join(QLatin1Char('\n')).contains(warning),
+             qPrintable(warnings.join(QLatin1Char('\n'))));
+    QCOMPARE(contents(target), committed ? text : existing ? QByteArray("old\n") : QByteArray("<none>"));
+    if (committed) {
+        const mode_t mask = umask(0);
+        umask(mask);
+        struct stat st;
+        QCOMPARE(stat(QFile::encodeName(target).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, existing && !FsSeam::fileSystem(fs).chmod ? 0640u : 0666u & ~mask);
+    }
+    QStringList names = namesIn(dir.path());
+    names.removeAll(QStringLiteral("DATA.csv"));
+    QCOMPARE(names.size(), leftover ? 1 : 0);
+    if (leftover) {
+        QVERIFY2(warnings.join(QLatin1Char('\n')).contains(names.first()), qPrintable(warnings.join(QLatin1Char('\n'))));
+        QCOMPARE(contents(dir.filePath(names.first())), QByteArray("old\n"));
+    }
 }
 
 void TestReplacingFile::symbolicLinks_data()

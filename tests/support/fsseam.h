@@ -51,20 +51,32 @@ struct FileSystem
     bool renumbers = false; // a file nobody holds open gets a new inode number at evict()
     qint64 quota = -1;   // bytes that writes below the folder may add; then EDQUOT
     int closeWritten = 0; // close of a file open for writing fails so (and closes it)
+    int chmod = 0;       // fchmod and chmod fail so
+    int unlink = 0;      // unlink fails so
 };
 
 inline const std::vector<FileSystem>& fileSystems()
 {
     static const std::vector<FileSystem> table = [] {
         std::vector<FileSystem> t;
+        t.reserve(64); // the rows' references stay good while they are filled in
         auto row = [&t](const char* name) -> FileSystem& {
             t.push_back(FileSystem{name});
             return t.back();
         };
         row("local disk");
         row("no rename flags").renameFlags = EINVAL;
-        row("no link EPERM").link = EPERM;
-        row("no link ENOSYS").link = ENOSYS;
+        // An unnamed file gets its name only by a link: without links
+        // there are none.
+        for (int error : {EPERM, ENOSYS}) {
+            FileSystem& f = row(error == EPERM ? "no link EPERM" : "no link ENOSYS");
+            f.link = error;
+            f.unnamed = EOPNOTSUPP;
+            FileSystem& g = row(error == EPERM ? "no link, no rename flags EPERM" : "no link, no rename flags ENOSYS");
+            g.link = error;
+            g.unnamed = EOPNOTSUPP;
+            g.renameFlags = EINVAL;
+        }
         row("no unnamed files EOPNOTSUPP").unnamed = EOPNOTSUPP;
         row("no unnamed files EISDIR").unnamed = EISDIR;
         {
@@ -78,6 +90,8 @@ inline const std::vector<FileSystem>& fileSystems()
         row("inode renumbered").renumbers = true;
         row("EDQUOT").quota = 4096;
         row("close fails after rename").closeWritten = EIO;
+        row("no permissions EPERM").chmod = EPERM; // vfat, exFAT
+        row("unlink fails EIO").unlink = EIO;
         return t;
     }();
     return table;
@@ -370,6 +384,52 @@ int renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpa
         }
     }
     return realRename(olddirfd, oldpath, newdirfd, newpath, flags);
+}
+
+// The file system's answer to a call on a path below the folder: 0 to do
+// it as usual.
+inline int fsSeamAnswer(const char* call, int FsSeam::FileSystem::*field, int dirfd, const char* path)
+{
+    using namespace FsSeam;
+    State& s = state();
+    if (!s.active || inside())
+        return 0;
+    Inside guard;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!(s.fs.*field) || !below(path ? absolute(dirfd, path) : pathOf(dirfd)))
+        return 0;
+    countRefusal(call);
+    return s.fs.*field;
+}
+
+int fchmod(int fd, mode_t mode) noexcept
+{
+    if (const int error = fsSeamAnswer("chmod", &FsSeam::FileSystem::chmod, fd, nullptr)) {
+        errno = error;
+        return -1;
+    }
+    static const auto realCall = FsSeam::real<int (*)(int, mode_t)>("fchmod");
+    return realCall(fd, mode);
+}
+
+int chmod(const char* path, mode_t mode) noexcept
+{
+    if (const int error = fsSeamAnswer("chmod", &FsSeam::FileSystem::chmod, AT_FDCWD, path)) {
+        errno = error;
+        return -1;
+    }
+    static const auto realCall = FsSeam::real<int (*)(const char*, mode_t)>("chmod");
+    return realCall(path, mode);
+}
+
+int unlink(const char* path) noexcept
+{
+    if (const int error = fsSeamAnswer("unlink", &FsSeam::FileSystem::unlink, AT_FDCWD, path)) {
+        errno = error;
+        return -1;
+    }
+    static const auto realCall = FsSeam::real<int (*)(const char*)>("unlink");
+    return realCall(path);
 }
 
 inline int fsSeamLinkRefused(int newdirfd, const char* newpath)
