@@ -174,9 +174,9 @@ private:
     bool writeChecked(const QByteArray& bytes);
     void writeFailed();
     bool logReplaced() const;
-    bool logChanged() const;
+    bool logChanged();
     QString logTrouble();
-    QString keepRows(bool replaced);
+    QString keepRows(bool whole);
     void closeLog();
     QDateTime rowTime(const QDateTime& nominal, qint64 slackMs) const;
     void abortLog(const QString& title, const QString& text);
@@ -212,7 +212,10 @@ private:
     int m_columns = 0; // cells of a row, fixed by the column line
     qint64 m_whole = 0; // bytes of the log up to its last whole line
     QByteArray m_fileId; // the log's identity on its file system
-    qint64 m_changedNs = 0;  // the log's change time after our last write
+    qint64 m_modifiedNs = 0; // the log's modification time after our last write
+    QByteArray m_tail;       // the log's last bytes as written, to compare with the file
+    QByteArray m_readBack;   // the file's bytes read back for that comparison
+    int m_writeError = 0;    // the system's error of the write that failed
     int m_copy = -1;         // an unnamed copy of the log, where the system has them
     QString m_rowText;   // buffers of the row being written, kept
     QString m_cellsText;

@@ -267,7 +267,7 @@ bool Store::beginLog(QString* why)
     m_file.setFileName(path);
     m_whole = 0;
     // NewOnly: a log never empties a file that is already there. Unbuffered:
-    // every row reaches the file in one go and a failed write tells why.
+    // the rows go to the file through its handle, nothing waits in a buffer.
     // Append: a row goes to the file's end whatever another program did to
     // the file, never over bytes that are not ours. Readable too, so that
     // the rows written can be saved elsewhere should another program put its
@@ -281,7 +281,9 @@ bool Store::beginLog(QString* why)
 #ifdef O_TMPFILE
     // The same text also goes to a file without a name beside the log, which
     // vanishes with the log's close: should another program empty or write
-    // over the log, the rows are still there to be kept.
+    // over the log, the rows are still there to be kept. Many folders have
+    // no such files (FUSE, exFAT, network shares): the log goes on without
+    // the copy, and keeps from its own file what it can.
     m_copy = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC,
                     0666);
 #endif
@@ -295,7 +297,7 @@ bool Store::beginLog(QString* why)
     if (writeChecked(text))
         return true;
     // A log without its whole head is no log: it goes again.
-    *why = tr("The log file %1 cannot be created: %2").arg(QDir::toNativeSeparators(path), m_file.errorString());
+    *why = tr("The log file %1 cannot be created: %2").arg(QDir::toNativeSeparators(path), qt_error_string(m_writeError));
     closeLog();
     QFile::remove(path);
     return false;
@@ -303,12 +305,42 @@ bool Store::beginLog(QString* why)
 
 namespace {
 
-// The system's own time of the file's last change: every write moves it,
-// and unlike the modification time no program can set it back, so a file
-// written over with as many bytes and its old time restored still shows.
-qint64 changedNs(const struct stat& st)
+// The bytes at the log's end compared with what the log wrote there: the
+// last rows, or the last row where one is longer.
+constexpr int kTailBytes = 64 * 1024;
+
+qint64 modifiedNs(const struct stat& st)
 {
-    return qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// Writes `bytes` from `done` on to their end; false, with errno set, when a
+// write fails.
+bool writeAll(int fd, const QByteArray& bytes, qint64& done)
+{
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n == 0)
+            errno = ENOSPC; // nothing more fits
+        if (n == 0 || (n < 0 && errno != EINTR))
+            return false;
+    }
+    return true;
+}
+
+// Reads `size` bytes at `at` into `out`; false when fewer are there.
+bool readAll(int fd, qint64 at, qint64 size, char* out)
+{
+    for (qint64 done = 0; done < size;) {
+        const ssize_t n = ::pread(fd, out + done, size_t(size - done), off_t(at + done));
+        if (n > 0)
+            done += n;
+        else if (n == 0 || errno != EINTR)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -319,46 +351,50 @@ void Store::closeLog()
     if (m_copy >= 0)
         ::close(m_copy);
     m_copy = -1;
+    m_tail.clear();
+    m_readBack.clear();
 }
 
 bool Store::writeChecked(const QByteArray& bytes)
 {
     // A write cut short (the disk filled up) tells why only when the rest
     // is tried again.
-    for (qint64 done = 0; done < bytes.size();) {
-        const qint64 n = m_file.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0 && m_copy >= 0 && m_file.error() == QFileDevice::ResourceError) {
-            // The log comes first: a full disk takes the copy's room for it.
-            ::close(m_copy);
-            m_copy = -1;
-            continue;
-        }
-        if (n <= 0)
+    qint64 done = 0;
+    while (!writeAll(m_file.handle(), bytes, done)) {
+        m_writeError = errno;
+        if (m_copy < 0 || (m_writeError != ENOSPC && m_writeError != EDQUOT))
             return false;
-        done += n;
+        // The log comes first: a full disk, or a full quota, takes the
+        // copy's room for it.
+        ::close(m_copy);
+        m_copy = -1;
     }
     // A copy that cannot follow is dropped: the log itself is whole.
-    for (qint64 done = 0; m_copy >= 0 && done < bytes.size();) {
-        const ssize_t n = ::write(m_copy, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n > 0) {
-            done += n;
-        } else if (n < 0 && errno != EINTR) {
-            ::close(m_copy);
-            m_copy = -1;
-        }
+    qint64 copied = 0;
+    if (m_copy >= 0 && !writeAll(m_copy, bytes, copied)) {
+        ::close(m_copy);
+        m_copy = -1;
     }
     m_whole += bytes.size();
+    if (bytes.size() >= kTailBytes) {
+        m_tail = bytes.right(kTailBytes);
+    } else {
+        m_tail += bytes;
+        if (m_tail.size() > kTailBytes)
+            m_tail.remove(0, m_tail.size() - kTailBytes);
+    }
     struct stat st;
     if (::fstat(m_file.handle(), &st) == 0)
-        m_changedNs = changedNs(st);
+        m_modifiedNs = modifiedNs(st);
     return true;
 }
 
 void Store::writeFailed()
 {
     const QString name = QDir::toNativeSeparators(m_file.fileName());
-    const QString why = m_file.errorString();
-    const bool noSpace = m_file.error() == QFileDevice::ResourceError;
+    const QString why = qt_error_string(m_writeError);
+    // A quota that is used up is a full disk for this user.
+    const bool noSpace = m_writeError == ENOSPC || m_writeError == EDQUOT;
     // The file ends on its last whole row: the part of a row that fitted goes.
     m_file.resize(m_whole);
     abortLog(tr("Store Failed"),
@@ -373,27 +409,47 @@ bool Store::logReplaced() const
     return fileIdentity(m_file.fileName()) != m_fileId;
 }
 
-bool Store::logChanged() const
+bool Store::logChanged()
 {
-    // Only this log writes to its file: any other size or time of change
-    // than after its own last row means another program emptied, cut or
-    // wrote over it.
+    // Only this log writes to its file. It holds what the log wrote while
+    // it has the size the last row left, a modification time that has not
+    // moved since, and the log's own last bytes at its end. A change of the
+    // file's metadata alone (an attribute a sync client sets, its mode, its
+    // access time, another link to it) moves none of these. Another
+    // program's bytes written over the end show in the comparison even
+    // where the file system keeps times too coarse to move, or where the
+    // old time was set back.
     struct stat st;
-    return ::fstat(m_file.handle(), &st) == 0 && (qint64(st.st_size) != m_whole || changedNs(st) != m_changedNs);
+    if (::fstat(m_file.handle(), &st) != 0)
+        return false;
+    if (qint64(st.st_size) != m_whole || modifiedNs(st) != m_modifiedNs)
+        return true;
+    m_readBack.resize(m_tail.size());
+    return !readAll(m_file.handle(), m_whole - m_tail.size(), m_tail.size(), m_readBack.data()) ||
+           m_readBack != m_tail;
 }
 
 QString Store::logTrouble()
 {
-    if (!QFileInfo::exists(m_file.fileName()))
-        return tr("The log file %1 no longer exists; storage stopped.").arg(m_file.fileName());
-    // Another program may have put a file of its own under the log's name,
-    // or emptied or written over the log: rows written on would reach no
-    // one, or land among the other program's bytes.
-    const bool replaced = logReplaced();
-    if (!replaced && !logChanged())
+    // Another program may have deleted or moved the log, put a file of its
+    // own under the log's name, or emptied or written over the log: rows
+    // written on would reach no one, or land among the other program's
+    // bytes.
+    const bool gone = !QFileInfo::exists(m_file.fileName());
+    const bool replaced = !gone && logReplaced();
+    const bool changed = logChanged();
+    if (!gone && !replaced && !changed)
         return QString();
     const QString name = QDir::toNativeSeparators(m_file.fileName());
-    const QString kept = keepRows(replaced);
+    // A log that only lost its name still holds every row.
+    const QString kept = keepRows(!changed);
+    if (gone)
+        return kept.isEmpty() ? tr("The log file %1 no longer exists; storage stopped. The rows written so far could "
+                                   "not be kept.")
+                                    .arg(name)
+                              : tr("The log file %1 no longer exists; storage stopped. The rows written so far are "
+                                   "kept in %2.")
+                                    .arg(name, kept);
     if (replaced)
         return kept.isEmpty() ? tr("The log file %1 was replaced by another file; storage stopped. The rows written "
                                    "so far could not be kept.")
@@ -409,11 +465,13 @@ QString Store::logTrouble()
                                 .arg(name, kept);
 }
 
-QString Store::keepRows(bool replaced)
+QString Store::keepRows(bool whole)
 {
     // The rows written so far are put under a free name beside the log:
-    // the unnamed copy gets that name, or else the replaced log's text,
-    // which lives on only in the open file, is copied there.
+    // the unnamed copy gets that name (where the file system links it), or
+    // else its text, or the log's own while it is `whole`, is copied there.
+    // Where the system has no unnamed files a log emptied or written over
+    // has nothing left to keep.
     const QFileInfo info(m_file.fileName());
     QDir dir(info.absolutePath());
     auto keptName = [&](int i) {
@@ -430,7 +488,8 @@ QString Store::keepRows(bool replaced)
                 break;
         }
     }
-    if (!replaced)
+    const int from = m_copy >= 0 ? m_copy : whole ? m_file.handle() : -1;
+    if (from < 0)
         return QString();
     QFile kept;
     for (int i = 1; i < 1000000 && !kept.isOpen(); ++i) {
@@ -441,16 +500,16 @@ QString Store::keepRows(bool replaced)
         if (!kept.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return QString();
     }
-    if (!kept.isOpen() || !m_file.seek(0))
+    if (!kept.isOpen())
         return QString();
     QByteArray chunk;
-    for (qint64 left = m_whole; left > 0;) {
-        chunk = m_file.read(qMin<qint64>(left, 1 << 20));
-        if (chunk.isEmpty() || kept.write(chunk) != chunk.size()) {
+    for (qint64 at = 0; at < m_whole;) {
+        chunk.resize(int(qMin<qint64>(m_whole - at, 1 << 20)));
+        if (!readAll(from, at, chunk.size(), chunk.data()) || kept.write(chunk) != chunk.size()) {
             kept.remove();
             return QString();
         }
-        left -= chunk.size();
+        at += chunk.size();
     }
     if (!kept.flush()) {
         kept.remove();
