@@ -218,6 +218,8 @@ private:
     KvtFile* kvtConverter = nullptr;
     ProgressWidget* progressWidget = nullptr;
     QString lastConversionError;
+    // What the batch's conversions that put their CSV in place tell besides.
+    QStringList conversionWarnings;
     // The user kept an existing CSV file: the batch stops, but nothing failed.
     bool conversionDeclined = false;
     // Set in the GUI thread, read on the conversion's thread.

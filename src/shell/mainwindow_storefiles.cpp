@@ -49,6 +49,7 @@ void MainWindow::kvtToCsv(QStringList kvtList, QString targetPath, bool removeSo
     progressWidget->setValue(0);
     progressWidget->show();
     batchAbandoned.storeRelaxed(0);
+    conversionWarnings.clear();
 
     bool ok = true;
     const int n = kvtList.size();
@@ -74,7 +75,11 @@ void MainWindow::kvtToCsv(QStringList kvtList, QString targetPath, bool removeSo
         return;
     }
     if (ok) {
-        CustomInformationBox::information(tr("Prompt"), tr("Format transfer success!"));
+        // The files are in place; what did not go as usual with them is
+        // told with the success.
+        QStringList lines{tr("Format transfer success!")};
+        lines << conversionWarnings;
+        CustomInformationBox::information(tr("Prompt"), lines.join(QLatin1Char('\n')));
     } else if (conversionDeclined) {
         CustomInformationBox::information(tr("Prompt"), tr("Format transfer cancelled."));
     } else {
@@ -96,7 +101,9 @@ bool MainWindow::kvtToCsv(QString kvtFile, QString targetPath, bool removeSource
                                                       QStringLiteral(".csv"));
     qDebug() << "kvtToCsv kvtFilePath:" << kvtFile << " ;kvtFileName:" << fileName << " ;csvFile:" << csvFile;
     // The conversion replaces only the file the user was asked about, and
-    // nothing at all when the name was free.
+    // nothing at all when the name was free. The file is held from the
+    // question on, so that it is known again where the file system gives it
+    // a new inode number after the cache lets go of it.
     const FileIdentity there = FileIdentity::of(csvFile);
     if (there.exists &&
         !CustomMessageBox::question(tr("Warning"), csvFile + tr(" already exists, do you want to replace it?"))) {
@@ -119,12 +126,15 @@ bool MainWindow::convertKvtFile(const QString& kvtFile, const QString& csvFile, 
     kvtConverter->prepare();
     bool result = false;
     QString error;
+    QString warning;
     KvtFile* converter = kvtConverter;
-    QThread* thread = QThread::create([converter, kvtFile, csvFile, agreed, &result, &error] {
+    QThread* thread = QThread::create([converter, kvtFile, csvFile, agreed, &result, &error, &warning] {
         if (converter->open(kvtFile)) {
             result = converter->toCsv(csvFile, agreed);
             if (!result)
                 error = converter->errorString();
+            else
+                warning = converter->warningString();
         } else {
             error = converter->errorString();
         }
@@ -145,6 +155,8 @@ bool MainWindow::convertKvtFile(const QString& kvtFile, const QString& csvFile, 
     thread->wait();
     delete thread;
     lastConversionError = error;
+    if (!warning.isEmpty())
+        conversionWarnings << warning;
     return result;
 }
 

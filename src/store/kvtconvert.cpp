@@ -59,6 +59,7 @@ bool KvtFile::toCsv(const QString& csvPath, const FileIdentity& agreed)
         return false;
     }
     m_error.clear();
+    m_warning.clear();
     m_cancel.storeRelaxed(0);
     m_eventsTimer.invalidate();
     // The CSV replaces only a regular file, and never the file it is made
@@ -109,6 +110,8 @@ bool KvtFile::toCsv(const QString& csvPath, const FileIdentity& agreed)
             m_error = tr("%1 cannot be written: %2").arg(csvPath, out.errorString());
         out.discard();
     } else {
+        if (!out.warnings().isEmpty())
+            m_warning = tr("%1 was written, but: %2").arg(csvPath, out.warnings().join(QStringLiteral("; ")));
         emit progressChanged(100);
     }
     m_mathStatus = 0;

@@ -101,6 +101,9 @@ public:
     QString fileName() const { return m_file.fileName(); }
     // Why the last open, record or conversion failed (empty when it did not).
     QString errorString() const { return m_error; }
+    // What went otherwise than asked with the last conversion that did put
+    // its CSV in place (empty when all went as usual).
+    QString warningString() const { return m_warning; }
 
     const KvtRecord* record(int n);
     float itemValue(const KvtRecord* record, int element, int item, int order) const;
@@ -203,6 +206,7 @@ private:
     bool m_instrumentFixed = false;
     bool m_masksLoaded = false;
     QString m_error;
+    QString m_warning;
     QAtomicInt m_cancel;
     QElapsedTimer m_eventsTimer; // since the last round of events in reportProgress()
 };

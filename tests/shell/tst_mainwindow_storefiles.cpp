@@ -1,3 +1,4 @@
+#include "support/fsseam.h"
 #include "support/testenv.h"
 #include "support/windowtest.h"
 
@@ -191,6 +192,66 @@ private slots:
         QVERIFY2(texts.last().startsWith(QStringLiteral("Format transfer failed!\n") + csv + QLatin1Char(' ') + error),
                  qPrintable(texts.last()));
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"DATA.csv"});
+    }
+
+    void otherFileSystems_data()
+    {
+        QTest::addColumn<QByteArray>("fs");
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<QString>("end"); // the end box's text after the CSV's path ("" for plain success)
+        for (const FsSeam::FileSystem& fs : FsSeam::fileSystems()) {
+            for (bool existing : {false, true}) {
+                QString end;
+                if (fs.quota >= 0)
+                    end = QStringLiteral(" cannot be written: Disk quota exceeded");
+                else if (fs.closeWritten)
+                    end = QStringLiteral(" was written, but: closing it failed: Input/output error");
+                else if (existing && fs.chmod)
+                    end = QStringLiteral(" was written, but: the permissions of the earlier file could not be kept");
+                else if (existing && fs.unlink)
+                    end = QStringLiteral(" was written, but: the earlier file could not be removed and stays as ");
+                QTest::newRow(QByteArray(fs.name).append(existing ? ", replacing" : ", new").constData())
+                    << QByteArray(fs.name) << existing << end;
+            }
+        }
+    }
+
+    // A conversion into a folder on another file system ends as it does on
+    // the local disk, also when the cache lets go of the CSV the user agreed
+    // to replace while it runs; its end box tells what did not go as usual.
+    void otherFileSystems()
+    {
+        QFETCH(QByteArray, fs);
+        QFETCH(bool, existing);
+        QFETCH(QString, end);
+        AbstractMessageBox::answerAll(1);
+        MainWindow w;
+        QTemporaryDir to;
+        const QString csv = to.filePath(QStringLiteral("DATA.csv"));
+        if (existing) {
+            QFile f(csv);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old\n");
+        }
+        FsSeam::Below seam(to.path(), FsSeam::fileSystem(fs));
+        bool evicted = false;
+        connect(w.converter(), &KvtFile::progressChanged, this, [&](int) {
+            if (!evicted)
+                FsSeam::evict();
+            evicted = true;
+        }, Qt::DirectConnection);
+        w.kvtToCsv(QStringList{kvt(QStringLiteral("DATA.kvt"), 200)}, to.path(), false);
+        QVERIFY(evicted);
+        const QStringList texts = boxTexts();
+        QVERIFY(!texts.isEmpty());
+        const bool failed = end.contains(QStringLiteral("cannot be written"));
+        const QString expected =
+            (failed ? QStringLiteral("Format transfer failed!") : QStringLiteral("Format transfer success!")) +
+            (end.isEmpty() ? QString() : QLatin1Char('\n') + csv + end);
+        QVERIFY2(end.isEmpty() ? texts.last() == expected : texts.last().startsWith(expected), qPrintable(texts.last()));
+        QFile f(csv);
+        QCOMPARE(f.open(QIODevice::ReadOnly), !failed || existing);
+        QVERIFY(f.isOpen() ? f.readAll().startsWith(failed ? "old\n" : "Model,") : true);
     }
 
     void notKvtRemovedWhenTemporary()

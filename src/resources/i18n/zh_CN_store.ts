@@ -32,6 +32,10 @@
         <translation>转换期间其他程序更改了 %1，该文件未被替换。</translation>
     </message>
     <message>
+        <source>%1 was written, but: %2</source>
+        <translation>%1 已写入，但：%2</translation>
+    </message>
+    <message>
         <source>%1 is damaged.</source>
         <translation>%1 已损坏。</translation>
     </message>
