@@ -1,3 +1,4 @@
+#include "support/fsseam.h"
 #include "support/instrumentdata.h"
 #include "support/testenv.h"
 #include "support/windowtest.h"
@@ -23,6 +24,7 @@
 #include <csignal>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 
@@ -54,6 +56,8 @@ private slots:
     void pauseWritesNoRecord();
     void vanishedFileStopsTheLog_data();
     void vanishedFileStopsTheLog();
+    void metadataChangesKeepTheLog_data();
+    void metadataChangesKeepTheLog();
     void rowTimesFollowTheFrames_data();
     void rowTimesFollowTheFrames();
     void fullDiskStopsTheLogKeepingRows_data();
@@ -513,22 +517,32 @@ void TestStore::vanishedFileStopsTheLog_data()
     QTest::addColumn<bool>("atClose"); // found when the log closes rather than at the next row
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("left"); // what the log's name holds afterwards ("<none>": nothing)
-    for (bool atClose : {false, true}) {
-        const char* when = atClose ? ", then closed" : "";
-        QTest::newRow(qPrintable(QStringLiteral("deleted%1").arg(when)))
-            << "delete" << atClose << "no longer exists" << QByteArray("<none>");
-        QTest::newRow(qPrintable(QStringLiteral("replaced by another program%1").arg(when)))
-            << "replace" << atClose << "was replaced by another file" << QByteArray("theirs\n");
-        QTest::newRow(qPrintable(QStringLiteral("truncated by another program%1").arg(when)))
-            << "truncate" << atClose << "was emptied or written over" << QByteArray();
-        QTest::newRow(qPrintable(QStringLiteral("emptied and written by a shell%1").arg(when)))
-            << "shell" << atClose << "was emptied or written over" << QByteArray("theirs\n");
-        QTest::newRow(qPrintable(QStringLiteral("written over in place%1").arg(when)))
-            << "in place" << atClose << "was emptied or written over" << QByteArray("XXXX");
-        // Same size and same time of change: only the system's own change
-        // time, which no program can set back, tells.
-        QTest::newRow(qPrintable(QStringLiteral("written over in place, its time set back%1").arg(when)))
-            << "in place, time kept" << atClose << "was emptied or written over" << QByteArray("XXXX");
+    QTest::addColumn<QByteArray>("fs");   // the file system the log is on
+    QTest::addColumn<bool>("kept");       // whether the rows written so far are kept
+    // Without unnamed files there is no copy: a log that only lost its name
+    // still has every row in its own file, one emptied or written over has
+    // none left to keep.
+    for (const QByteArray& fs : {QByteArray("local disk"), QByteArray("no unnamed files EOPNOTSUPP"),
+                                 QByteArray("no unnamed files EISDIR")}) {
+        const bool copy = fs == "local disk";
+        const QString on = copy ? QString() : QStringLiteral(" (%1)").arg(QString::fromLatin1(fs));
+        for (bool atClose : {false, true}) {
+            const QString when = (atClose ? QStringLiteral(", then closed") : QString()) + on;
+            QTest::newRow(qPrintable(QStringLiteral("deleted%1").arg(when)))
+                << "delete" << atClose << "no longer exists" << QByteArray("<none>") << fs << true;
+            QTest::newRow(qPrintable(QStringLiteral("replaced by another program%1").arg(when)))
+                << "replace" << atClose << "was replaced by another file" << QByteArray("theirs\n") << fs << true;
+            QTest::newRow(qPrintable(QStringLiteral("truncated by another program%1").arg(when)))
+                << "truncate" << atClose << "was emptied or written over" << QByteArray() << fs << copy;
+            QTest::newRow(qPrintable(QStringLiteral("emptied and written by a shell%1").arg(when)))
+                << "shell" << atClose << "was emptied or written over" << QByteArray("theirs\n") << fs << copy;
+            QTest::newRow(qPrintable(QStringLiteral("written over in place%1").arg(when)))
+                << "in place" << atClose << "was emptied or written over" << QByteArray("XXXX") << fs << copy;
+            // Same size and its old modification time: only the bytes tell.
+            QTest::newRow(qPrintable(QStringLiteral("written over in place, its time set back%1").arg(when)))
+                << "in place, time kept" << atClose << "was emptied or written over" << QByteArray("XXXX") << fs
+                << copy;
+        }
     }
 }
 
@@ -542,6 +556,9 @@ void TestStore::vanishedFileStopsTheLog()
     QFETCH(bool, atClose);
     QFETCH(QString, text);
     QFETCH(QByteArray, left);
+    QFETCH(QByteArray, fs);
+    QFETCH(bool, kept);
+    FsSeam::Below seam(m_dir.path(), FsSeam::fileSystem(fs));
     connectModel(QStringLiteral("Corvane"));
     m_store->setInterval(0, false);
     feedFrame(230.0f, 1.0f);
@@ -589,17 +606,78 @@ void TestStore::vanishedFileStopsTheLog()
     QVERIFY2(boxes.first().text.contains(text), qPrintable(boxes.first().text));
     QFile f(path);
     QCOMPARE(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>"), left);
-    if (how != QLatin1String("delete")) {
-        const QString kept = QFileInfo(path).path() + QLatin1Char('/') + QFileInfo(path).completeBaseName() +
-                             QStringLiteral("-1.csv");
-        QVERIFY2(boxes.first().text.contains(kept), qPrintable(boxes.first().text));
-        QFile k(kept);
+    const QString keptName =
+        QFileInfo(path).path() + QLatin1Char('/') + QFileInfo(path).completeBaseName() + QStringLiteral("-1.csv");
+    if (kept) {
+        QVERIFY2(boxes.first().text.endsWith(QStringLiteral("The rows written so far are kept in %1.").arg(keptName)),
+                 qPrintable(boxes.first().text));
+        QFile k(keptName);
         QVERIFY(k.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(k.readAll()), written);
+    } else {
+        QVERIFY2(boxes.first().text.endsWith(QStringLiteral("The rows written so far could not be kept.")),
+                 qPrintable(boxes.first().text));
+        QVERIFY(!QFileInfo::exists(keptName));
     }
     // Closed again, nothing more is said.
     m_store->onDisconected();
     QCOMPARE(AbstractMessageBox::shownBoxes().size(), 1);
+}
+
+void TestStore::metadataChangesKeepTheLog_data()
+{
+    QTest::addColumn<QByteArray>("fs");
+    QTest::addColumn<QByteArray>("change");
+    QTest::addColumn<bool>("paused"); // made while the log is paused, then the log is reset
+    for (const QByteArray& fs : {QByteArray("local disk"), QByteArray("fuse passthrough")})
+        for (const FsSeam::MetadataChange& change : FsSeam::metadataChanges())
+            for (bool paused : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1 on %2%3")
+                                             .arg(QLatin1String(change.name), QString::fromLatin1(fs),
+                                                  paused ? QStringLiteral(", reset while paused") : QString())))
+                    << fs << QByteArray(change.name) << paused;
+}
+
+// Another program changes only the log's metadata: the log goes on, or a
+// reset closes it as usual, without a box and without a second file of its
+// rows.
+void TestStore::metadataChangesKeepTheLog()
+{
+    QFETCH(QByteArray, fs);
+    QFETCH(QByteArray, change);
+    QFETCH(bool, paused);
+    FsSeam::Below seam(m_dir.path(), FsSeam::fileSystem(fs));
+    connectModel(QStringLiteral("Corvane"));
+    m_store->setInterval(0, false);
+    feedFrame(230.0f, 1.0f);
+    m_store->start();
+    feedFrame(230.0f, 1.0f);
+    feedFrame(230.0f, 1.0f);
+    if (paused)
+        m_store->stop();
+    const QString path = m_store->logFileName();
+    if (const int error = FsSeam::metadataChange(change).apply(QFile::encodeName(path)))
+        QSKIP(qPrintable(QStringLiteral("this file system refuses it: %1").arg(qt_error_string(error))));
+    QSignalSpy count(m_store, &Store::countChanged);
+    if (paused) {
+        m_store->reset(); // its question is answered yes
+        QCOMPARE(m_store->status(), 0u);
+        QVERIFY(!m_store->isLogOpen());
+        const auto boxes = AbstractMessageBox::shownBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().title, QStringLiteral("Warning"));
+    } else {
+        feedFrame(230.0f, 1.0f);
+        feedFrame(230.0f, 1.0f);
+        QCOMPARE(count.size(), 2);
+        QCOMPARE(m_store->status(), 2u);
+        QVERIFY(m_store->isLogOpen());
+        const auto boxes = AbstractMessageBox::shownBoxes();
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.isEmpty() ? QString() : boxes.first().text));
+    }
+    const QString log = logText();
+    QCOMPARE(log.mid(log.indexOf(QStringLiteral("\nStore No.,")) + 1).count(QLatin1Char('\n')), paused ? 3 : 5);
+    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*-1.csv")}, QDir::Files), QStringList());
 }
 
 void TestStore::rowTimesFollowTheFrames_data()
@@ -659,6 +737,8 @@ void TestStore::fullDiskStopsTheLogKeepingRows_data()
         << "size+7" << "^The log file .* cannot be written: File too large$";
     QTest::newRow("small disk filling up")
         << "tmpfs" << "^Space is insufficient, please reserve a certain space to try again\\.\\nNo space left on device$";
+    QTest::newRow("quota filling up")
+        << "quota" << "^Space is insufficient, please reserve a certain space to try again\\.\\nDisk quota exceeded$";
 }
 
 // The disk fills up, or the file reaches the largest size allowed, in the
@@ -686,6 +766,13 @@ void TestStore::fullDiskStopsTheLogKeepingRows()
         Settings::setValue(QStringLiteral("system/filePath"), small.path());
         Store::setFreeBytesOverride(qint64(1) << 40);
     }
+    // A user's quota on the disk: the system says "Disk quota exceeded"
+    // where a full disk says "No space left on device".
+    const FsSeam::FileSystem& quota = FsSeam::fileSystem("EDQUOT");
+    std::unique_ptr<FsSeam::Below> seam;
+    if (limit == QLatin1String("quota"))
+        seam.reset(new FsSeam::Below(m_dir.path(), quota));
+    const bool fillsUp = limit == QLatin1String("tmpfs") || seam;
     connectModel(QStringLiteral("Corvane"));
     m_store->setInterval(0, false);
     feedFrame(230.0f, 1.0f);
@@ -695,7 +782,7 @@ void TestStore::fullDiskStopsTheLogKeepingRows()
     feedFrame(230.0f, 1.0f);
     QCOMPARE(m_store->count(), 2u);
     QSignalSpy count(m_store, &Store::countChanged);
-    if (limit == QLatin1String("tmpfs")) {
+    if (fillsUp) {
         for (int k = 0; k < 5000 && m_store->status() == 2; ++k)
             feedFrame(230.0f + k, 1.0f);
     } else {
@@ -741,6 +828,12 @@ void TestStore::fullDiskStopsTheLogKeepingRows()
         const qint64 size = QFileInfo(m_store->logFileName()).size();
         QVERIFY2(size + lines.last().size() + 1 + qint64(fs.f_frsize) > disk,
                  qPrintable(QStringLiteral("a log of %1 bytes on a disk of %2").arg(size).arg(disk)));
+    }
+    if (seam) {
+        // The quota went to the log alone, as the whole disk does.
+        const qint64 size = QFileInfo(m_store->logFileName()).size();
+        QVERIFY2(size + lines.last().size() + 1 > quota.quota,
+                 qPrintable(QStringLiteral("a log of %1 bytes under a quota of %2").arg(size).arg(quota.quota)));
     }
 }
 

@@ -36,6 +36,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -273,6 +274,72 @@ inline void closing(int fd)
 
 } // namespace FsSeam
 
+// ---- the PC log's cases ---------------------------------------------------
+// Changes another program makes to a log's metadata alone, and the room a
+// file without a name gives back to a quota.
+
+namespace FsSeam {
+
+// A change of a file's metadata alone, as a sync client, a backup tool or
+// a user's command makes it: made for real, through the calls taken over
+// below, so that a file system of the table refuses what it does not have.
+// `apply` gives 0, or the error of the file system that has no such change
+// (the test says so and skips).
+struct MetadataChange
+{
+    const char* name;
+    int (*apply)(const QByteArray& path);
+};
+
+inline const std::vector<MetadataChange>& metadataChanges()
+{
+    static const std::vector<MetadataChange> table{
+        {"extended attribute set by a sync client",
+         [](const QByteArray& path) {
+             return ::setxattr(path.constData(), "user.vantrel.synced", "1", 1, 0) == 0 ? 0 : errno;
+         }},
+        {"chmod to the same mode",
+         [](const QByteArray& path) {
+             struct stat st;
+             return ::stat(path.constData(), &st) == 0 && ::chmod(path.constData(), st.st_mode & 07777) == 0 ? 0
+                                                                                                               : errno;
+         }},
+        {"access time set (touch -a)",
+         [](const QByteArray& path) {
+             const struct timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+             return ::utimensat(AT_FDCWD, path.constData(), times, 0) == 0 ? 0 : errno;
+         }},
+        {"hard link made by a backup tool",
+         [](const QByteArray& path) { return ::link(path.constData(), (path + ".bak").constData()) == 0 ? 0 : errno; }},
+    };
+    return table;
+}
+
+inline const MetadataChange& metadataChange(const QByteArray& name)
+{
+    for (const MetadataChange& change : metadataChanges())
+        if (name == change.name)
+            return change;
+    qFatal("FsSeam: no metadata change named %s", name.constData());
+    return metadataChanges().front();
+}
+
+// Under a quota, the last descriptor of a file without a name (one never
+// named, or deleted while open) gives its bytes back as it goes (the
+// caller holds the lock).
+inline void released(int fd)
+{
+    State& s = state();
+    const auto it = s.fds.find(fd);
+    if (s.fs.quota < 0 || it == s.fds.end() || s.held[it->second] != 1)
+        return;
+    struct stat st;
+    if (real<int (*)(int, struct stat*)>("fstat")(fd, &st) == 0 && st.st_nlink == 0)
+        s.written = qMax<qint64>(0, s.written - qint64(st.st_size));
+}
+
+} // namespace FsSeam
+
 // ---- the calls taken over -------------------------------------------------
 
 extern "C" {
@@ -357,6 +424,7 @@ int close(int fd)
         if (mode >= 0 && (mode & O_ACCMODE) != O_RDONLY && !(mode & O_PATH) && below(pathOf(fd)))
             fails = s.fs.closeWritten;
     }
+    released(fd);
     closing(fd);
     const int result = realClose(fd);
     if (result == 0 && fails) {
