@@ -521,27 +521,29 @@ void TestStore::vanishedFileStopsTheLog_data()
     QTest::addColumn<bool>("kept");       // whether the rows written so far are kept
     // Without unnamed files there is no copy: a log that only lost its name
     // still has every row in its own file, one emptied or written over has
-    // none left to keep.
+    // none left to keep. Where times are whole seconds, another program's
+    // bytes written in the second of the log's last row show in the bytes
+    // alone.
     for (const QByteArray& fs : {QByteArray("local disk"), QByteArray("no unnamed files EOPNOTSUPP"),
-                                 QByteArray("no unnamed files EISDIR")}) {
+                                 QByteArray("no unnamed files EISDIR"), QByteArray("exFAT through FUSE")}) {
         const bool copy = fs == "local disk";
+        const bool coarse = FsSeam::fileSystem(fs).coarseTimes;
         const QString on = copy ? QString() : QStringLiteral(" (%1)").arg(QString::fromLatin1(fs));
         for (bool atClose : {false, true}) {
             const QString when = (atClose ? QStringLiteral(", then closed") : QString()) + on;
-            QTest::newRow(qPrintable(QStringLiteral("deleted%1").arg(when)))
-                << "delete" << atClose << "no longer exists" << QByteArray("<none>") << fs << true;
-            QTest::newRow(qPrintable(QStringLiteral("replaced by another program%1").arg(when)))
-                << "replace" << atClose << "was replaced by another file" << QByteArray("theirs\n") << fs << true;
-            QTest::newRow(qPrintable(QStringLiteral("truncated by another program%1").arg(when)))
-                << "truncate" << atClose << "was emptied or written over" << QByteArray() << fs << copy;
-            QTest::newRow(qPrintable(QStringLiteral("emptied and written by a shell%1").arg(when)))
-                << "shell" << atClose << "was emptied or written over" << QByteArray("theirs\n") << fs << copy;
-            QTest::newRow(qPrintable(QStringLiteral("written over in place%1").arg(when)))
-                << "in place" << atClose << "was emptied or written over" << QByteArray("XXXX") << fs << copy;
+            auto row = [&](const char* name, const char* how, const char* text, const QByteArray& left, bool kept) {
+                if (!coarse || QByteArray(how).startsWith("in place"))
+                    QTest::newRow(qPrintable(QLatin1String(name) + when))
+                        << how << atClose << text << left << fs << kept;
+            };
+            row("deleted", "delete", "no longer exists", "<none>", true);
+            row("replaced by another program", "replace", "was replaced by another file", "theirs\n", true);
+            row("truncated by another program", "truncate", "was emptied or written over", "", copy);
+            row("emptied and written by a shell", "shell", "was emptied or written over", "theirs\n", copy);
+            row("written over in place", "in place", "was emptied or written over", "XXXX", copy);
             // Same size and its old modification time: only the bytes tell.
-            QTest::newRow(qPrintable(QStringLiteral("written over in place, its time set back%1").arg(when)))
-                << "in place, time kept" << atClose << "was emptied or written over" << QByteArray("XXXX") << fs
-                << copy;
+            row("written over in place, its time set back", "in place, time kept", "was emptied or written over",
+                "XXXX", copy);
         }
     }
 }
@@ -564,6 +566,8 @@ void TestStore::vanishedFileStopsTheLog()
     feedFrame(230.0f, 1.0f);
     m_store->start();
     feedFrame(230.0f, 1.0f);
+    if (FsSeam::fileSystem(fs).coarseTimes) // the other program then writes in the second of the last row
+        QTRY_VERIFY_WITH_TIMEOUT(QTime::currentTime().msec() < 200, 2000);
     feedFrame(230.0f, 1.0f);
     const QString path = m_store->logFileName();
     const QString written = logText();

@@ -54,6 +54,7 @@ struct FileSystem
     int closeWritten = 0; // close of a file open for writing fails so (and closes it)
     int chmod = 0;       // fchmod and chmod fail so
     int unlink = 0;      // unlink fails so
+    bool coarseTimes = false; // stat shows times in whole seconds, the change time the modification time
 };
 
 inline const std::vector<FileSystem>& fileSystems()
@@ -93,6 +94,15 @@ inline const std::vector<FileSystem>& fileSystems()
         row("close fails after rename").closeWritten = EIO;
         row("no permissions EPERM").chmod = EPERM; // vfat, exFAT
         row("unlink fails EIO").unlink = EIO;
+        {
+            // exFAT through FUSE: times of whole seconds and no change time
+            // of its own, nor links, unnamed files or rename flags.
+            FileSystem& f = row("exFAT through FUSE");
+            f.coarseTimes = true;
+            f.unnamed = EOPNOTSUPP;
+            f.link = EPERM;
+            f.renameFlags = EINVAL;
+        }
         return t;
     }();
     return table;
@@ -338,6 +348,22 @@ inline void released(int fd)
         s.written = qMax<qint64>(0, s.written - qint64(st.st_size));
 }
 
+// The times a file system of whole seconds shows of a file below the folder.
+template<typename Stat>
+inline void showTimes(int dirfd, const char* path, int fd, Stat* st)
+{
+    State& s = state();
+    if (!s.active || inside() || !s.fs.coarseTimes)
+        return;
+    Inside guard;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!below(path ? absolute(dirfd, path) : pathOf(fd)))
+        return;
+    st->st_atim.tv_nsec = 0;
+    st->st_mtim.tv_nsec = 0;
+    st->st_ctim = st->st_mtim;
+}
+
 } // namespace FsSeam
 
 // ---- the calls taken over -------------------------------------------------
@@ -574,8 +600,10 @@ int stat(const char* path, struct stat* st)
 {
     static const auto realCall = FsSeam::real<int (*)(const char*, struct stat*)>("stat");
     const int r = realCall(path, st);
-    if (r == 0)
+    if (r == 0) {
         fsSeamRenumber("stat", AT_FDCWD, path, -1, st->st_dev, &st->st_ino);
+        FsSeam::showTimes(AT_FDCWD, path, -1, st);
+    }
     return r;
 }
 
@@ -583,8 +611,10 @@ int lstat(const char* path, struct stat* st)
 {
     static const auto realCall = FsSeam::real<int (*)(const char*, struct stat*)>("lstat");
     const int r = realCall(path, st);
-    if (r == 0)
+    if (r == 0) {
         fsSeamRenumber("lstat", AT_FDCWD, path, -1, st->st_dev, &st->st_ino);
+        FsSeam::showTimes(AT_FDCWD, path, -1, st);
+    }
     return r;
 }
 
@@ -592,8 +622,10 @@ int fstat(int fd, struct stat* st)
 {
     static const auto realCall = FsSeam::real<int (*)(int, struct stat*)>("fstat");
     const int r = realCall(fd, st);
-    if (r == 0)
+    if (r == 0) {
         fsSeamRenumber("fstat", AT_FDCWD, nullptr, fd, st->st_dev, &st->st_ino);
+        FsSeam::showTimes(AT_FDCWD, nullptr, fd, st);
+    }
     return r;
 }
 
@@ -601,8 +633,10 @@ int fstatat(int dirfd, const char* path, struct stat* st, int flags)
 {
     static const auto realCall = FsSeam::real<int (*)(int, const char*, struct stat*, int)>("fstatat");
     const int r = realCall(dirfd, path, st, flags);
-    if (r == 0)
+    if (r == 0) {
         fsSeamRenumber("fstatat", dirfd, path, -1, st->st_dev, &st->st_ino);
+        FsSeam::showTimes(dirfd, path, -1, st);
+    }
     return r;
 }
 
@@ -610,8 +644,10 @@ int stat64(const char* path, struct stat64* st)
 {
     static const auto realCall = FsSeam::real<int (*)(const char*, struct stat64*)>("stat64");
     const int r = realCall(path, st);
-    if (r == 0)
+    if (r == 0) {
         fsSeamRenumber("stat", AT_FDCWD, path, -1, st->st_dev, &st->st_ino);
+        FsSeam::showTimes(AT_FDCWD, path, -1, st);
+    }
     return r;
 }
 
@@ -619,8 +655,10 @@ int lstat64(const char* path, struct stat64* st)
 {
     static const auto realCall = FsSeam::real<int (*)(const char*, struct stat64*)>("lstat64");
     const int r = realCall(path, st);
-    if (r == 0)
+    if (r == 0) {
         fsSeamRenumber("lstat", AT_FDCWD, path, -1, st->st_dev, &st->st_ino);
+        FsSeam::showTimes(AT_FDCWD, path, -1, st);
+    }
     return r;
 }
 
@@ -628,8 +666,10 @@ int fstat64(int fd, struct stat64* st)
 {
     static const auto realCall = FsSeam::real<int (*)(int, struct stat64*)>("fstat64");
     const int r = realCall(fd, st);
-    if (r == 0)
+    if (r == 0) {
         fsSeamRenumber("fstat", AT_FDCWD, nullptr, fd, st->st_dev, &st->st_ino);
+        FsSeam::showTimes(AT_FDCWD, nullptr, fd, st);
+    }
     return r;
 }
 
@@ -642,6 +682,14 @@ int statx(int dirfd, const char* path, int flags, unsigned int mask, struct stat
         const bool byFd = (flags & AT_EMPTY_PATH) && !path[0];
         fsSeamRenumber("statx", dirfd, byFd ? nullptr : path, dirfd, makedev(st->stx_dev_major, st->stx_dev_minor), &ino);
         st->stx_ino = ino;
+        struct stat times{};
+        times.st_atim = {st->stx_atime.tv_sec, st->stx_atime.tv_nsec};
+        times.st_mtim = {st->stx_mtime.tv_sec, st->stx_mtime.tv_nsec};
+        times.st_ctim = {st->stx_ctime.tv_sec, st->stx_ctime.tv_nsec};
+        FsSeam::showTimes(dirfd, byFd ? nullptr : path, dirfd, &times);
+        st->stx_atime = {times.st_atim.tv_sec, quint32(times.st_atim.tv_nsec), 0};
+        st->stx_mtime = {times.st_mtim.tv_sec, quint32(times.st_mtim.tv_nsec), 0};
+        st->stx_ctime = {times.st_ctim.tv_sec, quint32(times.st_ctim.tv_nsec), 0};
     }
     return r;
 }
