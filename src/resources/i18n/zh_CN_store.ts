@@ -150,8 +150,12 @@
         <translation>无法创建记录文件 %1：%2</translation>
     </message>
     <message>
-        <source>The log file %1 no longer exists; storage stopped.</source>
-        <translation>记录文件 %1 已不存在，存储已停止。</translation>
+        <source>The log file %1 no longer exists; storage stopped. The rows written so far could not be kept.</source>
+        <translation>记录文件 %1 已不存在，存储已停止。已写入的数据行未能保留。</translation>
+    </message>
+    <message>
+        <source>The log file %1 no longer exists; storage stopped. The rows written so far are kept in %2.</source>
+        <translation>记录文件 %1 已不存在，存储已停止。已写入的数据行保存在 %2 中。</translation>
     </message>
     <message>
         <source>The log file %1 was emptied or written over by another program; storage stopped. The rows written so far could not be kept.</source>
