@@ -13,6 +13,7 @@ PACKAGES=(
   zlib1g-dev libbenchmark-dev
   fonts-dejavu-core fonts-wqy-microhei                      # test.sh: the widget tests' fonts
   xvfb xauth vsftpd python3 python3-pyftpdlib               # test.sh, run.sh, ftp-sample.sh
+  python3-fusepy                                            # test.sh: the store tests on FUSE
   clang libclang-rt-14-dev                                  # fuzz.sh
   x11-utils xdotool procps                                  # measure-startup.sh (xwininfo, xdotool)
   inotify-tools                                             # measure-frame.sh (settings-file writes; xdotool above)

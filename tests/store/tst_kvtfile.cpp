@@ -30,6 +30,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <cerrno>
 #include <unistd.h>
 
 // Files are made by the simulator's writer from the documented layout, so a
@@ -845,7 +846,10 @@ void TestKvtFile::onlyRegularFiles()
     } else if (target == QLatin1String("link to input")) {
         QVERIFY(QFile::link(kvtPath, csvPath));
     } else if (target == QLatin1String("hard link to input")) {
-        QCOMPARE(link(QFile::encodeName(kvtPath).constData(), csvName.constData()), 0);
+        if (link(QFile::encodeName(kvtPath).constData(), csvName.constData()) != 0 &&
+            (errno == EPERM || errno == ENOSYS))
+            QSKIP("no second name of a file can be made on this file system");
+        QCOMPARE(access(csvName.constData(), F_OK), 0);
     }
     struct stat before;
     QCOMPARE(lstat(csvName.constData(), &before), target == QLatin1String("none") ? -1 : 0);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -51,6 +52,29 @@ void put(const QString& path, const QByteArray& text, QFile::Permissions permiss
 QStringList namesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Whether the file system of `folder` has unnamed files (the writer's own
+// then never show in the folder).
+bool unnamedFilesIn(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    return fd >= 0;
+}
+
+// Whether the file system of `folder` exchanges two names in one step.
+bool exchangesIn(const QString& folder)
+{
+    const QByteArray a = QFile::encodeName(folder + QStringLiteral("/.a"));
+    const QByteArray b = QFile::encodeName(folder + QStringLiteral("/.b"));
+    ::close(::open(a.constData(), O_WRONLY | O_CREAT, 0600));
+    ::close(::open(b.constData(), O_WRONLY | O_CREAT, 0600));
+    const bool exchanges = ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0;
+    ::unlink(a.constData());
+    ::unlink(b.constData());
+    return exchanges;
 }
 
 void addKinds(const char* name, const std::function<void(QTestData&)>& rest)
@@ -163,7 +187,7 @@ void TestReplacingFile::outcomes()
         }
         if (opened) {
             // An unnamed file shows in no folder listing.
-            const int hidden = kind == Temporary::Named ? 1 : 0;
+            const int hidden = kind == Temporary::Named || !unnamedFilesIn(folder) ? 1 : 0;
             QCOMPARE(namesIn(folder).size(), (existing ? 1 : 0) + hidden);
             signal(SIGXFSZ, SIG_IGN);
             rlimit old;
@@ -314,6 +338,11 @@ void TestReplacingFile::onEveryFileSystem()
     const QString target = dir.filePath(QStringLiteral("DATA.csv"));
     if (existing)
         put(target, "old\n", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    // The earlier file goes by a name of its own only where the two names
+    // are exchanged (elsewhere the rename removes it).
+    leftover = leftover && exchangesIn(dir.path());
+    if (!leftover)
+        warning.remove(QStringLiteral("the earlier file could not be removed"));
     FsSeam::Below seam(dir.path(), FsSeam::fileSystem(fs));
     QByteArray text;
     for (int n = 0; n < 2000; ++n)
@@ -451,7 +480,13 @@ void TestReplacingFile::killedWriterLeavesNothing()
     int status = 0;
     QCOMPARE(waitpid(child, &status, 0), child);
     QVERIFY(WIFSIGNALED(status));
-    QCOMPARE(namesIn(dir.path()), QStringList());
+    // Where there are no unnamed files, the hidden one cannot be helped.
+    const QStringList left = namesIn(dir.path());
+    if (unnamedFilesIn(dir.path()))
+        QCOMPARE(left, QStringList());
+    else
+        QVERIFY2(left.size() <= 1 && left.filter(QRegularExpression(QStringLiteral("^\\.vantrel-[0-9a-f]+\\.part$"))) == left,
+                 qPrintable(left.join(QLatin1Char(' '))));
 }
 
 void TestReplacingFile::longestNames_data()

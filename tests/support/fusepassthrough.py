@@ -1,0 +1,214 @@
+#!/usr/bin/python3
+"""A folder shown again through FUSE, as file systems users write to do it:
+no hard links (link() says EPERM), no rename flags (the kernel says EINVAL
+when the file system has no rename2), no unnamed files, and inode numbers
+the FUSE library gives (a file gets a new one when it is read back after
+leaving the cache).
+
+  fusepassthrough.py --run PROGRAM [PROGRAM...]
+      mounts a passthrough of a fresh folder, runs each program with TMPDIR
+      in it, unmounts; exits 77 (skipped) where FUSE cannot be mounted.
+  fusepassthrough.py ROOT MOUNTPOINT
+      shows ROOT at MOUNTPOINT until it is unmounted.
+"""
+
+import ctypes
+import ctypes.util
+import errno
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+
+
+def skip(why):
+    print("SKIP: " + why + "; the programs were not run on FUSE", flush=True)
+    sys.exit(SKIP)
+
+
+def serve(root, mountpoint):
+    from fusepy import FUSE, FuseOSError, Operations
+
+    class Passthrough(Operations):
+        def __init__(self, root):
+            self.root = root
+
+        def real(self, path):
+            return os.path.join(self.root, path.lstrip("/"))
+
+        def __call__(self, op, path, *args):
+            try:
+                return super().__call__(op, path, *args)
+            except OSError as e:
+                raise FuseOSError(e.errno or errno.EIO)
+
+        def access(self, path, mode):
+            if not os.access(self.real(path), mode):
+                raise FuseOSError(errno.EACCES)
+
+        def chmod(self, path, mode):
+            os.chmod(self.real(path), mode)
+
+        def chown(self, path, uid, gid):
+            os.lchown(self.real(path), uid, gid)
+
+        def getattr(self, path, fh=None):
+            st = os.fstat(fh) if fh is not None else os.lstat(self.real(path))
+            # No st_ino: the FUSE library numbers the files itself.
+            return {key: getattr(st, key) for key in (
+                "st_mode", "st_nlink", "st_uid", "st_gid", "st_size",
+                "st_atime", "st_mtime", "st_ctime")}
+
+        def readdir(self, path, fh):
+            return [".", ".."] + os.listdir(self.real(path))
+
+        def readlink(self, path):
+            return os.readlink(self.real(path))
+
+        def mknod(self, path, mode, dev):
+            os.mknod(self.real(path), mode, dev)
+
+        def mkdir(self, path, mode):
+            os.mkdir(self.real(path), mode)
+
+        def rmdir(self, path):
+            os.rmdir(self.real(path))
+
+        def statfs(self, path):
+            sv = os.statvfs(self.real(path))
+            return {key: getattr(sv, key) for key in (
+                "f_bavail", "f_bfree", "f_blocks", "f_bsize", "f_favail",
+                "f_ffree", "f_files", "f_flag", "f_frsize", "f_namemax")}
+
+        def unlink(self, path):
+            os.unlink(self.real(path))
+
+        def symlink(self, name, target):
+            os.symlink(target, self.real(name))
+
+        def rename(self, old, new):
+            os.rename(self.real(old), self.real(new))
+
+        def link(self, target, source):
+            raise FuseOSError(errno.EPERM)
+
+        def utimens(self, path, times=None):
+            os.utime(self.real(path), times, follow_symlinks=False)
+
+        def open(self, path, flags):
+            return os.open(self.real(path), flags)
+
+        def create(self, path, mode, fi=None):
+            return os.open(self.real(path), os.O_RDWR | os.O_CREAT | os.O_EXCL, mode)
+
+        def read(self, path, length, offset, fh):
+            return os.pread(fh, length, offset)
+
+        def write(self, path, data, offset, fh):
+            return os.pwrite(fh, data, offset)
+
+        def truncate(self, path, length, fh=None):
+            if fh is not None:
+                os.ftruncate(fh, length)
+            else:
+                os.truncate(self.real(path), length)
+
+        def flush(self, path, fh):
+            return 0
+
+        def release(self, path, fh):
+            os.close(fh)
+
+        def fsync(self, path, fdatasync, fh):
+            if fdatasync:
+                os.fdatasync(fh)
+            else:
+                os.fsync(fh)
+
+    # The kernel checks the permissions, as a local disk does: the server
+    # itself may write anywhere.
+    FUSE(Passthrough(root), mountpoint, foreground=True, nothreads=False, default_permissions=True)
+
+
+def unmount(mountpoint):
+    libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
+    for _ in range(50):
+        if not os.path.ismount(mountpoint) or libc.umount2(mountpoint.encode(), 0) == 0:
+            return
+        time.sleep(0.1)
+    libc.umount2(mountpoint.encode(), 2)  # MNT_DETACH: the programs are done with it
+
+
+def run(programs):
+    if not os.path.exists("/dev/fuse"):
+        skip("this machine has no /dev/fuse")
+    try:
+        import fusepy  # noqa: F401
+    except ImportError:
+        skip("python3-fusepy is not installed (scripts/install-deps.sh installs it)")
+    work = tempfile.mkdtemp(prefix="vantrel-fuse-")
+    root = os.path.join(work, "root")
+    mountpoint = os.path.join(work, "mnt")
+    os.mkdir(root)
+    os.mkdir(mountpoint)
+    # The server's words go to a file: a pipe nobody reads could stop it.
+    log = open(os.path.join(work, "server.log"), "w+")
+    server = subprocess.Popen([sys.executable, os.path.abspath(__file__), root, mountpoint],
+                              stdout=log, stderr=subprocess.STDOUT)
+    deadline = time.monotonic() + 15
+    while not os.path.ismount(mountpoint):
+        if server.poll() is not None or time.monotonic() > deadline:
+            server.kill()
+            server.wait()
+            log.seek(0)
+            output = log.read().strip()
+            subprocess.call(["rm", "-rf", work])
+            skip("a FUSE file system cannot be mounted here" + (": " + output if output else ""))
+        time.sleep(0.05)
+    failed = []
+    try:
+        tmp = os.path.join(mountpoint, "tmp")
+        os.mkdir(tmp)
+        # The passthrough is what it should be: no links, no rename flags.
+        probe = os.path.join(tmp, "probe")
+        open(probe, "w").close()
+        try:
+            os.link(probe, probe + "2")
+            failed.append("the passthrough made a hard link")
+        except OSError:
+            pass
+        os.unlink(probe)
+        env = dict(os.environ, TMPDIR=tmp)
+        for program in programs:
+            print("==== " + os.path.basename(program) + " with TMPDIR on FUSE", flush=True)
+            if subprocess.call([program], env=env) != 0:
+                failed.append(os.path.basename(program))
+    finally:
+        unmount(mountpoint)
+        try:
+            server.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            server.kill()
+        log.seek(0)
+        output = log.read().strip()
+        if output:
+            print("The FUSE server said:\n" + output, flush=True)
+        subprocess.call(["rm", "-rf", work])
+    if failed:
+        print("FAILED on FUSE: " + ", ".join(failed), flush=True)
+        return 1
+    print("all passed on FUSE", flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) >= 3 and sys.argv[1] == "--run":
+        sys.exit(run(sys.argv[2:]))
+    if len(sys.argv) == 3:
+        serve(sys.argv[1], sys.argv[2])
+        sys.exit(0)
+    print(__doc__, file=sys.stderr)
+    sys.exit(2)
