@@ -583,7 +583,7 @@ ssize_t write(int fd, const void* data, size_t size)
 }
 
 // The stat calls show the numbers a renumbering file system gives.
-inline void fsSeamRenumber(const char* what, int dirfd, const char* path, int fd, dev_t dev, ino_t* ino)
+inline void fsSeamRenumber(int dirfd, const char* path, int fd, dev_t dev, ino_t* ino)
 {
     using namespace FsSeam;
     State& s = state();
@@ -591,86 +591,63 @@ inline void fsSeamRenumber(const char* what, int dirfd, const char* path, int fd
         return;
     Inside guard;
     std::lock_guard<std::mutex> lock(s.mutex);
-    (void)what;
     if (below(path ? absolute(dirfd, path) : pathOf(fd)))
         *ino = shown(dev, *ino);
+}
+
+// What a stat call of the C library found, as the file system shows it.
+extern "C++" {
+template<typename Stat>
+inline int fsSeamShown(int result, int dirfd, const char* path, int fd, Stat* st)
+{
+    if (result == 0) {
+        fsSeamRenumber(dirfd, path, fd, st->st_dev, &st->st_ino);
+        FsSeam::showTimes(dirfd, path, fd, st);
+    }
+    return result;
+}
 }
 
 int stat(const char* path, struct stat* st)
 {
     static const auto realCall = FsSeam::real<int (*)(const char*, struct stat*)>("stat");
-    const int r = realCall(path, st);
-    if (r == 0) {
-        fsSeamRenumber("stat", AT_FDCWD, path, -1, st->st_dev, &st->st_ino);
-        FsSeam::showTimes(AT_FDCWD, path, -1, st);
-    }
-    return r;
+    return fsSeamShown(realCall(path, st), AT_FDCWD, path, -1, st);
 }
 
 int lstat(const char* path, struct stat* st)
 {
     static const auto realCall = FsSeam::real<int (*)(const char*, struct stat*)>("lstat");
-    const int r = realCall(path, st);
-    if (r == 0) {
-        fsSeamRenumber("lstat", AT_FDCWD, path, -1, st->st_dev, &st->st_ino);
-        FsSeam::showTimes(AT_FDCWD, path, -1, st);
-    }
-    return r;
+    return fsSeamShown(realCall(path, st), AT_FDCWD, path, -1, st);
 }
 
 int fstat(int fd, struct stat* st)
 {
     static const auto realCall = FsSeam::real<int (*)(int, struct stat*)>("fstat");
-    const int r = realCall(fd, st);
-    if (r == 0) {
-        fsSeamRenumber("fstat", AT_FDCWD, nullptr, fd, st->st_dev, &st->st_ino);
-        FsSeam::showTimes(AT_FDCWD, nullptr, fd, st);
-    }
-    return r;
+    return fsSeamShown(realCall(fd, st), AT_FDCWD, nullptr, fd, st);
 }
 
 int fstatat(int dirfd, const char* path, struct stat* st, int flags)
 {
     static const auto realCall = FsSeam::real<int (*)(int, const char*, struct stat*, int)>("fstatat");
-    const int r = realCall(dirfd, path, st, flags);
-    if (r == 0) {
-        fsSeamRenumber("fstatat", dirfd, path, -1, st->st_dev, &st->st_ino);
-        FsSeam::showTimes(dirfd, path, -1, st);
-    }
-    return r;
+    return fsSeamShown(realCall(dirfd, path, st, flags), dirfd, path, -1, st);
 }
 
 int stat64(const char* path, struct stat64* st)
 {
     static const auto realCall = FsSeam::real<int (*)(const char*, struct stat64*)>("stat64");
-    const int r = realCall(path, st);
-    if (r == 0) {
-        fsSeamRenumber("stat", AT_FDCWD, path, -1, st->st_dev, &st->st_ino);
-        FsSeam::showTimes(AT_FDCWD, path, -1, st);
-    }
-    return r;
+    return fsSeamShown(realCall(path, st), AT_FDCWD, path, -1, st);
 }
 
 int lstat64(const char* path, struct stat64* st)
 {
     static const auto realCall = FsSeam::real<int (*)(const char*, struct stat64*)>("lstat64");
-    const int r = realCall(path, st);
-    if (r == 0) {
-        fsSeamRenumber("lstat", AT_FDCWD, path, -1, st->st_dev, &st->st_ino);
-        FsSeam::showTimes(AT_FDCWD, path, -1, st);
-    }
-    return r;
+    return fsSeamShown(realCall(path, st), AT_FDCWD, path, -1, st);
 }
 
 int fstat64(int fd, struct stat64* st)
 {
     static const auto realCall = FsSeam::real<int (*)(int, struct stat64*)>("fstat64");
-    const int r = realCall(fd, st);
-    if (r == 0) {
-        fsSeamRenumber("fstat", AT_FDCWD, nullptr, fd, st->st_dev, &st->st_ino);
-        FsSeam::showTimes(AT_FDCWD, nullptr, fd, st);
-    }
-    return r;
+    return fsSeamShown(realCall(fd, st), AT_FDCWD, nullptr, fd, st);
 }
 
 int statx(int dirfd, const char* path, int flags, unsigned int mask, struct statx* st)
@@ -680,7 +657,7 @@ int statx(int dirfd, const char* path, int flags, unsigned int mask, struct stat
     if (r == 0) {
         ino_t ino = ino_t(st->stx_ino);
         const bool byFd = (flags & AT_EMPTY_PATH) && !path[0];
-        fsSeamRenumber("statx", dirfd, byFd ? nullptr : path, dirfd, makedev(st->stx_dev_major, st->stx_dev_minor), &ino);
+        fsSeamRenumber(dirfd, byFd ? nullptr : path, dirfd, makedev(st->stx_dev_major, st->stx_dev_minor), &ino);
         st->stx_ino = ino;
         struct stat times{};
         times.st_atim = {st->stx_atime.tv_sec, st->stx_atime.tv_nsec};
