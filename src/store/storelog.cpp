@@ -424,8 +424,9 @@ bool Store::logChanged()
         return false;
     if (qint64(st.st_size) != m_whole || modifiedNs(st) != m_modifiedNs)
         return true;
+    // A file system that cannot give the bytes back tells nothing new.
     m_readBack.resize(m_tail.size());
-    return !readAll(m_file.handle(), m_whole - m_tail.size(), m_tail.size(), m_readBack.data()) ||
+    return readAll(m_file.handle(), m_whole - m_tail.size(), m_tail.size(), m_readBack.data()) &&
            m_readBack != m_tail;
 }
 

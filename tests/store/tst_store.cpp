@@ -511,6 +511,16 @@ void TestStore::pauseWritesNoRecord()
     QCOMPARE(count.size(), 2);
 }
 
+// Whether the folder's own file system has files without a name (a FUSE
+// folder has not).
+static bool hasUnnamedFiles(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    return fd >= 0;
+}
+
 void TestStore::vanishedFileStopsTheLog_data()
 {
     QTest::addColumn<QString>("how");
@@ -526,9 +536,9 @@ void TestStore::vanishedFileStopsTheLog_data()
     // alone.
     for (const QByteArray& fs : {QByteArray("local disk"), QByteArray("no unnamed files EOPNOTSUPP"),
                                  QByteArray("no unnamed files EISDIR"), QByteArray("exFAT through FUSE")}) {
-        const bool copy = fs == "local disk";
+        const bool copy = fs == "local disk" && hasUnnamedFiles(m_dir.path());
         const bool coarse = FsSeam::fileSystem(fs).coarseTimes;
-        const QString on = copy ? QString() : QStringLiteral(" (%1)").arg(QString::fromLatin1(fs));
+        const QString on = fs == "local disk" ? QString() : QStringLiteral(" (%1)").arg(QString::fromLatin1(fs));
         for (bool atClose : {false, true}) {
             const QString when = (atClose ? QStringLiteral(", then closed") : QString()) + on;
             auto row = [&](const char* name, const char* how, const char* text, const QByteArray& left, bool kept) {
