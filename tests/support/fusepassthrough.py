@@ -164,7 +164,7 @@ def run(programs):
             server.kill()
             server.wait()
             log.seek(0)
-            output = log.read().strip()
+            output = log.read().strip().split("\n")[0]  # the library's own word comes first
             subprocess.call(["rm", "-rf", work])
             skip("a FUSE file system cannot be mounted here" + (": " + output if output else ""))
         time.sleep(0.05)
@@ -172,12 +172,23 @@ def run(programs):
     try:
         tmp = os.path.join(mountpoint, "tmp")
         os.mkdir(tmp)
-        # The passthrough is what it should be: no links, no rename flags.
+        # The passthrough is what it should be: no links, no rename flags,
+        # no unnamed files.
         probe = os.path.join(tmp, "probe")
         open(probe, "w").close()
         try:
             os.link(probe, probe + "2")
             failed.append("the passthrough made a hard link")
+        except OSError:
+            pass
+        libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
+        AT_FDCWD, RENAME_NOREPLACE = -100, 1
+        if libc.renameat2(AT_FDCWD, probe.encode(), AT_FDCWD, (probe + "3").encode(), RENAME_NOREPLACE) == 0:
+            failed.append("the passthrough renamed with a flag")
+            probe += "3"
+        try:
+            os.close(os.open(tmp, os.O_TMPFILE | os.O_WRONLY, 0o600))
+            failed.append("the passthrough made an unnamed file")
         except OSError:
             pass
         os.unlink(probe)
