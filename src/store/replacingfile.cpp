@@ -158,8 +158,8 @@ bool ReplacingFile::open()
     if (m_fd < 0 && !openNamed(QFile::decodeName(folder)))
         return false;
     // An existing file keeps its permissions; a new one gets the usual ones
-    // a created file has.
-    // (Where the file system keeps no permissions, the new one has its own.)
+    // a created file has (so does the new one where the file system cannot
+    // set them, which the commit's warnings say).
     struct stat st;
     if (m_agreed.exists && ::stat(QFile::encodeName(m_target).constData(), &st) == 0 &&
         ::fchmod(m_fd, st.st_mode & 07777) != 0)
@@ -290,7 +290,7 @@ bool ReplacingFile::takeReserved(const QByteArray& from)
         return ::fstat(reserved, &mine) == 0 && ::lstat(to.constData(), &now) == 0 && sameFile(mine, now) &&
                now.st_size == 0;
     };
-    bool ours = stillOurs();
+    const bool ours = stillOurs();
     const bool placed = ours && std::rename(from.constData(), to.constData()) == 0;
     const int error = errno;
     if (!placed && ours && stillOurs())
