@@ -266,6 +266,7 @@ bool Store::beginLog(QString* why)
     const QString path = csvFilePath();
     m_file.setFileName(path);
     m_whole = 0;
+    m_tail.clear();
     // NewOnly: a log never empties a file that is already there. Unbuffered:
     // the rows go to the file through its handle, nothing waits in a buffer.
     // Append: a row goes to the file's end whatever another program did to
