@@ -298,7 +298,8 @@ bool Store::beginLog(QString* why)
     if (writeChecked(text))
         return true;
     // A log without its whole head is no log: it goes again.
-    *why = tr("The log file %1 cannot be created: %2").arg(QDir::toNativeSeparators(path), qt_error_string(m_writeError));
+    *why = tr("The log file %1 cannot be created: %2")
+               .arg(QDir::toNativeSeparators(path), qt_error_string(m_writeError));
     closeLog();
     QFile::remove(path);
     return false;
@@ -445,26 +446,22 @@ QString Store::logTrouble()
     const QString name = QDir::toNativeSeparators(m_file.fileName());
     // A log that only lost its name still holds every row.
     const QString kept = keepRows(!changed);
+    auto told = [&](const QString& lost, const QString& keptIn) {
+        return kept.isEmpty() ? lost.arg(name) : keptIn.arg(name, kept);
+    };
     if (gone)
-        return kept.isEmpty() ? tr("The log file %1 no longer exists; storage stopped. The rows written so far could "
-                                   "not be kept.")
-                                    .arg(name)
-                              : tr("The log file %1 no longer exists; storage stopped. The rows written so far are "
-                                   "kept in %2.")
-                                    .arg(name, kept);
+        return told(tr("The log file %1 no longer exists; storage stopped. The rows written so far could not be "
+                       "kept."),
+                    tr("The log file %1 no longer exists; storage stopped. The rows written so far are kept in %2."));
     if (replaced)
-        return kept.isEmpty() ? tr("The log file %1 was replaced by another file; storage stopped. The rows written "
-                                   "so far could not be kept.")
-                                    .arg(name)
-                              : tr("The log file %1 was replaced by another file; storage stopped. The rows written "
-                                   "so far are kept in %2.")
-                                    .arg(name, kept);
-    return kept.isEmpty() ? tr("The log file %1 was emptied or written over by another program; storage stopped. "
-                               "The rows written so far could not be kept.")
-                                .arg(name)
-                          : tr("The log file %1 was emptied or written over by another program; storage stopped. "
-                               "The rows written so far are kept in %2.")
-                                .arg(name, kept);
+        return told(tr("The log file %1 was replaced by another file; storage stopped. The rows written so far could "
+                       "not be kept."),
+                    tr("The log file %1 was replaced by another file; storage stopped. The rows written so far are "
+                       "kept in %2."));
+    return told(tr("The log file %1 was emptied or written over by another program; storage stopped. The rows "
+                   "written so far could not be kept."),
+                tr("The log file %1 was emptied or written over by another program; storage stopped. The rows "
+                   "written so far are kept in %2."));
 }
 
 QString Store::keepRows(bool whole)

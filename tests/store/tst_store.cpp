@@ -72,6 +72,7 @@ private slots:
 
 private:
     void connectModel(const QString& model, const QByteArray& settings = QByteArray());
+    void startLogWithOneRow();
     void feedStatus(quint32 state, quint32 count, quint32 exception = 0);
     void feedFrame(float urms, float p);
     QByteArray sent();
@@ -140,6 +141,17 @@ void TestStore::feedFrame(float urms, float p)
     }
     QVERIFY(m_pa->setData(frame, 1));
     m_store->onDataUpdated(2);
+}
+
+// A log on the PC, one row a frame, started and written its first row.
+void TestStore::startLogWithOneRow()
+{
+    connectModel(QStringLiteral("Corvane"));
+    m_store->setInterval(0, false);
+    feedFrame(230.0f, 1.0f);
+    m_store->start();
+    QCOMPARE(m_store->status(), 2u);
+    feedFrame(230.0f, 1.0f);
 }
 
 QByteArray TestStore::sent()
@@ -571,11 +583,7 @@ void TestStore::vanishedFileStopsTheLog()
     QFETCH(QByteArray, fs);
     QFETCH(bool, kept);
     FsSeam::Below seam(m_dir.path(), FsSeam::fileSystem(fs));
-    connectModel(QStringLiteral("Corvane"));
-    m_store->setInterval(0, false);
-    feedFrame(230.0f, 1.0f);
-    m_store->start();
-    feedFrame(230.0f, 1.0f);
+    startLogWithOneRow();
     if (FsSeam::fileSystem(fs).coarseTimes) // the other program then writes in the second of the last row
         QTRY_VERIFY_WITH_TIMEOUT(QTime::currentTime().msec() < 200, 2000);
     feedFrame(230.0f, 1.0f);
@@ -661,11 +669,7 @@ void TestStore::metadataChangesKeepTheLog()
     QFETCH(QByteArray, change);
     QFETCH(bool, paused);
     FsSeam::Below seam(m_dir.path(), FsSeam::fileSystem(fs));
-    connectModel(QStringLiteral("Corvane"));
-    m_store->setInterval(0, false);
-    feedFrame(230.0f, 1.0f);
-    m_store->start();
-    feedFrame(230.0f, 1.0f);
+    startLogWithOneRow();
     feedFrame(230.0f, 1.0f);
     if (paused)
         m_store->stop();
