@@ -791,12 +791,7 @@ void TestStore::fullDiskStopsTheLogKeepingRows()
     if (limit == QLatin1String("quota"))
         seam.reset(new FsSeam::Below(m_dir.path(), quota));
     const bool fillsUp = limit == QLatin1String("tmpfs") || seam;
-    connectModel(QStringLiteral("Corvane"));
-    m_store->setInterval(0, false);
-    feedFrame(230.0f, 1.0f);
-    m_store->start();
-    QCOMPARE(m_store->status(), 2u);
-    feedFrame(230.0f, 1.0f);
+    startLogWithOneRow();
     feedFrame(230.0f, 1.0f);
     QCOMPARE(m_store->count(), 2u);
     QSignalSpy count(m_store, &Store::countChanged);
