@@ -15,8 +15,8 @@ class QTranslator;
 
 // The program's application object: start-up (log, resource bundle,
 // translation in the saved language, splash screen, font, style sheets, main
-// window), the log's
-// message handler, the open pop-up menu and the Chinese translation switch.
+// window), the log's message handler, the open pop-up menu and the Chinese
+// translation switch.
 class Application : public QApplication
 {
     Q_OBJECT
