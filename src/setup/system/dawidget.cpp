@@ -273,6 +273,7 @@ void DaWidget::setDaMin(const QString& value)
 void DaWidget::setElementHeader()
 {
     ui->label_14->setText(m_threeCard ? tr("Element/Σ") : tr("Element"));
+    fitTextWidth(ui->label_14);
 }
 
 void DaWidget::initWidgetsFromWorker()
@@ -296,8 +297,9 @@ void DaWidget::initWidgetsFromWorker()
         m_rowRangeModes[row] = rangeModeTexts().value(mode);
         m_rangeModeBoxes.at(row)->setItems(shownRangeModeTexts(), shownRangeModeTexts().value(mode));
         showLimits(row, mode);
+        for (QWidget* box : {m_funcBoxes.at(row), m_eleBoxes.at(row), m_rangeModeBoxes.at(row)})
+            fitTextWidth(box);
     }
-    fitTextWidths(this);
 }
 
 void DaWidget::applyPreset(bool normal)
