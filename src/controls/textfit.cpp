@@ -37,7 +37,8 @@ int comboBoxNeed(QComboBox* box)
     QStyleOptionComboBox option;
     option.initFrom(box);
     option.editable = box->isEditable();
-    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+    const QRect field =
+        box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
     int around = option.rect.width() - field.width();
     if (const QLineEdit* edit = box->lineEdit()) {
         const QMargins margins = edit->textMargins();

@@ -7,13 +7,13 @@
 #include "support/liveinstrument.h"
 #include "support/testenv.h"
 
+#include "controls/mycombobox.h"
 #include "core/module.h"
 #include "core/tesmond.h"
-#include "shell/application.h"
-#include "shell/menuwidget.h"
 #include "setup/system/da.h"
 #include "setup/system/dawidget.h"
-#include "controls/mycombobox.h"
+#include "shell/application.h"
+#include "shell/menuwidget.h"
 #include "simulator/instrumentsimulator.h"
 
 #include <QAbstractItemView>
@@ -32,7 +32,7 @@
 #include <QTranslator>
 #include <QtMath>
 
-#include <functional>
+#include <memory>
 
 namespace {
 
@@ -107,7 +107,9 @@ int textRoom(QWidget* w)
         }
         QStyleOptionComboBox option;
         option.initFrom(box);
-        return box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box).width();
+        return box->style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box)
+            .width();
     }
     auto* button = static_cast<QAbstractButton*>(w);
     QStyleOptionButton option;
@@ -225,8 +227,7 @@ void TestSetupPagesText::textsReadableAndWhole_data()
     for (const char* model : {"Forlin", "Corvane"}) {
         for (const char* module : {"rangeModule", "integModule", "storeModule", "sysSettingsModule"}) {
             for (const bool chinese : {false, true}) {
-                const QByteArray name =
-                    QByteArray(model) + ' ' + module + (chinese ? " zh" : " en");
+                const QByteArray name = QByteArray(model) + ' ' + module + (chinese ? " zh" : " en");
                 QTest::newRow(name.constData()) << model << module << chinese;
             }
         }
@@ -287,7 +288,7 @@ void TestSetupPagesText::textsReadableAndWhole()
 
     // Every sub-page is looked at while it is shown: each tab, and within
     // it each page of a page stack (the menus on the left of a tab).
-    std::function<void(QWidget*, const QString&)> visitStacks = [&](QWidget* root, const QString& where) {
+    auto visitStacks = [&](QWidget* root, const QString& where) {
         QList<QStackedWidget*> stacks;
         for (QStackedWidget* s : root->findChildren<QStackedWidget*>())
             if (s->isVisible() && !s->objectName().startsWith(QLatin1String("qt_")))
@@ -330,7 +331,8 @@ void TestSetupPagesText::textsReadableAndWhole()
 void TestSetupPagesText::daRangeModesInChinese()
 {
     QVERIFY(connectedTo(QStringLiteral("Forlin"), false));
-    auto* settings = qobject_cast<QTabWidget*>(m_live->tesmond()->findModule(QStringLiteral("sysSettingsModule"))->settingsWidget());
+    auto* settings = qobject_cast<QTabWidget*>(
+        m_live->tesmond()->findModule(QStringLiteral("sysSettingsModule"))->settingsWidget());
     QVERIFY(settings);
     auto* daPage = settings->findChild<DaWidget*>();
     QVERIFY(daPage && settings->indexOf(daPage) >= 0);
@@ -360,7 +362,8 @@ void TestSetupPagesText::daRangeModesInChinese()
     Da* worker = daPage->worker();
     QVERIFY(worker);
     for (int row = 0; row < DaWidget::RowCount; ++row) {
-        auto* box = daPage->findChild<QComboBox*>(QStringLiteral("rangeMode%1").arg(row, 2, 10, QLatin1Char('0')));
+        auto* box =
+            daPage->findChild<QComboBox*>(QStringLiteral("rangeMode%1").arg(row, 2, 10, QLatin1Char('0')));
         QVERIFY(box);
         QCOMPARE(modesOf(box), chinese);
         QCOMPARE(box->currentText(), chinese.value(worker->channelRangeMode(row)));
@@ -375,7 +378,8 @@ void TestSetupPagesText::daRangeModesInChinese()
     box->showPopup();
     QAbstractItemView* list = box->view();
     QTRY_VERIFY(list->isVisible());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(box->model()->index(chosen, 0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(box->model()->index(chosen, 0)).center());
     QTRY_VERIFY(!list->isVisible() && !box->isChoosing());
     QTRY_COMPARE(m_live->sim()->commandCount(command), 1);
     QCOMPARE(worker->channelRangeMode(0), chosen);

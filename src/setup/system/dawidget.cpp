@@ -37,7 +37,8 @@ QString rowPrefix(int row)
 const QString kDashes = QStringLiteral("----");
 
 // The range modes as the worker names them; the boxes show them translated.
-const char* const kRangeModes[] = {QT_TRANSLATE_NOOP("DaWidget", "Fixed"), QT_TRANSLATE_NOOP("DaWidget", "Manual"),
+const char* const kRangeModes[] = {QT_TRANSLATE_NOOP("DaWidget", "Fixed"),
+                                   QT_TRANSLATE_NOOP("DaWidget", "Manual"),
                                    QT_TRANSLATE_NOOP("DaWidget", "Comparator")};
 
 } // namespace

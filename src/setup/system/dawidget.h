@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QList>
-#include <QVector>
 #include <QPointer>
+#include <QVector>
 #include <QWidget>
 
 class Da;
