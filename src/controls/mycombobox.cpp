@@ -80,13 +80,36 @@ MyComboBox::MyComboBox(QWidget* parent) : QComboBox(parent), m_listWidget(new QL
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QComboBox::currentTextChanged, this, &MyComboBox::selectText);
     connect(this, QOverload<int>::of(&QComboBox::activated), this, [this] { m_chosen = m_choosing; });
+    // An emptied list offers nothing to choose: it closes, as a box without
+    // items opens none.
+    const auto closeWhenEmpty = [this] {
+        if (count() == 0 && view()->isVisible())
+            hidePopup();
+    };
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, closeWhenEmpty);
+    connect(model(), &QAbstractItemModel::modelReset, this, closeWhenEmpty);
 }
 
 void MyComboBox::showPopup()
 {
-    m_choosing = true;
     m_chosen = false;
     QComboBox::showPopup();
+    // Held only while a list is really open: a box without items opens
+    // none. However the list goes away (a choice, Escape, a click outside,
+    // the box disabled, hidden or emptied, the popup closed directly), its
+    // popup's hide ends the hold.
+    QWidget* popup = view()->window();
+    if (!popup->isVisible())
+        return;
+    popup->installEventFilter(this); // once: installing again only moves it first
+    m_choosing = true;
+}
+
+bool MyComboBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide && m_choosing && watched == view()->window())
+        endChoosingLater();
+    return QComboBox::eventFilter(watched, event);
 }
 
 void MyComboBox::hidePopup()
@@ -97,16 +120,22 @@ void MyComboBox::hidePopup()
     // brings nothing new. Neither is announced; what the program set is
     // shown once the list has closed, as after Escape.
     const bool noChoice =
-        m_choosing && (!m_heldItems.isEmpty() ||
-                       (m_heldSelection.isValid() && view()->currentIndex().row() == currentIndex()));
+        m_choosing && view()->isVisible() &&
+        (!m_heldItems.isEmpty() ||
+         (m_heldSelection.isValid() && view()->currentIndex().row() == currentIndex()));
     const bool wasBlocked = noChoice ? blockSignals(true) : signalsBlocked();
     QComboBox::hidePopup();
+    // The choice that follows the closing is not announced.
+    if (noChoice)
+        QTimer::singleShot(0, this, [this, wasBlocked] { blockSignals(wasBlocked); });
+}
+
+void MyComboBox::endChoosingLater()
+{
     // The choice, if any, is announced after the list has closed: what was
     // held waits until then.
-    QTimer::singleShot(0, this, [this, noChoice, wasBlocked] {
-        if (noChoice)
-            blockSignals(wasBlocked);
-        if (view()->isVisible())
+    QTimer::singleShot(0, this, [this] {
+        if (!m_choosing || view()->isVisible())
             return; // opened again meanwhile
         m_choosing = false;
         if (m_chosen) {

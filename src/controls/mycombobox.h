@@ -12,9 +12,11 @@ class QListWidget;
 // While the user has the list open, what the program shows in the box
 // (setItems, setCurrentIndex, setCurrentText, selectItemByText) is held:
 // it is shown when the list closes without a choice, and dropped when the
-// user chooses, since that choice replaces it. A click in a list the program
-// replaced while it was open is no choice, nor is the item the box showed:
-// what the program set is shown instead.
+// user chooses, since that choice replaces it. Nothing is held when no list
+// opened (a box without items), and the hold ends however the list closes
+// (the box disabled, hidden or emptied, the popup closed directly). A click
+// in a list the program replaced while it was open is no choice, nor is the
+// item the box showed: what the program set is shown instead.
 class MyComboBox : public QComboBox
 {
     Q_OBJECT
@@ -45,7 +47,8 @@ public:
     void setCurrentIndex(int index);
     void setCurrentText(const QString& text);
 
-    // True while the list is open or its closing is being handled.
+    // True while the list is open or its closing is being handled; never
+    // when the box opened no list (it has no items).
     bool isChoosing() const { return m_choosing; }
 
     void showPopup() override;
@@ -53,8 +56,13 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    // Watches the popup: its hide, whatever the cause, ends the hold.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // After the closing list's choice (if any) has been announced: drops
+    // what was held when the user chose, else shows it.
+    void endChoosingLater();
     // Shows what was held while the list was open.
     void showHeld();
     void selectText(const QString& text);

@@ -259,6 +259,9 @@ bool Application::init()
         qDebug("Simplified Chinese translation is ready");
     else
         qWarning("Failed to load Simplified Chinese translation");
+    // Before any window is built: every form, the main window's and the
+    // pages built later alike, starts in the saved language.
+    setTranslatorInstalled(savedLanguage() == 1);
 
     setWindowIcon(QIcon(windowIconPath()));
 
@@ -280,6 +283,18 @@ bool Application::init()
 
     qDebug("Application started");
     return true;
+}
+
+QString Application::languageKey()
+{
+    return QStringLiteral("UI/Language");
+}
+
+int Application::savedLanguage()
+{
+    bool isNumber = false;
+    const int language = Settings::value(languageKey(), 0).toInt(&isNumber);
+    return isNumber && language == 1 ? 1 : 0;
 }
 
 void Application::setTranslatorInstalled(bool install)

@@ -14,8 +14,9 @@ class MainWindow;
 class QTranslator;
 
 // The program's application object: start-up (log, resource bundle,
-// translation, splash screen, font, style sheets, main window), the log's
-// message handler, the open pop-up menu and the Chinese translation switch.
+// translation in the saved language, splash screen, font, style sheets, main
+// window), the log's message handler, the open pop-up menu and the Chinese
+// translation switch.
 class Application : public QApplication
 {
     Q_OBJECT
@@ -31,6 +32,10 @@ public:
 
     // Installs or removes the Simplified Chinese translation.
     void setTranslatorInstalled(bool install);
+    // The language the user chose on the help page, kept as "UI/Language":
+    // 1 Simplified Chinese, 0 English (also for anything else stored).
+    static int savedLanguage();
+    static QString languageKey();
     bool isTranslatorInstalled() const { return translatorInstalled; }
 
     bool notify(QObject* receiver, QEvent* event) override;

@@ -15,8 +15,6 @@
 
 namespace {
 
-const char* const kLanguageKey = "UI/Language";
-
 void installChinese(bool install)
 {
     // Absent in tools and tests that run on a plain QApplication.
@@ -49,13 +47,8 @@ private:
 
 HelpWidget::HelpWidget(QWidget* parent) : QWidget(parent), ui(new Ui::Form)
 {
-    bool isNumber = false;
-    int language = Settings::value(QString::fromLatin1(kLanguageKey), 0).toInt(&isNumber);
-    if (!isNumber || (language != 0 && language != 1))
-        language = 0;
-
-    // Before the form is built, so that it is built in the chosen language.
-    installChinese(language == 1);
+    // The start-up has installed the saved language already.
+    const int language = Application::savedLanguage();
     ui->setupUi(this);
 
     ui->languageButtonGroup->setId(ui->englishBtn, 0);
@@ -113,7 +106,7 @@ void HelpWidget::on_label_6_linkActivated(const QString& url)
 void HelpWidget::onLanguageClicked(int id)
 {
     installChinese(id == 1);
-    Settings::setValue(QString::fromLatin1(kLanguageKey), id);
+    Settings::setValue(Application::languageKey(), id);
     // On disk at once, whatever happens to the program afterwards.
     Settings::sync();
 }

@@ -9,8 +9,8 @@ class Form;
 }
 
 // The help page: the program's version, the user manual, and the switch
-// between English and Simplified Chinese. Its construction is also where the
-// saved language takes effect.
+// between English and Simplified Chinese, which the start-up applies at the
+// next start.
 class HelpWidget : public QWidget
 {
     Q_OBJECT

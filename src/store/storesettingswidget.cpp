@@ -2,6 +2,7 @@
 
 #include "controls/dpiscale.h"
 #include "controls/intvalidator.h"
+#include "controls/textfit.h"
 #include "core/poweranalyzer.h"
 #include "store/store.h"
 
@@ -112,6 +113,7 @@ StoreSettingsWidget::StoreSettingsWidget(QWidget* parent)
         adjustWidgetSize(box, ScaleBoth);
     for (QCheckBox* box : m_sigmaItemButtons)
         adjustWidgetSize(box, ScaleBoth);
+    fitTextWidths(this);
 }
 
 StoreSettingsWidget::~StoreSettingsWidget()
@@ -284,6 +286,7 @@ void StoreSettingsWidget::changeEvent(QEvent* event)
         ui->manualRadio->setChecked(m_mode == 0);
         ui->timerRadio->setChecked(m_mode != 0);
         ui->stopTimeEdit->setEnabled(m_mode != 0);
+        fitTextWidths(this);
     }
     QTabWidget::changeEvent(event);
 }

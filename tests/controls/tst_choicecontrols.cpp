@@ -1,3 +1,4 @@
+#include "support/comboclick.h"
 #include "support/testenv.h"
 
 #include "controls/combinedwidget.h"
@@ -277,6 +278,71 @@ private slots:
         // Closed, the box takes the program's values at once.
         box->setCurrentIndex(0);
         QCOMPARE(box->currentIndex(), 0);
+    }
+
+    // What the program sets is held only while a list is really open: a
+    // click that opens nothing (an empty box) holds nothing, and however
+    // the open list goes away, the hold ends with it and what was held is
+    // shown. After that the box takes the program's values at once.
+    void holdEndsWithTheList_data()
+    {
+        QTest::addColumn<QStringList>("items"); // in the box before the click
+        QTest::addColumn<QString>("then");      // what happens after the click
+        QTest::newRow("empty box clicked") << QStringList() << "nothing";
+        QTest::newRow("emptied while open") << QStringList{"a", "b"} << "clear";
+        QTest::newRow("disabled while open") << QStringList{"a", "b"} << "disable";
+        QTest::newRow("hidden while open") << QStringList{"a", "b"} << "hide";
+        QTest::newRow("popup closed behind the box's back") << QStringList{"a", "b"} << "close popup";
+    }
+    void holdEndsWithTheList()
+    {
+        QFETCH(QStringList, items);
+        QFETCH(QString, then);
+
+        QWidget window;
+        auto* box = new MyComboBox(&window);
+        box->setItems(items);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QAbstractItemView* list = box->view();
+
+        comboclick::clickArrow(box);
+        QCOMPARE(list->isVisible(), !items.isEmpty());
+        QCOMPARE(box->isChoosing(), !items.isEmpty());
+        if (then == "clear") {
+            box->clear();
+        } else if (then == "disable") {
+            box->setEnabled(false);
+        } else if (then == "hide") {
+            box->hide();
+        } else if (then == "close popup") {
+            QWidget* popup = list->window();
+            QVERIFY(popup != &window);
+            popup->close();
+        }
+        // While the list is open this refill waits; once it has gone, the
+        // refill is shown.
+        box->setItems({"x", "y", "z"});
+        box->setCurrentIndex(2);
+        QTRY_VERIFY(!list->isVisible() && !box->isChoosing());
+        QCOMPARE(itemsOf(box), QStringList({"x", "y", "z"}));
+        QCOMPARE(box->currentText(), QStringLiteral("z"));
+
+        box->setItems({"p", "q"});
+        box->setCurrentText("q");
+        QCOMPARE(itemsOf(box), QStringList({"p", "q"}));
+        QCOMPARE(box->currentText(), QStringLiteral("q"));
+        // A box shown and enabled again opens its list and holds once more.
+        box->setEnabled(true);
+        box->show();
+        comboclick::clickArrow(box);
+        QTRY_VERIFY(list->isVisible());
+        box->setCurrentIndex(0);
+        QCOMPARE(box->currentText(), QStringLiteral("q"));
+        QTest::keyClick(list, Qt::Key_Escape);
+        QTRY_VERIFY(!list->isVisible() && !box->isChoosing());
+        QCOMPARE(box->currentText(), QStringLiteral("p"));
     }
 
     void wheelChangesNothingAndStaysInTheBox()

@@ -1,3 +1,4 @@
+#include "support/comboclick.h"
 #include "support/testenv.h"
 
 #include "core/settings.h"
@@ -11,7 +12,9 @@
 #include <QPushButton>
 #include <QResource>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QAbstractItemView>
 
 // The connection dialog: address history, resource lists from the VISA
 // search, the connect requests and the tabs shown for installed interfaces.
@@ -296,6 +299,70 @@ private slots:
         w.findChild<QPushButton*>(QStringLiteral("usbUpdate"))->click();
         QCOMPARE(searches, 3);
         QCOMPARE(w.usbResourceList(), QStringList{"USB0::1::2::SERIAL999::INSTR"});
+    }
+
+    // A click on the empty list of a USB or GPIB tab, an instrument attached
+    // afterwards and Update pressed: the list shows the instrument and
+    // Connect asks for it by its whole resource name.
+    void updateFillsTheListClickedWhileEmpty_data()
+    {
+        QTest::addColumn<QString>("plugin");
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QString>("resource");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("usb") << "USBDevice.dll"
+                             << "ubs"
+                             << "/USB?*"
+                             << "USB0::0x1234::0x5678::SN0000042::INSTR"
+                             << "SN0000042";
+        QTest::newRow("gpib") << "GPIBDevice.dll"
+                              << "gpib"
+                              << "/GPIB?*"
+                              << "GPIB0::7::INSTR"
+                              << "7";
+    }
+    void updateFillsTheListClickedWhileEmpty()
+    {
+        QFETCH(QString, plugin);
+        QFETCH(QString, tab);
+        QFETCH(QString, expression);
+        QFETCH(QString, resource);
+        QFETCH(QString, shown);
+        QVERIFY(QDir(workDir).mkpath(QStringLiteral("plugins")));
+        QVERIFY(QFile(workDir + QStringLiteral("/plugins/") + plugin).open(QIODevice::WriteOnly));
+        bool attached = false;
+        ConnectionWidget::setResourceSearch([&](const QString& e) {
+            return attached && e == expression ? QStringList{resource} : QStringList();
+        });
+
+        ConnectionWidget w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* tabs = w.findChild<QTabWidget*>(QStringLiteral("connectdevWidget"));
+        const int index = tabs->indexOf(w.findChild<QWidget*>(tab));
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
+        QCOMPARE(tabs->currentIndex(), index);
+        const bool gpib = tab == QLatin1String("gpib");
+        auto* box = w.findChild<QComboBox*>(gpib ? QStringLiteral("gpib_comboBox") : QStringLiteral("usb_comboBox"));
+        QTRY_VERIFY(box->isVisible());
+        QCOMPARE(box->count(), 0);
+
+        comboclick::clickArrow(box);
+        QVERIFY(!box->view()->isVisible());
+        attached = true;
+        auto* update = w.findChild<QPushButton*>(gpib ? QStringLiteral("gpibUpdate") : QStringLiteral("usbUpdate"));
+        for (int press = 0; press < 2; ++press) {
+            QTest::mouseClick(update, Qt::LeftButton);
+            QCOMPARE(box->count(), 1);
+            QCOMPARE(box->currentText(), shown);
+        }
+        QSignalSpy spy(&w, &ConnectionWidget::connectTo);
+        QTest::mouseClick(
+            w.findChild<QPushButton*>(gpib ? QStringLiteral("btnGpibConnect") : QStringLiteral("btnUsbConnect")),
+            Qt::LeftButton);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), resource);
     }
 
     void tabsFollowThePluginFiles_data()

@@ -146,6 +146,18 @@
         <source>Element/Σ</source>
         <translation>元件/Σ</translation>
     </message>
+    <message>
+        <source>Fixed</source>
+        <translation>固定</translation>
+    </message>
+    <message>
+        <source>Manual</source>
+        <translation>手动</translation>
+    </message>
+    <message>
+        <source>Comparator</source>
+        <translation>比较器</translation>
+    </message>
 </context>
 <context>
     <name>SysSettingsWidget</name>

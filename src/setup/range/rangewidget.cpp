@@ -10,6 +10,7 @@
 #include "controls/elementlineedit.h"
 #include "controls/languagechange.h"
 #include "controls/mycombobox.h"
+#include "controls/textfit.h"
 #include "core/poweranalyzer.h"
 #include "setup/range/range.h"
 #include "ui_rangewidget.h"
@@ -71,6 +72,7 @@ RangeWidget::RangeWidget(QWidget* parent) : QFrame(parent), ui(new Ui::Range)
         m_extSwitches.insert(e, c.ext);
     }
     tidyElementTitles();
+    fitTextWidths(this);
 }
 
 RangeWidget::~RangeWidget()
@@ -256,6 +258,8 @@ void RangeWidget::cfgInit()
             const QSignalBlocker blocker(source);
             source->setItems(m_worker->syncSourceList(), m_worker->syncSourceText(e));
         }
+        for (QWidget* box : {m_volCombos[e], m_curCombos[e], m_sourceCombos[e]})
+            fitTextWidth(box);
         m_vt[e] = m_worker->vt(e);
         m_ct[e] = m_worker->ct(e);
         m_sf[e] = m_worker->sf(e);
@@ -301,6 +305,7 @@ void RangeWidget::updateVolList(int elementId)
     m_worker->rangeTexts(vol, cur, elementId);
     m_volCombos[elementId]->setItems(m_worker->volRangeList());
     m_volCombos[elementId]->setCurrentText(vol);
+    fitTextWidth(m_volCombos[elementId]);
 }
 
 void RangeWidget::updateCurList(int elementId)
@@ -311,6 +316,7 @@ void RangeWidget::updateCurList(int elementId)
     m_worker->rangeTexts(vol, cur, elementId);
     m_curCombos[elementId]->setItems(m_worker->curRangeList(elementId));
     m_curCombos[elementId]->setCurrentText(cur);
+    fitTextWidth(m_curCombos[elementId]);
 }
 
 void RangeWidget::syncAutoVol(int elementId)
@@ -451,6 +457,7 @@ void RangeWidget::changeEvent(QEvent* event)
         ui->retranslateUi(this);
         tidyElementTitles();
         restoreComboBoxStates(combos);
+        fitTextWidths(this);
     }
     QFrame::changeEvent(event);
 }

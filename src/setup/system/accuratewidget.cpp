@@ -6,6 +6,7 @@
 #include "controls/mycombobox.h"
 #include "controls/myradiobutton.h"
 #include "controls/shownrefresh.h"
+#include "controls/textfit.h"
 #include "core/poweranalyzer.h"
 #include "setup/system/accurate.h"
 
@@ -78,6 +79,7 @@ AccurateWidget::AccurateWidget(QWidget* parent) : QWidget(parent), ui(new Ui::Ac
     }
     for (QWidget* w : qAsConst(scaled))
         adjustWidgetSize(w, ScaleBoth);
+    fitTextWidths(this);
 
     connect(m_menuGroup, &QButtonGroup::idClicked, this, [this](int id) {
         if (id >= 0 && id < ui->stackedWidget->count())
@@ -226,6 +228,7 @@ void AccurateWidget::changeEvent(QEvent* event)
         const QList<ComboBoxState> combos = saveComboBoxStates(this);
         ui->retranslateUi(this);
         restoreComboBoxStates(combos);
+        fitTextWidths(this);
     }
     QWidget::changeEvent(event);
 }

@@ -5,6 +5,7 @@
 #include "controls/mycombobox.h"
 #include "controls/mylineedit.h"
 #include "controls/shownrefresh.h"
+#include "controls/textfit.h"
 #include "setup/system/da.h"
 
 #include "ui_dawidget.h"
@@ -35,6 +36,11 @@ QString rowPrefix(int row)
 
 const QString kDashes = QStringLiteral("----");
 
+// The range modes as the worker names them; the boxes show them translated.
+const char* const kRangeModes[] = {QT_TRANSLATE_NOOP("DaWidget", "Fixed"),
+                                   QT_TRANSLATE_NOOP("DaWidget", "Manual"),
+                                   QT_TRANSLATE_NOOP("DaWidget", "Comparator")};
+
 } // namespace
 
 DaWidget::DaWidget(QWidget* parent) : QWidget(parent), ui(new Ui::DaWidget)
@@ -57,6 +63,8 @@ DaWidget::DaWidget(QWidget* parent) : QWidget(parent), ui(new Ui::DaWidget)
     for (QWidget* w : {ui->widget, ui->widgetF262, ui->widget_2, static_cast<QWidget*>(ui->label)})
         adjustWidgetSize(w, ScaleHeight);
 
+    fitTextWidths(this);
+
     for (int row = 0; row < RowCount; ++row) {
         connect(m_funcBoxes.at(row), &QComboBox::textActivated, this, &DaWidget::onFuncChanged);
         connect(m_eleBoxes.at(row), &QComboBox::textActivated, this, &DaWidget::onEleChanged);
@@ -74,7 +82,24 @@ DaWidget::~DaWidget()
 
 QStringList DaWidget::rangeModeTexts()
 {
-    return {QStringLiteral("Fixed"), QStringLiteral("Manual"), QStringLiteral("Comparator")};
+    QStringList texts;
+    for (const char* mode : kRangeModes)
+        texts << QLatin1String(mode);
+    return texts;
+}
+
+QStringList DaWidget::shownRangeModeTexts()
+{
+    QStringList texts;
+    for (const char* mode : kRangeModes)
+        texts << tr(mode);
+    return texts;
+}
+
+QString DaWidget::shownRangeMode(const QString& mode)
+{
+    const int index = rangeModeTexts().indexOf(mode);
+    return index < 0 ? mode : shownRangeModeTexts().at(index);
 }
 
 void DaWidget::setWorker(Da* worker)
@@ -124,11 +149,14 @@ void DaWidget::onEleChanged(const QString& ele)
         m_worker->setDaEle(rowPrefix(row) + number);
 }
 
-void DaWidget::onRangeModeChanged(const QString& rangeMode)
+void DaWidget::onRangeModeChanged(const QString& shown)
 {
     const int row = senderRow();
-    if (row >= 0)
-        setRangeMode(rowPrefix(row) + rangeMode);
+    if (row < 0)
+        return;
+    // The worker knows the modes by their untranslated names.
+    const int index = shownRangeModeTexts().indexOf(shown);
+    setRangeMode(rowPrefix(row) + (index < 0 ? shown : rangeModeTexts().at(index)));
 }
 
 void DaWidget::onMaxValueChanged()
@@ -212,7 +240,8 @@ void DaWidget::setRangeMode(const QString& value)
     QString part;
     if (!splitRow(value, &row, &part))
         return;
-    m_rangeModeBoxes.at(row)->setCurrentText(part);
+    m_rowRangeModes[row] = part;
+    m_rangeModeBoxes.at(row)->setCurrentText(shownRangeMode(part));
     const int mode = part == QLatin1String("Fixed") ? 0 : part == QLatin1String("Manual") ? 1 : 2;
     showLimits(row, mode);
     emit rangeModeChanged();
@@ -245,6 +274,7 @@ void DaWidget::setDaMin(const QString& value)
 void DaWidget::setElementHeader()
 {
     ui->label_14->setText(m_threeCard ? tr("Element/Σ") : tr("Element"));
+    fitTextWidth(ui->label_14);
 }
 
 void DaWidget::initWidgetsFromWorker()
@@ -265,8 +295,11 @@ void DaWidget::initWidgetsFromWorker()
         m_eleBoxes.at(row)->setEnabled(m_threeCard && elementUsable(w->channelFunc(row)));
         m_eleBoxes.at(row)->setItems(eles, w->channelEleText(row));
         const int mode = w->channelRangeMode(row);
-        m_rangeModeBoxes.at(row)->setItems(rangeModeTexts(), rangeModeTexts().value(mode));
+        m_rowRangeModes[row] = rangeModeTexts().value(mode);
+        m_rangeModeBoxes.at(row)->setItems(shownRangeModeTexts(), shownRangeModeTexts().value(mode));
         showLimits(row, mode);
+        for (QWidget* box : {m_funcBoxes.at(row), m_eleBoxes.at(row), m_rangeModeBoxes.at(row)})
+            fitTextWidth(box);
     }
 }
 
@@ -311,7 +344,14 @@ void DaWidget::changeEvent(QEvent* event)
         ui->retranslateUi(this);
         restoreComboBoxStates(combos);
         restoreLineEditStates(edits);
+        // The range modes in the new language, each row keeping its mode.
+        for (int row = 0; row < RowCount; ++row) {
+            MyComboBox* box = m_rangeModeBoxes.at(row);
+            if (box->count() > 0)
+                box->setItems(shownRangeModeTexts(), shownRangeMode(m_rowRangeModes.at(row)));
+        }
         setElementHeader();
+        fitTextWidths(this);
     }
     QWidget::changeEvent(event);
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QVector>
 #include <QWidget>
 
 class Da;
@@ -49,8 +50,10 @@ public:
     void setDaMax(const QString& value);
     void setDaMin(const QString& value);
 
-    // The range mode texts of every range mode box.
+    // The range modes of every range mode box, as the worker names them,
+    // and as the boxes show them (translated), in the same order.
     static QStringList rangeModeTexts();
+    static QStringList shownRangeModeTexts();
 
 signals:
     void daFuncChanged();
@@ -71,7 +74,7 @@ public slots:
 private slots:
     void onFuncChanged(const QString& func);
     void onEleChanged(const QString& ele);
-    void onRangeModeChanged(const QString& rangeMode);
+    void onRangeModeChanged(const QString& shown);
     void onMinValueChanged();
     void onMaxValueChanged();
 
@@ -85,6 +88,8 @@ private:
     void showLimits(int row, int mode);
     void applyPreset(bool normal);
     void setElementHeader();
+    // The shown (translated) text of a range mode; other texts unchanged.
+    static QString shownRangeMode(const QString& mode);
 
     Ui::DaWidget* ui;
     QString m_daFunc;
@@ -97,6 +102,8 @@ private:
     QList<MyComboBox*> m_rangeModeBoxes;
     QList<MyLineEdit*> m_maxEdits;
     QList<MyLineEdit*> m_minEdits;
+    // Each row's range mode as the worker names it.
+    QVector<QString> m_rowRangeModes = QVector<QString>(RowCount);
     QPointer<Da> m_worker;
     // Refills the page from the worker, while hidden only once it is shown.
     ShownRefresh* m_shownRefresh;

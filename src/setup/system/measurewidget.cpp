@@ -5,6 +5,7 @@
 #include "controls/mycombobox.h"
 #include "controls/mylineedit.h"
 #include "controls/shownrefresh.h"
+#include "controls/textfit.h"
 #include "core/poweranalyzer.h"
 #include "setup/system/measure.h"
 
@@ -56,6 +57,7 @@ MeasureWidget::MeasureWidget(QWidget* parent) : QWidget(parent), ui(new Ui::Meas
         ui->pllComboBox, ui->maxOrderEdit, ui->iecRadio,       ui->csaRadio};
     for (QWidget* w : scaled)
         adjustWidgetSize(w, ScaleBoth);
+    fitTextWidths(this);
 
     connect(m_tabGroup, &QButtonGroup::idClicked, this, &MeasureWidget::changeTab);
     connect(ui->modeComboBox, QOverload<int>::of(&QComboBox::activated), this, [this](int row) {
@@ -138,6 +140,8 @@ void MeasureWidget::initWidgetsFromWorker()
     ui->updateComboBox->setItems(Measure::updateRateList());
     ui->timeoutComboBox->setItems(Measure::upRateTimeoutList());
     ui->pllComboBox->setItems(w->pllSourceList());
+    for (QWidget* box : {ui->updateComboBox, ui->timeoutComboBox, ui->pllComboBox})
+        fitTextWidth(box);
 
     selectRow(ui->modeComboBox, modeList().indexOf(w->voltCurMode()));
     selectRow(ui->updateComboBox, Measure::updateRateList().indexOf(w->updateRate()));
@@ -222,6 +226,7 @@ void MeasureWidget::changeEvent(QEvent* event)
         const QList<ComboBoxState> combos = saveComboBoxStates(this);
         ui->retranslateUi(this);
         restoreComboBoxStates(combos);
+        fitTextWidths(this);
     }
     QWidget::changeEvent(event);
 }

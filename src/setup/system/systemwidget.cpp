@@ -7,6 +7,7 @@
 #include "controls/languagechange.h"
 #include "controls/mylineedit.h"
 #include "controls/shownrefresh.h"
+#include "controls/textfit.h"
 #include "setup/system/system.h"
 
 #include "ui_systemwidget.h"
@@ -66,6 +67,7 @@ SystemWidget::SystemWidget(QWidget* parent) : QWidget(parent), ui(new Ui::System
         if (!label->property("split").toBool())
             adjustWidgetSize(label, ScaleBoth);
     }
+    fitTextWidths(this);
 
     ui->crestBtn2->hide();
 
@@ -383,6 +385,7 @@ void SystemWidget::changeEvent(QEvent* event)
                 label->setText(tr("Element %1").arg(label->text().right(1)));
         }
         showOptions();
+        fitTextWidths(this);
     }
     QWidget::changeEvent(event);
 }

@@ -6,6 +6,7 @@
 #include "controls/mycombobox.h"
 #include "controls/mylineedit.h"
 #include "controls/shownrefresh.h"
+#include "controls/textfit.h"
 #include "core/poweranalyzer.h"
 #include "setup/system/uidisplay.h"
 
@@ -89,6 +90,7 @@ void UiDisplayWidget::scaleWidgets()
         ui->orderEdit, ui->widget, ui->mathComboBox};
     for (QWidget* w : widgets)
         adjustWidgetSize(w, ScaleBoth);
+    fitTextWidths(this);
 }
 
 void UiDisplayWidget::setWorker(UiDisplay* worker)
@@ -164,6 +166,7 @@ void UiDisplayWidget::initWidgetsFromWorker()
 
     ui->orderEdit->setRange(1, m_threeCard ? 50 : 100);
     ui->label_4->setText(m_threeCard ? tr("Element/Σ") : tr("Element"));
+    fitTextWidth(ui->label_4);
     if (mirroring)
         ui->harmBtn->hide();
     if (isVisible())
@@ -187,6 +190,7 @@ void UiDisplayWidget::initWidgetsFromWorker()
 
     m_uiDisplayMode = m_worker->uiDisplayMode();
     ui->mathComboBox->setItems(m_worker->mathFormulaList());
+    fitTextWidth(ui->mathComboBox);
     const QString formula = m_worker->uiMathFormula();
     if (mirroring && formula.compare(QLatin1String("Effi"), Qt::CaseInsensitive) == 0) {
         // The program's own choice: no formula command goes out for it.
@@ -220,8 +224,11 @@ void UiDisplayWidget::refreshItems()
             funcs[n]->setItems(UiDisplay::itemFunctionList(n, m != UiDisplay::NormalMode));
     }
     const QStringList elements = m_worker->elementItems();
-    for (int n = 0; n < UiDisplay::ItemCount; ++n)
+    for (int n = 0; n < UiDisplay::ItemCount; ++n) {
         elementBox(n)->setItems(elements);
+        fitTextWidth(elementBox(n));
+        fitTextWidth(funcs[n]);
+    }
 
     const QString funcA = m_worker->itemFunction(0, m);
     showText(ui->func0, funcA);
@@ -377,6 +384,7 @@ void UiDisplayWidget::changeEvent(QEvent* event)
         // The form's heading is the three-card one.
         if (m_worker)
             ui->label_4->setText(m_threeCard ? tr("Element/Σ") : tr("Element"));
+        fitTextWidths(this);
     }
     QWidget::changeEvent(event);
 }

@@ -270,13 +270,15 @@ void TestDaWidget::languageChangeKeepsTheRows()
     QCOMPARE(child<QLabel>("label_14")->text(), QString::fromUtf8("元件/Σ"));
     QCOMPARE(child<QPushButton>("norBtn")->text(), QString::fromUtf8("常规"));
     QCOMPARE(child<MyComboBox>("func03")->currentText(), QString::fromUtf8("λ"));
-    QCOMPARE(child<MyComboBox>("rangeMode01")->currentText(), QStringLiteral("Comparator"));
+    // The range mode keeps its meaning, now in Chinese.
+    QCOMPARE(child<MyComboBox>("rangeMode01")->currentText(), QString::fromUtf8("比较器"));
     QCOMPARE(child<MyLineEdit>("daMax01")->text(), QStringLiteral("1.000e+02"));
     QCOMPARE(child<MyLineEdit>("daMax00")->text(), QStringLiteral("----"));
     QCoreApplication::removeTranslator(&translator);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
     QCOMPARE(child<QLabel>("label_14")->text(), QString::fromUtf8("Element/Σ"));
     QCOMPARE(child<MyComboBox>("func03")->currentText(), QString::fromUtf8("λ"));
+    QCOMPARE(child<MyComboBox>("rangeMode01")->currentText(), QStringLiteral("Comparator"));
 }
 
 TESMOND_TEST_MAIN(TestDaWidget)
