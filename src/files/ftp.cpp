@@ -3,6 +3,7 @@
 #include "files/ftpclient.h"
 #include "files/ftpdownloadhelper.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QTime>
 
@@ -111,6 +112,9 @@ void Ftp::close()
         m_transfer->deleteLater();
         m_transfer = nullptr;
     }
+    // The abort ended a download's file; one still listing hears nothing
+    // more and ends here.
+    cancelDownload(QCoreApplication::translate("FtpClient", "Aborted."));
     keepAliveTimer.stop();
 }
 

@@ -6,6 +6,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 class FtpClient;
@@ -150,6 +151,12 @@ private:
     qint64 m_downloadTotal = 0;
     qint64 m_downloadDone = 0;
     qint64 m_fileReceived = 0;
+    // The most a listed size counts in the total, so that the sum of all
+    // the listed sizes stays a number.
+    qint64 m_listedShare = 0;
+    // The local folders the running download made, in the order made: a
+    // download that fails takes away those it leaves empty.
+    QStringList m_downloadMadeFolders;
 
 signals:
     void finished(int op);
@@ -185,6 +192,7 @@ private:
     void onDownloadFailed(const QString& err);
     void failDownload(const QString& err);
     QString localFolderOf(const QString& remotePath) const;
+    qint64 listedPart(const FtpFileInfo& entry) const;
     FtpDownloadHelper* transferHelper();
 };
 
