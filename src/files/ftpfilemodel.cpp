@@ -28,7 +28,8 @@ FtpFileModel::FtpFileModel(QObject* parent) : QAbstractItemModel(parent) {}
 
 FtpFileModel::~FtpFileModel()
 {
-    close();
+    // Nobody is left to tell of a download that ends with us.
+    endSession();
 }
 
 QModelIndex FtpFileModel::index(int row, int column, const QModelIndex& parent) const
@@ -242,8 +243,13 @@ void FtpFileModel::reconnect()
 
 void FtpFileModel::close()
 {
+    // A download ends with its session; nothing of the old session reaches
+    // us any more, so its end is told here, as after a lost session.
+    const bool downloading = m_ftp && m_ftp->isDownloading();
     endSession();
     m_wantedPath.clear();
+    if (downloading)
+        emit ftpError(Ftp::OpDownload, tr("The connection to the instrument was lost."));
 }
 
 void FtpFileModel::endSession()
