@@ -510,16 +510,22 @@ private slots:
         QCOMPARE(left, QStringList{"d.bin"});
     }
 
+    // Cancel, or the session closing, stops the download at once: it ends
+    // once, as failed, and leaves nothing behind.
     void cancelStopsTheDownload_data()
     {
         QTest::addColumn<QString>("mode");
-        QTest::newRow("while listing") << "trickled-listing";
-        QTest::newRow("while a file arrives") << "no-help";
+        QTest::addColumn<bool>("close");
+        QTest::newRow("while listing") << "trickled-listing" << false;
+        QTest::newRow("while a file arrives") << "no-help" << false;
+        QTest::newRow("session closed while listing") << "trickled-listing" << true;
+        QTest::newRow("session closed while a file arrives") << "no-help" << true;
     }
 
     void cancelStopsTheDownload()
     {
         QFETCH(QString, mode);
+        QFETCH(bool, close);
         writeFile(root() + "/FileSave/big.bin", QByteArray(2 * 1024 * 1024, 'b'));
         FtpServer slow(root(), "ftp-user", "pw");
         slow.setHostile(mode);
@@ -534,12 +540,18 @@ private slots:
         else
             QVERIFY(slow.waitForLog("CMD LIST"));
         QVERIFY(ftp.isDownloading());
-        ftp.cancelDownload("Cancelled.");
+        if (close) {
+            ftp.close();
+            // Ended there and then.
+            QCOMPARE(errors.size(), 1);
+        } else {
+            ftp.cancelDownload("Cancelled.");
+        }
         QTRY_COMPARE(errors.size(), 1);
         QCOMPARE(errors[0][0].toInt(), int(Ftp::OpDownload));
-        QCOMPARE(errors[0][1].toString(), QStringLiteral("Cancelled."));
+        QCOMPARE(errors[0][1].toString(), close ? QStringLiteral("Aborted.") : QStringLiteral("Cancelled."));
         QVERIFY(!ftp.isDownloading());
-        QCOMPARE(tree(local()), QStringList());
+        QTRY_COMPARE(tree(local()), QStringList());
         // Nothing more is fetched.
         const int retr = slow.logCount("CMD RETR");
         QVERIFY(retr <= 1);
