@@ -91,7 +91,9 @@ void Ftp::remove(QString path, EntryKind kind)
     if (path.isEmpty())
         return;
     Request request;
-    request.path = path;
+    // Queued removals wait for the one before them, while the user may
+    // change folder: the path is fixed now.
+    request.path = absolutePath(path);
     request.kind = kind;
     m_removeRequests.append(request);
     if (m_removeRequests.size() == 1)

@@ -77,8 +77,11 @@ public:
     void mkdir(QString name);
     void rename(QString oldName, QString newName);
     // Recursive removal of a file or a whole folder tree; with a kind, only
-    // an entry of that kind is removed.
+    // an entry of that kind is removed. A relative path counts from the
+    // current folder as it is now, not when the removal's turn comes.
     void remove(QString path, EntryKind kind = AnyKind);
+    // Whether a removal is queued or running (a new folder waits for none).
+    bool isRemoving() const { return !m_removeRequests.isEmpty(); }
     // Recursive download of a remote file or folder into a local folder;
     // with a kind, only an entry of that kind is fetched. False for an empty
     // remote path and while a download runs. Reported as code 8.

@@ -1214,9 +1214,9 @@ private slots:
         QVERIFY(server.commands().contains(QStringLiteral("RETR /FileSave/only.csv")));
         QVERIFY(!server.commands().filter(QStringLiteral("/FileSave/sub/")).size());
         QCOMPARE(boxTexts(), QStringList());
-        // The listing came: path and rows change together.
-        QMetaObject::invokeMethod(ex, "on_jumpRootPathButton_clicked");
-        QTRY_COMPARE(ex->adapter()->currentPath(), QStringLiteral("/"));
+        // The listing came, and the path with it.
+        QTRY_COMPARE(ex->instrumentAdapter()->currentPath(), QStringLiteral("/FileSave/sub"));
+        QCOMPARE(ex->instrumentAdapter()->model()->rowCount(), 3);
     }
 
     // The session's connection goes down in the middle of a chain of
