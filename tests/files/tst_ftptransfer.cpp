@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <memory>
+#include <thread>
 #include <climits>
 #include <limits>
 #include <csignal>
@@ -800,6 +801,45 @@ private slots:
         QCOMPARE(reports, QStringList{expected});
         QCOMPARE(readFile(local() + "/a.csv"), QByteArray("the copy from before"));
         QVERIFY(!ftp.isDownloading());
+    }
+
+    // A cancel, or the session closing, while the file takes its name
+    // waits for that one step: the download ends once, as done, and the
+    // file has its name.
+    void cancelOrCloseWhileTheNameIsTaken_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::newRow("cancel") << "cancel";
+        QTest::newRow("close") << "close";
+    }
+
+    void cancelOrCloseWhileTheNameIsTaken()
+    {
+        QFETCH(QString, event);
+        SyncSeam::Release releaser;
+        Ftp ftp;
+        QVERIFY(login(ftp));
+        QStringList reports;
+        recordDownloads(&ftp, &reports);
+        SyncSeam::holdRenamesBelow(local());
+        QVERIFY(ftp.download("/FileSave/a.csv", local()));
+        QTRY_COMPARE_WITH_TIMEOUT(SyncSeam::renamesWaiting(), 1, 10000);
+        std::thread later([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            SyncSeam::release();
+        });
+        if (event == "cancel")
+            ftp.cancelDownload("Cancelled.");
+        else
+            ftp.close();
+        later.join();
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 10000);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(reports, QStringList{QString()});
+        QVERIFY(!ftp.isDownloading());
+        QCOMPARE(tree(local()), QStringList{"a.csv"});
+        QCOMPARE(readFile(local() + "/a.csv"), readFile(root() + "/FileSave/a.csv"));
     }
 
     // Sizes a server lists may be anything up to the largest 64-bit number:

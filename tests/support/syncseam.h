@@ -6,9 +6,11 @@
 // fails there (EIO, as a dying disk's does) or one that takes its time (the
 // call waits until the test lets it go, as a slow USB stick's does). Either
 // applies to the files below one folder; every other file is synced for
-// real. The syncs of files below the held folder are counted.
+// real. The syncs of files below the held folder are counted. A rename out
+// of one folder may be held the same way.
 
 #include <QByteArray>
+#include <QDir>
 #include <QFileInfo>
 #include <QString>
 
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -33,6 +36,9 @@ struct State
     int holdOnly = 0;
     int seen = 0;
     int waiting = 0;
+    // A rename from below this folder waits until release().
+    QByteArray holdingRenames;
+    int renamesWaiting = 0;
 };
 
 inline State& state()
@@ -70,11 +76,26 @@ inline int seen()
     return state().seen;
 }
 
-// Lets every waiting fsync go on; later ones no longer wait.
+// A rename of a file below `folder` to its new name waits until release().
+inline void holdRenamesBelow(const QString& folder)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().holdingRenames = folderKey(folder);
+}
+
+// The renames waiting now.
+inline int renamesWaiting()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().renamesWaiting;
+}
+
+// Lets every waiting sync and rename go on; later ones no longer wait.
 inline void release()
 {
     std::lock_guard<std::mutex> lock(state().mutex);
     state().holding.clear();
+    state().holdingRenames.clear();
     state().changed.notify_all();
 }
 
@@ -132,4 +153,19 @@ extern "C" int fsync(int fd)
 extern "C" int fdatasync(int fd)
 {
     return SyncSeam::enter(fd) != 0 ? -1 : int(::syscall(SYS_fdatasync, fd));
+}
+
+extern "C" int rename(const char* from, const char* to)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(from)).absoluteDir().canonicalPath());
+    SyncSeam::State& s = SyncSeam::state();
+    {
+        std::unique_lock<std::mutex> lock(s.mutex);
+        if (!s.holdingRenames.isEmpty() && (folder + '/').startsWith(s.holdingRenames + '/')) {
+            ++s.renamesWaiting;
+            s.changed.wait_for(lock, SyncSeam::HoldBound, [&] { return s.holdingRenames.isEmpty(); });
+            --s.renamesWaiting;
+        }
+    }
+    return int(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0));
 }
