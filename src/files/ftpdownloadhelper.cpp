@@ -10,8 +10,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QMutex>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QThreadPool>
 #include <QWaitCondition>
@@ -34,10 +34,13 @@ bool isInside(const QString& path, const QString& folder)
 }
 
 // A new file beside `target` under a name of its own, with the target's
-// permissions when it exists; null when none can be made.
+// permissions when it exists; null when none can be made, or when the
+// target is a folder or a file that may not be written.
 QFile* openTemporary(const QString& target)
 {
     const QFileInfo existing(target);
+    if (existing.isDir() || (existing.exists() && !existing.isWritable()))
+        return nullptr;
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString name = target + QLatin1Char('.') +
                              QString::number(QRandomGenerator::global()->generate() & 0xffffff, 36);

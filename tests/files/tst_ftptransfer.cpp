@@ -15,14 +15,14 @@
 
 #include <atomic>
 #include <cerrno>
-#include <memory>
-#include <thread>
 #include <climits>
-#include <limits>
 #include <csignal>
+#include <limits>
+#include <memory>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {

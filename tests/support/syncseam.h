@@ -157,7 +157,8 @@ extern "C" int fdatasync(int fd)
 
 extern "C" int rename(const char* from, const char* to)
 {
-    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(from)).absoluteDir().canonicalPath());
+    const QByteArray folder =
+        QFile::encodeName(QFileInfo(QFile::decodeName(from)).absoluteDir().canonicalPath());
     SyncSeam::State& s = SyncSeam::state();
     {
         std::unique_lock<std::mutex> lock(s.mutex);
