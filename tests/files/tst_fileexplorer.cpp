@@ -31,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <functional>
+
 #include <malloc.h>
 
 namespace {
@@ -168,6 +170,40 @@ class TestFileExplorer : public QObject
     {
         ex->initFtp(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("user"), QStringLiteral("pw"));
         return QTest::qWaitFor([&] { return ex->instrumentAdapter()->currentPath() == QLatin1String("/"); }, 5000);
+    }
+
+    // The scripted server serving `file` under every name and listing
+    // FileSave and the files `names` (each the size of `file`) in every
+    // folder: logged in to, with /FileSave shown.
+    bool startScriptedIn(ScriptedFtpServer& server, const QByteArray& file, const QStringList& names)
+    {
+        QStringList listing{QStringLiteral("drwxr-xr-x   2 o g 4096 Jan 01  2020 FileSave")};
+        for (const QString& name : names) {
+            listing << (name.endsWith(QLatin1Char('/'))
+                            ? QStringLiteral("drwxr-xr-x   2 o g 4096 Jan 01  2020 %1").arg(name.chopped(1))
+                            : QStringLiteral("-rw-r--r--   1 o g %1 Jan 01  2020 %2").arg(file.size()).arg(name));
+        }
+        server.setFile(file);
+        server.setListing(listing);
+        return server.start() && startScripted(server) && enterFileSave(names.last());
+    }
+
+    // Starts a Save As of the selected rows into the computer's folder, or
+    // copies them and pastes them there (`afterCopy` runs in between).
+    void saveAsOrPaste(bool saveAs, const std::function<void()>& afterCopy = {})
+    {
+        if (saveAs) {
+            g_chosenDir = local();
+            FileDialog::setResponder(chooseDir);
+            ex->doSaveAs();
+            return;
+        }
+        QVERIFY(ex->doCopy());
+        if (afterCopy)
+            afterCopy();
+        QVERIFY(goLocal(local()));
+        view()->clearSelection();
+        ex->doPaste();
     }
 
     // Opens /FileSave on the instrument side; true once `shown` is listed.
@@ -1187,13 +1223,7 @@ private slots:
     void rowsBelongToThePathShown()
     {
         ScriptedFtpServer server;
-        server.setFile("only\n");
-        server.setListing({QStringLiteral("drwxr-xr-x   2 o g 4096 Jan 01  2020 FileSave"),
-                           QStringLiteral("drwxr-xr-x   2 o g 4096 Jan 01  2020 sub"),
-                           QStringLiteral("-rw-r--r--   1 o g 5 Jan 01  2020 only.csv")});
-        QVERIFY(server.start());
-        QVERIFY(startScripted(server));
-        QVERIFY(enterFileSave(QStringLiteral("only.csv")));
+        QVERIFY(startScriptedIn(server, "only\n", {QStringLiteral("sub/"), QStringLiteral("only.csv")}));
         auto* pathBox = ex->findChild<QLineEdit*>(QStringLiteral("inputPathLineEdit"));
         server.delayOnce(QStringLiteral("LIST"), 1, 3000);
         QVERIFY(select({QStringLiteral("sub")}));
@@ -1245,13 +1275,7 @@ private slots:
         QFETCH(bool, loginFails);
         QFETCH(QString, missed);
         ScriptedFtpServer server;
-        server.setFile("kvt bytes");
-        server.setListing({QStringLiteral("drwxr-xr-x   2 o g 4096 Jan 01  2020 FileSave"),
-                           QStringLiteral("-rw-r--r--   1 o g 9 Jan 01  2020 a.kvt"),
-                           QStringLiteral("-rw-r--r--   1 o g 9 Jan 01  2020 b.kvt")});
-        QVERIFY(server.start());
-        QVERIFY(startScripted(server));
-        QVERIFY(enterFileSave(QStringLiteral("b.kvt")));
+        QVERIFY(startScriptedIn(server, "kvt bytes", {QStringLiteral("a.kvt"), QStringLiteral("b.kvt")}));
         QVERIFY(select({QStringLiteral("a.kvt"), QStringLiteral("b.kvt")}));
         QSignalSpy handedOver(ex, &FileExplorer::kvtToCsv);
         // Connections: the session's, then the first file's; a new session
@@ -1261,20 +1285,14 @@ private slots:
             server.holdAt(QStringLiteral("PASS"), newSession);
         if (whileFetching)
             server.delayOnce(QStringLiteral("RETR"), 2, 1500);
-        if (saveAs) {
-            g_chosenDir = local();
-            FileDialog::setResponder(chooseDir);
-            ex->doSaveAs();
-        } else {
-            QVERIFY(ex->doCopy());
+        // The rows go with the session: the paste after the loss was
+        // copied before it.
+        saveAsOrPaste(saveAs, [&] {
             if (!whileFetching) {
                 server.dropConnection(1);
                 QTRY_VERIFY(ex->instrumentAdapter()->ftpModel()->isSessionLost());
             }
-            QVERIFY(goLocal(local()));
-            view()->clearSelection();
-            ex->doPaste();
-        }
+        });
         QVERIFY(ex->busy() && ex->busy()->isVisible());
         if (whileFetching) {
             QTRY_VERIFY(server.commands().contains(QStringLiteral("RETR /FileSave/a.kvt")));
@@ -1336,16 +1354,7 @@ private slots:
                 QTest::mouseClick(ex->busy()->findChild<QPushButton*>(QStringLiteral("cancelButton")),
                                   Qt::LeftButton);
         });
-        if (saveAs) {
-            g_chosenDir = local();
-            FileDialog::setResponder(chooseDir);
-            ex->doSaveAs();
-        } else {
-            QVERIFY(ex->doCopy());
-            QVERIFY(goLocal(local()));
-            view()->clearSelection();
-            ex->doPaste();
-        }
+        saveAsOrPaste(saveAs);
         QVERIFY(ex->busy() && ex->busy()->isVisible());
         QTRY_VERIFY(!ex->busy()->isVisible());
         QTRY_COMPARE(boxTexts().size(), 1);
