@@ -1161,7 +1161,7 @@ private slots:
     // chosen folder's entries go.
     void removalActsOnTheFolderChosen()
     {
-        for (int i = 0; i < 12; ++i)
+        for (int i = 0; i < 20; ++i)
             writeFile(remote(QStringLiteral("FileSave/x/T/t%1.csv").arg(i)), "t");
         writeFile(remote(QStringLiteral("FileSave/x/victim.csv")), "x");
         writeFile(remote(QStringLiteral("FileSave/y/victim.csv")), "y");
