@@ -76,6 +76,21 @@ class TestMainWindowFtp : public QObject
         QCOMPARE(ex->adapter()->currentPath(), m_dir.path());
     }
 
+    // Starts `server` as the instrument's FTP server, links a window and
+    // copies the instrument's /FileSave/f.csv, ready to paste it into the
+    // test's folder; null when a step fails.
+    FileExplorer* windowWithTheCsvCopied(ScriptedFtpServer& server)
+    {
+        if (!server.start())
+            return nullptr;
+        Settings::setValue("ftp/port", server.port());
+        if (!makeWindow() || !connectTo("127.0.0.1"))
+            return nullptr;
+        FileExplorer* ex = m_window->fileManager();
+        copyTheCsvIntoTheFolder(ex);
+        return QTest::currentTestFailed() ? nullptr : ex;
+    }
+
     // Every entry of the test's folder, hidden ones too.
     QStringList folderEntries() const
     {
@@ -308,14 +323,8 @@ private slots:
         SyncSeam::Release releaser;
         ScriptedFtpServer server;
         server.serveOneCsv();
-        QVERIFY(server.start());
-        Settings::setValue("ftp/port", server.port());
-        QVERIFY(makeWindow());
-        QVERIFY(connectTo("127.0.0.1"));
-        FileExplorer* ex = m_window->fileManager();
-        copyTheCsvIntoTheFolder(ex);
-        if (QTest::currentTestFailed())
-            return;
+        FileExplorer* ex = windowWithTheCsvCopied(server);
+        QVERIFY(ex);
         QList<bool> heard;
         connect(ex->instrumentAdapter(), &FileModelAdapter::getFinished, this, [&](bool ok) { heard << ok; });
 
@@ -405,14 +414,8 @@ private slots:
         server.setFile(content);
         server.setListing({QStringLiteral("drwxr-xr-x   2 o g 4096 Jan 01  2020 FileSave"),
                            QStringLiteral("-rw-r--r--   1 o g %1 Jan 01  2020 f.csv").arg(size)});
-        QVERIFY(server.start());
-        Settings::setValue("ftp/port", server.port());
-        QVERIFY(makeWindow());
-        QVERIFY(connectTo("127.0.0.1"));
-        FileExplorer* ex = m_window->fileManager();
-        copyTheCsvIntoTheFolder(ex);
-        if (QTest::currentTestFailed())
-            return;
+        FileExplorer* ex = windowWithTheCsvCopied(server);
+        QVERIFY(ex);
 
         WriteSeam::slowBelow(m_dir.path(), std::chrono::milliseconds(writeMs));
         // The longest stretch of the GUI thread between two turns of its
@@ -439,6 +442,7 @@ private slots:
         ticker.stop();
         disconnect(m_window->worker(), &Tesmond::dataUpdated, this, nullptr);
         QVERIFY(WriteSeam::writes() > 0);
+        qInfo("longest GUI-thread stretch: %lld ms", longest);
         QVERIFY2(longest < 200, qPrintable(QStringLiteral("the GUI thread stopped for %1 ms").arg(longest)));
         const QString gap = WindowTest::pollingGap(arrivals);
         QVERIFY2(gap.isEmpty(), qPrintable(gap));
