@@ -84,13 +84,16 @@ public:
     bool isRemoving() const { return !m_removeRequests.isEmpty(); }
     // Recursive download of a remote file or folder into a local folder;
     // with a kind, only an entry of that kind is fetched. False for an empty
-    // remote path and while a download runs. Reported as code 8.
+    // remote path and while a download runs. Reported as code 8, once; a
+    // download that fails takes away the local folders it made and left
+    // empty.
     bool download(QString remotePath, QString localFolder, EntryKind kind = AnyKind);
     // Upload of one local file into a remote folder; reported as code 9
     // when it starts (true).
     bool upload(QString localFile, QString remoteFolder);
     // Stops the running download (its listing or its file) and reports it
-    // as error (8, text); nothing when none runs.
+    // as error (8, text), or as done when its last file had already taken
+    // its name; nothing when none runs.
     void cancelDownload(const QString& text);
     bool isDownloading() const { return m_downloadRunning; }
     void close();
