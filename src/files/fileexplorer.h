@@ -172,6 +172,10 @@ private:
     void onBusyCancelled();
     void onDownloadFinished(bool ok);
     void advanceChain(Chain chain, bool ok);
+    // The end of a download chain: what was not fetched is told (unless
+    // the user declined to replace it), and a format transfer converts
+    // only when every file came and no Cancel was pressed.
+    void endDownloads(bool declined, bool cancelled);
     void commitRename(const QString& text);
     // Why a new name cannot be given (a translated text), empty when it can.
     static QString nameProblem(const QString& name);
@@ -215,6 +219,11 @@ private:
     // server lists both as a folder and as a file.
     QList<Ftp::EntryKind> clipboardKinds;
     int pasteIndex = 0;
+    // Files of the running download chain fetched whole so far.
+    int fetchedCount = 0;
+    // The last download step did not start because the user declined to
+    // replace the file.
+    bool stepDeclined = false;
     QString pasteTarget;
     bool formatTransferPending = false;
     QPersistentModelIndex editIndex;

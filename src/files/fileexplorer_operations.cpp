@@ -105,6 +105,7 @@ void FileExplorer::doPaste()
         target = currentAdapter->currentPath();
     pasteTarget = target;
     pasteIndex = 0;
+    fetchedCount = 0;
     if (pasteTarget.isEmpty())
         return;
     transferQueue = clipboard;
@@ -128,6 +129,9 @@ void FileExplorer::doPaste()
         if (started) {
             runningChain = chain;
             showBusy();
+        } else if (chain == Chain::Download) {
+            endDownloads(stepDeclined, false);
+            showFailures();
         }
     } else if (clipboardSource == 1 && clipboardOperation == 1) {
         // Nothing goes onto the instrument from the computer.
@@ -159,8 +163,13 @@ bool FileExplorer::copyOne(const QString& path, const QString& folder)
 
 bool FileExplorer::downloadOne(const QString& path, const QString& folder, Ftp::EntryKind kind)
 {
-    if (path.isEmpty() || !askReplace(path, folder))
+    stepDeclined = false;
+    if (path.isEmpty())
         return false;
+    if (!askReplace(path, folder)) {
+        stepDeclined = true;
+        return false;
+    }
     return ftpAdapter->get(path, folder, kind);
 }
 
@@ -200,7 +209,11 @@ void FileExplorer::advanceChain(Chain chain, bool ok)
     // Ends of transfers this explorer did not start are not ours to chain.
     if (runningChain != chain)
         return;
+    if (chain == Chain::Download && ok)
+        ++fetchedCount;
     ++pasteIndex;
+    const int serial = chainSerial;
+    bool declined = false;
     if ((chain != Chain::Download || ok) && !chainCancelled) {
         if (pasteIndex < transferQueue.size()) {
             const QString next = transferQueue.at(pasteIndex);
@@ -211,32 +224,53 @@ void FileExplorer::advanceChain(Chain chain, bool ok)
                 started = moveOne(next, pasteTarget);
             else
                 started = downloadOne(next, pasteTarget, transferKinds.value(pasteIndex, Ftp::AnyKind));
-            if (started)
+            // Also when the chain was ended meanwhile: its session closed
+            // while the replace question was open.
+            if (started || serial != chainSerial)
                 return;
             if (chain == Chain::Download)
-                ok = false;
+                declined = stepDeclined;
             else
                 qDebug() << (chain == Chain::Copy ? "Copy" : "Move") << transferQueue << "error at" << pasteIndex;
         }
     }
+    const bool cancelled = chainCancelled;
     runningChain = Chain::None;
     ++chainSerial;
     chainCancelled = false;
     hideBusy();
-    if (chain == Chain::Download) {
-        if (ok && formatTransferPending) {
-            QStringList copies;
-            for (const QString& path : qAsConst(transferQueue))
-                copies.append(pasteTarget + QLatin1Char('/') + entryName(path));
-            qDebug() << "Save As:" << copies;
-            emit kvtToCsv(copies, formatTarget, true);
-        } else if (formatTransferPending && !downloadFolder.isEmpty()) {
-            // Nothing is converted: the copies and their folder go.
-            QDir(downloadFolder).removeRecursively();
-        }
-        formatTransferPending = false;
-    }
+    if (chain == Chain::Download)
+        endDownloads(declined, cancelled);
     showFailures();
+}
+
+void FileExplorer::endDownloads(bool declined, bool cancelled)
+{
+    // The files fetched are the first ones of the queue, in order.
+    QStringList missed;
+    for (const QString& path : transferQueue.mid(fetchedCount))
+        missed.append(entryName(path));
+    // A "no" to the replace question stops the chain as the user wanted;
+    // any other early end is told, naming what did not come.
+    if (!declined && !missed.isEmpty())
+        failures.append(tr("Not downloaded: %1").arg(missed.join(QStringLiteral(", "))));
+    if (!formatTransferPending)
+        return;
+    formatTransferPending = false;
+    if (missed.isEmpty() && !cancelled) {
+        QStringList copies;
+        for (const QString& path : qAsConst(transferQueue))
+            copies.append(pasteTarget + QLatin1Char('/') + entryName(path));
+        qDebug() << "Save As:" << copies;
+        emit kvtToCsv(copies, formatTarget, true);
+        return;
+    }
+    // Stopped or cut short: nothing is converted, and the copies and their
+    // folder go.
+    if (!downloadFolder.isEmpty())
+        QDir(downloadFolder).removeRecursively();
+    if (!declined)
+        failures.append(tr("Nothing was converted."));
 }
 
 void FileExplorer::showBusy(const QString& text)
@@ -554,6 +588,7 @@ void FileExplorer::doSaveAs()
     for (int i = 0; i < paths.size(); ++i)
         transferKinds.append(Ftp::FileKind);
     pasteIndex = 0;
+    fetchedCount = 0;
     pasteTarget = downloadFolder;
     formatTarget = target;
     formatTransferPending = true;
@@ -561,8 +596,8 @@ void FileExplorer::doSaveAs()
         runningChain = Chain::Download;
         showBusy();
     } else {
-        formatTransferPending = false;
-        QDir(downloadFolder).removeRecursively();
+        endDownloads(stepDeclined, false);
+        showFailures();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "files/ftpclient.h"
 #include "files/ftpdownloadhelper.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QTime>
 
@@ -90,7 +91,9 @@ void Ftp::remove(QString path, EntryKind kind)
     if (path.isEmpty())
         return;
     Request request;
-    request.path = path;
+    // Queued removals wait for the one before them, while the user may
+    // change folder: the path is fixed now.
+    request.path = absolutePath(path);
     request.kind = kind;
     m_removeRequests.append(request);
     if (m_removeRequests.size() == 1)
@@ -111,6 +114,9 @@ void Ftp::close()
         m_transfer->deleteLater();
         m_transfer = nullptr;
     }
+    // The abort ended a download's file; one still listing hears nothing
+    // more and ends here.
+    cancelDownload(QCoreApplication::translate("FtpClient", "Aborted."));
     keepAliveTimer.stop();
 }
 

@@ -6,6 +6,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 class FtpClient;
@@ -76,17 +77,23 @@ public:
     void mkdir(QString name);
     void rename(QString oldName, QString newName);
     // Recursive removal of a file or a whole folder tree; with a kind, only
-    // an entry of that kind is removed.
+    // an entry of that kind is removed. A relative path counts from the
+    // current folder as it is now, not when the removal's turn comes.
     void remove(QString path, EntryKind kind = AnyKind);
+    // Whether a removal is queued or running (a new folder waits for none).
+    bool isRemoving() const { return !m_removeRequests.isEmpty(); }
     // Recursive download of a remote file or folder into a local folder;
     // with a kind, only an entry of that kind is fetched. False for an empty
-    // remote path and while a download runs. Reported as code 8.
+    // remote path and while a download runs. Reported as code 8, once; a
+    // download that fails takes away the local folders it made and left
+    // empty.
     bool download(QString remotePath, QString localFolder, EntryKind kind = AnyKind);
     // Upload of one local file into a remote folder; reported as code 9
     // when it starts (true).
     bool upload(QString localFile, QString remoteFolder);
     // Stops the running download (its listing or its file) and reports it
-    // as error (8, text); nothing when none runs.
+    // as error (8, text), or as done when its last file had already taken
+    // its name; nothing when none runs.
     void cancelDownload(const QString& text);
     bool isDownloading() const { return m_downloadRunning; }
     void close();
@@ -150,6 +157,12 @@ private:
     qint64 m_downloadTotal = 0;
     qint64 m_downloadDone = 0;
     qint64 m_fileReceived = 0;
+    // The most a listed size counts in the total, so that the sum of all
+    // the listed sizes stays a number.
+    qint64 m_listedShare = 0;
+    // The local folders the running download made, in the order made: a
+    // download that fails takes away those it leaves empty.
+    QStringList m_downloadMadeFolders;
 
 signals:
     void finished(int op);
@@ -185,6 +198,7 @@ private:
     void onDownloadFailed(const QString& err);
     void failDownload(const QString& err);
     QString localFolderOf(const QString& remotePath) const;
+    qint64 listedPart(const FtpFileInfo& entry) const;
     FtpDownloadHelper* transferHelper();
 };
 

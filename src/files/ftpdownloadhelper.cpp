@@ -10,11 +10,14 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QThreadPool>
+#include <QWaitCondition>
 
 #include <cerrno>
+#include <limits>
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
@@ -30,9 +33,45 @@ bool isInside(const QString& path, const QString& folder)
                                                                        : cleanFolder + QLatin1Char('/'));
 }
 
+// A new file beside `target` under a name of its own, with the target's
+// permissions when it exists; null when none can be made, or when the
+// target is a folder or a file that may not be written.
+QFile* openTemporary(const QString& target)
+{
+    const QFileInfo existing(target);
+    if (existing.isDir() || (existing.exists() && !existing.isWritable()))
+        return nullptr;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString name = target + QLatin1Char('.') +
+                             QString::number(QRandomGenerator::global()->generate() & 0xffffff, 36);
+        auto* file = new QFile(name);
+        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (existing.isFile())
+                file->setPermissions(existing.permissions());
+            return file;
+        }
+        const bool taken = QFileInfo::exists(name);
+        delete file;
+        if (!taken)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// a + b for sizes (never negative), the largest number where that is more.
+qint64 saturatedSum(qint64 a, qint64 b)
+{
+    return a > std::numeric_limits<qint64>::max() - b ? std::numeric_limits<qint64>::max() : a + b;
+}
+
 } // namespace
 
 // --- the session's side ---
+
+qint64 Ftp::listedPart(const FtpFileInfo& entry) const
+{
+    return qBound<qint64>(0, entry.size, m_listedShare);
+}
 
 QString Ftp::hostPort() const
 {
@@ -60,6 +99,7 @@ bool Ftp::download(QString remotePath, QString localFolder, EntryKind kind)
         return false;
     m_downloadRunning = true;
     m_downloadCut.clear();
+    m_downloadMadeFolders.clear();
     m_downloadTarget = localFolder.isEmpty() ? QStringLiteral(".") : localFolder;
     if (m_downloadTarget != QLatin1String("/") && m_downloadTarget.endsWith(QLatin1Char('/')))
         m_downloadTarget.chop(1);
@@ -87,9 +127,15 @@ void Ftp::onDownloadListed(QList<FtpFileInfo> allFiles)
     m_downloadTotal = 0;
     m_downloadDone = 0;
     m_fileReceived = 0;
+    // A server may list any size up to the largest number: each file
+    // counts at most its share of it, so that the sum stays exact.
+    qint64 files = 0;
+    for (const FtpFileInfo& entry : qAsConst(m_downloadQueue))
+        files += entry.isDir ? 0 : 1;
+    m_listedShare = files > 0 ? std::numeric_limits<qint64>::max() / files : 0;
     for (const FtpFileInfo& entry : qAsConst(m_downloadQueue)) {
-        if (!entry.isDir && entry.size > 0)
-            m_downloadTotal += entry.size;
+        if (!entry.isDir)
+            m_downloadTotal += listedPart(entry);
     }
     if (m_downloadQueue.isEmpty()) {
         endDownload(true, QStringLiteral("No such file or directory"));
@@ -112,6 +158,13 @@ void Ftp::onDownloadListFailed(const QString& reason)
 void Ftp::endDownload(bool failed, const QString& err)
 {
     m_downloadRunning = false;
+    if (failed) {
+        // Deepest first; a folder that holds anything (a file that arrived,
+        // one of the user's) is not removed.
+        for (int i = m_downloadMadeFolders.size() - 1; i >= 0; --i)
+            QDir().rmdir(m_downloadMadeFolders.at(i));
+    }
+    m_downloadMadeFolders.clear();
     if (failed)
         emit error(OpDownload, err);
     else
@@ -174,12 +227,16 @@ void Ftp::walkDownload()
                 failDownload(QStringLiteral("Refused a path outside the target folder:") + entry.path);
                 return;
             }
+            const QString made = folder + QLatin1Char('/') + name;
+            const bool existed = QFileInfo::exists(made);
             if (!QDir(folder).mkpath(name)) {
                 qDebug() << "Download Error, can not mkdir" << name << "in" << folder;
                 failDownload(QStringLiteral("Can not create directory:") + name);
                 return;
             }
-            qDebug() << folder + QLatin1Char('/') + name << "Download OK";
+            if (!existed)
+                m_downloadMadeFolders.append(made);
+            qDebug() << made << "Download OK";
         }
         m_downloadQueue.removeFirst();
     }
@@ -192,10 +249,10 @@ void Ftp::onFileProgress(qint64 received, qint64 total)
         return;
     // The whole download's bytes: the files done, and this one so far. The
     // server's word on this file's size replaces its listed size.
-    const qint64 listed = qMax<qint64>(0, m_downloadQueue.first().size);
+    const qint64 listed = listedPart(m_downloadQueue.first());
     m_fileReceived = received;
-    const qint64 whole = m_downloadTotal - listed + (total >= 0 ? total : listed);
-    emit downloadProgress(m_downloadDone + received, whole > 0 ? whole : -1);
+    const qint64 whole = saturatedSum(m_downloadTotal - listed, total >= 0 ? total : listed);
+    emit downloadProgress(saturatedSum(m_downloadDone, received), whole > 0 ? whole : -1);
 }
 
 void Ftp::onFileDownloaded()
@@ -203,9 +260,10 @@ void Ftp::onFileDownloaded()
     if (!m_downloadRunning)
         return;
     if (!m_downloadQueue.isEmpty()) {
-        const qint64 listed = qMax<qint64>(0, m_downloadQueue.first().size);
-        m_downloadTotal += m_fileReceived - listed;
-        m_downloadDone += m_fileReceived;
+        // The total never falls below the listed parts still to come.
+        const qint64 listed = listedPart(m_downloadQueue.first());
+        m_downloadTotal = saturatedSum(m_downloadTotal - listed, m_fileReceived);
+        m_downloadDone = saturatedSum(m_downloadDone, m_fileReceived);
         m_fileReceived = 0;
         m_downloadQueue.removeFirst();
     }
@@ -233,61 +291,184 @@ void Ftp::failDownload(const QString& err)
 
 FtpDownloadHelper::FtpDownloadHelper(Ftp* session, QObject* parent) : QObject(parent), m_session(session) {}
 
-// The end of one download in a worker thread: flush, sync and commit the
-// file (or drop it), then tell the helper, if it is still there.
-struct FtpDownloadHelper::DownloadEnd : std::enable_shared_from_this<DownloadEnd>
+// The file of one download. Its bytes, the sync and the rename to its
+// real name go to the disk in worker threads, one step after the other, so
+// that a slow disk never holds the event loop. The workers tell the helper,
+// if it is still there, of a write that failed and of the end.
+struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
 {
-    QSaveFile* file = nullptr; // the worker's alone once it runs
-    QString failure;           // set before it runs: the file is dropped
+    // The bytes a slow disk has not taken yet stay in memory up to this
+    // many; past it the download waits for the disk.
+    static constexpr qint64 MaxQueued = 64 * 1024 * 1024;
+
+    QString target;         // the real name
+    QFile* file = nullptr;  // under a temporary name beside it; the workers' alone
 
     QMutex mutex;
-    // Guarded by the mutex: the helper to tell (none once it is gone or
-    // has ended the download itself), the reason a cancel gives, whether
-    // the file is taking its name (too late for a cancel), the outcome.
+    QWaitCondition drained;
+    // Guarded by the mutex: the helper to tell (none once it is gone or has
+    // ended the download itself), the bytes still to write, whether a
+    // worker runs, whether the transfer is over and why it failed, the
+    // first write that failed, the reason a cancel gives, and the outcome
+    // (the file has taken its name or is gone once `done`).
     FtpDownloadHelper* receiver = nullptr;
+    QList<QByteArray> chunks;
+    qint64 queued = 0;
+    bool working = false;
+    bool ending = false;
+    QString failure;
+    QString writeError;
     QString cancel;
-    bool committing = false;
     bool done = false;
     QString outcome;
 
-    void run()
+    // Called with the mutex held.
+    void startWorker()
     {
-        QString error = failure;
-        // Only a complete file takes its real name, and only once every
-        // byte is on the disk: a write can fail as late as the last flush,
-        // which the commit does not report.
+        if (working)
+            return;
+        working = true;
+        std::shared_ptr<DiskFile> self = shared_from_this();
+        QThreadPool::globalInstance()->start([self] { self->work(); });
+    }
+
+    void append(const QByteArray& data)
+    {
+        QMutexLocker lock(&mutex);
+        if (ending || !writeError.isEmpty() || !cancel.isEmpty())
+            return;
+        chunks.append(data);
+        queued += data.size();
+        startWorker();
+        while (queued > MaxQueued && writeError.isEmpty() && cancel.isEmpty())
+            drained.wait(&mutex);
+    }
+
+    void end(const QString& reason)
+    {
+        QMutexLocker lock(&mutex);
+        if (ending)
+            return;
+        ending = true;
+        failure = reason;
+        startWorker();
+    }
+
+    // Whatever is said first (a failure, a cancel) drops the file; bytes
+    // still waiting are not written then.
+    void setCancel(const QString& text)
+    {
+        QMutexLocker lock(&mutex);
+        if (!done && cancel.isEmpty())
+            cancel = text;
+        drained.wakeAll();
+    }
+
+    // Posted while the helper cannot go away (its destructor takes the
+    // mutex); should it go before the call arrives, the call goes too.
+    // Called with the mutex held.
+    template <typename Call>
+    void tell(Call call)
+    {
+        if (!receiver)
+            return;
+        FtpDownloadHelper* helper = receiver;
+        std::shared_ptr<DiskFile> self = shared_from_this();
+        QMetaObject::invokeMethod(
+            helper, [helper, self, call] { call(helper, self); }, Qt::QueuedConnection);
+    }
+
+    void work()
+    {
+        for (;;) {
+            QList<QByteArray> batch;
+            bool skip = false;
+            {
+                QMutexLocker lock(&mutex);
+                if (chunks.isEmpty()) {
+                    if (ending && !done)
+                        break;
+                    working = false;
+                    return;
+                }
+                batch.swap(chunks);
+                skip = !writeError.isEmpty() || !cancel.isEmpty() || !failure.isEmpty();
+            }
+            qint64 size = 0;
+            for (const QByteArray& chunk : qAsConst(batch))
+                size += chunk.size();
+            QString error;
+            if (!skip) {
+                // One write for all that waited: on a slow share each call
+                // costs, whatever its size.
+                const QByteArray bytes = batch.size() == 1 ? batch.first() : batch.join();
+                if (file->write(bytes) != bytes.size() || file->error() != QFileDevice::NoError)
+                    error = file->errorString();
+            }
+            QMutexLocker lock(&mutex);
+            queued -= size;
+            drained.wakeAll();
+            if (!error.isEmpty() && writeError.isEmpty()) {
+                writeError = error;
+                tell([error](FtpDownloadHelper* helper, const std::shared_ptr<DiskFile>& disk) {
+                    if (disk == helper->m_downloadDisk)
+                        helper->onWriteFailed(error);
+                });
+            }
+        }
+        finish();
+    }
+
+    // The transfer is over and every byte written: the file is synced once
+    // and takes its name, unless the transfer failed, a write failed, the
+    // sync failed or a cancel came before the name was taken.
+    void finish()
+    {
+        QString error;
+        {
+            QMutexLocker lock(&mutex);
+            error = !failure.isEmpty() ? failure : writeError;
+        }
+        // A write can fail as late as the last flush, and some disks find
+        // out only at the sync that the blocks cannot be written.
         if (error.isEmpty() && (!file->flush() || file->error() != QFileDevice::NoError))
             error = file->errorString();
 #ifdef Q_OS_UNIX
-        // The commit syncs too, but does not say when that fails: some
-        // disks find out only then that the blocks cannot be written.
         if (error.isEmpty() && ::fsync(file->handle()) != 0)
             error = qt_error_string(errno);
 #endif
-        {
-            QMutexLocker lock(&mutex);
-            if (error.isEmpty())
-                error = cancel;
-            committing = error.isEmpty();
-        }
-        if (error.isEmpty() && !file->commit())
-            error = file->errorString();
-        if (!error.isEmpty())
-            file->cancelWriting();
+        const QString temporary = file->fileName();
+        file->close();
         delete file;
         file = nullptr;
 
+        // The last word of a cancel and the name are one step: whoever asks
+        // afterwards learns what the disk holds.
         QMutexLocker lock(&mutex);
+        if (error.isEmpty())
+            error = cancel;
+        if (error.isEmpty())
+            error = takeName(temporary, target);
+        if (!error.isEmpty())
+            QFile::remove(temporary);
         done = true;
+        working = false;
         outcome = error;
-        // Posted while the helper cannot go away (its destructor takes the
-        // mutex); should it go before the call arrives, the call goes too.
-        if (receiver) {
-            FtpDownloadHelper* helper = receiver;
-            std::shared_ptr<DownloadEnd> self = shared_from_this();
-            QMetaObject::invokeMethod(
-                helper, [helper, self] { helper->onDownloadEnded(self); }, Qt::QueuedConnection);
-        }
+        tell([](FtpDownloadHelper* helper, const std::shared_ptr<DiskFile>& disk) { helper->onDownloadEnded(disk); });
+    }
+
+    // Renames over an existing file in one step; the error text, or empty.
+    static QString takeName(const QString& from, const QString& to)
+    {
+#ifdef Q_OS_UNIX
+        if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+            return qt_error_string(errno);
+        return QString();
+#else
+        QFile::remove(to);
+        QFile file(from);
+        return file.rename(to) ? QString() : file.errorString();
+#endif
     }
 };
 
@@ -299,14 +480,16 @@ FtpDownloadHelper::~FtpDownloadHelper()
             c->abort();
         }
     }
-    delete m_downloadFile; // an unfinished download leaves no file behind
-    if (m_downloadEnd) {
-        // The worker goes on without us, and drops the file unless it is
-        // already taking its name: nobody will hear of this download.
-        QMutexLocker lock(&m_downloadEnd->mutex);
-        m_downloadEnd->receiver = nullptr;
-        if (m_downloadEnd->cancel.isEmpty())
-            m_downloadEnd->cancel = QStringLiteral("The download was closed.");
+    if (m_downloadDisk) {
+        // The workers go on without us and drop the file unless it has
+        // already taken its name: nobody will hear of this download.
+        const QString text = QStringLiteral("The download was closed.");
+        {
+            QMutexLocker lock(&m_downloadDisk->mutex);
+            m_downloadDisk->receiver = nullptr;
+        }
+        m_downloadDisk->setCancel(text);
+        m_downloadDisk->end(text);
     }
     delete m_uploadFile;
 }
@@ -351,14 +534,16 @@ bool FtpDownloadHelper::Download(QString remotePath, QString localFolder, qint64
     const QString localPath =
         localFolder + (localFolder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + name;
 
-    delete m_downloadFile;
-    m_downloadFile = new QSaveFile(localPath);
-    if (!m_downloadFile->open(QIODevice::WriteOnly)) {
+    QFile* file = openTemporary(localPath);
+    if (!file) {
         qDebug() << "FtpDownloadHelper::Download, can not open local file:" << localPath;
-        delete m_downloadFile;
-        m_downloadFile = nullptr;
         return false;
     }
+    m_downloadDisk = std::make_shared<DiskFile>();
+    m_downloadDisk->target = localPath;
+    m_downloadDisk->file = file;
+    m_downloadDisk->receiver = this;
+    m_downloadEnding = false;
     m_downloadPath = localPath;
     m_downloadFailure.clear();
     FtpClient* c = client(m_downloadClient);
@@ -408,49 +593,49 @@ void FtpDownloadHelper::abort()
             c->close();
         }
     }
-    // The session goes: a download waiting for the disk ends now, as the
-    // one under way just did, and its worker drops the file by itself.
-    if (m_downloadEnd)
-        endDownloadNow(QCoreApplication::translate("FtpClient", "Aborted."));
+    // The session goes: the download ends now (the abort has ended its
+    // transfer), and the workers drop its file by themselves unless it has
+    // taken its name already.
+    if (m_downloading) {
+        const QString text = QCoreApplication::translate("FtpClient", "Aborted.");
+        if (!m_downloadEnding)
+            endDownload(m_downloadFailure.isEmpty() ? text : m_downloadFailure);
+        endDownloadNow(text);
+    }
 }
 
-bool FtpDownloadHelper::endDownloadNow(const QString& text)
+void FtpDownloadHelper::endDownloadNow(const QString& text)
 {
-    const std::shared_ptr<DownloadEnd> end = m_downloadEnd;
+    const std::shared_ptr<DiskFile> disk = m_downloadDisk;
     QString failure;
     {
-        QMutexLocker lock(&end->mutex);
-        if (end->committing)
-            return false;
-        end->receiver = nullptr;
-        if (end->done)
-            failure = end->outcome;
-        else if (!end->failure.isEmpty())
-            failure = end->failure;
+        // The workers take the name holding the mutex: either it is taken
+        // and the download is done, or it never will be.
+        QMutexLocker lock(&disk->mutex);
+        disk->receiver = nullptr;
+        if (disk->done)
+            failure = disk->outcome;
+        else if (!disk->failure.isEmpty())
+            failure = disk->failure;
         else
-            failure = end->cancel.isEmpty() ? text : end->cancel;
-        if (end->cancel.isEmpty())
-            end->cancel = text;
+            failure = disk->cancel.isEmpty() ? text : disk->cancel;
     }
-    m_downloadEnd.reset();
+    disk->setCancel(text);
+    m_downloadDisk.reset();
+    m_downloadEnding = false;
     m_downloading = false;
     report(m_downloadPath, "download", failure, &FtpDownloadHelper::downloadFinished, &FtpDownloadHelper::downloadError);
-    return true;
 }
 
 void FtpDownloadHelper::abortDownload(const QString& text)
 {
     if (!m_downloading)
         return;
-    if (m_downloadEnd) {
-        // A sync cannot be broken off: the file is dropped once it is over,
-        // unless it is already taking its name.
-        QMutexLocker lock(&m_downloadEnd->mutex);
-        if (!m_downloadEnd->committing && m_downloadEnd->cancel.isEmpty())
-            m_downloadEnd->cancel = text;
-        return;
-    }
-    if (!m_downloadClient)
+    // Bytes not yet on the disk are not written any more; a sync cannot be
+    // broken off: the file is dropped once it is over, unless it has taken
+    // its name already.
+    m_downloadDisk->setCancel(text);
+    if (m_downloadEnding || !m_downloadClient)
         return;
     if (m_downloadFailure.isEmpty())
         m_downloadFailure = text;
@@ -459,12 +644,18 @@ void FtpDownloadHelper::abortDownload(const QString& text)
 
 void FtpDownloadHelper::onDownloadData(const QByteArray& data)
 {
-    if (!m_downloading || !m_downloadFile || !m_downloadFailure.isEmpty())
+    if (!m_downloading || m_downloadEnding || !m_downloadFailure.isEmpty())
         return;
-    if (m_downloadFile->write(data) != data.size() || m_downloadFile->error() != QFileDevice::NoError) {
-        m_downloadFailure = m_downloadFile->errorString();
-        m_downloadClient->abort();
-    }
+    m_downloadDisk->append(data);
+}
+
+void FtpDownloadHelper::onWriteFailed(const QString& error)
+{
+    if (!m_downloading || m_downloadEnding)
+        return;
+    if (m_downloadFailure.isEmpty())
+        m_downloadFailure = error;
+    m_downloadClient->abort();
 }
 
 bool FtpDownloadHelper::transferEnded(FtpClient* client, int transferId, int id, bool failed, QString* failure)
@@ -491,32 +682,28 @@ void FtpDownloadHelper::report(const QString& name, const char* what, const QStr
 
 void FtpDownloadHelper::onDownloadCommandFinished(int id, bool failed)
 {
-    if (m_downloading && !m_downloadEnd &&
+    if (m_downloading && !m_downloadEnding &&
         transferEnded(m_downloadClient, m_downloadId, id, failed, &m_downloadFailure))
         endDownload(m_downloadFailure);
 }
 
 void FtpDownloadHelper::endDownload(QString failure)
 {
-    // The download runs on until the worker is done: a second one is
+    // The download runs on until the workers are done: a second one is
     // refused meanwhile, and a folder's next file starts only after it.
-    auto end = std::make_shared<DownloadEnd>();
-    end->file = m_downloadFile;
-    end->failure = failure;
-    end->receiver = this;
-    m_downloadFile = nullptr;
-    m_downloadEnd = end;
-    QThreadPool::globalInstance()->start([end] { end->run(); });
+    m_downloadEnding = true;
+    m_downloadDisk->end(failure);
 }
 
-void FtpDownloadHelper::onDownloadEnded(const std::shared_ptr<DownloadEnd>& end)
+void FtpDownloadHelper::onDownloadEnded(const std::shared_ptr<DiskFile>& disk)
 {
     // The end of a download ended already (by abort) is no news.
-    if (end != m_downloadEnd)
+    if (disk != m_downloadDisk)
         return;
-    m_downloadEnd.reset();
+    m_downloadDisk.reset();
+    m_downloadEnding = false;
     m_downloading = false;
-    report(m_downloadPath, "download", end->outcome, &FtpDownloadHelper::downloadFinished,
+    report(m_downloadPath, "download", disk->outcome, &FtpDownloadHelper::downloadFinished,
            &FtpDownloadHelper::downloadError);
 }
 

@@ -8,7 +8,6 @@
 class Ftp;
 class FtpClient;
 class QFile;
-class QSaveFile;
 
 // Moves single files between the instrument and the PC, each direction on
 // its own control connection to the instrument (the session's address and
@@ -18,10 +17,11 @@ class QSaveFile;
 // instrument. A download is written under a temporary name beside its
 // target and takes the real name only once it is complete: every byte the
 // server's size (or the listed size) promises has arrived and every write
-// to the disk has succeeded. Making sure of the disk (flush, sync, the
-// rename) runs in a worker thread, since on a slow disk it takes seconds; the
-// download is running until it is over and ends with its outcome then. The
-// password travels only in the login.
+// to the disk has succeeded. Everything the disk does (the writes, one
+// sync, the rename) runs in worker threads, since on a slow disk it takes
+// seconds; a cancel is honoured until the file takes its name. The
+// download is running until it is over and ends once, with its outcome
+// then. The password travels only in the login.
 class FtpDownloadHelper : public QObject
 {
     Q_OBJECT
@@ -37,9 +37,9 @@ public:
     bool Download(QString remotePath, QString localFolder, qint64 listedSize = -1);
     // Stores one local file into the remote folder under its own name.
     bool Upload(QString localFile, QString remoteFolder);
-    // Aborts and closes the running transfers; a download whose file is
-    // being made sure of on the disk ends at once as failed, and its file
-    // is dropped once the disk is done.
+    // Aborts and closes the running transfers. A running download ends at
+    // once: as failed, its file dropped once the disk is done with it, or
+    // as done when its file had already taken its name.
     void abort();
     // Aborts the running download only; it ends with downloadError (text).
     // A download whose file is being made sure of on the disk ends when the
@@ -63,14 +63,15 @@ private:
     void onDownloadCommandFinished(int id, bool failed);
     void onUploadCommandFinished(int id, bool failed);
     void onDownloadData(const QByteArray& data);
-    // Hands the file to a worker thread, which makes sure of it (or drops
-    // it when `failure` is not empty); the download ends when it is done.
+    // The disk refused a write of the running download's file.
+    void onWriteFailed(const QString& error);
+    // No more bytes come: the workers make sure of the file (or drop it
+    // when `failure` is not empty); the download ends when they are done.
     void endDownload(QString failure);
-    struct DownloadEnd;
-    void onDownloadEnded(const std::shared_ptr<DownloadEnd>& end);
-    // Ends the download now, before its worker is done; false when the
-    // file is already taking its name.
-    bool endDownloadNow(const QString& text);
+    struct DiskFile;
+    void onDownloadEnded(const std::shared_ptr<DiskFile>& disk);
+    // Ends the download now, before the workers are done with its file.
+    void endDownloadNow(const QString& text);
     // Whether the command `id` of `client` is its transfer's own; a failed
     // command before it leaves its reason in `failure`.
     static bool transferEnded(FtpClient* client, int transferId, int id, bool failed, QString* failure);
@@ -85,9 +86,10 @@ private:
     int m_uploadId = 0;
     bool m_downloading = false;
     bool m_uploading = false;
-    QSaveFile* m_downloadFile = nullptr;
-    // The running download's file once the worker has it.
-    std::shared_ptr<DownloadEnd> m_downloadEnd;
+    // The running download's file, written by the workers.
+    std::shared_ptr<DiskFile> m_downloadDisk;
+    // The transfer is over: the download waits for its file.
+    bool m_downloadEnding = false;
     QFile* m_uploadFile = nullptr;
     QString m_downloadPath;
     QString m_uploadName;

@@ -28,7 +28,8 @@ FtpFileModel::FtpFileModel(QObject* parent) : QAbstractItemModel(parent) {}
 
 FtpFileModel::~FtpFileModel()
 {
-    close();
+    // Nobody is left to tell of a download that ends with us.
+    endSession();
 }
 
 QModelIndex FtpFileModel::index(int row, int column, const QModelIndex& parent) const
@@ -221,8 +222,8 @@ void FtpFileModel::init(QString host, quint16 port, QString user, QString passwo
     m_ftp->keepAliveTimer.setInterval(m_keepAlive * 1000);
     connect(m_ftp, &Ftp::finished, this, &FtpFileModel::onFinished);
     connect(m_ftp, &Ftp::error, this, &FtpFileModel::onError);
-    connect(m_ftp, &Ftp::listFinished, this, &FtpFileModel::onListFinished);
-    connect(m_ftp, &Ftp::listError, this, &FtpFileModel::onListError);
+    connect(m_ftp, &Ftp::listFinishedWithId, this, &FtpFileModel::onListingFinished);
+    connect(m_ftp, &Ftp::listErrorWithId, this, &FtpFileModel::onListingFailed);
     connect(m_ftp->client(), &FtpClient::stateChanged, this, &FtpFileModel::onClientStateChanged);
     m_ftp->connectToHost(host, port, user, password);
     emit sessionStarted();
@@ -242,8 +243,13 @@ void FtpFileModel::reconnect()
 
 void FtpFileModel::close()
 {
+    // A download ends with its session; nothing of the old session reaches
+    // us any more, so its end is told here, as after a lost session.
+    const bool downloading = m_ftp && m_ftp->isDownloading();
     endSession();
     m_wantedPath.clear();
+    if (downloading)
+        emit ftpError(Ftp::OpDownload, tr("The connection to the instrument was lost."));
 }
 
 void FtpFileModel::endSession()
@@ -258,6 +264,10 @@ void FtpFileModel::endSession()
     }
     m_connected = false;
     m_sessionLost = false;
+    // Listing numbers start anew with the next session.
+    m_listingId = 0;
+    m_listingPath.clear();
+    m_listingMoves = false;
 }
 
 void FtpFileModel::setKeepAlive(int seconds)
@@ -299,7 +309,9 @@ void FtpFileModel::cd(QModelIndex index)
     if (!m_connected)
         setCurrentPath(filePath(index));
     else
-        m_ftp->cd(entry->name());
+        // By its whole path: the server may already be on its way into
+        // another folder the rows do not show yet.
+        m_ftp->cd(filePath(index));
 }
 
 QString FtpFileModel::resolvedPath(const QString& path) const
@@ -327,7 +339,25 @@ void FtpFileModel::refresh()
     }
     // Before the login there is nothing to list yet; the login lists.
     if (m_ftp && m_connected)
-        m_ftp->list(QString());
+        relist();
+}
+
+void FtpFileModel::list(const QString& path)
+{
+    if (!m_ftp)
+        return;
+    m_listingPath = path;
+    m_ftp->list(path, &m_listingId);
+}
+
+void FtpFileModel::relist()
+{
+    // The folder being entered, if any; a listing still on its way for an
+    // earlier state is dropped when it comes.
+    if (!m_listingPath.isEmpty())
+        list(m_listingPath);
+    else if (m_ftp)
+        list(m_currentPath.isEmpty() ? m_ftp->currentPath() : m_currentPath);
 }
 
 void FtpFileModel::retranslate()
@@ -391,17 +421,18 @@ void FtpFileModel::onFinished(int op)
         }
         break;
     case Ftp::OpPwd:
-        m_currentPath = m_ftp ? m_ftp->currentPath() : m_currentPath;
-        emit currentPathChanged(m_currentPath);
-        if (m_ftp)
-            m_ftp->list(QString());
+        // The path shown changes with the new folder's rows, never before
+        // them: until they come, the rows and the path are the old folder's.
+        if (m_ftp) {
+            m_listingMoves = true;
+            list(m_ftp->currentPath());
+        }
         break;
     case Ftp::OpRemove:
     case Ftp::OpRename:
     case Ftp::OpMkdir:
     case Ftp::OpUpload:
-        if (m_ftp)
-            m_ftp->list(QString());
+        relist();
         break;
     default:
         break;
@@ -415,8 +446,8 @@ void FtpFileModel::onError(int op, const QString& err)
     // happened: the current folder is listed again so the rows show the
     // server's real state. (Only the current folder: rows of any other
     // folder would be shown under the current path.)
-    if ((op == Ftp::OpRemove || op == Ftp::OpMkdir) && m_ftp)
-        m_ftp->list(QString());
+    if (op == Ftp::OpRemove || op == Ftp::OpMkdir)
+        relist();
     emit ftpError(op, err);
 }
 
@@ -445,6 +476,39 @@ void FtpFileModel::onListFinished(const QList<UrlInfo>& entries)
         m_names.insert(entry.name());
     endResetModel();
     emit listed();
+}
+
+bool FtpFileModel::takeListing(qlonglong id)
+{
+    if (id == 0 || id != m_listingId)
+        return false;
+    m_listingId = 0;
+    return true;
+}
+
+void FtpFileModel::onListingFinished(qlonglong id, const QList<UrlInfo>& entries)
+{
+    if (!takeListing(id))
+        return;
+    const bool moved = m_listingMoves || m_listingPath != m_currentPath;
+    m_listingMoves = false;
+    // The name rules go by the folder listed.
+    m_currentPath = m_listingPath;
+    onListFinished(entries);
+    if (moved)
+        emit currentPathChanged(m_currentPath);
+}
+
+void FtpFileModel::onListingFailed(qlonglong id)
+{
+    if (!takeListing(id))
+        return;
+    const bool moved = m_listingMoves || m_listingPath != m_currentPath;
+    m_listingMoves = false;
+    m_currentPath = m_listingPath;
+    onListError();
+    if (moved)
+        emit currentPathChanged(m_currentPath);
 }
 
 void FtpFileModel::clearRows()

@@ -59,8 +59,8 @@ public:
     void setNameRule(QString path, bool showOnly, QStringList names);
 
     QString currentPath() const { return m_currentPath; }
-    // Asks the session to change folder; the new path and rows follow when
-    // the server has confirmed it. Before the login has completed the
+    // Asks the session to change folder; the new path and rows follow
+    // together once the server has confirmed it and listed the folder. Before the login has completed the
     // folder is held and entered once it has (the last one asked for wins).
     // After the session was lost a new one is started for the folder.
     void setCurrentPath(QString path);
@@ -111,6 +111,14 @@ private:
     void onFinished(int op);
     void onError(int op, const QString& err);
     void onListError();
+    // The session's listings by number: only the last one asked for
+    // counts, and it brings its folder's path along with its rows.
+    void onListingFinished(qlonglong id, const QList<UrlInfo>& entries);
+    void onListingFailed(qlonglong id);
+    bool takeListing(qlonglong id);
+    void list(const QString& path);
+    // Lists again the folder shown, or the one being entered.
+    void relist();
     void onClientStateChanged(int state);
     // Starts a new session with the last account, for the folder wanted.
     void reconnect();
@@ -127,6 +135,11 @@ private:
     // Where the owner asked to go before the login completed (absolute);
     // entered once it has.
     QString m_wantedPath;
+    // The listing asked for last, and its folder; whether it comes after a
+    // change of folder (announced even when the path reads the same).
+    qlonglong m_listingId = 0;
+    QString m_listingPath;
+    bool m_listingMoves = false;
     Ftp* m_ftp = nullptr;
     bool m_connected = false;
     bool m_sessionLost = false;

@@ -12,9 +12,10 @@ FtpFileModelAdapter::FtpFileModelAdapter(QObject* parent)
     m_model->setNameRule(QStringLiteral("*"), false, {QStringLiteral("lost+found")});
     m_model->setNameRule(QStringLiteral("/"), true, {QStringLiteral("FileSave")});
     connect(m_model, &FtpFileModel::ftpFinished, m_model, [this](int op) {
-        if (op == Ftp::OpLogin)
+        if (op == Ftp::OpLogin) {
             emit sessionProblem(QString());
-        else if (op == Ftp::OpDownload)
+            startWaitingGet();
+        } else if (op == Ftp::OpDownload)
             emit getFinished(true);
         else if (op == Ftp::OpUpload)
             emit putFinished(true);
@@ -73,10 +74,12 @@ void FtpFileModelAdapter::onFtpError(int op, const QString& errText)
         emit sessionProblem(m_model->isSessionLost()
                                 ? tr("The connection to the instrument was lost: its files cannot be shown.")
                                 : tr("The instrument refused the login: its files cannot be shown."));
+        failWaitingGet(errText);
         return;
     case Ftp::OpConnect:
         qDebug() << "FtpFileModelAdapter: no connection:" << errText;
         emit sessionProblem(tr("The instrument could not be reached: its files cannot be shown."));
+        failWaitingGet(errText);
         return;
     default:
         qDebug() << "FtpFileModelAdapter: operation" << op << "failed:" << errText;
@@ -140,11 +143,14 @@ void FtpFileModelAdapter::rename(QString path, QString newPath)
 
 void FtpFileModelAdapter::rename(QModelIndex index, QString newName)
 {
-    const QString name = fileName(index);
-    if (name.isEmpty())
+    if (fileName(index).isEmpty())
         return;
+    // By whole paths, fixed now: the server may be on its way into another
+    // folder by the time the rename is sent.
+    const QString path = filePath(index);
+    const QString newPath = path.left(path.lastIndexOf(QLatin1Char('/')) + 1) + newName;
     if (connectedOrRefuse("FtpFileModelAdapter::rename() Error, FtpModel not connected!"))
-        m_model->session()->rename(name, newName);
+        m_model->session()->rename(path, newPath);
 }
 
 void FtpFileModelAdapter::remove(QModelIndexList indexes)
@@ -155,19 +161,28 @@ void FtpFileModelAdapter::remove(QModelIndexList indexes)
 
 void FtpFileModelAdapter::remove(QModelIndex index)
 {
-    const QString name = fileName(index);
-    if (name.isEmpty())
+    if (fileName(index).isEmpty())
         return;
-    // The kind of the row chosen: the same name may be listed twice.
+    // The whole path of the row chosen, fixed now: the removal may wait
+    // behind others while the user goes into another folder. And the kind
+    // of the row: the same name may be listed twice.
+    const QString path = filePath(index);
     const Ftp::EntryKind kind = kindOf(index);
     if (connectedOrRefuse("FtpFileModelAdapter::remove() Error, FtpModel not connected!"))
-        m_model->session()->remove(name, kind);
+        m_model->session()->remove(path, kind);
 }
 
 void FtpFileModelAdapter::mkdir(QString name)
 {
-    if (connectedOrRefuse("FtpFileModelAdapter::mkdir() Error, FtpModel not connected!"))
-        m_model->session()->mkdir(name);
+    if (!connectedOrRefuse("FtpFileModelAdapter::mkdir() Error, FtpModel not connected!"))
+        return;
+    // The session makes no folder while it removes.
+    if (m_model->session()->isRemoving()) {
+        emit operationFailed(tr("A new folder cannot be made while the instrument is deleting files. "
+                                "Try again once the deletion has ended."));
+        return;
+    }
+    m_model->session()->mkdir(name);
 }
 
 void FtpFileModelAdapter::open(QModelIndex index)
@@ -220,6 +235,8 @@ void FtpFileModelAdapter::init(QString host, quint16 port, QString user, QString
 
 void FtpFileModelAdapter::close()
 {
+    // Whoever closes the session ends what waited for it.
+    m_getWaits = false;
     m_model->close();
 }
 
@@ -230,6 +247,16 @@ Ftp::EntryKind FtpFileModelAdapter::kindOf(QModelIndex index)
 
 bool FtpFileModelAdapter::get(QString remotePath, QString localFolder, Ftp::EntryKind kind)
 {
+    if (m_model->isSessionLost() && !remotePath.isEmpty()) {
+        // The server dropped the session (an instrument may drop an idle
+        // one before the keep-alive comes, even during a long download on
+        // a connection of its own): a new session is started, and the
+        // download goes once it has logged in.
+        m_waitingGet = WaitingGet{remotePath, localFolder, kind};
+        m_getWaits = true;
+        m_model->refresh();
+        return true;
+    }
     if (!m_model->isConnected() || !m_model->session()) {
         qDebug().noquote() << "FtpFileModelAdapter::get() Error, FtpModel not connected!";
         return false;
@@ -239,8 +266,30 @@ bool FtpFileModelAdapter::get(QString remotePath, QString localFolder, Ftp::Entr
 
 void FtpFileModelAdapter::cancelGet()
 {
-    if (m_model->session())
+    if (m_getWaits) {
+        m_getWaits = false;
+        onFtpError(Ftp::OpDownload, tr("Cancelled."));
+    } else if (m_model->session()) {
         m_model->session()->cancelDownload(tr("Cancelled."));
+    }
+}
+
+void FtpFileModelAdapter::startWaitingGet()
+{
+    if (!m_getWaits)
+        return;
+    m_getWaits = false;
+    Ftp* session = m_model->session();
+    if (!session || !session->download(m_waitingGet.remotePath, m_waitingGet.localFolder, m_waitingGet.kind))
+        onFtpError(Ftp::OpDownload, QString());
+}
+
+void FtpFileModelAdapter::failWaitingGet(const QString& errText)
+{
+    if (!m_getWaits)
+        return;
+    m_getWaits = false;
+    onFtpError(Ftp::OpDownload, errText);
 }
 
 bool FtpFileModelAdapter::put(QString localFile, QString remoteFolder)

@@ -40,7 +40,8 @@ public:
     void close();
     // Starts the recursive download of a remote file or folder into a local
     // folder; with a kind, only an entry of that kind. Its end comes as
-    // getFinished.
+    // getFinished. After the session was lost, a new one is started and
+    // the download waits for its login.
     bool get(QString remotePath, QString localFolder, Ftp::EntryKind kind = Ftp::AnyKind);
     // The kind of entry a row shows: a server may list one name twice.
     Ftp::EntryKind kindOf(QModelIndex index);
@@ -60,6 +61,19 @@ signals:
 private:
     bool connectedOrRefuse(const char* logLine);
     void onFtpError(int op, const QString& errText);
+    // The download that waits for a new session's login: started once it
+    // has logged in, failed when it cannot.
+    void startWaitingGet();
+    void failWaitingGet(const QString& errText);
+
+    struct WaitingGet
+    {
+        QString remotePath;
+        QString localFolder;
+        Ftp::EntryKind kind = Ftp::AnyKind;
+    };
 
     FtpFileModel* m_model;
+    WaitingGet m_waitingGet;
+    bool m_getWaits = false;
 };

@@ -31,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <functional>
+
 #include <malloc.h>
 
 namespace {
@@ -168,6 +170,40 @@ class TestFileExplorer : public QObject
     {
         ex->initFtp(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("user"), QStringLiteral("pw"));
         return QTest::qWaitFor([&] { return ex->instrumentAdapter()->currentPath() == QLatin1String("/"); }, 5000);
+    }
+
+    // The scripted server serving `file` under every name and listing
+    // FileSave and the files `names` (each the size of `file`) in every
+    // folder: logged in to, with /FileSave shown.
+    bool startScriptedIn(ScriptedFtpServer& server, const QByteArray& file, const QStringList& names)
+    {
+        QStringList listing{QStringLiteral("drwxr-xr-x   2 o g 4096 Jan 01  2020 FileSave")};
+        for (const QString& name : names) {
+            listing << (name.endsWith(QLatin1Char('/'))
+                            ? QStringLiteral("drwxr-xr-x   2 o g 4096 Jan 01  2020 %1").arg(name.chopped(1))
+                            : QStringLiteral("-rw-r--r--   1 o g %1 Jan 01  2020 %2").arg(file.size()).arg(name));
+        }
+        server.setFile(file);
+        server.setListing(listing);
+        return server.start() && startScripted(server) && enterFileSave(names.last());
+    }
+
+    // Starts a Save As of the selected rows into the computer's folder, or
+    // copies them and pastes them there (`afterCopy` runs in between).
+    void saveAsOrPaste(bool saveAs, const std::function<void()>& afterCopy = {})
+    {
+        if (saveAs) {
+            g_chosenDir = local();
+            FileDialog::setResponder(chooseDir);
+            ex->doSaveAs();
+            return;
+        }
+        QVERIFY(ex->doCopy());
+        if (afterCopy)
+            afterCopy();
+        QVERIFY(goLocal(local()));
+        view()->clearSelection();
+        ex->doPaste();
     }
 
     // Opens /FileSave on the instrument side; true once `shown` is listed.
@@ -1118,6 +1154,221 @@ private slots:
         ex->doPaste();
         QTRY_VERIFY(!ex->busy()->isVisible());
         QCOMPARE(readFile(local(QStringLiteral("old.txt"))), QByteArray("old\n"));
+    }
+    // Entries chosen for removal in one folder, the removal confirmed, then
+    // the user goes on to another folder that holds an entry of the same
+    // name while the server is still busy with the first entry: only the
+    // chosen folder's entries go.
+    void removalActsOnTheFolderChosen()
+    {
+        for (int i = 0; i < 20; ++i)
+            writeFile(remote(QStringLiteral("FileSave/x/T/t%1.csv").arg(i)), "t");
+        writeFile(remote(QStringLiteral("FileSave/x/victim.csv")), "x");
+        writeFile(remote(QStringLiteral("FileSave/y/victim.csv")), "y");
+        QVERIFY(startInstrument(QStringLiteral("slow-dele")));
+        QVERIFY(enterFileSave(QStringLiteral("y")));
+        QVERIFY(select({QStringLiteral("x")}));
+        QTest::keyClick(view(), Qt::Key_Return);
+        QTRY_VERIFY(ex->adapter()->currentPath() == QLatin1String("/FileSave/x") &&
+                    row(QStringLiteral("victim.csv")).isValid());
+        QVERIFY(select({QStringLiteral("T"), QStringLiteral("victim.csv")}));
+        QTest::keyClick(view(), Qt::Key_Delete);
+        QCOMPARE(boxTexts(), QStringList{"Are you sure you want to delete this file?"});
+        // No busy panel: the user goes on browsing.
+        QVERIFY(!ex->busy() || !ex->busy()->isVisible());
+        QTest::mouseClick(ex->findChild<QToolButton*>(QStringLiteral("backButton")), Qt::LeftButton);
+        QTRY_VERIFY(ex->adapter()->currentPath() == QLatin1String("/FileSave") && row(QStringLiteral("y")).isValid());
+        QVERIFY(select({QStringLiteral("y")}));
+        QTest::keyClick(view(), Qt::Key_Return);
+        QTRY_VERIFY(ex->adapter()->currentPath() == QLatin1String("/FileSave/y") &&
+                    row(QStringLiteral("victim.csv")).isValid());
+        QVERIFY2(QFileInfo::exists(remote(QStringLiteral("FileSave/x/T"))),
+                 "the removal ended before the folder changed: the server must answer more slowly");
+
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(remote(QStringLiteral("FileSave/x/T"))), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(remote(QStringLiteral("FileSave/x/victim.csv"))), 5000);
+        QTest::qWait(500);
+        QCOMPARE(readFile(remote(QStringLiteral("FileSave/y/victim.csv"))), QByteArray("y"));
+        QCOMPARE(boxTexts().size(), 1);
+    }
+
+    // New Folder while a removal runs on the instrument is not made, and the
+    // user hears why; once the removal has ended it is made.
+    void newFolderDuringARemoval()
+    {
+        for (int i = 0; i < 8; ++i)
+            writeFile(remote(QStringLiteral("FileSave/T/t%1.csv").arg(i)), "t");
+        QVERIFY(startInstrument(QStringLiteral("slow-dele")));
+        QVERIFY(enterFileSave(QStringLiteral("T")));
+        QVERIFY(select({QStringLiteral("T")}));
+        QTest::keyClick(view(), Qt::Key_Delete);
+        QTRY_VERIFY(m_server->logCount(QStringLiteral("CMD DELE")) > 0);
+        view()->clearSelection();
+        QTest::keyClick(view(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_COMPARE(boxTexts().size(), 2);
+        QCOMPARE(boxTexts().last(),
+                 QStringLiteral("A new folder cannot be made while the instrument is deleting files. "
+                                "Try again once the deletion has ended."));
+        QVERIFY(QFileInfo::exists(remote(QStringLiteral("FileSave/T"))));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(remote(QStringLiteral("FileSave/T"))), 10000);
+        QTRY_VERIFY(!row(QStringLiteral("T")).isValid());
+        QTest::keyClick(view(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(QFileInfo(remote(QStringLiteral("FileSave/new Folder"))).isDir());
+        QCOMPARE(boxTexts().size(), 2);
+    }
+
+    // A folder opened while its listing is slow: until the listing comes,
+    // the rows shown belong to the folder the path names, so a row chosen
+    // meanwhile is fetched from where it was listed.
+    void rowsBelongToThePathShown()
+    {
+        ScriptedFtpServer server;
+        QVERIFY(startScriptedIn(server, "only\n", {QStringLiteral("sub/"), QStringLiteral("only.csv")}));
+        auto* pathBox = ex->findChild<QLineEdit*>(QStringLiteral("inputPathLineEdit"));
+        server.delayOnce(QStringLiteral("LIST"), 1, 3000);
+        QVERIFY(select({QStringLiteral("sub")}));
+        QTest::keyClick(view(), Qt::Key_Return);
+        // The server is in the new folder and lists it, slowly.
+        QTRY_VERIFY(server.commands().contains(QStringLiteral("LIST /FileSave/sub")));
+        QTest::qWait(200);
+        QCOMPARE(pathBox->text(), QStringLiteral("/FileSave"));
+        QCOMPARE(ex->adapter()->currentPath(), QStringLiteral("/FileSave"));
+        QVERIFY(select({QStringLiteral("only.csv")}));
+        QTest::keyClick(view(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(ex->clipboardPaths(), QStringList{"/FileSave/only.csv"});
+        QVERIFY(goLocal(local()));
+        view()->clearSelection();
+        ex->doPaste();
+        QTRY_VERIFY_WITH_TIMEOUT(!ex->busy()->isVisible(), 10000);
+        QCOMPARE(readFile(local(QStringLiteral("only.csv"))), QByteArray("only\n"));
+        QVERIFY(server.commands().contains(QStringLiteral("RETR /FileSave/only.csv")));
+        QVERIFY(!server.commands().filter(QStringLiteral("/FileSave/sub/")).size());
+        QCOMPARE(boxTexts(), QStringList());
+        // The listing came, and the path with it.
+        QTRY_COMPARE(ex->instrumentAdapter()->currentPath(), QStringLiteral("/FileSave/sub"));
+        QCOMPARE(ex->instrumentAdapter()->model()->rowCount(), 3);
+    }
+
+    // The session's connection goes down in the middle of a chain of
+    // downloads (dropped by the server while the first file comes over a
+    // connection of its own), or before a paste: the rest is fetched over
+    // a new session; when no new session can be had, one message names
+    // what was not fetched.
+    void sessionDroppedAroundAChain_data()
+    {
+        QTest::addColumn<bool>("saveAs");
+        QTest::addColumn<bool>("whileFetching"); // else before the paste
+        QTest::addColumn<bool>("loginFails");
+        QTest::addColumn<QString>("missed");
+        QTest::newRow("paste, dropped while a file comes") << false << true << false << QString();
+        QTest::newRow("Save As, dropped while a file comes") << true << true << false << QString();
+        QTest::newRow("first paste after the loss") << false << false << false << QString();
+        QTest::newRow("Save As, dropped, no new session") << true << true << true << QStringLiteral("b.kvt");
+        QTest::newRow("first paste after the loss, no new session")
+            << false << false << true << QStringLiteral("a.kvt, b.kvt");
+    }
+
+    void sessionDroppedAroundAChain()
+    {
+        QFETCH(bool, saveAs);
+        QFETCH(bool, whileFetching);
+        QFETCH(bool, loginFails);
+        QFETCH(QString, missed);
+        ScriptedFtpServer server;
+        QVERIFY(startScriptedIn(server, "kvt bytes", {QStringLiteral("a.kvt"), QStringLiteral("b.kvt")}));
+        QVERIFY(select({QStringLiteral("a.kvt"), QStringLiteral("b.kvt")}));
+        QSignalSpy handedOver(ex, &FileExplorer::kvtToCsv);
+        // Connections: the session's, then the first file's; a new session
+        // comes after them.
+        const int newSession = whileFetching ? 3 : 2;
+        if (loginFails)
+            server.holdAt(QStringLiteral("PASS"), newSession);
+        if (whileFetching)
+            server.delayOnce(QStringLiteral("RETR"), 2, 1500);
+        // The rows go with the session: the paste after the loss was
+        // copied before it.
+        saveAsOrPaste(saveAs, [&] {
+            if (!whileFetching) {
+                server.dropConnection(1);
+                QTRY_VERIFY(ex->instrumentAdapter()->ftpModel()->isSessionLost());
+            }
+        });
+        QVERIFY(ex->busy() && ex->busy()->isVisible());
+        if (whileFetching) {
+            QTRY_VERIFY(server.commands().contains(QStringLiteral("RETR /FileSave/a.kvt")));
+            server.dropConnection(1);
+        }
+        if (loginFails) {
+            QVERIFY(server.waitForHold());
+            server.dropConnection(newSession);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!ex->busy()->isVisible(), 10000);
+        if (missed.isEmpty()) {
+            if (saveAs) {
+                QCOMPARE(handedOver.count(), 1);
+                const QStringList copies = handedOver.first().at(0).toStringList();
+                QCOMPARE(copies.size(), 2);
+                for (const QString& copy : copies)
+                    QCOMPARE(readFile(copy), QByteArray("kvt bytes"));
+            } else {
+                QCOMPARE(readFile(local(QStringLiteral("a.kvt"))), QByteArray("kvt bytes"));
+                QCOMPARE(readFile(local(QStringLiteral("b.kvt"))), QByteArray("kvt bytes"));
+            }
+            QTest::qWait(200);
+            QCOMPARE(boxTexts(), QStringList());
+        } else {
+            QTRY_COMPARE(boxTexts().size(), 1);
+            const QString text = boxTexts().first();
+            QVERIFY2(text.contains(QStringLiteral("Not downloaded: ") + missed), qPrintable(text));
+            QCOMPARE(handedOver.count(), 0);
+            if (saveAs) {
+                QVERIFY2(text.contains(QStringLiteral("Nothing was converted.")), qPrintable(text));
+                QVERIFY(!QDir(ex->lastDownloadFolder()).exists());
+            } else {
+                QVERIFY(!QFile::exists(local(QStringLiteral("a.kvt"))));
+            }
+        }
+    }
+
+    // Cancel pressed as a file of the chain has just arrived, before the
+    // next one starts (as when the download no longer heeds it): nothing
+    // that was not fetched is handed over, Save As converts nothing, and
+    // the user is told which files were not downloaded.
+    void cancelBetweenTwoFiles_data()
+    {
+        QTest::addColumn<bool>("saveAs");
+        QTest::newRow("paste") << false;
+        QTest::newRow("Save As") << true;
+    }
+
+    void cancelBetweenTwoFiles()
+    {
+        QFETCH(bool, saveAs);
+        QVERIFY(startInstrument());
+        QVERIFY(enterFileSave());
+        QVERIFY(select({QStringLiteral("a.kvt"), QStringLiteral("b.kvt")}));
+        QSignalSpy handedOver(ex, &FileExplorer::kvtToCsv);
+        int arrived = 0;
+        connect(ex->instrumentAdapter(), &FileModelAdapter::getFinished, this, [&](bool ok) {
+            if (ok && ++arrived == 1)
+                QTest::mouseClick(ex->busy()->findChild<QPushButton*>(QStringLiteral("cancelButton")),
+                                  Qt::LeftButton);
+        });
+        saveAsOrPaste(saveAs);
+        QVERIFY(ex->busy() && ex->busy()->isVisible());
+        QTRY_VERIFY(!ex->busy()->isVisible());
+        QTRY_COMPARE(boxTexts().size(), 1);
+        const QString text = boxTexts().first();
+        QVERIFY2(text.contains(QStringLiteral("Not downloaded: b.kvt")), qPrintable(text));
+        QCOMPARE(arrived, 1);
+        QCOMPARE(handedOver.count(), 0);
+        if (saveAs) {
+            QVERIFY2(text.contains(QStringLiteral("Nothing was converted.")), qPrintable(text));
+            QVERIFY(!QDir(ex->lastDownloadFolder()).exists());
+        } else {
+            QVERIFY(QFile::exists(local(QStringLiteral("a.kvt"))));
+            QVERIFY(!QFile::exists(local(QStringLiteral("b.kvt"))));
+        }
     }
 };
 

@@ -75,7 +75,8 @@ class TestFtpFileModel : public QObject
         QSignalSpy changed(&adapter, &FileModelAdapter::currentPathChanged);
         QSignalSpy reset(adapter.model(), &QAbstractItemModel::modelReset);
         adapter.init("127.0.0.1", m_server->port(), m_server->user(), m_server->password());
-        if (!changed.wait(5000) || !reset.wait(5000))
+        // The root's path comes together with its rows.
+        if (!reset.wait(5000) || changed.isEmpty())
             return false;
         return path == "/" || go(adapter, path);
     }
@@ -578,7 +579,9 @@ private slots:
         // The next change of folder works, logging in anew where the
         // connection went.
         adapter.setCurrentPath("/FileSave");
-        QTRY_COMPARE_WITH_TIMEOUT(adapter.currentPath(), QStringLiteral("/FileSave"), 10000);
+        // The path comes with the folder's listing, which a server still
+        // silent on its data connection ends only at the reply time-out.
+        QTRY_COMPARE_WITH_TIMEOUT(adapter.currentPath(), QStringLiteral("/FileSave"), 40000);
         QTRY_COMPARE_WITH_TIMEOUT(logins(), lost ? 2 : 1, 10000);
         if (server == "real") {
             QTRY_VERIFY_WITH_TIMEOUT(row(adapter, "a2.csv").isValid(), 10000);

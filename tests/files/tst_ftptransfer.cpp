@@ -15,12 +15,14 @@
 
 #include <atomic>
 #include <cerrno>
-#include <memory>
 #include <climits>
 #include <csignal>
+#include <limits>
+#include <memory>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -122,6 +124,20 @@ class TestFtpTransfer : public QObject
         QObject::disconnect(a);
         QObject::disconnect(b);
         return done ? result : QStringLiteral("<no outcome>");
+    }
+
+    // Records every end of a download of `ftp`: "" done, "error:<text>"
+    // failed.
+    void recordDownloads(Ftp* ftp, QStringList* reports)
+    {
+        connect(ftp, &Ftp::finished, this, [reports](int op) {
+            if (op == Ftp::OpDownload)
+                *reports << QString();
+        });
+        connect(ftp, &Ftp::error, this, [reports](int op, const QString& err) {
+            if (op == Ftp::OpDownload)
+                *reports << "error:" + err;
+        });
     }
 
 private slots:
@@ -495,16 +511,22 @@ private slots:
         QCOMPARE(left, QStringList{"d.bin"});
     }
 
+    // Cancel, or the session closing, stops the download at once: it ends
+    // once, as failed, and leaves nothing behind.
     void cancelStopsTheDownload_data()
     {
         QTest::addColumn<QString>("mode");
-        QTest::newRow("while listing") << "trickled-listing";
-        QTest::newRow("while a file arrives") << "no-help";
+        QTest::addColumn<bool>("close");
+        QTest::newRow("while listing") << "trickled-listing" << false;
+        QTest::newRow("while a file arrives") << "no-help" << false;
+        QTest::newRow("session closed while listing") << "trickled-listing" << true;
+        QTest::newRow("session closed while a file arrives") << "no-help" << true;
     }
 
     void cancelStopsTheDownload()
     {
         QFETCH(QString, mode);
+        QFETCH(bool, close);
         writeFile(root() + "/FileSave/big.bin", QByteArray(2 * 1024 * 1024, 'b'));
         FtpServer slow(root(), "ftp-user", "pw");
         slow.setHostile(mode);
@@ -519,12 +541,18 @@ private slots:
         else
             QVERIFY(slow.waitForLog("CMD LIST"));
         QVERIFY(ftp.isDownloading());
-        ftp.cancelDownload("Cancelled.");
+        if (close) {
+            ftp.close();
+            // Ended there and then.
+            QCOMPARE(errors.size(), 1);
+        } else {
+            ftp.cancelDownload("Cancelled.");
+        }
         QTRY_COMPARE(errors.size(), 1);
         QCOMPARE(errors[0][0].toInt(), int(Ftp::OpDownload));
-        QCOMPARE(errors[0][1].toString(), QStringLiteral("Cancelled."));
+        QCOMPARE(errors[0][1].toString(), close ? QStringLiteral("Aborted.") : QStringLiteral("Cancelled."));
         QVERIFY(!ftp.isDownloading());
-        QCOMPARE(tree(local()), QStringList());
+        QTRY_COMPARE(tree(local()), QStringList());
         // Nothing more is fetched.
         const int retr = slow.logCount("CMD RETR");
         QVERIFY(retr <= 1);
@@ -632,7 +660,8 @@ private slots:
         QTest::newRow("folder: the next file waits")
             << "folder" << "/FileSave/data" << ""
             << QStringList{"data/", "data/a.csv", "data/sub/", "data/sub/b.csv"};
-        QTest::newRow("folder: cancel") << "cancel" << "/FileSave/data" << "error:Cancelled." << QStringList{"data/"};
+        // The folder it made is empty again: it goes too.
+        QTest::newRow("folder: cancel") << "cancel" << "/FileSave/data" << "error:Cancelled." << QStringList();
     }
 
     void whileTheFileIsSynced()
@@ -715,6 +744,176 @@ private slots:
             if (event == "folder")
                 QCOMPARE(m_server->logCount("RETR "), 2);
         }
+    }
+
+    // A sync of the file held at each point it can come: a cancel, or the
+    // session closing, before the file has its name is honoured (the file
+    // is dropped, the download ends once, as failed); the file is synced
+    // once, so there is no later sync to hold, and the download is done.
+    void cancelOrCloseBeforeTheName_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<int>("sync");
+        for (const char* event : {"cancel", "close"}) {
+            for (int sync : {1, 2})
+                QTest::newRow(qPrintable(QStringLiteral("%1 during sync %2").arg(event).arg(sync))) << event << sync;
+        }
+    }
+
+    void cancelOrCloseBeforeTheName()
+    {
+        QFETCH(QString, event);
+        QFETCH(int, sync);
+        SyncSeam::Release releaser;
+        writeFile(local() + "/a.csv", "the copy from before");
+        Ftp ftp;
+        QVERIFY(login(ftp));
+        QStringList reports;
+        recordDownloads(&ftp, &reports);
+        SyncSeam::holdBelow(local(), sync);
+        QVERIFY(ftp.download("/FileSave/a.csv", local()));
+        QTRY_VERIFY_WITH_TIMEOUT(SyncSeam::waiting() == 1 || !reports.isEmpty(), 10000);
+        if (SyncSeam::waiting() == 0) {
+            // No such sync: the one before it was the file's only one.
+            QVERIFY2(sync > 1, "the first sync never came");
+            QCOMPARE(SyncSeam::seen(), 1);
+            QCOMPARE(reports, QStringList{QString()});
+            QCOMPARE(readFile(local() + "/a.csv"), readFile(root() + "/FileSave/a.csv"));
+            QCOMPARE(tree(local()), QStringList{"a.csv"});
+            QVERIFY(!ftp.isDownloading());
+            return;
+        }
+        QVERIFY(reports.isEmpty());
+        const QString expected = event == "cancel" ? "error:Cancelled." : "error:Aborted.";
+        if (event == "cancel") {
+            ftp.cancelDownload("Cancelled.");
+        } else {
+            ftp.close();
+            // Ended at once, as failed, and the session takes new downloads.
+            QCOMPARE(reports, QStringList{expected});
+            QVERIFY(!ftp.isDownloading());
+        }
+        SyncSeam::release();
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(tree(local()), QStringList{"a.csv"}, 10000);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(reports, QStringList{expected});
+        QCOMPARE(readFile(local() + "/a.csv"), QByteArray("the copy from before"));
+        QVERIFY(!ftp.isDownloading());
+    }
+
+    // A cancel, or the session closing, while the file takes its name
+    // waits for that one step: the download ends once, as done, and the
+    // file has its name.
+    void cancelOrCloseWhileTheNameIsTaken_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::newRow("cancel") << "cancel";
+        QTest::newRow("close") << "close";
+    }
+
+    void cancelOrCloseWhileTheNameIsTaken()
+    {
+        QFETCH(QString, event);
+        SyncSeam::Release releaser;
+        Ftp ftp;
+        QVERIFY(login(ftp));
+        QStringList reports;
+        recordDownloads(&ftp, &reports);
+        SyncSeam::holdRenamesBelow(local());
+        QVERIFY(ftp.download("/FileSave/a.csv", local()));
+        QTRY_COMPARE_WITH_TIMEOUT(SyncSeam::renamesWaiting(), 1, 10000);
+        std::thread later([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            SyncSeam::release();
+        });
+        if (event == "cancel")
+            ftp.cancelDownload("Cancelled.");
+        else
+            ftp.close();
+        later.join();
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 10000);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(reports, QStringList{QString()});
+        QVERIFY(!ftp.isDownloading());
+        QCOMPARE(tree(local()), QStringList{"a.csv"});
+        QCOMPARE(readFile(local() + "/a.csv"), readFile(root() + "/FileSave/a.csv"));
+    }
+
+    // Sizes a server lists may be anything up to the largest 64-bit number:
+    // the progress of the whole is known throughout (every file has a
+    // listed size), never below what has arrived, and ends at the bytes
+    // that came.
+    void hugeListedSizes()
+    {
+        ScriptedFtpServer server;
+        server.setFile("nine byte");
+        const QString huge = QString::number(std::numeric_limits<qint64>::max());
+        server.setListing({QStringLiteral("-rw-r--r--   1 o g %1 Jan 01  2020 a.bin").arg(huge),
+                           QStringLiteral("-rw-r--r--   1 o g %1 Jan 01  2020 b.bin").arg(huge)});
+        QVERIFY(server.start());
+        Ftp ftp;
+        QSignalSpy finished(&ftp, &Ftp::finished);
+        ftp.connectToHost("127.0.0.1", server.port(), "user", "password");
+        QTRY_VERIFY(finished.size() == 2); // connected, logged in
+        QSignalSpy progress(&ftp, &Ftp::downloadProgress);
+        QVERIFY(ftp.download("/", local()));
+        QCOMPARE(outcome(ftp, Ftp::OpDownload), QString());
+        QCOMPARE(tree(local()), (QStringList{"a.bin", "b.bin"}));
+        QVERIFY(!progress.isEmpty());
+        for (const QList<QVariant>& args : qAsConst(progress)) {
+            const qint64 received = args[0].toLongLong();
+            const qint64 total = args[1].toLongLong();
+            QVERIFY2(received >= 0 && total >= received,
+                     qPrintable(QStringLiteral("%1 of %2").arg(received).arg(total)));
+        }
+        QCOMPARE(progress.last()[0].toLongLong(), qint64(18));
+        QCOMPARE(progress.last()[1].toLongLong(), qint64(18));
+    }
+
+    // A cancelled folder download takes away the folders it made that are
+    // empty again; a folder that was there before, or that holds a file
+    // that arrived whole, stays.
+    void cancelledFolderDownloadTakesItsEmptyFolders_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<int>("cancelAtSync");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("during the first file") << QStringList() << 1 << QStringList();
+        QTest::newRow("a folder that was there")
+            << QStringList{"data/mine.txt"} << 1 << QStringList{"data/", "data/mine.txt"};
+        QTest::newRow("an empty folder that was there") << QStringList{"data/"} << 1 << QStringList{"data/"};
+        QTest::newRow("during the second file") << QStringList() << 2 << QStringList{"data/", "data/a.csv"};
+    }
+
+    void cancelledFolderDownloadTakesItsEmptyFolders()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(int, cancelAtSync);
+        QFETCH(QStringList, after);
+        SyncSeam::Release releaser;
+        for (const QString& path : qAsConst(before)) {
+            if (path.endsWith('/'))
+                QVERIFY(QDir().mkpath(local() + "/" + path));
+            else
+                writeFile(local() + "/" + path, "the user's");
+        }
+        Ftp ftp;
+        QVERIFY(login(ftp));
+        QStringList reports;
+        recordDownloads(&ftp, &reports);
+        SyncSeam::holdBelow(local(), cancelAtSync);
+        QVERIFY(ftp.download("/FileSave/data", local()));
+        QTRY_COMPARE_WITH_TIMEOUT(SyncSeam::waiting(), 1, 10000);
+        ftp.cancelDownload("Cancelled.");
+        SyncSeam::release();
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 10000);
+        QCOMPARE(reports, QStringList{"error:Cancelled."});
+        QTRY_COMPARE_WITH_TIMEOUT(tree(local()), after, 10000);
+        if (after.contains("data/mine.txt"))
+            QCOMPARE(readFile(local() + "/data/mine.txt"), QByteArray("the user's"));
     }
 
     // The progress of a folder is that of all its files together.

@@ -393,7 +393,9 @@ private slots:
                  qPrintable(notice()->text()));
         QCOMPARE(view()->model()->rowCount(view()->rootIndex()), 0);
         pageChild<QToolButton>("backButton")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(pathBox()->text(), QStringLiteral("/FileSave"), 15000);
+        // The path comes with the folder's listing, which a server still
+        // silent on its data connection ends only at the reply time-out.
+        QTRY_COMPARE_WITH_TIMEOUT(pathBox()->text(), QStringLiteral("/FileSave"), 40000);
         if (failure != "pasv") {
             QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("m.kvt")).isValid() && !notice()->isVisible(), 15000);
         }

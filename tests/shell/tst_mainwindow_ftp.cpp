@@ -4,6 +4,7 @@
 #include "support/testenv.h"
 #include "support/viewrows.h"
 #include "support/windowtest.h"
+#include "support/writeseam.h"
 
 #include "core/settings.h"
 #include "controls/busydialog.h"
@@ -11,6 +12,7 @@
 #include "files/fileexplorer.h"
 #include "files/filemodeladapter.h"
 #include "files/ftp.h"
+#include "files/ftpfilemodel.h"
 #include "files/ftpfilemodeladapter.h"
 #include "link/networkpadevice.h"
 #include "shell/connectionwidget.h"
@@ -25,6 +27,9 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <chrono>
 
 // The main window logs the file manager into the instrument's FTP server on
 // every network link, with the account of the program settings, and never
@@ -69,6 +74,21 @@ class TestMainWindowFtp : public QObject
         path->setText(m_dir.path());
         QMetaObject::invokeMethod(ex, "on_inputPathLineEdit_editingFinished");
         QCOMPARE(ex->adapter()->currentPath(), m_dir.path());
+    }
+
+    // Starts `server` as the instrument's FTP server, links a window and
+    // copies the instrument's /FileSave/f.csv, ready to paste it into the
+    // test's folder; null when a step fails.
+    FileExplorer* windowWithTheCsvCopied(ScriptedFtpServer& server)
+    {
+        if (!server.start())
+            return nullptr;
+        Settings::setValue("ftp/port", server.port());
+        if (!makeWindow() || !connectTo("127.0.0.1"))
+            return nullptr;
+        FileExplorer* ex = m_window->fileManager();
+        copyTheCsvIntoTheFolder(ex);
+        return QTest::currentTestFailed() ? nullptr : ex;
     }
 
     // Every entry of the test's folder, hidden ones too.
@@ -290,9 +310,9 @@ private slots:
         QTest::addColumn<QList<bool>>("ends");
         QTest::newRow("the sync ends") << "nothing" << QStringList{"f.csv"} << QList<bool>{true};
         QTest::newRow("Cancel pressed") << "cancel" << QStringList() << QList<bool>{false};
-        // The explorer ends its download with the session; the session
-        // reports nothing more.
-        QTest::newRow("the link goes down") << "link down" << QStringList() << QList<bool>();
+        // The download ends with the session, as failed, and the user is
+        // told why.
+        QTest::newRow("the link goes down") << "link down" << QStringList() << QList<bool>{false};
     }
 
     void pollingGoesOnWhileADownloadSyncs()
@@ -303,14 +323,8 @@ private slots:
         SyncSeam::Release releaser;
         ScriptedFtpServer server;
         server.serveOneCsv();
-        QVERIFY(server.start());
-        Settings::setValue("ftp/port", server.port());
-        QVERIFY(makeWindow());
-        QVERIFY(connectTo("127.0.0.1"));
-        FileExplorer* ex = m_window->fileManager();
-        copyTheCsvIntoTheFolder(ex);
-        if (QTest::currentTestFailed())
-            return;
+        FileExplorer* ex = windowWithTheCsvCopied(server);
+        QVERIFY(ex);
         QList<bool> heard;
         connect(ex->instrumentAdapter(), &FileModelAdapter::getFinished, this, [&](bool ok) { heard << ok; });
 
@@ -339,14 +353,28 @@ private slots:
             QVERIFY(ex->busy()->isVisible());
         } else if (event == "link down") {
             QSignalSpy down(m_window->worker(), &Tesmond::disconnected);
+            AbstractMessageBox::clearShownBoxes();
             m_sim->closeConnection();
             QVERIFY(down.wait(8000));
             QTRY_VERIFY(!ex->busy()->isVisible());
+            // Ended at once, and said.
+            QCOMPARE(heard, ends);
+            const QString lost = FtpFileModel::tr("The connection to the instrument was lost.");
+            const auto saidOnce = [&] {
+                int n = 0;
+                for (const AbstractMessageBox::Shown& box : AbstractMessageBox::shownBoxes())
+                    n += box.text.contains(lost) ? 1 : 0;
+                return n == 1;
+            };
+            QTRY_VERIFY(saidOnce());
+            heard.clear();
         }
         QVERIFY(heard.isEmpty());
 
         SyncSeam::release();
         QTRY_VERIFY_WITH_TIMEOUT(!ex->busy()->isVisible(), 10000);
+        if (event == "link down")
+            ends.clear(); // nothing more after its end
         if (!ends.isEmpty())
             QTRY_COMPARE_WITH_TIMEOUT(heard.size(), ends.size(), 10000);
         // The sync's file has its name or is gone; whatever was posted has
@@ -360,6 +388,68 @@ private slots:
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), QByteArray("scripted\n"));
         }
+    }
+
+    // The bytes of a download go to a folder whose every write takes long
+    // (a slow network share): the GUI thread never stops for long, the
+    // window goes on receiving a frame every 300 ms, and the file arrives
+    // whole.
+    void pollingGoesOnWhileADownloadWritesSlowly_data()
+    {
+        QTest::addColumn<int>("writeMs");
+        QTest::addColumn<int>("size");
+        QTest::newRow("10 ms a write, 4 MB") << 10 << 4 * 1024 * 1024;
+        QTest::newRow("100 ms a write, 108 KB") << 100 << 108 * 1024;
+    }
+
+    void pollingGoesOnWhileADownloadWritesSlowly()
+    {
+        QFETCH(int, writeMs);
+        QFETCH(int, size);
+        WriteSeam::Clear clearer;
+        QByteArray content(size, 'x');
+        for (int i = 0; i < size; ++i)
+            content[i] = char('a' + i % 23);
+        ScriptedFtpServer server;
+        server.setFile(content);
+        server.setListing({QStringLiteral("drwxr-xr-x   2 o g 4096 Jan 01  2020 FileSave"),
+                           QStringLiteral("-rw-r--r--   1 o g %1 Jan 01  2020 f.csv").arg(size)});
+        FileExplorer* ex = windowWithTheCsvCopied(server);
+        QVERIFY(ex);
+
+        WriteSeam::slowBelow(m_dir.path(), std::chrono::milliseconds(writeMs));
+        // The longest stretch of the GUI thread between two turns of its
+        // event loop, seen by a timer that asks for one every 10 ms.
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longest = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            const qint64 now = clock.elapsed();
+            longest = qMax(longest, now - last);
+            last = now;
+        });
+        QList<qint64> arrivals;
+        connect(m_window->worker(), &Tesmond::dataUpdated, this, [&] { arrivals << clock.elapsed(); });
+        clock.start();
+        ticker.start();
+        ex->doPaste();
+        QVERIFY(ex->busy() && ex->busy()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!ex->busy()->isVisible(), 60000);
+        const int seen = arrivals.size();
+        QTRY_VERIFY_WITH_TIMEOUT(arrivals.size() >= seen + 3, 20000);
+        ticker.stop();
+        disconnect(m_window->worker(), &Tesmond::dataUpdated, this, nullptr);
+        QVERIFY(WriteSeam::writes() > 0);
+        qInfo("longest GUI-thread stretch: %lld ms", longest);
+        QVERIFY2(longest < 200, qPrintable(QStringLiteral("the GUI thread stopped for %1 ms").arg(longest)));
+        const QString gap = WindowTest::pollingGap(arrivals);
+        QVERIFY2(gap.isEmpty(), qPrintable(gap));
+        QFile f(m_dir.path() + QStringLiteral("/f.csv"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll() == content);
+        QCOMPARE(folderEntries(), QStringList{"f.csv"});
     }
 };
 

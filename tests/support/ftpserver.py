@@ -19,7 +19,9 @@ argument, so that no password reaches the log):
   trickled-listing LIST sends one byte every 0.2 s without end
   nested           every folder lists one folder "d", without end
   twins            every folder below the root is listed a second time, as a
-                   file of the same name"""
+                   file of the same name
+  slow-dele        every DELE is answered 0.25 s late (the server goes on
+                   with other connections meanwhile)"""
 import argparse
 import itertools
 import os
@@ -83,6 +85,12 @@ def hostile_handler(mode):
             data = data + data if mode == "long" else data[: len(data) // 2]
             self.push_dtp_data(data, cmd="RETR")
             return file
+
+        def ftp_DELE(self, path):
+            if mode != "slow-dele":
+                return FTPHandler.ftp_DELE(self, path)
+            self.ioloop.call_later(0.25, lambda: self.connected and FTPHandler.ftp_DELE(self, path))
+            return None
 
         def ftp_PWD(self, line):
             if mode == "endless-line":

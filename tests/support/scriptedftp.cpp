@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -59,6 +60,7 @@ private:
         QString pending; // RETR, STOR or LIST waiting for the data connection
         QByteArray folder = "/";
         bool held = false;
+        bool delayed = false; // the command in front has waited its delay
     };
 
     QString holdStep() const
@@ -131,18 +133,46 @@ private:
 
     void reply(Session* s, const QByteArray& text) { s->control->write(text + "\r\n"); }
 
+    // Whether `step` is to be answered late on this session (once).
+    bool delays(Session* s, const QString& step, int* ms)
+    {
+        QMutexLocker lock(&m_owner->m_mutex);
+        if (m_owner->m_delayStep != step || m_owner->m_delayConnection != s->number)
+            return false;
+        m_owner->m_delayStep.clear();
+        *ms = m_owner->m_delayMs;
+        return true;
+    }
+
     void onCommand(Session* s)
     {
         s->buffer += s->control->readAll();
         int end;
+        int ms = 0;
         while (!s->held && (end = s->buffer.indexOf('\n')) >= 0) {
             QByteArray line = s->buffer.left(end).trimmed();
             s->buffer.remove(0, end + 1);
             const int blank = line.indexOf(' ');
             const QString word = QString::fromLatin1(blank < 0 ? line : line.left(blank)).toUpper();
-            {
+            const bool resumed = s->delayed;
+            s->delayed = false;
+            if (!resumed) {
                 QMutexLocker lock(&m_owner->m_mutex);
                 m_owner->m_commands << QString::fromLatin1(line);
+            }
+            if (!resumed && delays(s, word, &ms)) {
+                // Put back, and taken up again once the delay is over.
+                s->buffer.prepend(line + '\n');
+                s->held = true;
+                s->delayed = true;
+                const int number = s->number;
+                QTimer::singleShot(ms, this, [this, s, number] {
+                    if (m_sessions.value(number) != s)
+                        return; // that connection has ended
+                    s->held = false;
+                    onCommand(s);
+                });
+                return;
             }
             if (holds(s, word))
                 return;
@@ -364,6 +394,14 @@ bool ScriptedFtpServer::waitForHold(int timeoutMs)
 void ScriptedFtpServer::release()
 {
     QMetaObject::invokeMethod(m_worker, [this] { m_worker->resume(); }, Qt::BlockingQueuedConnection);
+}
+
+void ScriptedFtpServer::delayOnce(const QString& step, int connection, int ms)
+{
+    QMutexLocker lock(&m_mutex);
+    m_delayStep = step;
+    m_delayConnection = connection;
+    m_delayMs = ms;
 }
 
 void ScriptedFtpServer::dropConnection(int connection)

@@ -45,6 +45,9 @@ public:
     bool waitForHold(int timeoutMs = 10000);
     // Ends the hold: every later connection is answered in full.
     void release();
+    // Answers the next `step` (a command word) on the connection numbered
+    // `connection` `ms` late, as a slow server does; later ones on time.
+    void delayOnce(const QString& step, int connection, int ms);
     // Closes the control connection numbered `connection`, as a server
     // does that drops an idle or unwanted session.
     void dropConnection(int connection);
@@ -77,6 +80,9 @@ private:
     QString m_holdStep;
     int m_holdConnection = 0;
     bool m_holding = false;
+    QString m_delayStep;
+    int m_delayConnection = 0;
+    int m_delayMs = 0;
     QString m_floodCommand;
     qint64 m_floodBytes = 0;
     QByteArray m_floodLine;

@@ -1,13 +1,16 @@
 #pragma once
 
-// Takes the place of the C library's fsync in the test that includes this
-// header (in one source file of the executable only): the program under
-// test calls it as it always does, and meets a disk that fails there (EIO,
-// as a dying disk's does) or one that takes its time (the call waits until
-// the test lets it go, as a slow USB stick's does). Either applies to the
-// files below one folder; every other file is synced for real.
+// Takes the place of the C library's fsync and fdatasync in the test that
+// includes this header (in one source file of the executable only): the
+// program under test calls them as it always does, and meets a disk that
+// fails there (EIO, as a dying disk's does) or one that takes its time (the
+// call waits until the test lets it go, as a slow USB stick's does). Either
+// applies to the files below one folder; every other file is synced for
+// real. The syncs of files below the held folder are counted. A rename out
+// of one folder may be held the same way.
 
 #include <QByteArray>
+#include <QDir>
 #include <QFileInfo>
 #include <QString>
 
@@ -15,6 +18,7 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -27,7 +31,14 @@ struct State
     std::condition_variable changed;
     QByteArray failing;
     QByteArray holding;
+    // Which sync below the held folder waits (0: every one), and how many
+    // there have been since it was held.
+    int holdOnly = 0;
+    int seen = 0;
     int waiting = 0;
+    // A rename from below this folder waits until release().
+    QByteArray holdingRenames;
+    int renamesWaiting = 0;
 };
 
 inline State& state()
@@ -48,18 +59,43 @@ inline void failBelow(const QString& folder)
     state().failing = folderKey(folder);
 }
 
-// fsync of a file below `folder` waits until release().
-inline void holdBelow(const QString& folder)
+// A sync of a file below `folder` waits until release(): every one, or
+// only the `only`th from now on (1 the first).
+inline void holdBelow(const QString& folder, int only = 0)
 {
     std::lock_guard<std::mutex> lock(state().mutex);
     state().holding = folderKey(folder);
+    state().holdOnly = only;
+    state().seen = 0;
 }
 
-// Lets every waiting fsync go on; later ones no longer wait.
+// The syncs of files below the held folder since it was held.
+inline int seen()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().seen;
+}
+
+// A rename of a file below `folder` to its new name waits until release().
+inline void holdRenamesBelow(const QString& folder)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().holdingRenames = folderKey(folder);
+}
+
+// The renames waiting now.
+inline int renamesWaiting()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().renamesWaiting;
+}
+
+// Lets every waiting sync and rename go on; later ones no longer wait.
 inline void release()
 {
     std::lock_guard<std::mutex> lock(state().mutex);
     state().holding.clear();
+    state().holdingRenames.clear();
     state().changed.notify_all();
 }
 
@@ -77,14 +113,14 @@ struct Release
     ~Release() { release(); }
 };
 
-// A held fsync waits this long at most: a program that syncs on the thread
+// A held sync waits this long at most: a program that syncs on the thread
 // the test runs on is not hung for ever, and the test sees the hold ended
 // before it could act.
 constexpr std::chrono::seconds HoldBound{20};
 
-} // namespace SyncSeam
-
-extern "C" int fsync(int fd)
+// The seam's part of a sync of `fd`: -1 (errno set) when it fails here,
+// else 0 once the test lets it go on.
+inline int enter(int fd)
 {
     char path[PATH_MAX];
     const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
@@ -97,10 +133,40 @@ extern "C" int fsync(int fd)
         return -1;
     }
     if (!s.holding.isEmpty() && file.startsWith(s.holding + '/')) {
-        ++s.waiting;
-        s.changed.wait_for(lock, SyncSeam::HoldBound, [&] { return s.holding.isEmpty(); });
-        --s.waiting;
+        ++s.seen;
+        if (s.holdOnly == 0 || s.seen == s.holdOnly) {
+            ++s.waiting;
+            s.changed.wait_for(lock, SyncSeam::HoldBound, [&] { return s.holding.isEmpty(); });
+            --s.waiting;
+        }
     }
-    lock.unlock();
-    return int(::syscall(SYS_fsync, fd));
+    return 0;
+}
+
+} // namespace SyncSeam
+
+extern "C" int fsync(int fd)
+{
+    return SyncSeam::enter(fd) != 0 ? -1 : int(::syscall(SYS_fsync, fd));
+}
+
+extern "C" int fdatasync(int fd)
+{
+    return SyncSeam::enter(fd) != 0 ? -1 : int(::syscall(SYS_fdatasync, fd));
+}
+
+extern "C" int rename(const char* from, const char* to)
+{
+    const QByteArray folder =
+        QFile::encodeName(QFileInfo(QFile::decodeName(from)).absoluteDir().canonicalPath());
+    SyncSeam::State& s = SyncSeam::state();
+    {
+        std::unique_lock<std::mutex> lock(s.mutex);
+        if (!s.holdingRenames.isEmpty() && (folder + '/').startsWith(s.holdingRenames + '/')) {
+            ++s.renamesWaiting;
+            s.changed.wait_for(lock, SyncSeam::HoldBound, [&] { return s.holdingRenames.isEmpty(); });
+            --s.renamesWaiting;
+        }
+    }
+    return int(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0));
 }

@@ -80,6 +80,14 @@
         <translation>无法为下载的文件创建文件夹。</translation>
     </message>
     <message>
+        <source>Not downloaded: %1</source>
+        <translation>未下载：%1</translation>
+    </message>
+    <message>
+        <source>Nothing was converted.</source>
+        <translation>未转换任何文件。</translation>
+    </message>
+    <message>
         <source>Could not find &quot;%1&quot;.Please check the spelling and try again.</source>
         <translation>找不到“%1”。请检查拼写后重试。</translation>
     </message>

@@ -86,6 +86,10 @@
         <source>The instrument could not be reached: its files cannot be shown.</source>
         <translation>无法连接到仪器：无法显示其文件。</translation>
     </message>
+    <message>
+        <source>A new folder cannot be made while the instrument is deleting files. Try again once the deletion has ended.</source>
+        <translation>仪器正在删除文件，无法新建文件夹。请在删除结束后重试。</translation>
+    </message>
 </context>
 <context>
     <name>LocalFileJob</name>

@@ -1,0 +1,87 @@
+#pragma once
+
+// Takes the place of the C library's write in the test that includes this
+// header (in one source file of the executable only): every write to a file
+// below one folder takes the time the test gives it and takes at most 4 KiB,
+// as on a slow network share; every other write (sockets, pipes, other
+// files) goes on at once.
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QString>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <mutex>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+namespace WriteSeam {
+
+struct State
+{
+    std::mutex mutex;
+    QByteArray slow;
+    std::chrono::milliseconds delay{0};
+    std::atomic<bool> active{false};
+    std::atomic<int> writes{0};
+};
+
+// The most one slowed write takes; the caller writes the rest again.
+constexpr size_t MaxSlowWrite = 4096;
+
+inline State& state()
+{
+    static State s;
+    return s;
+}
+
+// Each write to a file below `folder` takes `delay` more and at most
+// MaxSlowWrite bytes (an empty folder: none is slowed).
+inline void slowBelow(const QString& folder, std::chrono::milliseconds delay)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().slow = folder.isEmpty() ? QByteArray() : QFile::encodeName(QFileInfo(folder).canonicalFilePath());
+    state().delay = delay;
+    state().writes = 0;
+    state().active = !state().slow.isEmpty();
+}
+
+// The slowed writes so far.
+inline int writes()
+{
+    return state().writes.load();
+}
+
+// Ends the slowing when it goes, also when a test fails half-way.
+struct Clear
+{
+    ~Clear() { slowBelow(QString(), std::chrono::milliseconds(0)); }
+};
+
+} // namespace WriteSeam
+
+extern "C" ssize_t write(int fd, const void* buffer, size_t count)
+{
+    WriteSeam::State& s = WriteSeam::state();
+    if (s.active.load()) {
+        char path[PATH_MAX];
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+        const ssize_t n = ::readlink(link.constData(), path, sizeof path - 1);
+        std::chrono::milliseconds delay{0};
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            if (n > 0 && !s.slow.isEmpty() && QByteArray(path, int(n)).startsWith(s.slow + '/'))
+                delay = s.delay;
+        }
+        if (delay.count() > 0) {
+            ++s.writes;
+            std::this_thread::sleep_for(delay);
+            count = std::min(count, WriteSeam::MaxSlowWrite);
+        }
+    }
+    return ::syscall(SYS_write, fd, buffer, count);
+}
