@@ -209,8 +209,7 @@ bool ReplacingFile::sameAsOurs(const QByteArray& name) const
 {
     struct stat byName;
     struct stat byHandle;
-    return ::lstat(name.constData(), &byName) == 0 && ::fstat(m_fd, &byHandle) == 0 &&
-           byName.st_dev == byHandle.st_dev && byName.st_ino == byHandle.st_ino;
+    return ::lstat(name.constData(), &byName) == 0 && ::fstat(m_fd, &byHandle) == 0 && sameFile(byName, byHandle);
 }
 
 bool ReplacingFile::nameOurs(QByteArray* name)
@@ -293,6 +292,9 @@ bool ReplacingFile::takeReserved(const QByteArray& from)
     const bool ours = stillOurs();
     const bool placed = ours && std::rename(from.constData(), to.constData()) == 0;
     const int error = errno;
+    // A failed rename leaves the reservation, which goes only while it is
+    // still ours; a file put there between that check and the unlink would
+    // go with it (without links there is no removal by handle).
     if (!placed && ours && stillOurs())
         ::unlink(to.constData());
     ::close(reserved);
