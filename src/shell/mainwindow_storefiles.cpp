@@ -74,20 +74,20 @@ void MainWindow::kvtToCsv(QStringList kvtList, QString targetPath, bool removeSo
         qDebug() << "kvtToCsv: batch abandoned";
         return;
     }
+    // What did not go as usual with the files put in place is told with
+    // the end, however the batch ended.
+    QStringList lines;
     if (ok) {
-        // The files are in place; what did not go as usual with them is
-        // told with the success.
-        QStringList lines{tr("Format transfer success!")};
-        lines << conversionWarnings;
-        CustomInformationBox::information(tr("Prompt"), lines.join(QLatin1Char('\n')));
+        lines << tr("Format transfer success!");
     } else if (conversionDeclined) {
-        CustomInformationBox::information(tr("Prompt"), tr("Format transfer cancelled."));
+        lines << tr("Format transfer cancelled.");
     } else {
-        QString text = tr("Format transfer failed!");
+        lines << tr("Format transfer failed!");
         if (!lastConversionError.isEmpty())
-            text += QLatin1Char('\n') + lastConversionError;
-        CustomInformationBox::information(tr("Prompt"), text);
+            lines << lastConversionError;
     }
+    lines << conversionWarnings;
+    CustomInformationBox::information(tr("Prompt"), lines.join(QLatin1Char('\n')));
 }
 
 bool MainWindow::kvtToCsv(QString kvtFile, QString targetPath, bool removeSourceFile)

@@ -254,6 +254,44 @@ private slots:
         QVERIFY(f.isOpen() ? f.readAll().startsWith(failed ? "old\n" : "Model,") : true);
     }
 
+    // A batch that ends badly, or that the user stops at a question, still
+    // tells what did not go as usual with the CSVs it had put in place.
+    void warningsOfEarlierFilesOutliveTheEnd_data()
+    {
+        QTest::addColumn<bool>("declined");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("a later file fails") << false << QStringLiteral("Format transfer failed!");
+        QTest::newRow("a later file declined") << true << QStringLiteral("Format transfer cancelled.");
+    }
+
+    void warningsOfEarlierFilesOutliveTheEnd()
+    {
+        QFETCH(bool, declined);
+        QFETCH(QString, end);
+        AbstractMessageBox::answerAll(0);
+        MainWindow w;
+        QTemporaryDir to;
+        QString second = dir.filePath(QStringLiteral("junk2.kvt"));
+        if (declined) {
+            second = kvt(QStringLiteral("LATER.kvt"));
+            QFile csv(to.filePath(QStringLiteral("LATER.csv")));
+            QVERIFY(csv.open(QIODevice::WriteOnly));
+            csv.write("old\n");
+        } else {
+            QFile f(second);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(100, 'x'));
+        }
+        FsSeam::Below seam(to.path(), FsSeam::fileSystem("close fails after rename"));
+        w.kvtToCsv(QStringList{kvt(QStringLiteral("FIRST.kvt"), 20), second}, to.path(), false);
+        const QStringList texts = boxTexts();
+        QVERIFY(!texts.isEmpty());
+        QVERIFY2(texts.last().startsWith(end), qPrintable(texts.last()));
+        QVERIFY2(texts.last().contains(to.filePath(QStringLiteral("FIRST.csv")) +
+                                       QStringLiteral(" was written, but: closing it failed")),
+                 qPrintable(texts.last()));
+    }
+
     void notKvtRemovedWhenTemporary()
     {
         MainWindow w;
