@@ -268,6 +268,7 @@ void FtpFileModel::endSession()
     m_listingId = 0;
     m_listingPath.clear();
     m_listingMoves = false;
+    m_cdsSent = 0;
 }
 
 void FtpFileModel::setKeepAlive(int seconds)
@@ -284,8 +285,12 @@ void FtpFileModel::setCurrentPath(QString path)
 {
     if (!m_ftp)
         return;
+    const QString target = resolvedPath(path);
+    // A new request of the owner's: should the connection go down before
+    // it is served, it may have a new session of its own.
+    m_navigationRetried = false;
     if (m_sessionLost) {
-        m_wantedPath = resolvedPath(path);
+        m_wantedPath = target;
         reconnect();
         return;
     }
@@ -293,10 +298,13 @@ void FtpFileModel::setCurrentPath(QString path)
         // The server refuses a change of folder before the login ("Log in
         // with USER and PASS first"), and the login's own move to "/" would
         // follow it anyway: the folder waits for the login instead.
-        m_wantedPath = resolvedPath(path);
+        m_wantedPath = target;
         return;
     }
-    m_ftp->cd(path);
+    // By its whole path, from the folder shown: the server may already be
+    // on its way into another folder the rows do not show yet.
+    m_navigating = target;
+    navigate(target);
 }
 
 void FtpFileModel::cd(QModelIndex index)
@@ -304,21 +312,30 @@ void FtpFileModel::cd(QModelIndex index)
     const UrlInfo* entry = entryAt(index);
     if (!entry || !m_ftp)
         return;
-    // Before the login the rows are an earlier session's: the name only
-    // means something together with the folder they were listed from.
-    if (!m_connected)
-        setCurrentPath(filePath(index));
-    else
-        // By its whole path: the server may already be on its way into
-        // another folder the rows do not show yet.
-        m_ftp->cd(filePath(index));
+    // By its whole path: before the login the rows are an earlier
+    // session's, and after it the server may be on its way into another
+    // folder.
+    setCurrentPath(filePath(index));
+}
+
+void FtpFileModel::navigate(const QString& path)
+{
+    // Whatever is being listed for an earlier change or state is no
+    // longer wanted: its rows, or its failure, would take the window away
+    // from where it is going now.
+    m_listingId = 0;
+    m_listingPath.clear();
+    m_listingMoves = false;
+    ++m_cdsSent;
+    m_ftp->cd(path);
 }
 
 QString FtpFileModel::resolvedPath(const QString& path) const
 {
-    // A relative path counts from the folder last asked for, else from the
-    // one shown (a new session starts at "/").
-    QString base = m_wantedPath;
+    // A relative path counts from the folder shown, the one a user reads
+    // when giving it (before the login, from the folder last asked for; a
+    // new session starts at "/").
+    QString base = m_connected ? QString() : m_wantedPath;
     if (base.isEmpty())
         base = m_currentPath.isEmpty() ? QStringLiteral("/") : m_currentPath;
     QString resolved = QDir::cleanPath(path.startsWith(QLatin1Char('/')) ? path : base + QLatin1Char('/') + path);
@@ -410,20 +427,26 @@ void FtpFileModel::onFinished(int op)
     case Ftp::OpLogin:
         m_connected = true;
         if (m_ftp) {
-            m_ftp->cd(QStringLiteral("/"));
+            navigate(QStringLiteral("/"));
             // The folder asked for during the login goes right behind the
             // root, so the model shows that folder; when it is gone the
             // model stays at the root and the failure is reported.
             const QString wanted = m_wantedPath;
             m_wantedPath.clear();
+            m_navigating = wanted;
             if (!wanted.isEmpty() && wanted != QLatin1String("/"))
-                m_ftp->cd(wanted);
+                navigate(wanted);
         }
+        break;
+    case Ftp::OpCd:
+        m_cdsSent = qMax(0, m_cdsSent - 1);
         break;
     case Ftp::OpPwd:
         // The path shown changes with the new folder's rows, never before
         // them: until they come, the rows and the path are the old folder's.
-        if (m_ftp) {
+        // While a later change of folder is still on its way, this folder
+        // is already left: its own PWD lists the folder that counts.
+        if (m_ftp && m_cdsSent == 0) {
             m_listingMoves = true;
             list(m_ftp->currentPath());
         }
@@ -448,6 +471,13 @@ void FtpFileModel::onError(int op, const QString& err)
     // folder would be shown under the current path.)
     if (op == Ftp::OpRemove || op == Ftp::OpMkdir)
         relist();
+    if (op == Ftp::OpCd) {
+        m_cdsSent = qMax(0, m_cdsSent - 1);
+        // The change of folder the connection took down with it is made
+        // in the new session: nothing failed that the user should hear of.
+        if (m_sessionLost && !m_wantedPath.isEmpty())
+            return;
+    }
     emit ftpError(op, err);
 }
 
@@ -490,6 +520,7 @@ void FtpFileModel::onListingFinished(qlonglong id, const QList<UrlInfo>& entries
 {
     if (!takeListing(id))
         return;
+    m_navigating.clear();
     const bool moved = m_listingMoves || m_listingPath != m_currentPath;
     m_listingMoves = false;
     // The name rules go by the folder listed.
@@ -503,6 +534,7 @@ void FtpFileModel::onListingFailed(qlonglong id)
 {
     if (!takeListing(id))
         return;
+    m_navigating.clear();
     const bool moved = m_listingMoves || m_listingPath != m_currentPath;
     m_listingMoves = false;
     m_currentPath = m_listingPath;
@@ -546,4 +578,21 @@ void FtpFileModel::onClientStateChanged(int state)
     clearRows();
     if (wasConnected)
         emit sessionLost();
+    // A change of folder asked for while the server was still busy with an
+    // earlier one (which it let time out, say) never reached it: the
+    // user's last choice is made in a new session, once per choice, so
+    // that a server that drops every session is not asked for ever.
+    if (wasConnected && m_cdsSent > 0 && !m_navigating.isEmpty() && !m_navigationRetried) {
+        m_navigationRetried = true;
+        m_wantedPath = m_navigating;
+        m_navigating.clear();
+        // Not from within the client's report of its own end.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_sessionLost && !m_wantedPath.isEmpty())
+                    reconnect();
+            },
+            Qt::QueuedConnection);
+    }
 }

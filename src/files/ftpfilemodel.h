@@ -60,9 +60,14 @@ public:
 
     QString currentPath() const { return m_currentPath; }
     // Asks the session to change folder; the new path and rows follow
-    // together once the server has confirmed it and listed the folder. Before the login has completed the
-    // folder is held and entered once it has (the last one asked for wins).
-    // After the session was lost a new one is started for the folder.
+    // together once the server has confirmed it and listed the folder. A
+    // relative path counts from the folder shown (before the login, from
+    // the one asked for last). Before the login has completed the folder
+    // is held and entered once it has. The last change asked for wins: a
+    // listing still on its way for an earlier one is dropped, and should
+    // the connection go down before the server got to it, a new session is
+    // started for it (once). After the session was lost a new one is
+    // started for the folder.
     void setCurrentPath(QString path);
     void cd(QModelIndex index);
     // Lists the current folder again; after the session was lost a new one
@@ -108,6 +113,9 @@ signals:
 private:
     void endSession();
     QString resolvedPath(const QString& path) const;
+    // Sends the session to the absolute folder `path`; the rows and the
+    // path of an earlier change still on its way will not be shown.
+    void navigate(const QString& path);
     void onFinished(int op);
     void onError(int op, const QString& err);
     void onListError();
@@ -140,6 +148,12 @@ private:
     qlonglong m_listingId = 0;
     QString m_listingPath;
     bool m_listingMoves = false;
+    // Changes of folder sent and not yet answered, and the last one asked
+    // for by the owner (absolute), until its folder is shown. Whether the
+    // owner's last change has already had its new session.
+    int m_cdsSent = 0;
+    QString m_navigating;
+    bool m_navigationRetried = false;
     Ftp* m_ftp = nullptr;
     bool m_connected = false;
     bool m_sessionLost = false;

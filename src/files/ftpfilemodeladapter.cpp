@@ -182,7 +182,14 @@ void FtpFileModelAdapter::mkdir(QString name)
                                 "Try again once the deletion has ended."));
         return;
     }
-    m_model->session()->mkdir(name);
+    // Made in the folder shown, fixed now: the server may be on its way
+    // into another folder the rows do not show yet.
+    const QString folder = m_model->currentPath();
+    if (!folder.startsWith(QLatin1Char('/'))) {
+        emit operationFailed(tr("Could not create the folder on the instrument."));
+        return;
+    }
+    m_model->session()->mkdir(folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name);
 }
 
 void FtpFileModelAdapter::open(QModelIndex index)

@@ -1249,6 +1249,112 @@ private slots:
         QCOMPARE(ex->instrumentAdapter()->model()->rowCount(), 3);
     }
 
+    // New Folder or Backspace given while the server still lists the folder
+    // the user opened: the rows and the path shown are still the folder
+    // before, and that is where the command acts.
+    void commandsActOnTheFolderShown_data()
+    {
+        QTest::addColumn<bool>("newFolder"); // else Backspace
+        QTest::newRow("new folder") << true;
+        QTest::newRow("backspace") << false;
+    }
+
+    void commandsActOnTheFolderShown()
+    {
+        QFETCH(bool, newFolder);
+        ScriptedFtpServer server;
+        // Every folder lists "x" and "only.csv".
+        QVERIFY(startScriptedIn(server, "only\n", {QStringLiteral("x/"), QStringLiteral("only.csv")}));
+        auto* pathBox = ex->findChild<QLineEdit*>(QStringLiteral("inputPathLineEdit"));
+        FtpFileModelAdapter* instrument = ex->instrumentAdapter();
+        QString shown = QStringLiteral("/FileSave");
+        if (!newFolder) {
+            QVERIFY(select({QStringLiteral("x")}));
+            QTest::keyClick(view(), Qt::Key_Return);
+            shown = QStringLiteral("/FileSave/x");
+            QTRY_COMPARE(instrument->currentPath(), shown);
+            QTRY_VERIFY(row(QStringLiteral("only.csv")).isValid());
+        }
+        QSignalSpy paths(instrument, &FileModelAdapter::currentPathChanged);
+        server.holdAt(QStringLiteral("LIST"), 1);
+        QVERIFY(select({QStringLiteral("x")}));
+        QTest::keyClick(view(), Qt::Key_Return);
+        QVERIFY(server.waitForHold());
+        QCOMPARE(pathBox->text(), shown);
+        view()->clearSelection();
+        if (newFolder)
+            QTest::keyClick(view(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        else
+            QTest::keyClick(view(), Qt::Key_Backspace);
+        server.answerHeld();
+
+        if (newFolder) {
+            QTRY_COMPARE(server.madeFolders(), QStringList{"/FileSave/new Folder"});
+            // The folder opened before still comes, once.
+            QTRY_COMPARE(instrument->currentPath(), QStringLiteral("/FileSave/x"));
+            QTRY_VERIFY(row(QStringLiteral("only.csv")).isValid());
+            QCOMPARE(paths.size(), 1);
+        } else {
+            // The user's last step wins: the parent of the folder shown, and
+            // never the folder left before it was shown.
+            QTRY_COMPARE(instrument->currentPath(), QStringLiteral("/FileSave"));
+            QTRY_COMPARE(pathBox->text(), QStringLiteral("/FileSave"));
+            QTRY_VERIFY(row(QStringLiteral("only.csv")).isValid());
+            QCOMPARE(paths.size(), 1);
+            QCOMPARE(paths[0][0].toString(), QStringLiteral("/FileSave"));
+        }
+        QCOMPARE(boxTexts(), QStringList());
+    }
+
+    // The user opens a folder whose listing comes late, or never (a silent
+    // server: the client gives up after its reply time-out and drops the
+    // connection), and meanwhile goes elsewhere: the folder given up is
+    // never shown, the user's last choice is, and the next click works.
+    void lateListingAfterTheUserMovedOn_data()
+    {
+        QTest::addColumn<bool>("silent"); // else answered late
+        QTest::newRow("late") << false;
+        QTest::newRow("silent") << true;
+    }
+
+    void lateListingAfterTheUserMovedOn()
+    {
+        QFETCH(bool, silent);
+        ScriptedFtpServer server;
+        QVERIFY(startScriptedIn(server, "only\n", {QStringLiteral("x/"), QStringLiteral("only.csv")}));
+        FtpFileModelAdapter* instrument = ex->instrumentAdapter();
+        // The server's silence ends the session after this long.
+        if (silent)
+            instrument->ftpModel()->session()->client()->setReplyTimeout(3000);
+        QSignalSpy paths(instrument, &FileModelAdapter::currentPathChanged);
+        server.holdAt(QStringLiteral("LIST"), 1);
+        QVERIFY(select({QStringLiteral("x")}));
+        QTest::keyClick(view(), Qt::Key_Return);
+        QVERIFY(server.waitForHold());
+        // The user gives up on it and goes to the instrument's root.
+        QMetaObject::invokeMethod(ex, "on_jumpRootPathButton_clicked");
+        if (!silent)
+            server.answerHeld();
+        QTRY_VERIFY_WITH_TIMEOUT(instrument->currentPath() == QLatin1String("/") &&
+                                     row(QStringLiteral("FileSave")).isValid(),
+                                 15000);
+        QCOMPARE(ex->adapter()->currentPath(), QStringLiteral("/"));
+        QCOMPARE(boxTexts(), QStringList());
+        QVERIFY(view()->isVisible()); // no notice in place of the files
+
+        // The next click is the user's too.
+        QVERIFY(select({QStringLiteral("FileSave")}));
+        QTest::keyClick(view(), Qt::Key_Return);
+        QTRY_VERIFY(instrument->currentPath() == QLatin1String("/FileSave") &&
+                    row(QStringLiteral("only.csv")).isValid());
+        QStringList seen;
+        for (const QList<QVariant>& p : qAsConst(paths))
+            seen << p[0].toString();
+        QCOMPARE(seen, (QStringList{"/", "/FileSave"}));
+        QCOMPARE(boxTexts(), QStringList());
+        QCOMPARE(server.connections(), silent ? 2 : 1);
+    }
+
     // The session's connection goes down in the middle of a chain of
     // downloads (dropped by the server while the first file comes over a
     // connection of its own), or before a paste: the rest is fetched over

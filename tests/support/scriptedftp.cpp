@@ -1,5 +1,6 @@
 #include "support/scriptedftp.h"
 
+#include <QDir>
 #include <QHash>
 #include <QHostAddress>
 #include <QMutexLocker>
@@ -20,6 +21,17 @@ class ScriptedFtpWorker : public QObject
 public:
     ScriptedFtpWorker(ScriptedFtpServer* owner) : m_owner(owner) {}
 
+    ~ScriptedFtpWorker() override
+    {
+        // The sockets go with the worker; none of them may still reach a
+        // session (or this worker's members) while it is taken down.
+        const QList<QObject*> all = findChildren<QObject*>();
+        for (QObject* o : all)
+            o->disconnect();
+        qDeleteAll(m_sessions);
+        m_sessions.clear();
+    }
+
     void begin()
     {
         m_server = new QTcpServer(this);
@@ -29,7 +41,7 @@ public:
             stall();
     }
 
-    void resume()
+    void resume(bool answerHeld)
     {
         {
             QMutexLocker lock(&m_owner->m_mutex);
@@ -41,6 +53,19 @@ public:
             m_owner->m_fillerFd = -1;
         }
         m_server->resumeAccepting();
+        if (!answerHeld)
+            return;
+        // The sessions that stopped at a command take it up again, as a
+        // server that was only slow.
+        const QList<int> numbers = m_sessions.keys();
+        for (int number : numbers) {
+            Session* s = alive(number);
+            if (s && s->held && s->heldCommand) {
+                s->held = false;
+                s->heldCommand = false;
+                onCommand(s);
+            }
+        }
     }
 
     void drop(int number)
@@ -60,8 +85,19 @@ private:
         QString pending; // RETR, STOR or LIST waiting for the data connection
         QByteArray folder = "/";
         bool held = false;
-        bool delayed = false; // the command in front has waited its delay
+        bool heldCommand = false; // held at the command in front, which is kept
+        bool delayed = false;     // the command in front is taken up again (logged once)
+        // A flood under way: the line block, and the bytes to go and sent.
+        QByteArray floodBlock;
+        qint64 floodBytes = 0;
+        qint64 floodSent = 0;
     };
+
+    // The session numbered `number` while its connection lasts, else null.
+    // Whatever runs later than the event that started it (a timer, another
+    // socket's signal) asks this first: a session is freed as soon as its
+    // control connection ends.
+    Session* alive(int number) const { return m_sessions.value(number, nullptr); }
 
     QString holdStep() const
     {
@@ -107,28 +143,45 @@ private:
             s->number = ++m_owner->m_connections;
             s->control = socket;
             socket->setParent(this);
-            connect(socket, &QTcpSocket::readyRead, this, [this, s] { onCommand(s); });
             m_sessions.insert(s->number, s);
-            connect(socket, &QTcpSocket::disconnected, this, [this, s] {
-                m_sessions.remove(s->number);
-                if (s->passive) {
-                    s->passive->disconnect();
-                    s->passive->deleteLater();
-                }
-                if (s->data) {
-                    s->data->disconnect();
-                    s->data->deleteLater();
-                }
-                s->control->disconnect();
-                s->control->deleteLater();
-                delete s;
+            const int number = s->number;
+            connect(socket, &QTcpSocket::readyRead, this, [this, number] {
+                if (Session* s = alive(number))
+                    onCommand(s);
             });
+            connect(socket, &QTcpSocket::bytesWritten, this, [this, number] {
+                if (Session* s = alive(number))
+                    floodOn(s);
+            });
+            connect(socket, &QTcpSocket::disconnected, this, [this, number] { end(number); });
             // Once the server is done taking what waits now.
             if (holdStep() == QLatin1String("connecting") && holdConnection() == s->number + 1)
                 QMetaObject::invokeMethod(this, [this] { stall(); }, Qt::QueuedConnection);
             if (!holds(s, QStringLiteral("greeting")))
                 socket->write("220 scripted server ready\r\n");
         }
+    }
+
+    // The control connection ended: the session and its sockets go. A
+    // data socket may outlive it (it ends later), so its signals are cut.
+    void end(int number)
+    {
+        Session* s = m_sessions.take(number);
+        if (!s)
+            return;
+        if (s->passive) {
+            for (QTcpSocket* data : s->passive->findChildren<QTcpSocket*>())
+                data->disconnect();
+            s->passive->disconnect();
+            s->passive->deleteLater();
+        }
+        if (s->data) {
+            s->data->disconnect();
+            s->data->deleteLater();
+        }
+        s->control->disconnect();
+        s->control->deleteLater();
+        delete s;
     }
 
     void reply(Session* s, const QByteArray& text) { s->control->write(text + "\r\n"); }
@@ -149,7 +202,7 @@ private:
         s->buffer += s->control->readAll();
         int end;
         int ms = 0;
-        while (!s->held && (end = s->buffer.indexOf('\n')) >= 0) {
+        while (!s->held && s->floodSent >= s->floodBytes && (end = s->buffer.indexOf('\n')) >= 0) {
             QByteArray line = s->buffer.left(end).trimmed();
             s->buffer.remove(0, end + 1);
             const int blank = line.indexOf(' ');
@@ -166,16 +219,22 @@ private:
                 s->held = true;
                 s->delayed = true;
                 const int number = s->number;
-                QTimer::singleShot(ms, this, [this, s, number] {
-                    if (m_sessions.value(number) != s)
+                QTimer::singleShot(ms, this, [this, number] {
+                    Session* s = alive(number);
+                    if (!s)
                         return; // that connection has ended
                     s->held = false;
                     onCommand(s);
                 });
                 return;
             }
-            if (holds(s, word))
+            if (holds(s, word)) {
+                // Kept, so that a release can answer it.
+                s->buffer.prepend(line + '\n');
+                s->heldCommand = true;
+                s->delayed = true;
                 return;
+            }
             QString floodCommand;
             qint64 floodBytes = 0;
             QByteArray floodLine;
@@ -199,8 +258,19 @@ private:
                 reply(s, "213 " + QByteArray::number(file().size()));
             else if (word == QLatin1String("CWD")) {
                 const QByteArray to = blank < 0 ? QByteArray("/") : line.mid(blank + 1);
-                s->folder = to.startsWith('/') ? to : (s->folder == "/" ? "/" : s->folder + '/') + to;
+                s->folder = QDir::cleanPath(QString::fromUtf8(
+                                                to.startsWith('/') ? to : (s->folder == "/" ? "/" : s->folder + '/') + to))
+                                .toUtf8();
                 reply(s, "250 ok");
+            } else if (word == QLatin1String("MKD") && blank >= 0) {
+                const QByteArray name = line.mid(blank + 1);
+                const QByteArray made =
+                    name.startsWith('/') ? name : (s->folder == "/" ? "/" : s->folder + '/') + name;
+                {
+                    QMutexLocker lock(&m_owner->m_mutex);
+                    m_owner->m_madeFolders << QString::fromUtf8(made);
+                }
+                reply(s, "257 \"" + made + "\" created");
             } else if (word == QLatin1String("PWD"))
                 reply(s, "257 \"" + s->folder + "\" is the current folder");
             else if (word == QLatin1String("QUIT")) {
@@ -247,10 +317,19 @@ private:
         }
         if (s->passive)
             s->passive->deleteLater();
-        s->passive = new QTcpServer(this);
-        s->passive->listen(QHostAddress::LocalHost);
-        connect(s->passive, &QTcpServer::newConnection, s->passive, [this, s] {
-            s->data = s->passive->nextPendingConnection();
+        QTcpServer* server = new QTcpServer(this);
+        s->passive = server;
+        server->listen(QHostAddress::LocalHost);
+        const int number = s->number;
+        connect(server, &QTcpServer::newConnection, server, [this, number, server] {
+            Session* s = alive(number);
+            QTcpSocket* data = server->nextPendingConnection();
+            if (!s || s->passive != server) {
+                if (data)
+                    data->abort(); // offered by a passive mode given up since
+                return;
+            }
+            s->data = data;
             transfer(s);
         });
         const quint16 p = s->passive->serverPort();
@@ -268,8 +347,10 @@ private:
         s->pending.clear();
         QTcpSocket* data = s->data;
         if (what == QLatin1String("STOR")) {
-            connect(data, &QTcpSocket::disconnected, data, [this, s] {
-                if (!s->held)
+            const int number = s->number;
+            connect(data, &QTcpSocket::disconnected, data, [this, number] {
+                Session* s = alive(number);
+                if (s && !s->held)
                     reply(s, "226 stored");
             });
             connect(data, &QTcpSocket::readyRead, data, [data] { data->readAll(); });
@@ -294,24 +375,35 @@ private:
 
     void flood(Session* s, qint64 bytes, const QByteArray& line)
     {
-        // Written as fast as the connection takes it; ends with the
-        // connection or with `bytes`.
+        // Written as fast as the connection takes it, a little at a time
+        // from this thread's event loop (never waiting inside it, where
+        // the connection may end under the session); ends with the
+        // connection or with `bytes`. No other command is answered
+        // meanwhile.
         QByteArray block = "257-flood\r\n";
         while (block.size() < 64 * 1024)
             block += line;
+        s->floodBlock = block;
+        s->floodBytes = bytes;
+        s->floodSent = 0;
         s->control->write(block);
-        qint64 sent = block.size();
-        m_owner->m_flooded = sent;
-        while (sent < bytes && s->control->state() == QAbstractSocket::ConnectedState) {
-            while (s->control->bytesToWrite() > 256 * 1024 && s->control->waitForBytesWritten(20000)) {
-            }
-            if (s->control->bytesToWrite() > 256 * 1024)
-                break;
-            s->control->write(block);
-            sent += block.size();
-            m_owner->m_flooded = sent - s->control->bytesToWrite();
+        s->floodSent = block.size();
+        floodOn(s);
+    }
+
+    // Tops the flood up while the connection holds less than 256 KiB.
+    void floodOn(Session* s)
+    {
+        if (s->floodBlock.isEmpty())
+            return;
+        while (s->floodSent < s->floodBytes && s->control->state() == QAbstractSocket::ConnectedState &&
+               s->control->bytesToWrite() <= 256 * 1024) {
+            s->control->write(s->floodBlock);
+            s->floodSent += s->floodBlock.size();
         }
-        s->control->waitForBytesWritten(1000);
+        m_owner->m_flooded = s->floodSent - s->control->bytesToWrite();
+        if (s->floodSent >= s->floodBytes && s->control->bytesToWrite() == 0)
+            s->floodBlock.clear();
     }
 
     ScriptedFtpServer* m_owner;
@@ -393,7 +485,12 @@ bool ScriptedFtpServer::waitForHold(int timeoutMs)
 
 void ScriptedFtpServer::release()
 {
-    QMetaObject::invokeMethod(m_worker, [this] { m_worker->resume(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(m_worker, [this] { m_worker->resume(false); }, Qt::BlockingQueuedConnection);
+}
+
+void ScriptedFtpServer::answerHeld()
+{
+    QMetaObject::invokeMethod(m_worker, [this] { m_worker->resume(true); }, Qt::BlockingQueuedConnection);
 }
 
 void ScriptedFtpServer::delayOnce(const QString& step, int connection, int ms)
@@ -429,4 +526,10 @@ QStringList ScriptedFtpServer::commands() const
 {
     QMutexLocker lock(&m_mutex);
     return m_commands;
+}
+
+QStringList ScriptedFtpServer::madeFolders() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_madeFolders;
 }

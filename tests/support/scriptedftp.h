@@ -14,13 +14,15 @@ class ScriptedFtpWorker;
 // misbehave on purpose, in a thread of its own (so that it goes on while
 // the test keeps the main thread busy). It knows one account (any user and
 // password), answers USER, PASS, TYPE, SIZE, PASV, LIST, RETR, STOR, CWD,
-// PWD and QUIT, serves one file under every name and lists one folder.
+// PWD, MKD and QUIT, serves one file under every name and lists one folder
+// (whatever folder is asked for).
 //
 // One step of one connection may be held: the server then stops answering
 // there (or, for "data", stops half-way through the file) until that
-// connection ends. The steps: "connecting" (the connection is not even
-// taken: it stays in the kernel's handshake), "greeting", a command word
-// ("USER", "PASS", "TYPE", "SIZE", "PASV", "RETR", "STOR") and "data".
+// connection ends, or, held at a command, until `answerHeld`. The steps:
+// "connecting" (the connection is not even taken: it stays in the kernel's
+// handshake), "greeting", a command word ("USER", "PASS", "TYPE", "SIZE",
+// "PASV", "RETR", "STOR", "LIST") and "data".
 class ScriptedFtpServer
 {
 public:
@@ -45,6 +47,9 @@ public:
     bool waitForHold(int timeoutMs = 10000);
     // Ends the hold: every later connection is answered in full.
     void release();
+    // Ends the hold and answers the command held, and what came after it,
+    // as a server that was only slow ("greeting" and "data" stay silent).
+    void answerHeld();
     // Answers the next `step` (a command word) on the connection numbered
     // `connection` `ms` late, as a slow server does; later ones on time.
     void delayOnce(const QString& step, int connection, int ms);
@@ -64,6 +69,8 @@ public:
     int connections() const { return m_connections.load(); }
     // The command lines received so far, in order.
     QStringList commands() const;
+    // The folders MKD made, as whole paths from where the session was.
+    QStringList madeFolders() const;
 
 private:
     friend class ScriptedFtpWorker;
@@ -87,6 +94,7 @@ private:
     qint64 m_floodBytes = 0;
     QByteArray m_floodLine;
     QStringList m_commands;
+    QStringList m_madeFolders;
     QByteArray m_passiveReply;
     QByteArray m_transferReply;
     std::atomic<qint64> m_flooded{0};
