@@ -1113,7 +1113,7 @@ private slots:
         clock.start();
         QTest::keyClick(view(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
         const qint64 held = clock.elapsed();
-        QTRY_VERIFY(server.commands().contains(QStringLiteral("MKD new Folder(%1)").arg(taken + 1)));
+        QTRY_COMPARE(server.madeFolders(), QStringList{QStringLiteral("/FileSave/new Folder(%1)").arg(taken + 1)});
         QVERIFY2(held < 2000, qPrintable(QStringLiteral("the window was held %1 ms").arg(held)));
     }
 
