@@ -83,18 +83,6 @@ QByteArray fileIdentity(int handle)
     return QByteArray();
 }
 
-QByteArray fileIdentity(const QString& path)
-{
-#ifdef Q_OS_UNIX
-    QT_STATBUF st;
-    if (QT_STAT(QFile::encodeName(path).constData(), &st) == 0)
-        return identityOf(st);
-#else
-    Q_UNUSED(path)
-#endif
-    return QByteArray();
-}
-
 } // namespace
 
 void Store::setFreeBytesOverride(qint64 bytes)
