@@ -79,7 +79,7 @@ private slots:
 
 private:
     void connectModel(const QString& model, const QByteArray& settings = QByteArray());
-    void startLogWithOneRow();
+    void startLogWithOneRow(bool everyItem = false);
     void feedStatus(quint32 state, quint32 count, quint32 exception = 0);
     void feedFrame(float urms, float p);
     QByteArray sent();
@@ -150,10 +150,18 @@ void TestStore::feedFrame(float urms, float p)
     m_store->onDataUpdated(2);
 }
 
-// A log on the PC, one row a frame, started and written its first row.
-void TestStore::startLogWithOneRow()
+// A log on the PC, one row a frame, started and written its first row;
+// with every item, a row is tens of kilobytes and a log grows fast.
+void TestStore::startLogWithOneRow(bool everyItem)
 {
     connectModel(QStringLiteral("Corvane"));
+    if (everyItem) {
+        QStringList all;
+        for (int i = 0; i < Store::itemCount(); ++i)
+            all << Store::itemNameOf(i);
+        for (uint e = 0; e < 4; ++e)
+            m_store->setItemsStored(all, true, e, true, false);
+    }
     m_store->setInterval(0, false);
     feedFrame(230.0f, 1.0f);
     m_store->start();
@@ -595,9 +603,9 @@ void TestStore::vanishedFileStopsTheLog()
     QFETCH(QByteArray, fs);
     QFETCH(bool, kept);
     FsSeam::Below seam(m_dir.path(), FsSeam::fileSystem(fs));
-    startLogWithOneRow();
-    const QString path = m_store->logFileName();
     const bool atTheEnd = how.contains(QStringLiteral("at the end"));
+    startLogWithOneRow(atTheEnd);
+    const QString path = m_store->logFileName();
     // Three times the bytes the log keeps to compare, and more.
     while (atTheEnd && QFileInfo(path).size() <= 3 * 64 * 1024)
         feedFrame(230.0f, 1.0f);
@@ -763,7 +771,7 @@ void TestStore::metadataChangesKeepTheLog()
     QFETCH(QByteArray, change);
     QFETCH(bool, paused);
     FsSeam::Below seam(m_dir.path(), FsSeam::fileSystem(fs));
-    startLogWithOneRow();
+    startLogWithOneRow(true);
     const QString path = m_store->logFileName();
     int rows = 1;
     for (; QFileInfo(path).size() <= 3 * 64 * 1024; ++rows)
@@ -862,7 +870,7 @@ void TestStore::keptRowsNeverStallTheWindow()
     QFETCH(QByteArray, fs);
     QFETCH(QString, how);
     FsSeam::Below seam(m_dir.path(), FsSeam::fileSystem(fs));
-    startLogWithOneRow();
+    startLogWithOneRow(true);
     const QString path = m_store->logFileName();
     // Three times the largest piece the rows are copied in, and more.
     constexpr qint64 size = 8 << 20;
