@@ -877,7 +877,7 @@ void TestStore::keptRowsNeverStallTheWindow()
     startLogWithOneRow(true);
     const QString path = m_store->logFileName();
     // Three times the largest piece the rows are copied in, and more.
-    constexpr qint64 size = 8 << 20;
+    constexpr qint64 size = (3 << 20) + (64 << 10);
     for (int k = 0; QFileInfo(path).size() < size; ++k)
         feedFrame(230.0f + float(k % 100), 1.0f);
     const QString written = logText();
@@ -890,9 +890,9 @@ void TestStore::keptRowsNeverStallTheWindow()
         QVERIFY(mv.waitForFinished(20000));
         QCOMPARE(mv.exitCode(), 0);
     }
-    // Each write of 64 KiB at most now takes 10 ms: a copy of the log takes
+    // Each write of 64 KiB at most now takes 40 ms: a copy of the log takes
     // at least this long.
-    constexpr long writeMs = 10;
+    constexpr long writeMs = 40;
     const qint64 copyMs = (size / (64 * 1024)) * writeMs;
     FsSeam::slowWrites(writeMs);
     // The longest the event loop goes without a turn, from the row that
