@@ -511,20 +511,20 @@ void Store::resetStore()
 {
     m_instrumentResetPending = false;
     setStatus(0);
-    QString trouble;
+    Trouble trouble;
     if (!isInstrumentStore() || m_file.isOpen()) {
         m_timer.stop();
         qDebug() << "resetStore m_timer stop";
         // What another program did to the log since its last row is found
         // at its close as well, and its rows are kept then too.
         if (m_file.isOpen())
-            trouble = logTrouble();
+            trouble = logTrouble(true);
         closeLog();
     }
     qDebug() << "resetStore m_waitForStore = false";
     m_waitForStore = false;
-    if (!trouble.isEmpty())
-        CustomInformationBox::information(tr("Store Failed"), trouble);
+    if (!trouble.text.isEmpty())
+        tell(tr("Store Failed"), std::move(trouble));
 }
 
 void Store::onDisconected()

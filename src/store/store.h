@@ -173,13 +173,27 @@ private:
     void store(const QDateTime& stamp);
     bool writeChecked(const QByteArray& bytes);
     void writeFailed();
-    bool logReplaced() const;
-    bool logChanged();
-    QString logTrouble();
-    QString keepRows(bool whole);
+    // What another program did to the log, found at a row or at its close,
+    // and how the user is told: at once, or once its rows are kept beside
+    // it by a copy that runs off this thread.
+    struct Trouble
+    {
+        QString text;      // the box's text, or where a copy is to run:
+        int keepFrom = -1; // the descriptor it reads the rows from,
+        QString keptText;  // the text once they are kept (the log's name, the kept one's),
+        QString name;      // the log's name,
+        QString lostText;  // and the text should the copy fail
+    };
+    enum class Content { Ours, OursThenOthers, Others };
+    Content logContent(qint64 size) const;
+    QByteArray lastBytes(qint64 n) const;
+    Trouble logTrouble(bool atClose);
+    QString linkCopy() const;
+    void tell(const QString& title, Trouble trouble);
     void closeLog();
     QDateTime rowTime(const QDateTime& nominal, qint64 slackMs) const;
     void abortLog(const QString& title, const QString& text);
+    void abortLog(const QString& title, Trouble trouble);
     void writeSettingsHeader(QByteArray& out) const;
     QString columnLine() const;
     void basicCells(QString& row, uint e) const;
@@ -210,11 +224,11 @@ private:
     QDateTime m_startTime;
     bool m_firstTimeout = false;
     int m_columns = 0; // cells of a row, fixed by the column line
-    qint64 m_whole = 0; // bytes of the log up to its last whole line
+    qint64 m_whole = 0; // bytes of the log up to its last whole line (also after its close)
     QByteArray m_fileId; // the log's identity on its file system
     qint64 m_modifiedNs = 0; // the log's modification time after our last write
-    QByteArray m_tail;       // the log's last bytes as written, to compare with the file
-    QByteArray m_readBack;   // the file's bytes read back for that comparison
+    qint64 m_changedNs = 0;  // and its change time
+    QByteArray m_tail;       // the log's last bytes as written: a ring, byte k of the log at k % its size
     int m_writeError = 0;    // the system's error of the write that failed
     int m_copy = -1;         // an unnamed copy of the log, where the system has them
     QString m_rowText;   // buffers of the row being written, kept

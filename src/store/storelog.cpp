@@ -14,12 +14,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <QThreadPool>
 #include <QTextStream>
 #include <qplatformdefs.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+
+#include <climits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,18 +79,6 @@ QByteArray fileIdentity(int handle)
         return identityOf(st);
 #else
     Q_UNUSED(handle)
-#endif
-    return QByteArray();
-}
-
-QByteArray fileIdentity(const QString& path)
-{
-#ifdef Q_OS_UNIX
-    QT_STATBUF st;
-    if (QT_STAT(QFile::encodeName(path).constData(), &st) == 0)
-        return identityOf(st);
-#else
-    Q_UNUSED(path)
 #endif
     return QByteArray();
 }
@@ -307,21 +298,25 @@ bool Store::beginLog(QString* why)
 
 namespace {
 
-// The bytes at the log's end compared with what the log wrote there: the
-// last rows, or the last row where one is longer.
+// The log's last bytes kept in memory, to tell the log's own bytes from
+// another program's once the file's size or times moved: the last rows, or
+// the last row where one is longer.
 constexpr int kTailBytes = 64 * 1024;
 
-qint64 modifiedNs(const struct stat& st)
+// The rows go to a kept file in pieces of this size.
+constexpr qint64 kCopyChunk = 1 << 20;
+
+qint64 nanoseconds(const struct timespec& t)
 {
-    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 // Writes `bytes` from `done` on to their end; false, with errno set, when a
 // write fails.
-bool writeAll(int fd, const QByteArray& bytes, qint64& done)
+bool writeAll(int fd, const char* bytes, qint64 size, qint64& done)
 {
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    while (done < size) {
+        const ssize_t n = ::write(fd, bytes + done, size_t(size - done));
         if (n > 0)
             done += n;
         else if (n == 0)
@@ -330,6 +325,11 @@ bool writeAll(int fd, const QByteArray& bytes, qint64& done)
             return false;
     }
     return true;
+}
+
+bool writeAll(int fd, const QByteArray& bytes, qint64& done)
+{
+    return writeAll(fd, bytes.constData(), bytes.size(), done);
 }
 
 // Reads `size` bytes at `at` into `out`; false when fewer are there.
@@ -345,6 +345,66 @@ bool readAll(int fd, qint64 at, qint64 size, char* out)
     return true;
 }
 
+QByteArray procPath(int fd)
+{
+    return "/proc/self/fd/" + QByteArray::number(fd);
+}
+
+// A handle of its own, for reading, on the file `fd` reaches (also once it
+// has lost its name): some FUSE file systems give back zeros for bytes read
+// through the handle that wrote them before its close, and a write after
+// such a read may land as zeros too.
+int readingHandle(int fd)
+{
+    const int own = ::open(procPath(fd).constData(), O_RDONLY | O_CLOEXEC);
+    return own >= 0 ? own : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+QString keptName(const QFileInfo& log, int i)
+{
+    return log.absolutePath() + QLatin1Char('/') + log.completeBaseName() + QLatin1Char('-') + QString::number(i) +
+           QStringLiteral(".csv");
+}
+
+// Copies the `size` bytes of `from` to a new file under the first free
+// name `<log>-<i>.csv` and checks that they end with `tail`; the name, or
+// empty when they could not be kept. Closes `from`.
+QString copyRows(int from, qint64 size, const QByteArray& tail, const QFileInfo& log)
+{
+    QFile kept;
+    for (int i = 1; i < 1000000 && !kept.isOpen(); ++i) {
+        const QString name = keptName(log, i);
+        if (QFileInfo::exists(name))
+            continue;
+        kept.setFileName(name);
+        // Another program may take the name first: the next one is tried.
+        if (!kept.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !QFileInfo::exists(name))
+            break;
+    }
+    bool whole = kept.isOpen();
+    QByteArray chunk;
+    for (qint64 at = 0; whole && at < size;) {
+        chunk.resize(int(qMin<qint64>(size - at, kCopyChunk)));
+        qint64 done = 0;
+        whole = readAll(from, at, chunk.size(), chunk.data()) && writeAll(kept.handle(), chunk, done);
+        at += chunk.size();
+    }
+    // What was read back is the log's own text: its end is known.
+    if (whole && !tail.isEmpty()) {
+        chunk.resize(tail.size());
+        whole = readAll(from, size - tail.size(), tail.size(), chunk.data()) && chunk == tail;
+    }
+    ::close(from);
+    if (!kept.isOpen())
+        return QString();
+    kept.close();
+    if (!whole || kept.error() != QFileDevice::NoError) {
+        kept.remove();
+        return QString();
+    }
+    return QDir::toNativeSeparators(kept.fileName());
+}
+
 } // namespace
 
 void Store::closeLog()
@@ -353,8 +413,6 @@ void Store::closeLog()
     if (m_copy >= 0)
         ::close(m_copy);
     m_copy = -1;
-    m_tail.clear();
-    m_readBack.clear();
 }
 
 bool Store::writeChecked(const QByteArray& bytes)
@@ -377,18 +435,33 @@ bool Store::writeChecked(const QByteArray& bytes)
         ::close(m_copy);
         m_copy = -1;
     }
-    m_whole += bytes.size();
-    if (bytes.size() >= kTailBytes) {
-        m_tail = bytes.right(kTailBytes);
-    } else {
-        m_tail += bytes;
-        if (m_tail.size() > kTailBytes)
-            m_tail.remove(0, m_tail.size() - kTailBytes);
-    }
+    // The ring of the last bytes: byte k of the log at k % kTailBytes.
+    if (m_tail.size() != kTailBytes)
+        m_tail = QByteArray(kTailBytes, '\0');
+    const int n = int(qMin<qint64>(bytes.size(), kTailBytes));
+    const char* from = bytes.constData() + bytes.size() - n;
+    const qint64 end = m_whole + bytes.size();
+    const int at = int((end - n) % kTailBytes);
+    const int first = qMin(n, kTailBytes - at);
+    std::memcpy(m_tail.data() + at, from, size_t(first));
+    std::memcpy(m_tail.data(), from + first, size_t(n - first));
+    m_whole = end;
     struct stat st;
-    if (::fstat(m_file.handle(), &st) == 0)
-        m_modifiedNs = modifiedNs(st);
+    if (::fstat(m_file.handle(), &st) == 0) {
+        m_modifiedNs = nanoseconds(st.st_mtim);
+        m_changedNs = nanoseconds(st.st_ctim);
+    }
     return true;
+}
+
+QByteArray Store::lastBytes(qint64 n) const
+{
+    QByteArray out(int(n), '\0');
+    const int at = int((m_whole - n) % kTailBytes);
+    const int first = int(qMin<qint64>(n, kTailBytes - at));
+    std::memcpy(out.data(), m_tail.constData() + at, size_t(first));
+    std::memcpy(out.data() + first, m_tail.constData(), size_t(n - first));
+    return out;
 }
 
 void Store::writeFailed()
@@ -404,118 +477,150 @@ void Store::writeFailed()
                      : tr("The log file %1 cannot be written: %2").arg(name, why));
 }
 
-bool Store::logReplaced() const
+Store::Content Store::logContent(qint64 size) const
 {
-    if (m_fileId.isEmpty())
-        return false;
-    return fileIdentity(m_file.fileName()) != m_fileId;
+    // The log's last bytes as the file holds them now, through a handle of
+    // its own. A file system that cannot give them back, or gives back
+    // zeros for bytes not yet flushed, tells nothing new: only bytes that
+    // differ from ours count (the log's text has no zeros).
+    if (size < m_whole)
+        return Content::Others;
+    const Content kept = size == m_whole ? Content::Ours : Content::OursThenOthers;
+    const qint64 n = qMin<qint64>(m_whole, kTailBytes);
+    const int fd = n > 0 ? readingHandle(m_file.handle()) : -1;
+    if (fd < 0)
+        return kept;
+    QByteArray back(int(n), '\0');
+    const bool read = readAll(fd, m_whole - n, n, back.data());
+    ::close(fd);
+    if (!read)
+        return kept;
+    const QByteArray ours = lastBytes(n);
+    for (int k = 0; k < n; ++k)
+        if (back.at(k) != '\0' && back.at(k) != ours.at(k))
+            return Content::Others;
+    return kept;
 }
 
-bool Store::logChanged()
-{
-    // Only this log writes to its file. It holds what the log wrote while
-    // it has the size the last row left, a modification time that has not
-    // moved since, and the log's own last bytes at its end. A change of the
-    // file's metadata alone (an attribute a sync client sets, its mode, its
-    // access time, another link to it) moves none of these. Another
-    // program's bytes written over the end show in the comparison even
-    // where the file system keeps times too coarse to move, or where the
-    // old time was set back.
-    struct stat st;
-    if (::fstat(m_file.handle(), &st) != 0)
-        return false;
-    if (qint64(st.st_size) != m_whole || modifiedNs(st) != m_modifiedNs)
-        return true;
-    // A file system that cannot give the bytes back tells nothing new.
-    m_readBack.resize(m_tail.size());
-    return readAll(m_file.handle(), m_whole - m_tail.size(), m_tail.size(), m_readBack.data()) &&
-           m_readBack != m_tail;
-}
-
-QString Store::logTrouble()
+Store::Trouble Store::logTrouble(bool atClose)
 {
     // Another program may have deleted or moved the log, put a file of its
     // own under the log's name, or emptied or written over the log: rows
     // written on would reach no one, or land among the other program's
-    // bytes.
-    const bool gone = !QFileInfo::exists(m_file.fileName());
-    const bool replaced = !gone && logReplaced();
-    const bool changed = logChanged();
-    if (!gone && !replaced && !changed)
-        return QString();
+    // bytes. Every row asks only what every file system answers alike: the
+    // file the name reaches, and the log's size and times. Only where these
+    // moved (another program's doing, or a change of the metadata alone:
+    // an attribute, the mode, a link, a time set) and at the log's close
+    // are the log's last bytes compared with what it wrote.
+    Trouble trouble;
+    struct stat own;
+    if (::fstat(m_file.handle(), &own) != 0)
+        return trouble;
+    QT_STATBUF named;
+    const bool gone = QT_STAT(QFile::encodeName(m_file.fileName()).constData(), &named) != 0;
+    const bool replaced = !gone && !m_fileId.isEmpty() && identityOf(named) != m_fileId;
+    Content content = Content::Ours;
+    if (atClose || qint64(own.st_size) != m_whole || nanoseconds(own.st_mtim) != m_modifiedNs ||
+        nanoseconds(own.st_ctim) != m_changedNs) {
+        content = logContent(qint64(own.st_size));
+        if (content == Content::Ours) {
+            m_modifiedNs = nanoseconds(own.st_mtim);
+            m_changedNs = nanoseconds(own.st_ctim);
+        }
+    }
+    if (!gone && !replaced && content == Content::Ours)
+        return trouble;
     const QString name = QDir::toNativeSeparators(m_file.fileName());
-    // A log that only lost its name still holds every row.
-    const QString kept = keepRows(!changed);
-    auto told = [&](const QString& lost, const QString& keptIn) {
-        return kept.isEmpty() ? lost.arg(name) : keptIn.arg(name, kept);
-    };
-    if (gone)
-        return told(tr("The log file %1 no longer exists; storage stopped. The rows written so far could not be "
-                       "kept."),
-                    tr("The log file %1 no longer exists; storage stopped. The rows written so far are kept in %2."));
-    if (replaced)
-        return told(tr("The log file %1 was replaced by another file; storage stopped. The rows written so far could "
-                       "not be kept."),
-                    tr("The log file %1 was replaced by another file; storage stopped. The rows written so far are "
-                       "kept in %2."));
-    return told(tr("The log file %1 was emptied or written over by another program; storage stopped. The rows "
-                   "written so far could not be kept."),
-                tr("The log file %1 was emptied or written over by another program; storage stopped. The rows "
-                   "written so far are kept in %2."));
+    // A log moved or renamed is still a file with every row: it is left
+    // where it went, and named where the system tells its new name.
+    if ((gone || replaced) && own.st_nlink > 0 && content != Content::Others) {
+        char path[PATH_MAX];
+        const ssize_t n = ::readlink(procPath(m_file.handle()).constData(), path, sizeof path - 1);
+        const QByteArray where = n > 0 ? QByteArray(path, int(n)) : QByteArray();
+        if (!where.endsWith(" (deleted)")) {
+            QT_STATBUF moved;
+            const QString to = QFile::decodeName(where);
+            if (!where.isEmpty() && to != QFileInfo(m_file.fileName()).absoluteFilePath() &&
+                QT_STAT(where.constData(), &moved) == 0 && identityOf(moved) == m_fileId)
+                trouble.text = tr("The log file %1 was moved or renamed by another program; storage stopped. The "
+                                  "rows written so far are in %2.")
+                                   .arg(name, QDir::toNativeSeparators(to));
+            else
+                trouble.text = tr("The log file %1 was moved or renamed by another program; storage stopped. The "
+                                  "rows written so far are in the moved file.")
+                                   .arg(name);
+            return trouble;
+        }
+    }
+    QString lost;
+    QString keptIn;
+    if (gone) {
+        lost = tr("The log file %1 no longer exists; storage stopped. The rows written so far could not be kept.");
+        keptIn = tr("The log file %1 no longer exists; storage stopped. The rows written so far are kept in %2.");
+    } else if (replaced) {
+        lost = tr("The log file %1 was replaced by another file; storage stopped. The rows written so far could not "
+                  "be kept.");
+        keptIn = tr("The log file %1 was replaced by another file; storage stopped. The rows written so far are kept "
+                    "in %2.");
+    } else {
+        lost = tr("The log file %1 was emptied or written over by another program; storage stopped. The rows "
+                  "written so far could not be kept.");
+        keptIn = tr("The log file %1 was emptied or written over by another program; storage stopped. The rows "
+                    "written so far are kept in %2.");
+    }
+    trouble.lostText = lost.arg(name);
+    // The rows written so far go under a free name beside the log: the
+    // unnamed copy gets that name where the file system links it; else its
+    // text, or the log's own while it still holds them, is copied there off
+    // this thread.
+    const QString linked = linkCopy();
+    if (!linked.isEmpty()) {
+        trouble.text = keptIn.arg(name, linked);
+        return trouble;
+    }
+    if (m_copy >= 0)
+        trouble.keepFrom = ::fcntl(m_copy, F_DUPFD_CLOEXEC, 0);
+    else if (content != Content::Others)
+        trouble.keepFrom = readingHandle(m_file.handle());
+    trouble.text = trouble.lostText;
+    trouble.keptText = keptIn;
+    trouble.name = name;
+    return trouble;
 }
 
-QString Store::keepRows(bool whole)
+QString Store::linkCopy() const
 {
-    // The rows written so far are put under a free name beside the log:
-    // the unnamed copy gets that name (where the file system links it), or
-    // else its text, or the log's own while it is `whole`, is copied there.
-    // Where the system has no unnamed files a log emptied or written over
-    // has nothing left to keep.
-    const QFileInfo info(m_file.fileName());
-    QDir dir(info.absolutePath());
-    auto keptName = [&](int i) {
-        return dir.filePath(info.completeBaseName() + QLatin1Char('-') + QString::number(i) + QStringLiteral(".csv"));
-    };
-    if (m_copy >= 0) {
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_copy);
-        for (int i = 1; i < 1000000; ++i) {
-            const QString name = keptName(i);
-            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(name).constData(),
-                         AT_SYMLINK_FOLLOW) == 0)
-                return QDir::toNativeSeparators(name);
-            if (errno != EEXIST)
-                break;
-        }
-    }
-    const int from = m_copy >= 0 ? m_copy : whole ? m_file.handle() : -1;
-    if (from < 0)
+    if (m_copy < 0)
         return QString();
-    QFile kept;
-    for (int i = 1; i < 1000000 && !kept.isOpen(); ++i) {
-        const QString name = keptName(i);
-        if (QFileInfo::exists(name))
-            continue;
-        kept.setFileName(name);
-        if (!kept.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return QString();
+    const QFileInfo log(m_file.fileName());
+    const QByteArray self = procPath(m_copy);
+    for (int i = 1; i < 1000000; ++i) {
+        const QString name = keptName(log, i);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(name).constData(), AT_SYMLINK_FOLLOW) ==
+            0)
+            return QDir::toNativeSeparators(name);
+        if (errno != EEXIST)
+            break;
     }
-    if (!kept.isOpen())
-        return QString();
-    QByteArray chunk;
-    for (qint64 at = 0; at < m_whole;) {
-        chunk.resize(int(qMin<qint64>(m_whole - at, 1 << 20)));
-        if (!readAll(from, at, chunk.size(), chunk.data()) || kept.write(chunk) != chunk.size()) {
-            kept.remove();
-            return QString();
-        }
-        at += chunk.size();
+    return QString();
+}
+
+void Store::tell(const QString& title, Trouble trouble)
+{
+    if (trouble.keepFrom < 0) {
+        CustomInformationBox::information(title, trouble.text);
+        return;
     }
-    if (!kept.flush()) {
-        kept.remove();
-        return QString();
-    }
-    kept.close();
-    return QDir::toNativeSeparators(kept.fileName());
+    // The copy reads through a handle of its own, once the log is closed;
+    // the box comes when it ends.
+    const QByteArray tail = lastBytes(qMin<qint64>(m_whole, kTailBytes));
+    const qint64 size = m_whole;
+    const QFileInfo log(m_file.fileName());
+    QThreadPool::globalInstance()->start([=] {
+        const QString kept = copyRows(trouble.keepFrom, size, tail, log);
+        CustomInformationBox::informationLater(title, kept.isEmpty() ? trouble.lostText
+                                                                     : trouble.keptText.arg(trouble.name, kept));
+    });
 }
 
 void Store::abortLog(const QString& title, const QString& text)
@@ -524,6 +629,14 @@ void Store::abortLog(const QString& title, const QString& text)
     resetStore();
     CustomInformationBox::information(title, text);
 }
+
+void Store::abortLog(const QString& title, Trouble trouble)
+{
+    closeLog();
+    resetStore();
+    tell(title, std::move(trouble));
+}
+
 
 void Store::writeSettingsHeader(QByteArray& out) const
 {
@@ -847,9 +960,9 @@ void Store::store(const QDateTime& stamp)
     ++m_count;
     if (m_count <= 10)
         qDebug() << "store count=" << m_count;
-    const QString trouble = logTrouble();
-    if (!trouble.isEmpty()) {
-        abortLog(tr("Store Failed"), trouble);
+    Trouble trouble = logTrouble(false);
+    if (!trouble.text.isEmpty()) {
+        abortLog(tr("Store Failed"), std::move(trouble));
         return;
     }
     // The row's buffers live on from record to record: a row with every

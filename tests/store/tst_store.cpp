@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QElapsedTimer>
 
 #include <cstdio>
 
@@ -56,6 +57,12 @@ private slots:
     void pauseWritesNoRecord();
     void vanishedFileStopsTheLog_data();
     void vanishedFileStopsTheLog();
+    void movedLogKeepsItsRowsWhereItWent_data();
+    void movedLogKeepsItsRowsWhereItWent();
+    void logGoesOnOnEveryFileSystem_data();
+    void logGoesOnOnEveryFileSystem();
+    void keptRowsNeverStallTheWindow_data();
+    void keptRowsNeverStallTheWindow();
     void metadataChangesKeepTheLog_data();
     void metadataChangesKeepTheLog();
     void rowTimesFollowTheFrames_data();
@@ -72,7 +79,7 @@ private slots:
 
 private:
     void connectModel(const QString& model, const QByteArray& settings = QByteArray());
-    void startLogWithOneRow();
+    void startLogWithOneRow(bool everyItem = false);
     void feedStatus(quint32 state, quint32 count, quint32 exception = 0);
     void feedFrame(float urms, float p);
     QByteArray sent();
@@ -143,10 +150,18 @@ void TestStore::feedFrame(float urms, float p)
     m_store->onDataUpdated(2);
 }
 
-// A log on the PC, one row a frame, started and written its first row.
-void TestStore::startLogWithOneRow()
+// A log on the PC, one row a frame, started and written its first row;
+// with every item, a row is tens of kilobytes and a log grows fast.
+void TestStore::startLogWithOneRow(bool everyItem)
 {
     connectModel(QStringLiteral("Corvane"));
+    if (everyItem) {
+        QStringList all;
+        for (int i = 0; i < Store::itemCount(); ++i)
+            all << Store::itemNameOf(i);
+        for (uint e = 0; e < 4; ++e)
+            m_store->setItemsStored(all, true, e, true, false);
+    }
     m_store->setInterval(0, false);
     feedFrame(230.0f, 1.0f);
     m_store->start();
@@ -544,8 +559,8 @@ void TestStore::vanishedFileStopsTheLog_data()
     // Without unnamed files there is no copy: a log that only lost its name
     // still has every row in its own file, one emptied or written over has
     // none left to keep. Where times are whole seconds, another program's
-    // bytes written in the second of the log's last row show in the bytes
-    // alone.
+    // bytes written in the second of the log's last row move neither the
+    // size nor a time: they show in the bytes compared at the log's close.
     for (const QByteArray& fs : {QByteArray("local disk"), QByteArray("no unnamed files EOPNOTSUPP"),
                                  QByteArray("no unnamed files EISDIR"), QByteArray("exFAT through FUSE")}) {
         const bool copy = fs == "local disk" && hasUnnamedFiles(m_dir.path());
@@ -563,9 +578,14 @@ void TestStore::vanishedFileStopsTheLog_data()
             row("truncated by another program", "truncate", "was emptied or written over", "", copy);
             row("emptied and written by a shell", "shell", "was emptied or written over", "theirs\n", copy);
             row("written over in place", "in place", "was emptied or written over", "XXXX", copy);
-            // Same size and its old modification time: only the bytes tell.
+            // Same size and its old modification time: its change time
+            // moved, and the bytes tell.
             row("written over in place, its time set back", "in place, time kept", "was emptied or written over",
                 "XXXX", copy);
+            // A log longer than the bytes kept to compare, written over at
+            // its end.
+            row("long log written over at its end, its time set back", "in place at the end, time kept",
+                "was emptied or written over", "", copy);
         }
     }
 }
@@ -583,11 +603,16 @@ void TestStore::vanishedFileStopsTheLog()
     QFETCH(QByteArray, fs);
     QFETCH(bool, kept);
     FsSeam::Below seam(m_dir.path(), FsSeam::fileSystem(fs));
-    startLogWithOneRow();
-    if (FsSeam::fileSystem(fs).coarseTimes) // the other program then writes in the second of the last row
+    const bool atTheEnd = how.contains(QStringLiteral("at the end"));
+    startLogWithOneRow(atTheEnd);
+    const QString path = m_store->logFileName();
+    // Three times the bytes the log keeps to compare, and more.
+    while (atTheEnd && QFileInfo(path).size() <= 3 * 64 * 1024)
+        feedFrame(230.0f, 1.0f);
+    const bool coarse = FsSeam::fileSystem(fs).coarseTimes;
+    if (coarse) // the other program then writes in the second of the last row
         QTRY_VERIFY_WITH_TIMEOUT(QTime::currentTime().msec() < 200, 2000);
     feedFrame(230.0f, 1.0f);
-    const QString path = m_store->logFileName();
     const QString written = logText();
     // Another process does it, as a user's tools would.
     auto run = [](const QString& script, const QString& file) {
@@ -609,21 +634,37 @@ void TestStore::vanishedFileStopsTheLog()
         run(QStringLiteral("printf XXXX | dd of=\"$1\" conv=notrunc status=none"), path);
         left += written.toUtf8().mid(4);
     } else {
-        run(QStringLiteral("touch -r \"$1\" \"$1.time\" && printf XXXX | dd of=\"$1\" conv=notrunc status=none && "
-                           "touch -r \"$1.time\" \"$1\" && rm \"$1.time\""),
+        const qint64 at = atTheEnd ? written.toUtf8().size() - 8 : 0;
+        run(QStringLiteral("touch -r \"$1\" \"$1.time\" && printf XXXX | dd of=\"$1\" bs=1 seek=%1 conv=notrunc "
+                           "status=none && touch -r \"$1.time\" \"$1\" && rm \"$1.time\"")
+                .arg(at),
             path);
-        left += written.toUtf8().mid(4);
+        left = written.toUtf8();
+        left.replace(int(at), 4, "XXXX");
     }
     QSignalSpy count(m_store, &Store::countChanged);
-    if (atClose)
-        m_store->onDisconected();
-    else
+    if (coarse && !atClose) {
+        // Neither size nor time moved: the log goes on a row, and the
+        // bytes are compared at its close.
         feedFrame(230.0f, 1.0f);
+        QCOMPARE(count.size(), 1);
+        QVERIFY(AbstractMessageBox::shownBoxes().isEmpty());
+        count.clear();
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        left = f.readAll();
+        m_store->onDisconected();
+    } else if (atClose) {
+        m_store->onDisconected();
+    } else {
+        feedFrame(230.0f, 1.0f);
+    }
     QCOMPARE(count.size(), 0);
     QCOMPARE(m_store->status(), 0u);
     QVERIFY(!m_store->isLogOpen());
+    // A copy of the rows runs beside the window: the box comes at its end.
+    QTRY_COMPARE(AbstractMessageBox::shownBoxes().size(), 1);
     const auto boxes = AbstractMessageBox::shownBoxes();
-    QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.first().title, QStringLiteral("Store Failed"));
     QVERIFY2(boxes.first().text.contains(text), qPrintable(boxes.first().text));
     QFile f(path);
@@ -646,12 +687,72 @@ void TestStore::vanishedFileStopsTheLog()
     QCOMPARE(AbstractMessageBox::shownBoxes().size(), 1);
 }
 
+void TestStore::movedLogKeepsItsRowsWhereItWent_data()
+{
+    QTest::addColumn<QByteArray>("fs");
+    QTest::addColumn<QString>("to"); // where another program moves it: "folder" or "other" (another folder)
+    QTest::addColumn<bool>("atClose");
+    for (const QByteArray& fs : {QByteArray("local disk"), QByteArray("no unnamed files EOPNOTSUPP"),
+                                 QByteArray("fuse passthrough"), QByteArray("FAT through fusefat")})
+        for (const char* to : {"folder", "other"})
+            for (bool atClose : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1, to %2%3")
+                                             .arg(QString::fromLatin1(fs), QLatin1String(to),
+                                                  atClose ? QStringLiteral(", then closed") : QString())))
+                    << fs << QString::fromLatin1(to) << atClose;
+}
+
+// Another program renames or moves the log: the file still holds every row.
+// The log stops, says where its rows are, and copies nothing.
+void TestStore::movedLogKeepsItsRowsWhereItWent()
+{
+    QFETCH(QByteArray, fs);
+    QFETCH(QString, to);
+    QFETCH(bool, atClose);
+    FsSeam::Below seam(m_dir.path(), FsSeam::fileSystem(fs));
+    startLogWithOneRow();
+    feedFrame(230.0f, 1.0f);
+    const QString path = m_store->logFileName();
+    const QString moved = to == QLatin1String("folder") ? m_dir.filePath(QStringLiteral("renamed.csv"))
+                                                       : m_dir.filePath(QStringLiteral("elsewhere/renamed.csv"));
+    QVERIFY(QDir(m_dir.path()).mkpath(QFileInfo(moved).path()));
+    QProcess mv;
+    mv.start(QStringLiteral("mv"), {path, moved});
+    QVERIFY(mv.waitForFinished(20000));
+    QCOMPARE(mv.exitCode(), 0);
+    QSignalSpy count(m_store, &Store::countChanged);
+    if (atClose)
+        m_store->onDisconected();
+    else
+        feedFrame(230.0f, 1.0f);
+    QCOMPARE(count.size(), 0);
+    QCOMPARE(m_store->status(), 0u);
+    QVERIFY(!m_store->isLogOpen());
+    QTRY_COMPARE(AbstractMessageBox::shownBoxes().size(), 1);
+    const auto box = AbstractMessageBox::shownBoxes().first();
+    QCOMPARE(box.title, QStringLiteral("Store Failed"));
+    QCOMPARE(box.text, QStringLiteral("The log file %1 was moved or renamed by another program; storage stopped. The "
+                                      "rows written so far are in %2.")
+                           .arg(path, moved));
+    QFile f(moved);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    QCOMPARE(text.mid(text.indexOf(QStringLiteral("\nStore No.,")) + 1).count(QLatin1Char('\n')), 3);
+    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*-1.csv")}, QDir::Files), QStringList());
+    QCOMPARE(QDir(QFileInfo(moved).path()).entryList({QStringLiteral("*-1.csv")}, QDir::Files), QStringList());
+    QFile::remove(moved);
+    QDir(m_dir.path()).rmdir(QStringLiteral("elsewhere"));
+}
+
 void TestStore::metadataChangesKeepTheLog_data()
 {
     QTest::addColumn<QByteArray>("fs");
     QTest::addColumn<QByteArray>("change");
     QTest::addColumn<bool>("paused"); // made while the log is paused, then the log is reset
-    for (const QByteArray& fs : {QByteArray("local disk"), QByteArray("fuse passthrough")})
+    // sshfs sets the modification time with the access time, exFAT keeps
+    // whole seconds: a time moves, the bytes are the log's own.
+    for (const QByteArray& fs : {QByteArray("local disk"), QByteArray("fuse passthrough"), QByteArray("sshfs"),
+                                 QByteArray("exFAT through FUSE")})
         for (const FsSeam::MetadataChange& change : FsSeam::metadataChanges())
             for (bool paused : {false, true})
                 QTest::newRow(qPrintable(QStringLiteral("%1 on %2%3")
@@ -660,22 +761,41 @@ void TestStore::metadataChangesKeepTheLog_data()
                     << fs << QByteArray(change.name) << paused;
 }
 
-// Another program changes only the log's metadata: the log goes on, or a
-// reset closes it as usual, without a box and without a second file of its
-// rows.
+// Another program changes only the log's metadata or its times: the log
+// goes on, or a reset closes it as usual, without a box and without a
+// second file of its rows. The log is longer than the bytes it keeps to
+// compare, three times over.
 void TestStore::metadataChangesKeepTheLog()
 {
     QFETCH(QByteArray, fs);
     QFETCH(QByteArray, change);
     QFETCH(bool, paused);
     FsSeam::Below seam(m_dir.path(), FsSeam::fileSystem(fs));
-    startLogWithOneRow();
-    feedFrame(230.0f, 1.0f);
+    startLogWithOneRow(true);
+    const QString path = m_store->logFileName();
+    int rows = 1;
+    for (; QFileInfo(path).size() <= 3 * 64 * 1024; ++rows)
+        feedFrame(230.0f, 1.0f);
     if (paused)
         m_store->stop();
-    const QString path = m_store->logFileName();
+    // Where times are whole seconds, a time set to now moves only in the
+    // next second.
+    if (FsSeam::fileSystem(fs).coarseTimes) {
+        const int second = QTime::currentTime().second();
+        QTRY_VERIFY_WITH_TIMEOUT(QTime::currentTime().second() != second, 3000);
+    }
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
     if (const int error = FsSeam::metadataChange(change).apply(QFile::encodeName(path)))
         QSKIP(qPrintable(QStringLiteral("this file system refuses it: %1").arg(qt_error_string(error))));
+    struct stat after;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+    // The seam moves the modification time with the access time; a FUSE
+    // mount below it may show the time it cached a while longer, and then
+    // the log meets only the access time's change.
+    if (FsSeam::fileSystem(fs).accessMovesModified && change.startsWith("access time") &&
+        after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec)
+        qInfo("the modification time shown has not moved yet");
     QSignalSpy count(m_store, &Store::countChanged);
     if (paused) {
         m_store->reset(); // its question is answered yes
@@ -694,8 +814,125 @@ void TestStore::metadataChangesKeepTheLog()
         QVERIFY2(boxes.isEmpty(), qPrintable(boxes.isEmpty() ? QString() : boxes.first().text));
     }
     const QString log = logText();
-    QCOMPARE(log.mid(log.indexOf(QStringLiteral("\nStore No.,")) + 1).count(QLatin1Char('\n')), paused ? 3 : 5);
+    QCOMPARE(log.mid(log.indexOf(QStringLiteral("\nStore No.,")) + 1).count(QLatin1Char('\n')),
+             1 + rows + (paused ? 0 : 2));
     QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*-1.csv")}, QDir::Files), QStringList());
+}
+
+void TestStore::logGoesOnOnEveryFileSystem_data()
+{
+    QTest::addColumn<QByteArray>("fs");
+    for (const FsSeam::FileSystem& fs : FsSeam::fileSystems())
+        if (fs.quota < 0) // a quota's log stops when it is full
+            QTest::newRow(fs.name) << QByteArray(fs.name);
+}
+
+// Nobody else touches the log: on every file system it takes every row to
+// its close, without a box, and holds them whole afterwards.
+void TestStore::logGoesOnOnEveryFileSystem()
+{
+    QFETCH(QByteArray, fs);
+    FsSeam::Below seam(m_dir.path(), FsSeam::fileSystem(fs));
+    startLogWithOneRow();
+    QSignalSpy count(m_store, &Store::countChanged);
+    for (int k = 0; k < 6; ++k)
+        feedFrame(230.0f + k, 1.0f);
+    QCOMPARE(count.size(), 6);
+    QCOMPARE(m_store->status(), 2u);
+    const QString path = m_store->logFileName();
+    m_store->onDisconected();
+    QVERIFY(!m_store->isLogOpen());
+    const auto boxes = AbstractMessageBox::shownBoxes();
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.isEmpty() ? QString() : boxes.first().text));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(!bytes.contains('\0'));
+    const QByteArray rows = bytes.mid(bytes.indexOf("\nStore No.,") + 1);
+    QCOMPARE(rows.count('\n'), 8);
+    for (int k = 1; k <= 7; ++k)
+        QVERIFY2(rows.contains('\n' + QByteArray::number(k) + ','), rows.constData());
+    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*-1.csv")}, QDir::Files), QStringList());
+}
+
+void TestStore::keptRowsNeverStallTheWindow_data()
+{
+    QTest::addColumn<QByteArray>("fs");
+    QTest::addColumn<QString>("how");
+    for (const QByteArray& fs : {QByteArray("no unnamed files EOPNOTSUPP"), QByteArray("fuse passthrough")})
+        for (const char* how : {"deleted", "moved"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 (%2)").arg(QLatin1String(how), QString::fromLatin1(fs))))
+                << fs << QString::fromLatin1(how);
+}
+
+// A log of megabytes on a share slower than the network, deleted or moved
+// by another program: the window goes on handling events while its rows
+// are kept (a deleted log's are copied beside the window; a moved log's
+// need no copy), and the box comes once they are.
+void TestStore::keptRowsNeverStallTheWindow()
+{
+    QFETCH(QByteArray, fs);
+    QFETCH(QString, how);
+    FsSeam::Below seam(m_dir.path(), FsSeam::fileSystem(fs));
+    startLogWithOneRow(true);
+    const QString path = m_store->logFileName();
+    // Three times the largest piece the rows are copied in, and more.
+    constexpr qint64 size = (3 << 20) + (64 << 10);
+    for (int k = 0; QFileInfo(path).size() < size; ++k)
+        feedFrame(230.0f + float(k % 100), 1.0f);
+    const QString written = logText();
+    const QString moved = m_dir.filePath(QStringLiteral("moved.csv"));
+    if (how == QLatin1String("deleted")) {
+        QVERIFY(QFile::remove(path));
+    } else {
+        QProcess mv;
+        mv.start(QStringLiteral("mv"), {path, moved});
+        QVERIFY(mv.waitForFinished(20000));
+        QCOMPARE(mv.exitCode(), 0);
+    }
+    // Each write of 64 KiB at most now takes 40 ms: a copy of the log takes
+    // at least this long.
+    constexpr long writeMs = 40;
+    const qint64 copyMs = (size / (64 * 1024)) * writeMs;
+    FsSeam::slowWrites(writeMs);
+    // The longest the event loop goes without a turn, from the row that
+    // finds the log gone to the box.
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 stall = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        stall = qMax(stall, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    tick.start();
+    clock.start();
+    QTimer::singleShot(0, m_store, [this] { feedFrame(230.0f, 1.0f); });
+    QTRY_COMPARE_WITH_TIMEOUT(AbstractMessageBox::shownBoxes().size(), 1, 120000);
+    stall = qMax(stall, clock.elapsed() - last);
+    tick.stop();
+    FsSeam::slowWrites(0);
+    QCOMPARE(m_store->status(), 0u);
+    const auto box = AbstractMessageBox::shownBoxes().first();
+    const QString keptName = m_dir.filePath(QFileInfo(path).completeBaseName() + QStringLiteral("-1.csv"));
+    if (how == QLatin1String("deleted")) {
+        QCOMPARE(box.text, QStringLiteral("The log file %1 no longer exists; storage stopped. The rows written so far "
+                                          "are kept in %2.")
+                               .arg(path, keptName));
+        QFile k(keptName);
+        QVERIFY(k.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(k.readAll()) == written);
+    } else {
+        QVERIFY2(box.text.endsWith(QStringLiteral("The rows written so far are in %1.").arg(moved)),
+                 qPrintable(box.text));
+        QVERIFY(!QFileInfo::exists(keptName));
+    }
+    const QString why = QStringLiteral("the event loop stood still for %1 ms; a copy takes at least %2 ms")
+                            .arg(stall)
+                            .arg(copyMs);
+    qInfo("%s", qPrintable(why));
+    QVERIFY2(stall < copyMs / 4, qPrintable(why));
 }
 
 void TestStore::rowTimesFollowTheFrames_data()

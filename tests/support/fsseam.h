@@ -14,6 +14,7 @@
 //   ...                  // the code under test meets that file system
 //   FsSeam::evict();     // the cache let go: unheld files get new numbers
 //   FsSeam::calls("link") // how often a call was refused below the folder
+//   FsSeam::slowWrites(ms) // every write below the folder takes that long (a slow share)
 // The row "local disk" changes nothing. A row sets, for each call, what it
 // answers (an errno; 0 for "does it as usual"); see FileSystem below. Rows
 // are added here, not in a test, so that every test meets the same ones.
@@ -27,6 +28,7 @@
 #include <climits>
 #include <cstdarg>
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
@@ -55,6 +57,11 @@ struct FileSystem
     int chmod = 0;       // fchmod and chmod fail so
     int unlink = 0;      // unlink fails so
     bool coarseTimes = false; // stat shows times in whole seconds, the change time the modification time
+    // While a file is open for writing, reads of it give zeros (as fusefat
+    // before the file's close), and a handle that wrote and then read
+    // writes zeros from then on.
+    bool zerosBeforeClose = false;
+    bool accessMovesModified = false; // setting the access time sets the modification time to now (sshfs)
 };
 
 inline const std::vector<FileSystem>& fileSystems()
@@ -103,6 +110,24 @@ inline const std::vector<FileSystem>& fileSystems()
             f.link = EPERM;
             f.renameFlags = EINVAL;
         }
+        {
+            // FAT through fusefat: no links, unnamed files or rename flags,
+            // and bytes read back before the close are zeros.
+            FileSystem& f = row("FAT through fusefat");
+            f.zerosBeforeClose = true;
+            f.unnamed = EOPNOTSUPP;
+            f.link = EPERM;
+            f.renameFlags = EINVAL;
+        }
+        {
+            // sshfs: the server sets the modification time whenever the
+            // access time is set.
+            FileSystem& f = row("sshfs");
+            f.accessMovesModified = true;
+            f.unnamed = EOPNOTSUPP;
+            f.link = EPERM;
+            f.renameFlags = EINVAL;
+        }
         return t;
     }();
     return table;
@@ -131,7 +156,11 @@ struct State
     std::map<Id, quint64> offset; // what each file's number is moved by
     std::map<Id, int> held;       // files open below the folder
     std::map<int, Id> fds;
+    std::map<Id, int> writers;   // files below the folder open for writing, by how many handles
+    std::set<int> writingFds;    // those handles
+    std::set<int> readBackFds;   // writing handles that read zeros back
     std::map<QByteArray, int> refused;
+    long slowMs = 0;             // what each write below the folder takes
 };
 
 inline State& state()
@@ -215,7 +244,11 @@ public:
         s.offset.clear();
         s.held.clear();
         s.fds.clear();
+        s.writers.clear();
+        s.writingFds.clear();
+        s.readBackFds.clear();
         s.refused.clear();
+        s.slowMs = 0;
         s.active = true;
     }
     ~Below()
@@ -239,6 +272,14 @@ inline void evict()
     for (auto& entry : s.offset)
         if (!s.held.count(entry.first))
             entry.second = s.generation;
+}
+
+// From now on every write below the folder takes `ms` and at most 64 KiB,
+// as on a slow share (0: as fast as the disk).
+inline void slowWrites(long ms)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().slowMs = ms;
 }
 
 // How often `call` answered with the file system's error below the folder.
@@ -269,6 +310,11 @@ inline void opened(int fd)
     shown(id.first, id.second); // numbered from now on, held while open
     s.fds[fd] = id;
     ++s.held[id];
+    const int mode = ::fcntl(fd, F_GETFL);
+    if (mode >= 0 && (mode & O_ACCMODE) != O_RDONLY && !(mode & O_PATH)) {
+        ++s.writers[id];
+        s.writingFds.insert(fd);
+    }
 }
 
 inline void closing(int fd)
@@ -279,6 +325,9 @@ inline void closing(int fd)
         return;
     if (--s.held[it->second] == 0)
         s.held.erase(it->second);
+    if (s.writingFds.erase(fd) && --s.writers[it->second] == 0)
+        s.writers.erase(it->second);
+    s.readBackFds.erase(fd);
     s.fds.erase(it);
 }
 
@@ -319,6 +368,8 @@ inline const std::vector<MetadataChange>& metadataChanges()
              const struct timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
              return ::utimensat(AT_FDCWD, path.constData(), times, 0) == 0 ? 0 : errno;
          }},
+        {"times set to now (touch)",
+         [](const QByteArray& path) { return ::utimensat(AT_FDCWD, path.constData(), nullptr, 0) == 0 ? 0 : errno; }},
         {"hard link made by a backup tool",
          [](const QByteArray& path) { return ::link(path.constData(), (path + ".bak").constData()) == 0 ? 0 : errno; }},
     };
@@ -564,13 +615,27 @@ ssize_t write(int fd, const void* data, size_t size)
     using namespace FsSeam;
     State& s = state();
     static const auto realWrite = real<ssize_t (*)(int, const void*, size_t)>("write");
-    if (!s.active || inside() || s.fs.quota < 0 || fd <= 2)
+    if (!s.active || inside() || fd <= 2)
         return realWrite(fd, data, size);
     Inside guard;
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (!below(pathOf(fd)))
+    std::unique_lock<std::mutex> lock(s.mutex);
+    if ((s.fs.quota < 0 && !s.slowMs && !s.readBackFds.count(fd)) || !below(pathOf(fd))) {
+        lock.unlock();
         return realWrite(fd, data, size);
-    const qint64 room = s.fs.quota - s.written;
+    }
+    if (s.slowMs) {
+        const long ms = s.slowMs;
+        size = std::min<size_t>(size, 64 * 1024);
+        lock.unlock();
+        ::usleep(useconds_t(ms * 1000));
+        lock.lock();
+    }
+    std::vector<char> zeros;
+    if (s.readBackFds.count(fd)) {
+        zeros.assign(size, '\0');
+        data = zeros.data();
+    }
+    const qint64 room = s.fs.quota < 0 ? qint64(size) : s.fs.quota - s.written;
     if (room <= 0 && size > 0) {
         countRefusal("write");
         errno = EDQUOT;
@@ -580,6 +645,69 @@ ssize_t write(int fd, const void* data, size_t size)
     if (n > 0)
         s.written += n;
     return n;
+}
+
+// Reads of a file open for writing give zeros where the file system shows
+// bytes only once they are closed.
+inline void fsSeamZeros(int fd, void* data, ssize_t n)
+{
+    using namespace FsSeam;
+    State& s = state();
+    if (n <= 0 || !s.active || inside() || !s.fs.zerosBeforeClose)
+        return;
+    Inside guard;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    struct stat st;
+    if (!below(pathOf(fd)) || real<int (*)(int, struct stat*)>("fstat")(fd, &st) != 0 ||
+        !s.writers.count(Id(st.st_dev, st.st_ino)))
+        return;
+    std::memset(data, 0, size_t(n));
+    if (s.writingFds.count(fd))
+        s.readBackFds.insert(fd);
+}
+
+ssize_t read(int fd, void* data, size_t size)
+{
+    static const auto realCall = FsSeam::real<ssize_t (*)(int, void*, size_t)>("read");
+    const ssize_t n = realCall(fd, data, size);
+    fsSeamZeros(fd, data, n);
+    return n;
+}
+
+ssize_t pread(int fd, void* data, size_t size, off_t at)
+{
+    static const auto realCall = FsSeam::real<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+    const ssize_t n = realCall(fd, data, size, at);
+    fsSeamZeros(fd, data, n);
+    return n;
+}
+
+ssize_t pread64(int fd, void* data, size_t size, off64_t at)
+{
+    static const auto realCall = FsSeam::real<ssize_t (*)(int, void*, size_t, off64_t)>("pread64");
+    const ssize_t n = realCall(fd, data, size, at);
+    fsSeamZeros(fd, data, n);
+    return n;
+}
+
+// Setting the access time of a file below the folder sets its modification
+// time to now as well, where the file system does so.
+int utimensat(int dirfd, const char* path, const struct timespec times[2], int flags) noexcept
+{
+    using namespace FsSeam;
+    State& s = state();
+    static const auto realCall = real<int (*)(int, const char*, const struct timespec*, int)>("utimensat");
+    struct timespec moved[2];
+    if (s.active && !inside() && times && times[1].tv_nsec == UTIME_OMIT) {
+        Inside guard;
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.fs.accessMovesModified && below(path ? absolute(dirfd, path) : pathOf(dirfd))) {
+            moved[0] = times[0];
+            moved[1] = {0, UTIME_NOW};
+            times = moved;
+        }
+    }
+    return realCall(dirfd, path, times, flags);
 }
 
 // The stat calls show the numbers a renumbering file system gives.

@@ -150,6 +150,14 @@
         <translation>无法创建记录文件 %1：%2</translation>
     </message>
     <message>
+        <source>The log file %1 was moved or renamed by another program; storage stopped. The rows written so far are in %2.</source>
+        <translation>记录文件 %1 已被其他程序移动或重命名，存储已停止。已写入的数据行在 %2 中。</translation>
+    </message>
+    <message>
+        <source>The log file %1 was moved or renamed by another program; storage stopped. The rows written so far are in the moved file.</source>
+        <translation>记录文件 %1 已被其他程序移动或重命名，存储已停止。已写入的数据行在移动后的文件中。</translation>
+    </message>
+    <message>
         <source>The log file %1 no longer exists; storage stopped. The rows written so far could not be kept.</source>
         <translation>记录文件 %1 已不存在，存储已停止。已写入的数据行未能保留。</translation>
     </message>
