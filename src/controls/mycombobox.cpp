@@ -83,37 +83,80 @@ MyComboBox::MyComboBox(QWidget* parent) : QComboBox(parent), m_listWidget(new QL
     // An emptied list offers nothing to choose: it closes, as a box without
     // items opens none.
     const auto closeWhenEmpty = [this] {
-        if (count() == 0 && view()->isVisible())
+        if (count() == 0 && !view()->window()->isHidden())
             hidePopup();
     };
-    connect(model(), &QAbstractItemModel::rowsRemoved, this, closeWhenEmpty);
-    connect(model(), &QAbstractItemModel::modelReset, this, closeWhenEmpty);
+    m_modelConnections[0] = connect(model(), &QAbstractItemModel::rowsRemoved, this, closeWhenEmpty);
+    m_modelConnections[1] = connect(model(), &QAbstractItemModel::modelReset, this, closeWhenEmpty);
+}
+
+MyComboBox::~MyComboBox()
+{
+    // The list and its model go only with QComboBox's and QWidget's
+    // destructors, which empty the model and may move the current item: by
+    // then this object is no MyComboBox any more, and none of its handlers
+    // may run on it.
+    for (const QMetaObject::Connection& connection : m_modelConnections)
+        disconnect(connection);
+    disconnect(this, nullptr, this, nullptr);
 }
 
 void MyComboBox::showPopup()
 {
     m_chosen = false;
+    m_popupShown = false;
+    m_closeWhenShown = false;
     QComboBox::showPopup();
-    // Held only while a list is really open: a box without items opens
-    // none. However the list goes away (a choice, Escape, a click outside,
-    // the box disabled, hidden or emptied, the popup closed directly), its
-    // popup's hide ends the hold.
+    // Held while a list is open or on its way. Where the desktop animates
+    // drop-downs, the popup is shown only once its roll has played (some
+    // 150 ms later), but from here on it is no longer hidden. A box without
+    // items opens none: its popup stays hidden and nothing is held. However
+    // the list goes away (a choice, Escape, a click outside, the box
+    // disabled, hidden or emptied, the popup closed directly), its popup's
+    // hide ends the hold.
     QWidget* popup = view()->window();
-    if (!popup->isVisible())
+    if (popup->isHidden())
         return;
     popup->installEventFilter(this); // once: installing again only moves it first
     m_choosing = true;
 }
 
+bool MyComboBox::isRolling() const
+{
+    const QWidget* popup = view()->window();
+    return !popup->isHidden() && !popup->isVisible();
+}
+
 bool MyComboBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Hide && m_choosing && watched == view()->window())
-        endChoosingLater();
+    if (watched == view()->window()) {
+        if (event->type() == QEvent::Show) {
+            m_popupShown = true;
+            // Closed while it was still rolling out: the roll shows it all
+            // the same, and it goes again at once.
+            if (m_closeWhenShown) {
+                m_closeWhenShown = false;
+                QTimer::singleShot(0, this, &MyComboBox::hidePopup);
+            }
+        } else if (event->type() == QEvent::Hide && m_choosing) {
+            if (!m_popupShown)
+                m_closeWhenShown = true; // the roll may still show it
+            endChoosingLater();
+        }
+    }
     return QComboBox::eventFilter(watched, event);
 }
 
 void MyComboBox::hidePopup()
 {
+    // QComboBox closes only a list already shown: one still rolling out
+    // would appear after this call and stay open. It is closed as soon as
+    // it shows; until then the hold goes on, as the user sees the list
+    // coming.
+    if (m_choosing && isRolling()) {
+        m_closeWhenShown = true;
+        return;
+    }
     // A list the program replaced while it was open: the item clicked (or
     // entered) belongs to the old one and may name nothing the page offers
     // now. The item the box showed, chosen while the program set another,

@@ -22,6 +22,7 @@ class MyComboBox : public QComboBox
     Q_OBJECT
 public:
     explicit MyComboBox(QWidget* parent = nullptr);
+    ~MyComboBox() override;
 
     // Replaces the items with signals blocked and makes index 0 current; an
     // empty list leaves the box untouched. The same list again keeps its
@@ -47,8 +48,9 @@ public:
     void setCurrentIndex(int index);
     void setCurrentText(const QString& text);
 
-    // True while the list is open or its closing is being handled; never
-    // when the box opened no list (it has no items).
+    // True while the list is open, on its way (an animated drop-down), or
+    // its closing is being handled; never when the box opened no list (it
+    // has no items).
     bool isChoosing() const { return m_choosing; }
 
     void showPopup() override;
@@ -63,6 +65,9 @@ private:
     // After the closing list's choice (if any) has been announced: drops
     // what was held when the user chose, else shows it.
     void endChoosingLater();
+    // The list was asked for and is on its way, not shown yet (the desktop
+    // animates drop-downs).
+    bool isRolling() const;
     // Shows what was held while the list was open.
     void showHeld();
     void selectText(const QString& text);
@@ -74,6 +79,11 @@ private:
     QListWidget* m_listWidget;
     bool m_choosing = false;
     bool m_chosen = false;
+    // The popup has shown since the list was last asked for; it is to close
+    // as soon as it shows (closed while still rolling out).
+    bool m_popupShown = false;
+    bool m_closeWhenShown = false;
+    QMetaObject::Connection m_modelConnections[2];
     // Held while the list is open: the latest list (empty: none), and the
     // latest item asked for, by index (int) or text (QString).
     QStringList m_heldItems;

@@ -9,6 +9,7 @@
 #include "controls/myradiobutton.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,13 +25,30 @@ QStringList itemsOf(const QComboBox* box)
         items << box->itemText(i);
     return items;
 }
+// Drop-down lists roll out (about 150 ms) before they show, as on desktops
+// that animate them.
+void setAnimatedDropDowns(bool on)
+{
+    QApplication::setEffectEnabled(Qt::UI_General, on);
+    QApplication::setEffectEnabled(Qt::UI_AnimateCombo, on);
+}
+
+// A data row's name, with a word for lists that roll out.
+QByteArray rowName(const char* name, bool animated)
+{
+    return animated ? QByteArray(name) + ", animated" : QByteArray(name);
+}
 } // namespace
 
 class TestChoiceControls : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup() { overrideScaleRate(-1.0f); }
+    void cleanup()
+    {
+        overrideScaleRate(-1.0f);
+        setAnimatedDropDowns(false);
+    }
 
     void comboBoxSetup()
     {
@@ -218,6 +236,7 @@ private slots:
     // looks like a choice.
     void refillWhileTheListIsOpen_data()
     {
+        QTest::addColumn<bool>("animated");        // lists roll out before they show
         QTest::addColumn<QStringList>("items");    // the refill's list
         QTest::addColumn<QString>("text");         // the refill's current item
         QTest::addColumn<QString>("chosen");       // clicked in the list (empty: Escape)
@@ -225,18 +244,24 @@ private slots:
         QTest::addColumn<QString>("after");
         QTest::addColumn<bool>("announced"); // the click reaches the page
         const QStringList abc{"a", "b", "c"}, xy{"x", "y"};
-        QTest::newRow("Escape shows the refill") << abc << "c" << "" << abc << "c" << false;
-        QTest::newRow("a choice replaces the refill") << abc << "c" << "b" << abc << "b" << true;
-        QTest::newRow("a new list, Escape") << xy << "y" << "" << xy << "y" << false;
-        // The clicked item belongs to a list the program has replaced: it
-        // names nothing the page offers any more.
-        QTest::newRow("a new list, a click in the old one") << xy << "y" << "b" << xy << "y" << false;
-        // Choosing the item the box showed brings nothing new: the item the
-        // program set meanwhile shows, as after Escape.
-        QTest::newRow("the shown item clicked over a refill") << abc << "c" << "a" << abc << "c" << false;
+        for (const bool animated : {false, true}) {
+            const auto row = [animated](const char* name) -> QTestData& {
+                return QTest::newRow(rowName(name, animated).constData()) << animated;
+            };
+            row("Escape shows the refill") << abc << "c" << "" << abc << "c" << false;
+            row("a choice replaces the refill") << abc << "c" << "b" << abc << "b" << true;
+            row("a new list, Escape") << xy << "y" << "" << xy << "y" << false;
+            // The clicked item belongs to a list the program has replaced: it
+            // names nothing the page offers any more.
+            row("a new list, a click in the old one") << xy << "y" << "b" << xy << "y" << false;
+            // Choosing the item the box showed brings nothing new: the item
+            // the program set meanwhile shows, as after Escape.
+            row("the shown item clicked over a refill") << abc << "c" << "a" << abc << "c" << false;
+        }
     }
     void refillWhileTheListIsOpen()
     {
+        QFETCH(bool, animated);
         QFETCH(QStringList, items);
         QFETCH(QString, text);
         QFETCH(QString, chosen);
@@ -244,6 +269,7 @@ private slots:
         QFETCH(QString, after);
         QFETCH(bool, announced);
 
+        setAnimatedDropDowns(animated);
         QWidget window;
         auto* box = new MyComboBox(&window);
         box->setItems({"a", "b", "c"});
@@ -255,7 +281,11 @@ private slots:
 
         box->showPopup();
         QAbstractItemView* list = box->view();
+        // A refill while the list is still rolling out waits as well.
+        QVERIFY(box->isChoosing());
+        box->setItems(items, text);
         QTRY_VERIFY(list->isVisible());
+        QCOMPARE(itemsOf(box), QStringList({"a", "b", "c"}));
         box->setItems(items, text);
         box->setCurrentIndex(1);
         box->setItems(items, text);
@@ -286,20 +316,32 @@ private slots:
     // shown. After that the box takes the program's values at once.
     void holdEndsWithTheList_data()
     {
+        QTest::addColumn<bool>("animated");     // lists roll out before they show
         QTest::addColumn<QStringList>("items"); // in the box before the click
         QTest::addColumn<QString>("then");      // what happens after the click
-        QTest::newRow("empty box clicked") << QStringList() << "nothing";
-        QTest::newRow("emptied while open") << QStringList{"a", "b"} << "clear";
-        QTest::newRow("disabled while open") << QStringList{"a", "b"} << "disable";
-        QTest::newRow("hidden while open") << QStringList{"a", "b"} << "hide";
-        QTest::newRow("popup closed behind the box's back") << QStringList{"a", "b"} << "close popup";
+        for (const bool animated : {false, true}) {
+            const auto row = [animated](const char* name) -> QTestData& {
+                return QTest::newRow(rowName(name, animated).constData()) << animated;
+            };
+            // With lists that roll out, the box is emptied, disabled or
+            // hidden before its list has shown.
+            row("empty box clicked") << QStringList() << "nothing";
+            row("emptied while open") << QStringList{"a", "b"} << "clear";
+            row("disabled while open") << QStringList{"a", "b"} << "disable";
+            row("hidden while open") << QStringList{"a", "b"} << "hide";
+            row("popup closed behind the box's back") << QStringList{"a", "b"} << "close popup";
+            row("click outside") << QStringList{"a", "b"} << "click outside";
+        }
     }
     void holdEndsWithTheList()
     {
+        QFETCH(bool, animated);
         QFETCH(QStringList, items);
         QFETCH(QString, then);
 
+        setAnimatedDropDowns(animated);
         QWidget window;
+        window.resize(300, 300);
         auto* box = new MyComboBox(&window);
         box->setItems(items);
         window.show();
@@ -308,8 +350,11 @@ private slots:
         QAbstractItemView* list = box->view();
 
         comboclick::clickArrow(box);
-        QCOMPARE(list->isVisible(), !items.isEmpty());
+        // Held from the click on, whether the list shows at once or rolls
+        // out first.
         QCOMPARE(box->isChoosing(), !items.isEmpty());
+        if (!animated)
+            QCOMPARE(list->isVisible(), !items.isEmpty());
         if (then == "clear") {
             box->clear();
         } else if (then == "disable") {
@@ -317,9 +362,17 @@ private slots:
         } else if (then == "hide") {
             box->hide();
         } else if (then == "close popup") {
+            QTRY_VERIFY(list->isVisible());
             QWidget* popup = list->window();
             QVERIFY(popup != &window);
             popup->close();
+        } else if (then == "click outside") {
+            QTRY_VERIFY(list->isVisible());
+            // The open popup takes every click; one outside it closes it.
+            QWidget* popup = list->window();
+            const QPoint outside = window.mapToGlobal(window.rect().bottomRight() - QPoint(5, 5));
+            QVERIFY(!popup->geometry().contains(outside));
+            QTest::mouseClick(popup, Qt::LeftButton, {}, popup->mapFromGlobal(outside));
         }
         // While the list is open this refill waits; once it has gone, the
         // refill is shown.
@@ -343,6 +396,42 @@ private slots:
         QTest::keyClick(list, Qt::Key_Escape);
         QTRY_VERIFY(!list->isVisible() && !box->isChoosing());
         QCOMPARE(box->currentText(), QStringLiteral("p"));
+    }
+
+    // A box goes with its list, whose model empties as it goes: by then
+    // the box's own handlers must be gone (the undefined-behaviour
+    // sanitizer reports a call on the half-destroyed box otherwise).
+    void destroyedWithItsList_data()
+    {
+        QTest::addColumn<bool>("animated");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("closed") << false << false;
+        QTest::newRow("open") << false << true;
+        QTest::newRow("rolling out") << true << true;
+    }
+    void destroyedWithItsList()
+    {
+        QFETCH(bool, animated);
+        QFETCH(bool, open);
+        setAnimatedDropDowns(animated);
+        QWidget window;
+        auto* box = new MyComboBox(&window);
+        box->setItems({"a", "b", "c"});
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        if (open) {
+            box->showPopup();
+            QVERIFY(box->isChoosing());
+        }
+        QAbstractItemModel* model = box->model();
+        QSignalSpy emptied(model, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy gone(model, &QObject::destroyed);
+        delete box;
+        QCOMPARE(gone.count(), 1);
+        // The model did empty while the box went.
+        QVERIFY(emptied.count() + removed.count() > 0);
     }
 
     void wheelChangesNothingAndStaysInTheBox()

@@ -49,7 +49,43 @@ QStringList Range::curRangeList(int element) const
     return validElement(element) ? m_curRangeLists[size_t(element)] : QStringList();
 }
 
+QString Range::syncSourceLabel(const QString& name)
+{
+    // Translated when asked, so the page shows them in the language of the
+    // moment; "U1" ... "I3" read alike in every language.
+    if (name == QLatin1String("Volt"))
+        return tr("Volt");
+    if (name == QLatin1String("Curr"))
+        return tr("Curr");
+    if (name == QLatin1String("None"))
+        return tr("None");
+    return name;
+}
+
+QStringList Range::syncSourceList() const
+{
+    QStringList shown;
+    shown.reserve(m_syncSourceList.size());
+    for (const QString& name : m_syncSourceList)
+        shown << syncSourceLabel(name);
+    return shown;
+}
+
+QString Range::syncSourceName(const QString& shown) const
+{
+    for (const QString& name : m_syncSourceList) {
+        if (shown == syncSourceLabel(name) || shown == name)
+            return name;
+    }
+    return QString();
+}
+
 QString Range::syncSourceText(int element) const
+{
+    return syncSourceLabel(syncSourceNameOf(element));
+}
+
+QString Range::syncSourceNameOf(int element) const
 {
     if (!validElement(element) || m_syncSourceList.isEmpty())
         return QString();

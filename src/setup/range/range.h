@@ -29,7 +29,10 @@ public:
     // --- Readers for the page ----------------------------------------------------
     QStringList volRangeList() const { return m_volRangeList; }
     QStringList curRangeList(int element) const;
-    QStringList syncSourceList() const { return m_syncSourceList; }
+    // The sync sources as the page shows them, in the current language; the
+    // instrument's own names ("Volt", "Curr", "None", "U1" ...) go out in
+    // commands and the settings whatever the language.
+    QStringList syncSourceList() const;
     QString syncSourceText(int element) const;
     void rangeTexts(QString& vol, QString& cur, int element) const;
     bool isExtOn(int element) const;
@@ -59,7 +62,8 @@ public:
     void setSf(int element, float sf);
     void setScalingOn(int element, bool on);
     void setWiring(int wiring);
-    void setSyncSource(const QString& source, int element);
+    // A sync source as the page shows it (or by the instrument's own name).
+    void setSyncSource(const QString& shown, int element);
     void setLineFilter(bool on, int element);
     void setLineFilterIndex(uint index, int element);
     void setFreqFilter(bool on, int element);
@@ -116,10 +120,16 @@ private:
     void publishRangeTexts(int element, bool everyElement);
     void startConfigTimer();
     void sendLine(const QString& command);
+    // A sync source's shown name and back: the instrument's name for a
+    // shown one (or for its own name), empty for anything not listed.
+    static QString syncSourceLabel(const QString& name);
+    QString syncSourceName(const QString& shown) const;
+    // The instrument's name of the element's sync source.
+    QString syncSourceNameOf(int element) const;
 
     QStringList m_volRangeList;
     std::array<QStringList, ElementCount> m_curRangeLists;
-    QStringList m_syncSourceList;
+    QStringList m_syncSourceList; // the instrument's names
     std::array<QString, ElementCount> m_volRangeText;
     std::array<QString, ElementCount> m_curRangeText;
     std::array<float, ElementCount> m_volRangeValue;

@@ -254,9 +254,11 @@ void Range::setWiring(int wiring)
     startConfigTimer();
 }
 
-void Range::setSyncSource(const QString& source, int element)
+void Range::setSyncSource(const QString& shown, int element)
 {
-    if (!validElement(element) || !m_syncSourceList.contains(source))
+    // The page passes the shown name; the instrument takes its own.
+    const QString source = syncSourceName(shown);
+    if (!validElement(element) || source.isEmpty())
         return;
     PowerAnalyzer* pa = m_analyzer ? m_analyzer : PowerAnalyzer::instance();
     if (pa->isDisplayMirroring()) {

@@ -457,6 +457,15 @@ void RangeWidget::changeEvent(QEvent* event)
         ui->retranslateUi(this);
         tidyElementTitles();
         restoreComboBoxStates(combos);
+        // The sync sources are shown by name in the new language (the
+        // instrument is sent its own names whatever the language).
+        for (int e = 0; m_worker && e < 3; ++e) {
+            MyComboBox* source = m_sourceCombos.value(e);
+            if (!source)
+                continue;
+            const QSignalBlocker blocker(source);
+            source->setItems(m_worker->syncSourceList(), m_worker->syncSourceText(e));
+        }
         fitTextWidths(this);
     }
     QFrame::changeEvent(event);

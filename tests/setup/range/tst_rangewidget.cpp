@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRegExpValidator>
 #include <QSignalSpy>
+#include <QTranslator>
 
 using namespace RangeTest;
 
@@ -59,6 +60,8 @@ private slots:
     void statesFromElsewhereAreNotSentBack();
     void rangeSettingEnabled();
     void languageChangeKeepsLists();
+    void syncSourcesInTheLanguage_data();
+    void syncSourcesInTheLanguage();
 
 private:
     // The page bound to the fixture's worker, filled from the first frame.
@@ -73,6 +76,7 @@ private:
 
     Fixture* m_fixture = nullptr;
     RangeWidget* m_page = nullptr;
+    QTranslator m_chinese;
 };
 
 void TestRangeWidget::initTestCase()
@@ -88,6 +92,7 @@ void TestRangeWidget::init()
 
 void TestRangeWidget::cleanup()
 {
+    QCoreApplication::removeTranslator(&m_chinese);
     delete m_page;
     m_page = nullptr;
     delete m_fixture;
@@ -607,6 +612,71 @@ void TestRangeWidget::languageChangeKeepsLists()
     QCOMPARE(activated.count(), 0);
     QCOMPARE(child<QLabel>("labelElement2")->text(), QStringLiteral("Element2"));
     QCOMPARE(m_fixture->sent(), QByteArray());
+}
+
+// The sync sources are shown in the window's language, from the start or
+// after a switch, while the instrument is sent its own names and the
+// settings keep their indices.
+void TestRangeWidget::syncSourcesInTheLanguage_data()
+{
+    QTest::addColumn<QString>("language"); // "en", "zh" from the start, "to zh" switched after
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("syncIndex");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("pick");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<uint>("storedIndex");
+
+    const QString volt = QString::fromUtf8("电压"), curr = QString::fromUtf8("电流"), none = QString::fromUtf8("无");
+    const QStringList channels{"U1", "I1", "U2", "I2", "U3", "I3"};
+    QTest::newRow("English") << "en" << "Corvane" << 1 << QStringList{"Volt", "Curr", "None"} << "Curr" << "None"
+                             << QByteArray(":SOURce:SYNC NONE\n") << 6u;
+    QTest::newRow("Chinese") << "zh" << "Corvane" << 1 << QStringList{volt, curr, none} << curr << none
+                             << QByteArray(":SOURce:SYNC NONE\n") << 6u;
+    QTest::newRow("Chinese, Volt") << "zh" << "Corvane" << 6 << QStringList{volt, curr, none} << none << volt
+                                   << QByteArray(":SOURce:SYNC VOLT\n") << 0u;
+    QTest::newRow("switched to Chinese") << "to zh" << "Corvane" << 0 << QStringList{volt, curr, none} << volt
+                                         << curr << QByteArray(":SOURce:SYNC CURR\n") << 1u;
+    QTest::newRow("English, mirroring") << "en" << "Forlin" << 6 << channels + QStringList{"None"} << "None"
+                                        << "U2" << QByteArray(":SOURce:SYNC:ELEMent1 U2\n") << 2u;
+    QTest::newRow("Chinese, mirroring") << "zh" << "Forlin" << 3 << channels + QStringList{none} << "I2" << none
+                                        << QByteArray(":SOURce:SYNC:ELEMent1 None\n") << 6u;
+}
+
+void TestRangeWidget::syncSourcesInTheLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, model);
+    QFETCH(int, syncIndex);
+    QFETCH(QStringList, items);
+    QFETCH(QString, shown);
+    QFETCH(QString, pick);
+    QFETCH(QByteArray, sent);
+    QFETCH(uint, storedIndex);
+
+    QVERIFY(m_chinese.load(TestEnv::binaryDir() + QStringLiteral("/resources/qm/zh_CN.qm")));
+    if (language == QLatin1String("zh"))
+        QCoreApplication::installTranslator(&m_chinese);
+    open(model, {QStringLiteral("Element0/SYNC/SyncIndex=%1").arg(syncIndex)});
+    if (language == QLatin1String("to zh")) {
+        QCoreApplication::installTranslator(&m_chinese);
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(m_page, &change);
+    }
+    auto* source1 = child<MyComboBox>("source1");
+    QStringList shownItems;
+    for (int i = 0; i < source1->count(); ++i)
+        shownItems << source1->itemText(i);
+    QCOMPARE(shownItems, items);
+    QCOMPARE(source1->currentText(), shown);
+    QCOMPARE(m_fixture->sent(), QByteArray());
+
+    source1->setCurrentText(pick);
+    emit source1->textActivated(pick);
+    QCOMPARE(m_fixture->sent(), sent);
+    QCOMPARE(m_fixture->pa.syncSource(0), storedIndex);
+    QCOMPARE(source1->currentText(), pick);
 }
 
 TESMOND_TEST_MAIN(TestRangeWidget)
