@@ -234,6 +234,9 @@ private slots:
             QFile f(csv);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("old\n");
+            f.close();
+            // A mode of its own, which a new file would not have.
+            QVERIFY(QFile::setPermissions(csv, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
         }
         FsSeam::Below seam(to.path(), FsSeam::fileSystem(fs));
         bool evicted = false;

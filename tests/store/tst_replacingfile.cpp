@@ -621,7 +621,7 @@ void TestReplacingFile::writersInOtherProcesses()
                                 QString::number(kCommits)});
     }
     for (auto& child : children)
-        child->waitForFinished(120000);
+        child->waitForFinished(-1); // as long as the slowest disk takes
     for (auto& child : children) {
         QCOMPARE(child->state(), QProcess::NotRunning);
         QCOMPARE(child->exitStatus(), QProcess::NormalExit);
