@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -428,7 +429,11 @@ void TestReplacingFile::permissions()
     QFETCH(int, chmod);
     QFETCH(bool, sameMode);
     QFETCH(bool, warns);
-    QTemporaryDir dir;
+    // Made without QTemporaryDir, which gives up where its mode cannot be set.
+    QByteArray folder = QFile::encodeName(QDir::tempPath() + QStringLiteral("/Tesmond-XXXXXX"));
+    QVERIFY(::mkdtemp(folder.data()));
+    QDir dir(QFile::decodeName(folder));
+    const auto removed = qScopeGuard([&] { dir.removeRecursively(); });
     const QString target = dir.filePath(QStringLiteral("DATA.csv"));
     const mode_t mask = umask(0);
     umask(mask);
