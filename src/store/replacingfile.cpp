@@ -1,5 +1,6 @@
 #include "store/replacingfile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -59,6 +60,31 @@ QByteArray endOfLinks(const QByteArray& path, QString* why)
     }
     *why = systemError(ELOOP);
     return QByteArray();
+}
+
+// The texts a user reads are shown by the conversion, in its words.
+QString says(const char* text)
+{
+    return QCoreApplication::translate("KvtFile", text);
+}
+
+// The earlier file's mode given to the new one. A file system without the
+// call (fusefat: ENOSYS) keeps no modes, so the earlier file had none of its
+// own to lose; nor is anything lost where the new file shows that mode
+// already (one mode for every file, as vfat shows). Only a distinct mode
+// refused where modes are kept (EPERM) is a loss, with its errno in `error`.
+bool keepMode(int fd, mode_t mode, int* error)
+{
+    if (::fchmod(fd, mode) == 0)
+        return true;
+    *error = errno;
+    struct stat now;
+    return *error == ENOSYS || *error == EOPNOTSUPP || (::fstat(fd, &now) == 0 && (now.st_mode & 07777) == mode);
+}
+
+QByteArray selfLink(int fd)
+{
+    return "/proc/self/fd/" + QByteArray::number(fd);
 }
 
 QByteArray randomName(const QByteArray& folder)
@@ -133,8 +159,8 @@ bool ReplacingFile::failed(const QString& why)
 bool ReplacingFile::refuse(Refusal why)
 {
     m_refusal = why;
-    return failed(why == Refusal::Appeared ? QStringLiteral("a file appeared under the name meanwhile")
-                                           : QStringLiteral("the file under the name was changed meanwhile"));
+    return failed(why == Refusal::Appeared ? says(QT_TRANSLATE_NOOP("KvtFile", "a file appeared under the name meanwhile"))
+                                           : says(QT_TRANSLATE_NOOP("KvtFile", "the file under the name was changed meanwhile")));
 }
 
 bool ReplacingFile::open()
@@ -159,12 +185,13 @@ bool ReplacingFile::open()
         return false;
     // An existing file keeps its permissions; a new one gets the usual ones
     // a created file has (so does the new one where the file system cannot
-    // set them, which the commit's warnings say).
+    // set them, which the commit's warnings say where a mode was lost).
     struct stat st;
+    int error = 0;
     if (m_agreed.exists && ::stat(QFile::encodeName(m_target).constData(), &st) == 0 &&
-        ::fchmod(m_fd, st.st_mode & 07777) != 0)
-        m_warnings << QStringLiteral("the permissions of the earlier file could not be kept: %1")
-                          .arg(systemError(errno));
+        !keepMode(m_fd, st.st_mode & 07777, &error))
+        m_warnings << says(QT_TRANSLATE_NOOP("KvtFile", "the permissions of the earlier file could not be kept: %1"))
+                          .arg(systemError(error));
     return true;
 }
 
@@ -190,7 +217,7 @@ bool ReplacingFile::openNamed(const QString& folder)
 bool ReplacingFile::write(const char* data, qint64 size)
 {
     if (m_fd < 0)
-        return failed(m_error.isEmpty() ? QStringLiteral("the file is not open") : m_error);
+        return failed(m_error.isEmpty() ? says(QT_TRANSLATE_NOOP("KvtFile", "the file is not open")) : m_error);
     // A write cut short (the disk filled up) tells why only when the rest
     // is tried again.
     for (qint64 done = 0; done < size;) {
@@ -205,11 +232,11 @@ bool ReplacingFile::write(const char* data, qint64 size)
     return true;
 }
 
-bool ReplacingFile::sameAsOurs(const QByteArray& name) const
+bool ReplacingFile::reaches(const QByteArray& name, int fd)
 {
     struct stat byName;
     struct stat byHandle;
-    return ::lstat(name.constData(), &byName) == 0 && ::fstat(m_fd, &byHandle) == 0 && sameFile(byName, byHandle);
+    return ::lstat(name.constData(), &byName) == 0 && ::fstat(fd, &byHandle) == 0 && sameFile(byName, byHandle);
 }
 
 bool ReplacingFile::nameOurs(QByteArray* name)
@@ -220,7 +247,7 @@ bool ReplacingFile::nameOurs(QByteArray* name)
     }
     // An unnamed file gets a hidden name for the moment of the exchange.
     const QByteArray folder = folderOf(QFile::encodeName(m_target));
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+    const QByteArray self = selfLink(m_fd);
     for (int attempt = 0; attempt < 8; ++attempt) {
         const QByteArray candidate = randomName(folder);
         if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, candidate.constData(), AT_SYMLINK_FOLLOW) == 0 ||
@@ -242,7 +269,7 @@ bool ReplacingFile::createTarget(const QByteArray& from)
 {
     const QByteArray to = QFile::encodeName(m_target);
     if (from.isEmpty()) {
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+        const QByteArray self = selfLink(m_fd);
         if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) == 0 ||
             (errno != EEXIST && ::linkat(m_fd, "", AT_FDCWD, to.constData(), AT_EMPTY_PATH) == 0))
             return true;
@@ -256,12 +283,11 @@ bool ReplacingFile::createTarget(const QByteArray& from)
         return refuse(Refusal::Appeared);
     if (errno != EINVAL && errno != ENOSYS)
         return failed(systemError(errno));
-    // No such rename here: a second name, which cannot replace anything,
-    // then the first one goes.
+    // No such rename here: a second name, which cannot replace anything;
+    // the first one goes once the file is closed (FUSE would keep a file
+    // still open as .fuse_hidden* until the close reaches it).
     if (::link(from.constData(), to.constData()) == 0) {
-        if (::unlink(from.constData()) != 0)
-            m_warnings << QStringLiteral("its hidden copy %1 could not be removed: %2")
-                              .arg(QFile::decodeName(from), systemError(errno));
+        m_unlinkAfterClose = from;
         m_name.clear();
         return true;
     }
@@ -274,20 +300,33 @@ bool ReplacingFile::createTarget(const QByteArray& from)
 // created only where no file is, and the text is renamed over it once it is
 // certain that the name still holds that empty file. A file saved under the
 // name before that is kept; what is left is the moment between that check
-// and the rename.
+// and the rename, and the one between the creation and the hold below.
 bool ReplacingFile::takeReserved(const QByteArray& from)
 {
     const QByteArray to = QFile::encodeName(m_target);
-    // Held open until the rename, which keeps its number where the file
-    // system would renumber it.
-    const int reserved = ::open(to.constData(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Made without being opened: FUSE keeps a file that is still open when
+    // something is renamed over it as .fuse_hidden* until its close arrives,
+    // which is after close() has returned.
+    if (::mknod(to.constData(), S_IFREG | 0666, 0) != 0) {
+        if (errno == EEXIST)
+            return refuse(Refusal::Appeared);
+        if (!lacksCall(errno))
+            return failed(systemError(errno));
+        const int made = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (made < 0)
+            return errno == EEXIST ? refuse(Refusal::Appeared) : failed(systemError(errno));
+        ::close(made);
+    }
+    // Held without its content until the rename, which keeps its number
+    // where the file system would renumber it.
+    const int reserved = ::open(to.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (reserved < 0)
-        return errno == EEXIST ? refuse(Refusal::Appeared) : failed(systemError(errno));
+        return refuse(Refusal::Appeared); // gone or replaced already
     struct stat mine;
     struct stat now;
     const auto stillOurs = [&] {
-        return ::fstat(reserved, &mine) == 0 && ::lstat(to.constData(), &now) == 0 && sameFile(mine, now) &&
-               now.st_size == 0;
+        return ::fstat(reserved, &mine) == 0 && S_ISREG(mine.st_mode) && ::lstat(to.constData(), &now) == 0 &&
+               sameFile(mine, now) && now.st_size == 0;
     };
     const bool ours = stillOurs();
     const bool placed = ours && std::rename(from.constData(), to.constData()) == 0;
@@ -318,7 +357,7 @@ bool ReplacingFile::replaceTarget()
         struct stat old;
         if (::lstat(ours.constData(), &old) == 0 && m_agreed.is(old)) {
             if (::unlink(ours.constData()) != 0)
-                m_warnings << QStringLiteral("the earlier file could not be removed and stays as %1: %2")
+                m_warnings << says(QT_TRANSLATE_NOOP("KvtFile", "the earlier file could not be removed and stays as %1: %2"))
                                   .arg(QFile::decodeName(ours), systemError(errno));
             m_name.clear();
             return true;
@@ -326,7 +365,7 @@ bool ReplacingFile::replaceTarget()
         if (::renameat2(AT_FDCWD, ours.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0) {
             // Both stay: theirs under our hidden name, which is kept.
             m_name.clear();
-            return failed(QStringLiteral("the file under the name was changed meanwhile; it is kept as %1")
+            return failed(says(QT_TRANSLATE_NOOP("KvtFile", "the file under the name was changed meanwhile; it is kept as %1"))
                               .arg(QFile::decodeName(ours)));
         }
         return refuse(Refusal::Changed);
@@ -350,7 +389,7 @@ bool ReplacingFile::replaceTarget()
 bool ReplacingFile::commit()
 {
     if (m_fd < 0)
-        return failed(m_error.isEmpty() ? QStringLiteral("the file is not open") : m_error);
+        return failed(m_error.isEmpty() ? says(QT_TRANSLATE_NOOP("KvtFile", "the file is not open")) : m_error);
     // A named file is what a file system without unnamed files gets, often
     // one on the network, which may tell of a failed write only when the
     // data leaves: that happens before the file takes the target's place.
@@ -374,18 +413,34 @@ bool ReplacingFile::commit()
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0 && errno != EINTR)
-        m_warnings << QStringLiteral("closing it failed: %1").arg(systemError(errno));
+        m_warnings << says(QT_TRANSLATE_NOOP("KvtFile", "closing it failed: %1")).arg(systemError(errno));
+    if (!m_unlinkAfterClose.isEmpty() && ::unlink(m_unlinkAfterClose.constData()) != 0)
+        m_warnings << says(QT_TRANSLATE_NOOP("KvtFile", "its hidden copy %1 could not be removed: %2"))
+                          .arg(QFile::decodeName(m_unlinkAfterClose), systemError(errno));
+    m_unlinkAfterClose.clear();
     return true;
 }
 
 void ReplacingFile::discard()
 {
+    m_unlinkAfterClose.clear();
     if (m_fd < 0)
         return;
-    // A hidden name goes only while it still reaches this very file.
-    if (!m_name.isEmpty() && sameAsOurs(m_name))
+    // A hidden name goes only while it still reaches this very file, and
+    // after the file is closed (FUSE would keep it as .fuse_hidden* until
+    // the close arrives): a handle without content (O_PATH) tells which
+    // file is ours meanwhile.
+    const int held = m_name.isEmpty() ? -1 : ::open(selfLink(m_fd).constData(), O_PATH | O_CLOEXEC);
+    if (held >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_name.isEmpty() && reaches(m_name, held >= 0 ? held : m_fd))
         ::unlink(m_name.constData());
     m_name.clear();
-    ::close(m_fd);
+    if (held >= 0)
+        ::close(held);
+    if (m_fd >= 0)
+        ::close(m_fd);
     m_fd = -1;
 }

@@ -95,13 +95,15 @@ private:
     bool createTarget(const QByteArray& from);
     bool takeReserved(const QByteArray& from);
     bool replaceTarget();
-    bool sameAsOurs(const QByteArray& name) const;
+    // Whether `name` reaches the file `fd` holds.
+    static bool reaches(const QByteArray& name, int fd);
 
     QString m_target;
     FileIdentity m_agreed;
     Temporary m_kind = Temporary::Unnamed;
     int m_fd = -1;
     QByteArray m_name; // the hidden name of a named file, while it has one
+    QByteArray m_unlinkAfterClose; // its hidden name once it has the target's too
     qint64 m_written = 0;
     QString m_error;
     QStringList m_warnings;

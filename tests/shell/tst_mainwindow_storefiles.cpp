@@ -23,6 +23,8 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QScopeGuard>
+#include <QTranslator>
 
 // The main window's batch conversion of stored-data files and its following
 // of the instrument's own store-file conversion, without a link.
@@ -232,6 +234,9 @@ private slots:
             QFile f(csv);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("old\n");
+            f.close();
+            // A mode of its own, which a new file would not have.
+            QVERIFY(QFile::setPermissions(csv, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
         }
         FsSeam::Below seam(to.path(), FsSeam::fileSystem(fs));
         bool evicted = false;
@@ -252,6 +257,58 @@ private slots:
         QFile f(csv);
         QCOMPARE(f.open(QIODevice::ReadOnly), !failed || existing);
         QVERIFY(f.isOpen() ? f.readAll().startsWith(failed ? "old\n" : "Model,") : true);
+    }
+
+    void permissionsOfTheEarlierCsv_data()
+    {
+        QTest::addColumn<int>("chmod"); // what fchmod says in the CSV's folder
+        QTest::addColumn<bool>("chinese");
+        QTest::addColumn<QString>("end"); // the end box's text after the CSV's path ("" for plain success)
+        QTest::newRow("no chmod ENOSYS (fusefat)") << ENOSYS << false << QString();
+        QTest::newRow("no chmod ENOSYS (fusefat), in Chinese") << ENOSYS << true << QString();
+        QTest::newRow("chmod refused EPERM")
+            << EPERM << false
+            << QStringLiteral(" was written, but: the permissions of the earlier file could not be kept: ");
+        QTest::newRow("chmod refused EPERM, in Chinese")
+            << EPERM << true << QStringLiteral(" 已写入，但：无法保留原文件的权限：");
+    }
+
+    // A CSV replaced where the file system keeps no permissions ends as a
+    // plain success; where a mode of its own was lost the end box says so,
+    // in the user's language.
+    void permissionsOfTheEarlierCsv()
+    {
+        QFETCH(int, chmod);
+        QFETCH(bool, chinese);
+        QFETCH(QString, end);
+        QTranslator translator;
+        if (chinese) {
+            QVERIFY(translator.load(TestEnv::binaryDir() + QStringLiteral("/resources/qm/zh_CN.qm")));
+            QVERIFY(QCoreApplication::installTranslator(&translator));
+        }
+        const auto english = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+        AbstractMessageBox::answerAll(1);
+        MainWindow w;
+        QTemporaryDir to;
+        const QString csv = to.filePath(QStringLiteral("DATA.csv"));
+        {
+            QFile f(csv);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old\n");
+        }
+        QVERIFY(QFile::setPermissions(csv, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        FsSeam::FileSystem fs{"chmod refused"};
+        fs.chmod = chmod;
+        FsSeam::Below seam(to.path(), fs);
+        w.kvtToCsv(QStringList{kvt(QStringLiteral("DATA.kvt"), 20)}, to.path(), false);
+        const QStringList texts = boxTexts();
+        QVERIFY(!texts.isEmpty());
+        const QString expected = (chinese ? QStringLiteral("格式转换成功！") : QStringLiteral("Format transfer success!")) +
+                                 (end.isEmpty() ? QString() : QLatin1Char('\n') + csv + end);
+        QVERIFY2(end.isEmpty() ? texts.last() == expected : texts.last().startsWith(expected), qPrintable(texts.last()));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().startsWith("Model,"));
     }
 
     // A batch that ends badly, or that the user stops at a question, still

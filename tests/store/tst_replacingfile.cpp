@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -52,6 +53,27 @@ void put(const QString& path, const QByteArray& text, QFile::Permissions permiss
 QStringList namesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Where FUSE hides files (.fuse_hidden*), the names in `folder` once it has
+// let go of those that hold bytes. A file still open when its name goes
+// (renamed over, unlinked) is kept so until its close arrives, which is
+// after close() returned: a fixture or a CSV closed a moment ago, or a
+// dropped temporary, closed before its name went. What a writer leaves
+// hidden once it reports the end, an empty reservation of the name, is not
+// waited for: it shows.
+QStringList namesOnceReleased(const QString& folder)
+{
+    const auto released = [&] {
+        for (const QString& name : namesIn(folder).filter(QRegularExpression(QStringLiteral("^\\.fuse_hidden")))) {
+            struct stat st;
+            if (::lstat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &st) == 0 && st.st_size > 0)
+                return false;
+        }
+        return true;
+    };
+    QTest::qWaitFor(released, 60000);
+    return namesIn(folder);
 }
 
 // Whether the file system of `folder` has unnamed files (the writer's own
@@ -120,6 +142,8 @@ private slots:
     void replacesOnlyWhatWasAgreed();
     void onEveryFileSystem_data();
     void onEveryFileSystem();
+    void permissions_data();
+    void permissions();
     void symbolicLinks_data();
     void symbolicLinks();
     void filesOfOthersStay_data();
@@ -230,7 +254,7 @@ void TestReplacingFile::outcomes()
     } else {
         QCOMPARE(contents(target), existing ? QByteArray("old\n") : QByteArray("<none>"));
     }
-    QCOMPARE(namesIn(folder), QDir(folder).exists() && (ok || existing) ? QStringList{"out.csv"} : QStringList());
+    QCOMPARE(namesOnceReleased(folder), QDir(folder).exists() && (ok || existing) ? QStringList{"out.csv"} : QStringList());
 }
 
 void TestReplacingFile::replacesOnlyWhatWasAgreed_data()
@@ -295,7 +319,7 @@ void TestReplacingFile::replacesOnlyWhatWasAgreed()
     QCOMPARE(file.commit(), refusal == Refusal::None);
     QCOMPARE(file.refusal(), refusal);
     QCOMPARE(contents(target), expected);
-    QCOMPARE(namesIn(dir.path()), QStringList{"DATA.csv"});
+    QCOMPARE(namesOnceReleased(dir.path()), QStringList{"DATA.csv"});
 }
 
 void TestReplacingFile::onEveryFileSystem_data()
@@ -372,13 +396,84 @@ void TestReplacingFile::onEveryFileSystem()
         QCOMPARE(stat(QFile::encodeName(target).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, existing && !FsSeam::fileSystem(fs).chmod ? 0640u : 0666u & ~mask);
     }
-    QStringList names = namesIn(dir.path());
+    QStringList names = namesOnceReleased(dir.path());
     names.removeAll(QStringLiteral("DATA.csv"));
     QCOMPARE(names.size(), leftover ? 1 : 0);
     if (leftover) {
         QVERIFY2(warnings.join(QLatin1Char('\n')).contains(names.first()), qPrintable(warnings.join(QLatin1Char('\n'))));
         QCOMPARE(contents(dir.filePath(names.first())), QByteArray("old\n"));
     }
+}
+
+void TestReplacingFile::permissions_data()
+{
+    QTest::addColumn<Temporary>("kind");
+    QTest::addColumn<int>("chmod");     // what fchmod says here (-1: this folder's own file system)
+    QTest::addColumn<bool>("sameMode"); // the earlier file has the mode a new file gets anyway
+    QTest::addColumn<bool>("warns");
+    addKinds("mode kept", [](QTestData& r) { r << 0 << false << false; });
+    // fusefat and other FUSE file systems without chmod keep no modes: the
+    // earlier file had none of its own to lose.
+    addKinds("no chmod ENOSYS", [](QTestData& r) { r << ENOSYS << false << false; });
+    addKinds("no chmod EOPNOTSUPP", [](QTestData& r) { r << EOPNOTSUPP << false << false; });
+    addKinds("chmod refused, the new file has that mode already", [](QTestData& r) { r << EPERM << true << false; });
+    addKinds("chmod refused, a mode of its own is lost", [](QTestData& r) { r << EPERM << false << true; });
+    addKinds("this folder's file system", [](QTestData& r) { r << -1 << false << false; });
+}
+
+// A replaced file keeps the earlier file's permissions; that it could not is
+// said only where a mode of its own was really lost.
+void TestReplacingFile::permissions()
+{
+    QFETCH(Temporary, kind);
+    QFETCH(int, chmod);
+    QFETCH(bool, sameMode);
+    QFETCH(bool, warns);
+    // Made without QTemporaryDir, which gives up where its mode cannot be set.
+    QByteArray folder = QFile::encodeName(QDir::tempPath() + QStringLiteral("/Tesmond-XXXXXX"));
+    QVERIFY(::mkdtemp(folder.data()));
+    QDir dir(QFile::decodeName(folder));
+    const auto removed = qScopeGuard([&] { dir.removeRecursively(); });
+    const QString target = dir.filePath(QStringLiteral("DATA.csv"));
+    const mode_t mask = umask(0);
+    umask(mask);
+    const mode_t created = 0666 & ~mask;
+    const mode_t earlier = sameMode ? created : 0640;
+    {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old\n");
+    }
+    // Where the folder's file system keeps no modes (the FUSE run without
+    // chmod), the earlier file shows what it shows.
+    const bool modesKept = ::chmod(QFile::encodeName(target).constData(), earlier) == 0;
+    if (chmod >= 0 && !modesKept)
+        QSKIP("the seam's answers are shown on a file system that keeps modes");
+    std::unique_ptr<FsSeam::Below> seam;
+    if (chmod >= 0) {
+        FsSeam::FileSystem fs{"chmod refused"};
+        fs.chmod = chmod;
+        seam.reset(new FsSeam::Below(dir.path(), fs));
+    }
+    ReplacingFile file(target);
+    file.setTemporary(kind);
+    QVERIFY2(file.open() && file.write("new\n", 4) && file.commit(), qPrintable(file.errorString()));
+    seam.reset();
+    const QString told = file.warnings().join(QLatin1Char('\n'));
+    if (warns)
+        QVERIFY2(told.contains(QStringLiteral("the permissions of the earlier file could not be kept: ") +
+                               QString::fromLocal8Bit(std::strerror(chmod))),
+                 qPrintable(told));
+    else
+        QVERIFY2(told.isEmpty(), qPrintable(told));
+    QCOMPARE(contents(target), QByteArray("new\n"));
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
+    if (chmod <= 0 && modesKept)
+        QCOMPARE(st.st_mode & 07777, earlier);
+    else if (chmod > 0)
+        QCOMPARE(st.st_mode & 07777, created);
+    QCOMPARE(namesOnceReleased(dir.path()), QStringList{"DATA.csv"});
 }
 
 void TestReplacingFile::symbolicLinks_data()
@@ -513,7 +608,7 @@ void TestReplacingFile::longestNames()
                  qPrintable(file.errorString()));
         QCOMPARE(contents(target), text);
     }
-    QCOMPARE(namesIn(dir.path()), QStringList{name});
+    QCOMPARE(namesOnceReleased(dir.path()), QStringList{name});
 }
 
 // Writers in several processes at once, in one folder, each commit to a
@@ -531,7 +626,7 @@ void TestReplacingFile::writersInOtherProcesses()
                                 QString::number(kCommits)});
     }
     for (auto& child : children)
-        child->waitForFinished(120000);
+        child->waitForFinished(-1); // as long as the slowest disk takes
     for (auto& child : children) {
         QCOMPARE(child->state(), QProcess::NotRunning);
         QCOMPARE(child->exitStatus(), QProcess::NormalExit);
@@ -539,7 +634,7 @@ void TestReplacingFile::writersInOtherProcesses()
         QCOMPARE(child->readAllStandardOutput().trimmed(), QByteArray("0"));
         QVERIFY2(errors.isEmpty(), errors.constData());
     }
-    QCOMPARE(namesIn(dir.path()).size(), kProcesses * 7);
+    QCOMPARE(namesOnceReleased(dir.path()).size(), kProcesses * 7);
 }
 
 int main(int argc, char** argv)

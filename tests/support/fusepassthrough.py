@@ -5,11 +5,14 @@ when the file system has no rename2), no unnamed files, and inode numbers
 the FUSE library gives (a file gets a new one when it is read back after
 leaving the cache).
 
-  fusepassthrough.py --run PROGRAM [PROGRAM...]
-      mounts a passthrough of a fresh folder, runs each program with TMPDIR
+  fusepassthrough.py [--no-chmod] --run PROGRAM [ARGUMENT...]
+      mounts a passthrough of a fresh folder, runs the program with TMPDIR
       in it, unmounts; exits 77 (skipped) where FUSE cannot be mounted.
-  fusepassthrough.py ROOT MOUNTPOINT
+  fusepassthrough.py [--no-chmod] ROOT MOUNTPOINT
       shows ROOT at MOUNTPOINT until it is unmounted.
+
+With --no-chmod the file system has no chmod (it says ENOSYS), as fusefat:
+every file shows the mode it was created with.
 """
 
 import ctypes
@@ -29,7 +32,7 @@ def skip(why):
     sys.exit(SKIP)
 
 
-def serve(root, mountpoint):
+def serve(root, mountpoint, no_chmod=False):
     from fusepy import FUSE, FuseOSError, Operations
 
     class Passthrough(Operations):
@@ -50,6 +53,8 @@ def serve(root, mountpoint):
                 raise FuseOSError(errno.EACCES)
 
         def chmod(self, path, mode):
+            if no_chmod:
+                raise FuseOSError(errno.ENOSYS)
             os.chmod(self.real(path), mode)
 
         def chown(self, path, uid, gid):
@@ -142,7 +147,7 @@ def unmount(mountpoint):
     libc.umount2(mountpoint.encode(), 2)  # MNT_DETACH: the programs are done with it
 
 
-def run(programs):
+def run(program, arguments, no_chmod=False):
     if not os.path.exists("/dev/fuse"):
         skip("this machine has no /dev/fuse")
     try:
@@ -156,7 +161,8 @@ def run(programs):
     os.mkdir(mountpoint)
     # The server's words go to a file: a pipe nobody reads could stop it.
     log = open(os.path.join(work, "server.log"), "w+")
-    server = subprocess.Popen([sys.executable, os.path.abspath(__file__), root, mountpoint],
+    server = subprocess.Popen([sys.executable, os.path.abspath(__file__)] + (["--no-chmod"] if no_chmod else [])
+                              + [root, mountpoint],
                               stdout=log, stderr=subprocess.STDOUT)
     deadline = time.monotonic() + 15
     while not os.path.ismount(mountpoint):
@@ -192,11 +198,16 @@ def run(programs):
         except OSError:
             pass
         os.unlink(probe)
+        if no_chmod:
+            try:
+                os.chmod(tmp, 0o700)
+                failed.append("the passthrough changed a mode")
+            except OSError:
+                pass
         env = dict(os.environ, TMPDIR=tmp)
-        for program in programs:
-            print("==== " + os.path.basename(program) + " with TMPDIR on FUSE", flush=True)
-            if subprocess.call([program], env=env) != 0:
-                failed.append(os.path.basename(program))
+        print("==== " + os.path.basename(program) + " with TMPDIR on FUSE", flush=True)
+        if subprocess.call([program] + arguments, env=env) != 0:
+            failed.append(os.path.basename(program))
     finally:
         unmount(mountpoint)
         try:
@@ -216,10 +227,14 @@ def run(programs):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) >= 3 and sys.argv[1] == "--run":
-        sys.exit(run(sys.argv[2:]))
-    if len(sys.argv) == 3:
-        serve(sys.argv[1], sys.argv[2])
+    args = sys.argv[1:]
+    no_chmod = args[:1] == ["--no-chmod"]
+    if no_chmod:
+        args = args[1:]
+    if len(args) >= 2 and args[0] == "--run":
+        sys.exit(run(args[1], args[2:], no_chmod))
+    if len(args) == 2:
+        serve(args[0], args[1], no_chmod)
         sys.exit(0)
     print(__doc__, file=sys.stderr)
     sys.exit(2)

@@ -83,6 +83,38 @@
         <source>%1 is the file being converted.</source>
         <translation>%1 就是正在转换的文件。</translation>
     </message>
+    <message>
+        <source>a file appeared under the name meanwhile</source>
+        <translation>其间另有文件占用了该名称</translation>
+    </message>
+    <message>
+        <source>the file under the name was changed meanwhile</source>
+        <translation>其间该名称下的文件已被更改</translation>
+    </message>
+    <message>
+        <source>the file under the name was changed meanwhile; it is kept as %1</source>
+        <translation>其间该名称下的文件已被更改；它保留为 %1</translation>
+    </message>
+    <message>
+        <source>the permissions of the earlier file could not be kept: %1</source>
+        <translation>无法保留原文件的权限：%1</translation>
+    </message>
+    <message>
+        <source>the file is not open</source>
+        <translation>文件未打开</translation>
+    </message>
+    <message>
+        <source>its hidden copy %1 could not be removed: %2</source>
+        <translation>无法删除其隐藏副本 %1：%2</translation>
+    </message>
+    <message>
+        <source>the earlier file could not be removed and stays as %1: %2</source>
+        <translation>无法删除原文件，它保留为 %1：%2</translation>
+    </message>
+    <message>
+        <source>closing it failed: %1</source>
+        <translation>关闭文件失败：%1</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
