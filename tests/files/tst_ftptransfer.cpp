@@ -658,7 +658,8 @@ private slots:
     void fullDiskFailsTheDownload()
     {
         QFETCH(int, room);
-        writeFile(root() + "/FileSave/d.bin", QByteArray(room ? 3 * room + 990 : 990, 'c'));
+        // More than the file device buffers, so that one write meets the end.
+        writeFile(root() + "/FileSave/d.bin", QByteArray(room ? 64 * 1024 + 990 : 990, 'c'));
         QTemporaryDir disk;
         struct Mount
         {
