@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QTime>
 
 Ftp::Ftp(QObject* parent) : QObject(parent), m_ftp(new FtpClient(this)), m_currentPath(QStringLiteral("/"))
@@ -28,6 +29,28 @@ Ftp::Ftp(QObject* parent) : QObject(parent), m_ftp(new FtpClient(this)), m_curre
 Ftp::~Ftp()
 {
     close();
+    if (m_transfer && m_transfer->isDownloading()) {
+        // Nobody hears of this download any more, but its file is still in
+        // the disk's hands: the helper lives on until the disk is done with
+        // it (and drops it), then the folders the download made go when
+        // they are empty.
+        FtpDownloadHelper* helper = m_transfer;
+        m_transfer = nullptr;
+        helper->disconnect(this);
+        helper->setParent(nullptr);
+        const QStringList made = m_downloadMadeFolders;
+        const auto ended = [helper, made] {
+            for (int i = made.size() - 1; i >= 0; --i)
+                QDir().rmdir(made.at(i));
+            helper->deleteLater();
+        };
+        connect(helper, &FtpDownloadHelper::downloadFinished, helper, ended);
+        connect(helper, &FtpDownloadHelper::downloadError, helper, ended);
+        // There is no later for this session: its download ends here.
+        m_downloadMadeFolders.clear();
+        if (m_downloadRunning)
+            failDownload(QCoreApplication::translate("FtpClient", "Aborted."));
+    }
     delete m_removeLister;
     delete m_downloadLister;
 }
@@ -111,11 +134,15 @@ void Ftp::close()
     m_ftp->close();
     if (m_transfer) {
         m_transfer->abort();
-        m_transfer->deleteLater();
-        m_transfer = nullptr;
+        // A download's file may still be in the disk's hands: it ends
+        // (below, as cut short) once the disk is done with it, so that its
+        // end says what the disk holds and its empty folders can go.
+        if (!m_transfer->isDownloading()) {
+            m_transfer->deleteLater();
+            m_transfer = nullptr;
+        }
     }
-    // The abort ended a download's file; one still listing hears nothing
-    // more and ends here.
+    // One still listing hears nothing more and ends here.
     cancelDownload(QCoreApplication::translate("FtpClient", "Aborted."));
     keepAliveTimer.stop();
 }

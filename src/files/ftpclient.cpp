@@ -666,9 +666,40 @@ void FtpClient::onDataConnected()
         writeUpload();
 }
 
+void FtpClient::setDataPaused(bool paused)
+{
+    // Only a running get's bytes wait.
+    if (!m_running || m_current.type != Get)
+        paused = false;
+    if (paused == m_dataPaused)
+        return;
+    m_dataPaused = paused;
+    if (paused) {
+        // The socket keeps what it holds and reads no more from the
+        // system; its silence is ours, not the server's.
+        m_timer->stop();
+    } else {
+        armTimer();
+        QTimer::singleShot(0, this, &FtpClient::resumeData);
+    }
+}
+
+void FtpClient::resumeData()
+{
+    if (!m_data || !m_running || m_current.type != Get || m_dataPaused || m_xferDataDone)
+        return;
+    if (m_data->bytesAvailable() > 0 && (!onDataReadyRead() || !m_running || !m_data || m_dataPaused))
+        return;
+    // The server closed the connection while its last bytes waited.
+    if (m_data->state() == QAbstractSocket::UnconnectedState && m_data->bytesAvailable() == 0)
+        onDataClosed();
+}
+
 bool FtpClient::onDataReadyRead()
 {
     if (!m_data || !m_running)
+        return true;
+    if (m_dataPaused && m_current.type == Get)
         return true;
     Frame frame(this);
     armTimer();
@@ -778,6 +809,9 @@ void FtpClient::onDataClosed()
     if (!m_data || m_xferDataDone)
         return;
     if (m_current.type != Put && m_data->isOpen() && m_data->bytesAvailable() > 0) {
+        // Paused: the bytes wait, and the data ends once they are read.
+        if (m_dataPaused && m_current.type == Get)
+            return;
         if (!onDataReadyRead() || !m_running || !m_data)
             return;
     }
@@ -907,6 +941,7 @@ bool FtpClient::endCurrent(bool failed, Error error, const QString& text)
     m_listDeadline->stop();
     m_listData.clear();
     m_running = false;
+    m_dataPaused = false;
     m_step = 0;
     m_error = failed ? (error == NoError ? UnknownError : error) : NoError;
     m_errorString = failed ? text : QString();

@@ -97,6 +97,13 @@ public:
     // down with it, so that no late reply is taken for the next command's.
     void abort();
 
+    // Holds the bytes of the running get in its data connection (the
+    // server is held back by TCP) while paused, and reads them again when
+    // resumed; a pause is no silence of the server. A new command starts
+    // unpaused.
+    void setDataPaused(bool paused);
+    bool isDataPaused() const { return m_dataPaused; }
+
     int currentId() const;
     Command currentCommand() const;
     bool hasPendingCommands() const { return !m_pending.isEmpty(); }
@@ -169,6 +176,7 @@ private:
     bool onDataReadyRead();
     void onDataBytesWritten();
     void onDataClosed();
+    void resumeData();
     bool parseListLines(bool all);
     void writeUpload();
     void maybeFinishTransfer();
@@ -230,6 +238,7 @@ private:
     bool m_xferFailed = false;
     QString m_xferFailText;
     bool m_xferMayWrite = false;
+    bool m_dataPaused = false;
     bool m_xferSourceDone = false;
     qint64 m_xferBytes = 0;
     qint64 m_xferSize = -1;

@@ -9,12 +9,12 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QThreadPool>
-#include <QWaitCondition>
 
 #include <cerrno>
 #include <limits>
@@ -33,23 +33,46 @@ bool isInside(const QString& path, const QString& folder)
                                                                        : cleanFolder + QLatin1Char('/'));
 }
 
-// A new file beside `target` under a name of its own, with the target's
-// permissions when it exists; null when none can be made, or when the
-// target is a folder or a file that may not be written.
-QFile* openTemporary(const QString& target)
+// The file a download into `path` writes: a link's target, so that the
+// link stays and the file it names gets the bytes.
+QString downloadTarget(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    const QString resolved = info.canonicalFilePath();
+    // A link to nothing yet: the file it names is made.
+    return resolved.isEmpty() ? info.symLinkTarget() : resolved;
+}
+
+// A new file in the folder of `target` under a short hidden name of its
+// own, whatever the length of the target's name, with the target's
+// permissions when it exists; null, with the system's reason, when none
+// can be made, or when the target is a folder or a file that may not be
+// written.
+QFile* openTemporary(const QString& target, QString* error)
 {
     const QFileInfo existing(target);
-    if (existing.isDir() || (existing.exists() && !existing.isWritable()))
+    if (existing.isDir()) {
+        *error = qt_error_string(EISDIR);
         return nullptr;
+    }
+    if (existing.exists() && !existing.isWritable()) {
+        *error = qt_error_string(EACCES);
+        return nullptr;
+    }
+    const QString folder = existing.absolutePath() + QLatin1Char('/');
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString name = target + QLatin1Char('.') +
-                             QString::number(QRandomGenerator::global()->generate() & 0xffffff, 36);
+        const QString name = folder + QStringLiteral(".%1.part").arg(
+                                          QRandomGenerator::global()->generate() & 0x7fffffff, 0, 36);
         auto* file = new QFile(name);
-        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        // Unbuffered: the workers write the pieces they choose themselves.
+        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
             if (existing.isFile())
                 file->setPermissions(existing.permissions());
             return file;
         }
+        *error = file->errorString();
         const bool taken = QFileInfo::exists(name);
         delete file;
         if (!taken)
@@ -217,8 +240,9 @@ void Ftp::walkDownload()
             return;
         }
         if (!entry.isDir) {
-            if (!transferHelper()->Download(entry.path, folder, entry.size))
-                failDownload(QStringLiteral("download error"));
+            QString refusal;
+            if (!transferHelper()->Download(entry.path, folder, entry.size, &refusal))
+                failDownload(refusal.isEmpty() ? QStringLiteral("download error") : refusal);
             return;
         }
         const QString name = entry.path.split(QLatin1Char('/')).last();
@@ -297,23 +321,31 @@ FtpDownloadHelper::FtpDownloadHelper(Ftp* session, QObject* parent) : QObject(pa
 // if it is still there, of a write that failed and of the end.
 struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
 {
-    // The bytes a slow disk has not taken yet stay in memory up to this
-    // many; past it the download waits for the disk.
-    static constexpr qint64 MaxQueued = 64 * 1024 * 1024;
+    // A slow disk holds the server back: past this many bytes not yet
+    // written the data connection is not read any more, and it is read
+    // again once the disk has come down to ResumeBelow.
+    static constexpr qint64 MaxQueued = 4 * 1024 * 1024;
+    static constexpr qint64 ResumeBelow = 2 * 1024 * 1024;
+    // The bytes one write takes: a cancel waits for one such write at
+    // most, and each write costs on a slow share, so the piece follows the
+    // disk's speed, aiming at 5 to 20 ms a write.
+    static constexpr qint64 MinPiece = 4 * 1024;
+    static constexpr qint64 MaxPiece = 256 * 1024;
 
-    QString target;         // the real name
+    QString target;         // the real name (a link's target: the link stays)
     QFile* file = nullptr;  // under a temporary name beside it; the workers' alone
 
     QMutex mutex;
-    QWaitCondition drained;
-    // Guarded by the mutex: the helper to tell (none once it is gone or has
-    // ended the download itself), the bytes still to write, whether a
-    // worker runs, whether the transfer is over and why it failed, the
-    // first write that failed, the reason a cancel gives, and the outcome
-    // (the file has taken its name or is gone once `done`).
+    // Guarded by the mutex: the helper to tell (none once it is gone), the
+    // bytes still to write, those written, whether news of them is on its
+    // way, whether a worker runs, whether the transfer is over and why it
+    // failed, the first write that failed, the reason a cancel gives, and
+    // the outcome (the file has taken its name or is gone once `done`).
     FtpDownloadHelper* receiver = nullptr;
     QList<QByteArray> chunks;
     qint64 queued = 0;
+    qint64 written = 0;
+    bool newsPosted = false;
     bool working = false;
     bool ending = false;
     QString failure;
@@ -332,16 +364,22 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
         QThreadPool::globalInstance()->start([self] { self->work(); });
     }
 
-    void append(const QByteArray& data)
+    // Queues the bytes for the worker; never waits. True when the disk is
+    // behind: the caller stops reading until the news says it caught up.
+    bool append(const QByteArray& data)
     {
         QMutexLocker lock(&mutex);
         if (ending || !writeError.isEmpty() || !cancel.isEmpty())
-            return;
-        chunks.append(data);
+            return false;
+        // Small pieces as they come from the network are joined, so that a
+        // slow share is not asked for a write per packet.
+        if (!chunks.isEmpty() && chunks.last().size() < 64 * 1024)
+            chunks.last().append(data);
+        else
+            chunks.append(data);
         queued += data.size();
         startWorker();
-        while (queued > MaxQueued && writeError.isEmpty() && cancel.isEmpty())
-            drained.wait(&mutex);
+        return queued >= MaxQueued;
     }
 
     void end(const QString& reason)
@@ -361,8 +399,9 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
         QMutexLocker lock(&mutex);
         if (!done && cancel.isEmpty())
             cancel = text;
-        drained.wakeAll();
     }
+
+    bool stopped() const { return !writeError.isEmpty() || !cancel.isEmpty() || !failure.isEmpty(); }
 
     // Posted while the helper cannot go away (its destructor takes the
     // mutex); should it go before the call arrives, the call goes too.
@@ -378,45 +417,84 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
             helper, [helper, self, call] { call(helper, self); }, Qt::QueuedConnection);
     }
 
+    // Writes all of `size` bytes; the system's reason when it cannot (a
+    // disk that takes part of a write and then no more is full).
+    QString writeOut(const char* data, qint64 size)
+    {
+#ifdef Q_OS_UNIX
+        while (size > 0) {
+            const ssize_t n = ::write(file->handle(), data, size_t(size));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return qt_error_string(n < 0 ? errno : ENOSPC);
+            data += n;
+            size -= n;
+        }
+        return QString();
+#else
+        return file->write(data, size) == size ? QString() : file->errorString();
+#endif
+    }
+
     void work()
     {
+        qint64 piece = 16 * 1024;
         for (;;) {
-            QList<QByteArray> batch;
-            bool skip = false;
+            QByteArray chunk;
             {
                 QMutexLocker lock(&mutex);
-                if (chunks.isEmpty()) {
+                if (chunks.isEmpty() || stopped()) {
+                    queued = 0;
+                    chunks.clear();
                     if (ending && !done)
                         break;
                     working = false;
                     return;
                 }
-                batch.swap(chunks);
-                skip = !writeError.isEmpty() || !cancel.isEmpty() || !failure.isEmpty();
+                chunk = chunks.takeFirst();
             }
-            qint64 size = 0;
-            for (const QByteArray& chunk : qAsConst(batch))
-                size += chunk.size();
+            qint64 at = 0;
             QString error;
-            if (!skip) {
-                // One write for all that waited: on a slow share each call
-                // costs, whatever its size.
-                const QByteArray bytes = batch.size() == 1 ? batch.first() : batch.join();
-                if (file->write(bytes) != bytes.size() || file->error() != QFileDevice::NoError)
-                    error = file->errorString();
-            }
-            QMutexLocker lock(&mutex);
-            queued -= size;
-            drained.wakeAll();
-            if (!error.isEmpty() && writeError.isEmpty()) {
-                writeError = error;
-                tell([error](FtpDownloadHelper* helper, const std::shared_ptr<DiskFile>& disk) {
-                    if (disk == helper->m_downloadDisk)
-                        helper->onWriteFailed(error);
-                });
+            while (at < chunk.size() && error.isEmpty()) {
+                const qint64 size = qMin(piece, qint64(chunk.size()) - at);
+                QElapsedTimer took;
+                took.start();
+                error = writeOut(chunk.constData() + at, size);
+                const qint64 ms = took.elapsed();
+                if (ms > 20)
+                    piece = qMax(MinPiece, piece / 2);
+                else if (ms < 5 && size == piece)
+                    piece = qMin(MaxPiece, piece * 2);
+                at += size;
+                QMutexLocker lock(&mutex);
+                if (error.isEmpty()) {
+                    written += size;
+                    queued -= size;
+                    postNews();
+                }
+                if (!error.isEmpty() && writeError.isEmpty()) {
+                    writeError = error;
+                    tell([error](FtpDownloadHelper* helper, const std::shared_ptr<DiskFile>& disk) {
+                        if (disk == helper->m_downloadDisk)
+                            helper->onWriteFailed(error);
+                    });
+                }
+                if (stopped())
+                    break;
             }
         }
         finish();
+    }
+
+    // What is on the disk so far, and whether the reader may go on; one
+    // piece of news on its way at a time. Called with the mutex held.
+    void postNews()
+    {
+        if (newsPosted)
+            return;
+        newsPosted = true;
+        tell([](FtpDownloadHelper* helper, const std::shared_ptr<DiskFile>& disk) { helper->onDiskNews(disk); });
     }
 
     // The transfer is over and every byte written: the file is synced once
@@ -427,10 +505,10 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
         QString error;
         {
             QMutexLocker lock(&mutex);
-            error = !failure.isEmpty() ? failure : writeError;
+            error = !failure.isEmpty() ? failure : !writeError.isEmpty() ? writeError : cancel;
         }
-        // A write can fail as late as the last flush, and some disks find
-        // out only at the sync that the blocks cannot be written.
+        // Some disks find out only at the sync that the blocks cannot be
+        // written.
         if (error.isEmpty() && (!file->flush() || file->error() != QFileDevice::NoError))
             error = file->errorString();
 #ifdef Q_OS_UNIX
@@ -502,7 +580,10 @@ FtpClient* FtpDownloadHelper::client(FtpClient*& slot)
         if (&slot == &m_downloadClient) {
             connect(slot, &FtpClient::commandFinished, this, &FtpDownloadHelper::onDownloadCommandFinished);
             connect(slot, &FtpClient::dataRead, this, &FtpDownloadHelper::onDownloadData);
-            connect(slot, &FtpClient::dataTransferProgress, this, &FtpDownloadHelper::downloadProgress);
+            // The progress is what the disk holds; the server's word on
+            // the size comes with the bytes received.
+            connect(slot, &FtpClient::dataTransferProgress, this,
+                    [this](qint64, qint64 total) { m_downloadTotal = total; });
         } else {
             connect(slot, &FtpClient::commandFinished, this, &FtpDownloadHelper::onUploadCommandFinished);
         }
@@ -516,7 +597,7 @@ FtpClient* FtpDownloadHelper::client(FtpClient*& slot)
     return slot;
 }
 
-bool FtpDownloadHelper::Download(QString remotePath, QString localFolder, qint64 listedSize)
+bool FtpDownloadHelper::Download(QString remotePath, QString localFolder, qint64 listedSize, QString* refusal)
 {
     if (m_downloading) {
         qDebug() << "FtpDownloadHelper::Download in progress, please try angain later!";
@@ -534,18 +615,23 @@ bool FtpDownloadHelper::Download(QString remotePath, QString localFolder, qint64
     const QString localPath =
         localFolder + (localFolder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + name;
 
-    QFile* file = openTemporary(localPath);
+    const QString target = downloadTarget(localPath);
+    QString error;
+    QFile* file = openTemporary(target, &error);
     if (!file) {
-        qDebug() << "FtpDownloadHelper::Download, can not open local file:" << localPath;
+        qDebug() << "FtpDownloadHelper::Download, can not open local file:" << localPath << error;
+        if (refusal)
+            *refusal = error;
         return false;
     }
     m_downloadDisk = std::make_shared<DiskFile>();
-    m_downloadDisk->target = localPath;
+    m_downloadDisk->target = target;
     m_downloadDisk->file = file;
     m_downloadDisk->receiver = this;
     m_downloadEnding = false;
     m_downloadPath = localPath;
     m_downloadFailure.clear();
+    m_downloadTotal = listedSize;
     FtpClient* c = client(m_downloadClient);
     m_downloadId = c->get(Ftp::toServerName(remotePath), listedSize);
     qDebug() << "FtpDownloadHelper::Start download file:" << remotePath;
@@ -593,38 +679,15 @@ void FtpDownloadHelper::abort()
             c->close();
         }
     }
-    // The session goes: the download ends now (the abort has ended its
-    // transfer), and the workers drop its file by themselves unless it has
-    // taken its name already.
+    // The session goes: the abort has ended the transfer, and the download
+    // ends once the disk is done with its file (dropped, unless it has
+    // taken its name already), so that its end says what the disk holds.
     if (m_downloading) {
         const QString text = QCoreApplication::translate("FtpClient", "Aborted.");
+        m_downloadDisk->setCancel(text);
         if (!m_downloadEnding)
             endDownload(m_downloadFailure.isEmpty() ? text : m_downloadFailure);
-        endDownloadNow(text);
     }
-}
-
-void FtpDownloadHelper::endDownloadNow(const QString& text)
-{
-    const std::shared_ptr<DiskFile> disk = m_downloadDisk;
-    QString failure;
-    {
-        // The workers take the name holding the mutex: either it is taken
-        // and the download is done, or it never will be.
-        QMutexLocker lock(&disk->mutex);
-        disk->receiver = nullptr;
-        if (disk->done)
-            failure = disk->outcome;
-        else if (!disk->failure.isEmpty())
-            failure = disk->failure;
-        else
-            failure = disk->cancel.isEmpty() ? text : disk->cancel;
-    }
-    disk->setCancel(text);
-    m_downloadDisk.reset();
-    m_downloadEnding = false;
-    m_downloading = false;
-    report(m_downloadPath, "download", failure, &FtpDownloadHelper::downloadFinished, &FtpDownloadHelper::downloadError);
 }
 
 void FtpDownloadHelper::abortDownload(const QString& text)
@@ -646,7 +709,27 @@ void FtpDownloadHelper::onDownloadData(const QByteArray& data)
 {
     if (!m_downloading || m_downloadEnding || !m_downloadFailure.isEmpty())
         return;
-    m_downloadDisk->append(data);
+    // The disk is behind: the server waits (TCP holds it back) until the
+    // disk has caught up, rather than the bytes piling up here.
+    if (m_downloadDisk->append(data))
+        m_downloadClient->setDataPaused(true);
+}
+
+void FtpDownloadHelper::onDiskNews(const std::shared_ptr<DiskFile>& disk)
+{
+    if (disk != m_downloadDisk)
+        return;
+    qint64 written;
+    bool caughtUp;
+    {
+        QMutexLocker lock(&disk->mutex);
+        disk->newsPosted = false;
+        written = disk->written;
+        caughtUp = disk->queued <= DiskFile::ResumeBelow;
+    }
+    if (caughtUp && m_downloadClient)
+        m_downloadClient->setDataPaused(false);
+    emit downloadProgress(written, m_downloadTotal);
 }
 
 void FtpDownloadHelper::onWriteFailed(const QString& error)

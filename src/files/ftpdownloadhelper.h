@@ -33,12 +33,14 @@ public:
     // its own name; `listedSize` (when not negative) is the size its folder
     // listing gave, checked when the server does not tell the size itself.
     // False when refused: a download runs, an argument is empty, the name
-    // is not a plain file name, or the local file cannot be opened.
-    bool Download(QString remotePath, QString localFolder, qint64 listedSize = -1);
+    // is not a plain file name, or the local file cannot be opened (the
+    // system's reason then goes to `refusal`). A local file that is a
+    // symbolic link stays one: the file it names gets the bytes.
+    bool Download(QString remotePath, QString localFolder, qint64 listedSize = -1, QString* refusal = nullptr);
     // Stores one local file into the remote folder under its own name.
     bool Upload(QString localFile, QString remoteFolder);
-    // Aborts and closes the running transfers. A running download ends at
-    // once: as failed, its file dropped once the disk is done with it, or
+    // Aborts and closes the running transfers. A running download ends
+    // once the disk is done with its file: as failed, its file dropped, or
     // as done when its file had already taken its name.
     void abort();
     // Aborts the running download only; it ends with downloadError (text).
@@ -53,7 +55,8 @@ public:
 signals:
     void downloadFinished();
     void downloadError(QString err);
-    // Bytes of the running download so far, and its size (-1 unknown).
+    // Bytes of the running download on the disk so far, and its size (-1
+    // unknown).
     void downloadProgress(qint64 received, qint64 total);
     void uploadFinished();
     void uploadError(QString err);
@@ -70,8 +73,9 @@ private:
     void endDownload(QString failure);
     struct DiskFile;
     void onDownloadEnded(const std::shared_ptr<DiskFile>& disk);
-    // Ends the download now, before the workers are done with its file.
-    void endDownloadNow(const QString& text);
+    // The workers wrote more: the progress, and the data connection read
+    // again once the disk has caught up.
+    void onDiskNews(const std::shared_ptr<DiskFile>& disk);
     // Whether the command `id` of `client` is its transfer's own; a failed
     // command before it leaves its reason in `failure`.
     static bool transferEnded(FtpClient* client, int transferId, int id, bool failed, QString* failure);
@@ -92,6 +96,7 @@ private:
     bool m_downloadEnding = false;
     QFile* m_uploadFile = nullptr;
     QString m_downloadPath;
+    qint64 m_downloadTotal = -1;
     QString m_uploadName;
     QString m_downloadFailure;
     QString m_uploadFailure;

@@ -2,6 +2,7 @@
 #include "support/scriptedftp.h"
 #include "support/syncseam.h"
 #include "support/testenv.h"
+#include "support/writeseam.h"
 
 #include "files/ftp.h"
 #include "files/ftpclient.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -17,6 +19,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <sys/mount.h>
@@ -222,6 +225,189 @@ private slots:
         QCOMPARE(outcome(ftp, Ftp::OpDownload), QStringLiteral("error:Can not create directory:data"));
         QCOMPARE(tree(local()), QStringList{"data"});
         QCOMPARE(m_server->logCount("RETR "), 0);
+
+        // A folder where the file should go: the system says why.
+        QVERIFY(QDir().mkpath(local() + "/a.csv"));
+        QVERIFY(ftp.download("/FileSave/a.csv", local()));
+        QCOMPARE(outcome(ftp, Ftp::OpDownload), "error:" + QString::fromLocal8Bit(strerror(EISDIR)));
+        QCOMPARE(tree(local()), (QStringList{"a.csv/", "data"}));
+    }
+
+    // Names up to the file system's limit of 255 bytes arrive under that
+    // name, whatever the temporary file is called meanwhile.
+    void longNamesArrive_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("255 bytes") << QString(251, 'n') + ".csv";
+        QTest::newRow("255 bytes of UTF-8") << QString::fromUtf8("数").repeated(85);
+        QTest::newRow("254 bytes") << QString(250, 'n') + ".csv";
+    }
+
+    void longNamesArrive()
+    {
+        QFETCH(QString, name);
+        QVERIFY(QFile::encodeName(name).size() >= 254);
+        const QByteArray content(3 * 1024 * 1024 + 17, 'l');
+        writeFile(root() + "/FileSave/" + name, content);
+        writeFile(local() + "/" + name, "the copy from before");
+        Ftp ftp;
+        QVERIFY(login(ftp));
+        QVERIFY(ftp.download("/FileSave/" + name, local()));
+        QCOMPARE(outcome(ftp, Ftp::OpDownload), QString());
+        QCOMPARE(tree(local()), QStringList{name});
+        QVERIFY(readFile(local() + "/" + name) == content);
+    }
+
+    // A download onto a symbolic link writes the file it names; the link
+    // stays, and nothing else is left in either folder.
+    void aLinkStaysALink_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("linkTarget");
+        QTest::newRow("link into another folder") << "a.csv" << "../shared/a.csv";
+        QTest::newRow("link to a link") << "a.csv" << "b.csv";
+        QTest::newRow("link to a file not there yet") << "a.csv" << "../shared/new.csv";
+    }
+
+    void aLinkStaysALink()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, linkTarget);
+        const QString dl = local() + "/dl";
+        const QString shared = local() + "/shared";
+        QVERIFY(QDir().mkpath(dl));
+        QVERIFY(QDir().mkpath(shared));
+        writeFile(shared + "/a.csv", "the old bytes");
+        if (linkTarget == "b.csv")
+            QVERIFY(QFile::link("../shared/a.csv", dl + "/b.csv"));
+        QVERIFY(QFile::link(linkTarget, dl + "/" + link));
+        Ftp ftp;
+        QVERIFY(login(ftp));
+        QVERIFY(ftp.download("/FileSave/a.csv", dl));
+        QCOMPARE(outcome(ftp, Ftp::OpDownload), QString());
+        const QFileInfo info(dl + "/" + link);
+        QVERIFY(info.isSymLink());
+        QCOMPARE(QFile::symLinkTarget(dl + "/" + link), QFileInfo(dl + "/" + linkTarget).absoluteFilePath());
+        const QString named = linkTarget.endsWith("new.csv") ? shared + "/new.csv" : shared + "/a.csv";
+        QCOMPARE(readFile(named), readFile(root() + "/FileSave/a.csv"));
+        QStringList expected{"dl/", "dl/a.csv", "shared/", "shared/a.csv"};
+        if (linkTarget == "b.csv")
+            expected << "dl/b.csv";
+        if (named.endsWith("new.csv"))
+            expected << "shared/new.csv";
+        expected.sort();
+        QCOMPARE(tree(local()), expected);
+    }
+
+    // A folder's file far larger than what may wait in memory, onto a disk
+    // slower than the network: the server is held back instead, so memory
+    // stays bounded, the progress is what the disk
+    // holds, and a cancel or the session closing at any point is answered
+    // at once, its end reported when the disk holds nothing of it.
+    void aSlowDiskHoldsTheServerBack_data()
+    {
+        QTest::addColumn<QString>("stop");
+        QTest::addColumn<qint64>("stopAt"); // bytes on the disk
+        QTest::newRow("to the end") << "" << qint64(0);
+        QTest::newRow("cancel while the disk is behind") << "cancel" << qint64(2 * 1024 * 1024);
+        QTest::newRow("cancel once every byte has arrived") << "cancel" << qint64(14 * 1024 * 1024);
+        QTest::newRow("session closed while the disk is behind") << "close" << qint64(2 * 1024 * 1024);
+        QTest::newRow("session gone while the disk is behind") << "delete" << qint64(2 * 1024 * 1024);
+    }
+
+    void aSlowDiskHoldsTheServerBack()
+    {
+        QFETCH(QString, stop);
+        QFETCH(qint64, stopAt);
+        WriteSeam::Clear clearer;
+        // Four times the most the download lets wait for the disk.
+        const int size = 16 * 1024 * 1024 + 5;
+        QByteArray content(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            content[i] = char(i % 251);
+        writeFile(root() + "/FileSave/deep/sub/big.bin", content);
+        content.clear();
+        auto session = std::make_unique<Ftp>();
+        Ftp& ftp = *session;
+        QVERIFY(login(ftp));
+        // Bytes below the download's folder, hidden files too.
+        const auto onDisk = [this] {
+            qint64 bytes = 0;
+            QDirIterator it(local(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                it.next();
+                bytes += it.fileInfo().size();
+            }
+            return bytes;
+        };
+        QStringList ahead;
+        QElapsedTimer sinceStop;
+        connect(&ftp, &Ftp::downloadProgress, this, [&](qint64 done, qint64) {
+            // (Once stopped, the file goes whatever was reported.)
+            const qint64 disk = onDisk();
+            if (done > disk && !sinceStop.isValid())
+                ahead << QStringLiteral("%1 reported with %2 on the disk").arg(done).arg(disk);
+        });
+        QStringList reports;
+        QStringList leftAtReport;
+        qint64 answeredIn = -1;
+        const auto ended = [&](const QString& report) {
+            reports << report;
+            leftAtReport = tree(local());
+            if (sinceStop.isValid())
+                answeredIn = sinceStop.elapsed();
+        };
+        connect(&ftp, &Ftp::finished, this, [&](int op) {
+            if (op == Ftp::OpDownload)
+                ended(QString());
+        });
+        connect(&ftp, &Ftp::error, this, [&](int op, const QString& err) {
+            if (op == Ftp::OpDownload)
+                ended("error:" + err);
+        });
+        const qint64 idle = WriteSeam::statusKiB("VmRSS");
+        QVERIFY(WriteSeam::resetPeakMemory());
+        // About 4 MB/s, far slower than the loopback.
+        WriteSeam::slowBelow(local(), std::chrono::milliseconds(1));
+        QVERIFY(ftp.download("/FileSave/deep", local()));
+        if (!stop.isEmpty()) {
+            QVERIFY(QTest::qWaitFor([&] { return onDisk() >= stopAt || !reports.isEmpty(); }, 60000));
+            QVERIFY(reports.isEmpty());
+            sinceStop.start();
+            if (stop == "cancel")
+                ftp.cancelDownload("Cancelled.");
+            else if (stop == "close")
+                ftp.close();
+            else
+                session.reset();
+        }
+        if (stop == "delete") {
+            // Its end is said at once, there being no later; once the disk
+            // is done, nothing of the download is left, its folders neither.
+            QCOMPARE(reports, QStringList{"error:Aborted."});
+            QTRY_COMPARE_WITH_TIMEOUT(tree(local()), QStringList(), 10000);
+            return;
+        }
+        QVERIFY(QTest::qWaitFor([&] { return !reports.isEmpty(); }, 60000));
+        const qint64 peak = WriteSeam::statusKiB("VmHWM");
+        WriteSeam::slowBelow(QString(), std::chrono::milliseconds(0));
+        qInfo("peak memory %lld KiB above idle, answered in %lld ms", peak - idle, answeredIn);
+        QVERIFY2(ahead.isEmpty(), qPrintable(ahead.mid(0, 3).join("; ")));
+        QVERIFY2(peak - idle < 10 * 1024, qPrintable(QStringLiteral("%1 KiB above idle").arg(peak - idle)));
+        if (stop.isEmpty()) {
+            QCOMPARE(reports, QStringList{QString()});
+            QCOMPARE(leftAtReport, (QStringList{"deep/", "deep/sub/", "deep/sub/big.bin"}));
+            QFile file(local() + "/deep/sub/big.bin");
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.readAll() == readFile(root() + "/FileSave/deep/sub/big.bin"));
+        } else {
+            QVERIFY2(answeredIn < 500, qPrintable(QStringLiteral("answered in %1 ms").arg(answeredIn)));
+            QCOMPARE(reports, QStringList{stop == "cancel" ? "error:Cancelled." : "error:Aborted."});
+            // What the end says is what the disk holds: nothing.
+            QCOMPARE(leftAtReport, QStringList());
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(reports.size(), 1);
     }
 
     void partialListingIsAFailure()
@@ -460,9 +646,20 @@ private slots:
     }
 
     // A download into a full disk: the flush fails, and so does the file.
+    // A disk with no room, or room for part of the file: the download
+    // fails with the system's reason and leaves the old copy.
+    void fullDiskFailsTheDownload_data()
+    {
+        QTest::addColumn<int>("room");
+        QTest::newRow("no room") << 0;
+        QTest::newRow("room for part of the file") << 4096;
+    }
+
     void fullDiskFailsTheDownload()
     {
-        writeFile(root() + "/FileSave/d.bin", QByteArray(990, 'c'));
+        QFETCH(int, room);
+        // More than the file device buffers, so that one write meets the end.
+        writeFile(root() + "/FileSave/d.bin", QByteArray(room ? 64 * 1024 + 990 : 990, 'c'));
         QTemporaryDir disk;
         struct Mount
         {
@@ -490,19 +687,20 @@ private slots:
             const QByteArray block(4096, 'f');
             while (filler.write(block) > 0 && filler.flush()) {
             }
+            QVERIFY(filler.resize(qMax<qint64>(0, filler.size() - room)));
             filler.close();
         } else {
             // Without the right to mount a small disk, no file of this
             // process may grow: the same failing write.
             signal(SIGXFSZ, SIG_IGN);
             rlimit tight = old;
-            tight.rlim_cur = 100;
+            tight.rlim_cur = room ? room : 100;
             QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
         }
         QVERIFY(ftp.download("/FileSave/d.bin", disk.path()));
         const QString result = outcome(ftp, Ftp::OpDownload);
         setrlimit(RLIMIT_FSIZE, &old);
-        QVERIFY2(result.startsWith("error:") && result.size() > 6, qPrintable(result));
+        QCOMPARE(result, "error:" + QString::fromLocal8Bit(strerror(mounted ? ENOSPC : EFBIG)));
         QCOMPARE(readFile(disk.path() + "/d.bin"), QByteArray("the copy from before"));
         QDir dir(disk.path());
         dir.setFilter(QDir::Files | QDir::Hidden);
@@ -543,8 +741,6 @@ private slots:
         QVERIFY(ftp.isDownloading());
         if (close) {
             ftp.close();
-            // Ended there and then.
-            QCOMPARE(errors.size(), 1);
         } else {
             ftp.cancelDownload("Cancelled.");
         }
@@ -641,7 +837,8 @@ private slots:
     // whatever happens during the sync, the download ends once, the file
     // under its name only when it is complete on the disk, and no file of
     // the sync is left behind. A cancel waits for the sync and drops the
-    // file; a session that closes ends the download at once.
+    // file; a session that closes ends the download once the sync is over,
+    // one that is deleted at once (nobody is left to hear it later).
     void whileTheFileIsSynced_data()
     {
         QTest::addColumn<QString>("event");
@@ -724,7 +921,7 @@ private slots:
             QVERIFY(!QFileInfo::exists(local() + "/data/sub"));
             QTRY_COMPARE(m_server->logCount("RETR "), 1);
         }
-        const bool endsAtOnce = event == "close" || event == "delete session";
+        const bool endsAtOnce = event == "delete session";
         QCOMPARE(reports.size(), endsAtOnce ? 1 : 0);
         QCOMPARE(SyncSeam::waiting(), 1);
 
@@ -789,9 +986,6 @@ private slots:
             ftp.cancelDownload("Cancelled.");
         } else {
             ftp.close();
-            // Ended at once, as failed, and the session takes new downloads.
-            QCOMPARE(reports, QStringList{expected});
-            QVERIFY(!ftp.isDownloading());
         }
         SyncSeam::release();
         QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 10000);

@@ -394,29 +394,53 @@ private slots:
     // (a slow network share): the GUI thread never stops for long, the
     // window goes on receiving a frame every 300 ms, and the file arrives
     // whole.
+    // A download onto a disk slower than the network keeps the window live
+    // and linked: the event loop never stops for long, the values keep
+    // coming, memory stays near the idle window's (the server is held back
+    // instead of the bytes piling up) and the file arrives byte-exact. The
+    // largest is far larger than anything the download lets wait, served
+    // from a file by a real server so that only the download's own memory
+    // counts.
     void pollingGoesOnWhileADownloadWritesSlowly_data()
     {
         QTest::addColumn<int>("writeMs");
-        QTest::addColumn<int>("size");
-        QTest::newRow("10 ms a write, 4 MB") << 10 << 4 * 1024 * 1024;
-        QTest::newRow("100 ms a write, 108 KB") << 100 << 108 * 1024;
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("10 ms a write, 4 MB") << 10 << qint64(4 * 1024 * 1024);
+        QTest::newRow("100 ms a write, 108 KB") << 100 << qint64(108 * 1024);
+        QTest::newRow("4 MB/s, 200 MB") << 1 << qint64(200 * 1000 * 1000);
     }
 
     void pollingGoesOnWhileADownloadWritesSlowly()
     {
         QFETCH(int, writeMs);
-        QFETCH(int, size);
+        QFETCH(qint64, size);
         WriteSeam::Clear clearer;
-        QByteArray content(size, 'x');
-        for (int i = 0; i < size; ++i)
-            content[i] = char('a' + i % 23);
-        ScriptedFtpServer server;
-        server.setFile(content);
-        server.setListing({QStringLiteral("drwxr-xr-x   2 o g 4096 Jan 01  2020 FileSave"),
-                           QStringLiteral("-rw-r--r--   1 o g %1 Jan 01  2020 f.csv").arg(size)});
-        FileExplorer* ex = windowWithTheCsvCopied(server);
-        QVERIFY(ex);
+        const auto byteAt = [](qint64 i) { return char('a' + i % 23); };
+        QTemporaryDir served;
+        const QString source = served.path() + QStringLiteral("/FileSave/f.csv");
+        {
+            QVERIFY(QDir().mkpath(served.path() + QStringLiteral("/FileSave")));
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray block(1 << 20, Qt::Uninitialized);
+            for (qint64 at = 0; at < size; at += block.size()) {
+                const int n = int(qMin<qint64>(block.size(), size - at));
+                for (int i = 0; i < n; ++i)
+                    block[i] = byteAt(at + i);
+                QCOMPARE(f.write(block.constData(), n), qint64(n));
+            }
+        }
+        FtpServer server(served.path());
+        QVERIFY2(server.start(), qPrintable(server.errorText()));
+        Settings::setValue("ftp/port", server.port());
+        QVERIFY(makeWindow() && connectTo("127.0.0.1"));
+        FileExplorer* ex = m_window->fileManager();
+        copyTheCsvIntoTheFolder(ex);
+        QVERIFY(!QTest::currentTestFailed());
 
+        // The window as it is before the download, linked and polling.
+        const qint64 idle = WriteSeam::statusKiB("VmRSS");
+        QVERIFY(WriteSeam::resetPeakMemory());
         WriteSeam::slowBelow(m_dir.path(), std::chrono::milliseconds(writeMs));
         // The longest stretch of the GUI thread between two turns of its
         // event loop, seen by a timer that asks for one every 10 ms.
@@ -436,20 +460,35 @@ private slots:
         ticker.start();
         ex->doPaste();
         QVERIFY(ex->busy() && ex->busy()->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!ex->busy()->isVisible(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ex->busy()->isVisible(), 180000);
+        const qint64 peak = WriteSeam::statusKiB("VmHWM");
         const int seen = arrivals.size();
         QTRY_VERIFY_WITH_TIMEOUT(arrivals.size() >= seen + 3, 20000);
         ticker.stop();
         disconnect(m_window->worker(), &Tesmond::dataUpdated, this, nullptr);
         QVERIFY(WriteSeam::writes() > 0);
-        qInfo("longest GUI-thread stretch: %lld ms", longest);
+        WriteSeam::slowBelow(QString(), std::chrono::milliseconds(0));
+        qInfo("longest GUI-thread stretch: %lld ms, peak memory %lld KiB above the idle window's", longest,
+              peak - idle);
         QVERIFY2(longest < 200, qPrintable(QStringLiteral("the GUI thread stopped for %1 ms").arg(longest)));
         const QString gap = WindowTest::pollingGap(arrivals);
         QVERIFY2(gap.isEmpty(), qPrintable(gap));
+        QVERIFY2(peak - idle < 30 * 1024, qPrintable(QStringLiteral("%1 KiB above the idle window").arg(peak - idle)));
+        QVERIFY(m_window->fileManager()->ftpSession());
+        QCOMPARE(folderEntries(), QStringList{"f.csv"});
         QFile f(m_dir.path() + QStringLiteral("/f.csv"));
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QVERIFY(f.readAll() == content);
-        QCOMPARE(folderEntries(), QStringList{"f.csv"});
+        QCOMPARE(f.size(), size);
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        for (qint64 at = 0; at < size;) {
+            const qint64 n = f.read(block.data(), block.size());
+            QVERIFY(n > 0);
+            for (qint64 i = 0; i < n; ++i) {
+                if (block[int(i)] != byteAt(at + i))
+                    QFAIL(qPrintable(QStringLiteral("byte %1 differs").arg(at + i)));
+            }
+            at += n;
+        }
     }
 };
 
