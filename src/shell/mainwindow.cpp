@@ -250,6 +250,17 @@ void MainWindow::adjustSizes()
     for (QWidget* w : {ui->startBtn, ui->singleBtn, ui->integStartBtn, ui->integResetBtn,
                        ui->integSettingsBtn, ui->storeStartBtn, ui->storeResetBtn, ui->storeSettingsBtn})
         adjustWidgetSize(w, ScaleBoth);
+    // The form's size scaled runs past a small screen (1220 x 760 at 125 %
+    // is wider than 1280 x 800 leaves): the window then takes the screen's
+    // available area, as long as its bars, scaled, still fit in it.
+    if (property("adjusted").toBool()) {
+        const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (shown && layout()) {
+            const QSize fitted =
+                size().boundedTo(shown->availableGeometry().size()).expandedTo(layout()->totalMinimumSize());
+            setFixedSize(fitted);
+        }
+    }
 }
 
 void MainWindow::resetStatus()

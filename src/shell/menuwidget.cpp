@@ -5,10 +5,14 @@
 #include "shell/frametitlebar.h"
 #include "ui_menuwidget.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <qdrawutil.h>
 
@@ -24,6 +28,16 @@ MenuWidget::MenuWidget(QWidget* parent) : QDialog(parent), ui(new Ui::CommonMenu
     m_outerLayout = new QHBoxLayout;
     m_contentFrame = new QFrame;
     m_contentFrame->setLayout(m_contentLayout);
+    // The page scrolls where the screen is too small for it (a large text
+    // scale); otherwise the area is exactly the page's size and not seen.
+    m_scrollArea = new QScrollArea;
+    m_scrollArea->setObjectName(QStringLiteral("menuScrollArea"));
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setWidgetResizable(true);
+    m_scrollArea->setStyleSheet(QStringLiteral("QScrollArea{background: transparent;}"));
+    m_scrollArea->viewport()->setAutoFillBackground(false);
+    m_scrollArea->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
+    m_contentLayout->addWidget(m_scrollArea);
     m_outerLayout->addWidget(m_contentFrame);
 
     ui->verticalLayout->addWidget(m_titleBar);
@@ -64,17 +78,68 @@ void MenuWidget::setWidget(QWidget* widget)
     adjustWidgetSize(widget, ScaleBoth);
     adjustWidgetSize(m_titleBar, ScaleBoth);
 
-    m_contentLayout->addWidget(widget);
+    m_scrollArea->setWidget(widget);
+    widget->installEventFilter(this);
     // A page hidden when its last pop-up closed would count for nothing in
     // the size taken here: the dialog would be placed with the size of its
     // title bar and grow off the window once shown.
     widget->show();
+    fitToScreen();
+}
+
+void MenuWidget::fitToScreen()
+{
+    QWidget* page = m_scrollArea->widget();
+    if (!page)
+        return;
+    const QSize whole = page->sizeHint()
+                            .expandedTo(page->minimumSizeHint())
+                            .expandedTo(page->minimumSize())
+                            .boundedTo(page->maximumSize());
+    m_pageSize = whole;
+    m_scrollArea->setFixedSize(whole);
+    m_contentFrame->updateGeometry();
+    // What the dialog needs around the page: title bar, frame and margins.
+    const QSize around = ui->verticalLayout->totalMinimumSize() - whole;
+    const QSize room = PopupPlacement::availableArea(m_anchor ? m_anchor.data() : this).size() - around;
+    QSize shown = whole;
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scrollArea);
+    if (shown.height() > room.height())
+        shown = QSize(shown.width() + bar, room.height());
+    if (shown.width() > room.width())
+        shown = QSize(room.width(), qMin(shown.height() + bar, room.height()));
+    if (shown != whole) {
+        m_scrollArea->setFixedSize(shown.expandedTo(QSize(1, 1)));
+        m_contentFrame->updateGeometry();
+    }
     adjustSize();
+}
+
+bool MenuWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    // A page that grows or shrinks while shown (a language change, another
+    // tab) takes the dialog along, within the screen.
+    if (event->type() == QEvent::LayoutRequest && watched == m_scrollArea->widget()) {
+        QPointer<MenuWidget> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                QWidget* page = self ? self->m_scrollArea->widget() : nullptr;
+                if (page && page->sizeHint()
+                                    .expandedTo(page->minimumSizeHint())
+                                    .expandedTo(page->minimumSize())
+                                    .boundedTo(page->maximumSize()) != self->m_pageSize)
+                    self->fitToScreen();
+            },
+            Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void MenuWidget::setAnchor(QWidget* anchor)
 {
     m_anchor = anchor;
+    fitToScreen();
 }
 
 void MenuWidget::placeOnAnchor()
@@ -109,6 +174,12 @@ void MenuWidget::setTitleText(const QString& text)
 
 void MenuWidget::removeWidget(QWidget* widget)
 {
+    if (widget && m_scrollArea->widget() == widget) {
+        // The page goes back to its owner as it came: shown in no frame.
+        widget->removeEventFilter(this);
+        m_scrollArea->takeWidget();
+        return;
+    }
     ui->verticalLayout->removeWidget(widget);
 }
 
