@@ -33,11 +33,12 @@ MenuWidget::MenuWidget(QWidget* parent) : QDialog(parent), ui(new Ui::CommonMenu
     m_scrollArea = new QScrollArea;
     m_scrollArea->setObjectName(QStringLiteral("menuScrollArea"));
     m_scrollArea->setFrameShape(QFrame::NoFrame);
-    m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setStyleSheet(QStringLiteral("QScrollArea{background: transparent;}"));
     m_scrollArea->viewport()->setAutoFillBackground(false);
     m_scrollArea->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
     m_contentLayout->addWidget(m_scrollArea);
+    // A page without a layout of its own tells of its new size there.
+    m_scrollArea->viewport()->installEventFilter(this);
     m_outerLayout->addWidget(m_contentFrame);
 
     ui->verticalLayout->addWidget(m_titleBar);
@@ -97,6 +98,9 @@ void MenuWidget::fitToScreen()
                             .expandedTo(page->minimumSize())
                             .boundedTo(page->maximumSize());
     m_pageSize = whole;
+    // The page keeps its whole size also where it scrolls: squeezed below
+    // it, its rows would run into each other.
+    page->resize(whole);
     m_scrollArea->setFixedSize(whole);
     m_contentFrame->updateGeometry();
     // What the dialog needs around the page: title bar, frame and margins.
@@ -119,7 +123,8 @@ bool MenuWidget::eventFilter(QObject* watched, QEvent* event)
 {
     // A page that grows or shrinks while shown (a language change, another
     // tab) takes the dialog along, within the screen.
-    if (event->type() == QEvent::LayoutRequest && watched == m_scrollArea->widget()) {
+    if (event->type() == QEvent::LayoutRequest && m_scrollArea->widget() &&
+        (watched == m_scrollArea->widget() || watched == m_scrollArea->viewport())) {
         QPointer<MenuWidget> self(this);
         QMetaObject::invokeMethod(
             this,

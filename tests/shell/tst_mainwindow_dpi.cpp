@@ -65,7 +65,7 @@ private slots:
         for (const char* bar : {"titleFrame", "statusBar", "horToolBar"}) {
             auto* frame = w.findChild<QFrame*>(QLatin1String(bar));
             QVERIFY(frame);
-            for (const QString& fault : LayoutCheck::faults(frame, &w) + LayoutCheck::cutTexts(frame))
+            for (const QString& fault : LayoutCheck::faults(frame, &w, w.rect()) + LayoutCheck::cutTexts(frame))
                 faults << QStringLiteral("%1: %2").arg(QLatin1String(bar), fault);
         }
         // The lamps of the top bar are drawn whole in the bar.

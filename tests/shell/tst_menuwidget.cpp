@@ -245,19 +245,22 @@ private slots:
                    page->height() >= page->minimumHeight();
         };
         QTRY_VERIFY(seenWhole());
-        const QSize viewport = dialog.scrollArea()->viewport()->size();
         if (pageSize.height() < available.height())
-            QCOMPARE(viewport, page->size());
+            QCOMPARE(dialog.scrollArea()->viewport()->size(), page->size());
 
         page->setMinimumSize(grownSize);
-        QTRY_VERIFY(seenWhole() && dialog.scrollArea()->viewport()->size() != viewport);
-        const QSize shown = dialog.scrollArea()->viewport()->size();
-        QCOMPARE(shown.width() < grownSize.width() || shown.height() < grownSize.height(), scrolls);
-        if (!scrolls)
-            QCOMPARE(shown, grownSize);
+        QWidget* port = dialog.scrollArea()->viewport();
+        // Settled: seen whole, scrolling only where the page is larger than
+        // the room, and showing all of a page that fits.
+        auto settled = [&] {
+            const QSize shown = port->size();
+            const bool cut = shown.width() < grownSize.width() || shown.height() < grownSize.height();
+            return seenWhole() && page->size() == grownSize && cut == scrolls && (scrolls || shown == grownSize);
+        };
+        QTRY_VERIFY(settled());
         // What lies beyond the viewport is reached by scrolling.
-        QScrollBar* vertical = dialog.scrollArea()->verticalScrollBar();
-        QCOMPARE(vertical->maximum(), qMax(0, grownSize.height() - shown.height()));
+        QCOMPARE(dialog.scrollArea()->verticalScrollBar()->maximum(), qMax(0, grownSize.height() - port->height()));
+        QCOMPARE(dialog.scrollArea()->horizontalScrollBar()->maximum(), qMax(0, grownSize.width() - port->width()));
     }
 
     void placement_data()

@@ -64,7 +64,7 @@ inline QRect shownArea(const QWidget* window)
 // cut each other, up to a scroll area's viewport, past which the control can
 // be scrolled to (the scroll area is then checked itself); without one, the
 // part of the window that is seen.
-inline QRect reachableArea(const QWidget* w, const QWidget* window)
+inline QRect reachableArea(const QWidget* w, const QWidget* window, const QRect& shown)
 {
     QRect room(-100000, -100000, 200000, 200000);
     for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget()) {
@@ -73,13 +73,16 @@ inline QRect reachableArea(const QWidget* w, const QWidget* window)
             return room;
         room &= rectIn(p, window);
     }
-    return room & shownArea(window);
+    return room & shown;
 }
 
 // Controls cut off, squeezed to nothing, out of reach or lying over one
-// another, below `root` as `window` shows it.
-inline QStringList faults(QWidget* root, QWidget* window)
+// another, below `root` as `window` shows it; `shown` is the part of the
+// window that is seen (by default what the screen's available area holds).
+inline QStringList faults(QWidget* root, QWidget* window, QRect shown = QRect())
 {
+    if (shown.isNull())
+        shown = shownArea(window);
     QStringList found;
     QList<QWidget*> controls;
     for (QWidget* w : root->findChildren<QWidget*>())
@@ -88,14 +91,16 @@ inline QStringList faults(QWidget* root, QWidget* window)
     // A scroll area that holds a page must itself be seen whole.
     for (QAbstractScrollArea* area : window->findChildren<QAbstractScrollArea*>()) {
         const QRect r = rectIn(area, window);
-        if (area->isVisible() && area->isAncestorOf(root) && !shownArea(window).contains(r))
+        if (area->isVisible() && area->isAncestorOf(root) && !shown.contains(r))
             found << QStringLiteral("scroll area %1 at (%2,%3 %4x%5) not seen whole")
                          .arg(area->objectName()).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
     }
     for (QWidget* w : controls) {
         const QRect r = rectIn(w, window);
-        const QRect reach = reachableArea(w, window);
-        if (w->width() < 4 || w->height() < 4)
+        const QRect reach = reachableArea(w, window, shown);
+        // A separator line is thin on purpose.
+        const bool line = w->maximumWidth() < 4 || w->maximumHeight() < 4;
+        if (!line && (w->width() < 4 || w->height() < 4))
             found << QStringLiteral("%1 squeezed to %2x%3").arg(nameOf(w)).arg(w->width()).arg(w->height());
         else if (!reach.contains(r.adjusted(1, 1, -1, -1)))
             found << QStringLiteral("%1 at (%2,%3 %4x%5) out of reach (%6,%7 %8x%9)")
