@@ -16,6 +16,19 @@
 #include <QTabWidget>
 #include <qdrawutil.h>
 
+namespace {
+
+// The size a page needs to show all of itself as its layout wants it.
+QSize wholeSize(const QWidget* page)
+{
+    return page->sizeHint()
+        .expandedTo(page->minimumSizeHint())
+        .expandedTo(page->minimumSize())
+        .boundedTo(page->maximumSize());
+}
+
+} // namespace
+
 MenuWidget::MenuWidget(QWidget* parent) : QDialog(parent), ui(new Ui::CommonMenuWidget)
 {
     ui->setupUi(this);
@@ -93,10 +106,7 @@ void MenuWidget::fitToScreen()
     QWidget* page = m_scrollArea->widget();
     if (!page)
         return;
-    const QSize whole = page->sizeHint()
-                            .expandedTo(page->minimumSizeHint())
-                            .expandedTo(page->minimumSize())
-                            .boundedTo(page->maximumSize());
+    const QSize whole = wholeSize(page);
     m_pageSize = whole;
     // The page keeps its whole size also where it scrolls: squeezed below
     // it, its rows would run into each other.
@@ -125,18 +135,8 @@ bool MenuWidget::eventFilter(QObject* watched, QEvent* event)
     // tab) takes the dialog along, within the screen.
     if (event->type() == QEvent::LayoutRequest && m_scrollArea->widget() &&
         (watched == m_scrollArea->widget() || watched == m_scrollArea->viewport())) {
-        QPointer<MenuWidget> self(this);
-        QMetaObject::invokeMethod(
-            this,
-            [self] {
-                QWidget* page = self ? self->m_scrollArea->widget() : nullptr;
-                if (page && page->sizeHint()
-                                    .expandedTo(page->minimumSizeHint())
-                                    .expandedTo(page->minimumSize())
-                                    .boundedTo(page->maximumSize()) != self->m_pageSize)
-                    self->fitToScreen();
-            },
-            Qt::QueuedConnection);
+        if (wholeSize(m_scrollArea->widget()) != m_pageSize)
+            fitToScreen();
     }
     return QDialog::eventFilter(watched, event);
 }
