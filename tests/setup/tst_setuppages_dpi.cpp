@@ -7,6 +7,7 @@
 
 #include "support/layoutcheck.h"
 #include "support/liveinstrument.h"
+#include "support/programlook.h"
 #include "support/testenv.h"
 
 #include "controls/dpiscale.h"
@@ -33,10 +34,7 @@ class TestSetupPagesDpi : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(QResource::registerResource(TestEnv::binaryDir() + QStringLiteral("/qrc/remote.rcc")));
-        QApplication::setFont(Application::programFont());
-        qApp->setStyleSheet(Application::styleSheetText());
-        QVERIFY(m_chinese.load(QStringLiteral(":/qm/zh_CN.qm")));
+        QVERIFY(ProgramLook::apply(&m_chinese));
         m_live = std::make_unique<LiveInstrument>();
         QVERIFY(m_live->listening());
         m_live->sim()->setOptions({QStringLiteral("HA"), QStringLiteral("DA4"), QStringLiteral("EX")});
@@ -122,35 +120,7 @@ void TestSetupPagesDpi::controlsApartAndReachable()
                                   .arg(qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch()))
                                   .arg(QString(where).replace(QLatin1Char('/'), QLatin1Char('-'))));
     };
-    // Each tab, and in it each page of a page stack (the menus on the left
-    // of a tab), is looked at while it is shown.
-    auto visitStacks = [&](QWidget* root, const QString& where) {
-        QList<QStackedWidget*> stacks;
-        for (QStackedWidget* s : root->findChildren<QStackedWidget*>())
-            if (s->isVisible() && !s->objectName().startsWith(QLatin1String("qt_")))
-                stacks << s;
-        if (stacks.isEmpty()) {
-            check(where);
-            return;
-        }
-        for (QStackedWidget* s : stacks) {
-            const int was = s->currentIndex();
-            for (int i = 0; i < s->count(); ++i) {
-                s->setCurrentIndex(i);
-                check(QStringLiteral("%1/%2").arg(where, s->widget(i)->objectName()));
-            }
-            s->setCurrentIndex(was);
-        }
-    };
-    if (auto* tabs = qobject_cast<QTabWidget*>(page)) {
-        for (int i = 0; i < tabs->count(); ++i) {
-            tabs->setCurrentIndex(i);
-            visitStacks(tabs->widget(i), tabs->widget(i)->objectName());
-        }
-        tabs->setCurrentIndex(0);
-    } else {
-        visitStacks(page, page->objectName());
-    }
+    ProgramLook::visitSubPages(page, check);
     popup.removeWidget(page);
     page->setParent(nullptr);
     page->hide();

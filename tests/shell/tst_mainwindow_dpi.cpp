@@ -6,6 +6,7 @@
 // bar taken off).
 
 #include "support/layoutcheck.h"
+#include "support/programlook.h"
 #include "support/testenv.h"
 #include "support/windowtest.h"
 
@@ -26,10 +27,7 @@ class TestMainWindowDpi : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(QResource::registerResource(TestEnv::binaryDir() + QStringLiteral("/qrc/remote.rcc")));
-        QApplication::setFont(Application::programFont());
-        qApp->setStyleSheet(Application::styleSheetText());
-        QVERIFY(m_chinese.load(QStringLiteral(":/qm/zh_CN.qm")));
+        QVERIFY(ProgramLook::apply(&m_chinese));
         const QByteArray dpi = qgetenv("QT_FONT_DPI");
         if (!dpi.isEmpty())
             QCOMPARE(qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch()), dpi.toInt());
