@@ -24,7 +24,9 @@
 #include <QDateTime>
 #include <QDesktopWidget>
 #include <QMouseEvent>
+#include <QLayout>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
 
 namespace {
@@ -340,6 +342,27 @@ void MainWindow::timerEvent(QTimerEvent* event)
     if (event->timerId() == clockTimer)
         ui->dateTimeLbl->setText(clockText(QDateTime::currentDateTime()));
     QMainWindow::timerEvent(event);
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    // The central widget's least width is the form's, unscaled: at a large
+    // text scale its bars need more (their labels are as wide as their texts
+    // in the fonts the style sheets give), and a window held narrower
+    // squeezes their buttons onto each other. Known only once the window is
+    // polished, so asked here; the window only grows. (In height the bars
+    // keep their scaled sizes and the view area below them gives way.)
+    QWidget* central = centralWidget();
+    if (property("adjusted").toBool() && central && central->layout() && layout()) {
+        for (QLayout* inner : findChildren<QLayout*>())
+            inner->invalidate();
+        const int needed = central->layout()->totalMinimumSize().width();
+        if (needed > central->minimumWidth()) {
+            central->setMinimumWidth(needed);
+            setFixedWidth(qMax(width(), layout()->totalMinimumSize().width()));
+        }
+    }
+    QMainWindow::showEvent(event);
 }
 
 void MainWindow::changeEvent(QEvent* event)
