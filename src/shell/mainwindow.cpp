@@ -249,6 +249,8 @@ void MainWindow::adjustSizes()
         adjustWidgetSize(w, ScaleBoth);
     ui->combineBtn->setText(tr("Combine"));
     adjustWidgetSize(ui->combineBtn, ScaleBoth);
+    // The side bar's least width holds its buttons, scaled, with their margins.
+    adjustWidgetSize(ui->verToolBar, ScaleWidth);
     for (QWidget* w : {ui->startBtn, ui->singleBtn, ui->integStartBtn, ui->integResetBtn,
                        ui->integSettingsBtn, ui->storeStartBtn, ui->storeResetBtn, ui->storeSettingsBtn})
         adjustWidgetSize(w, ScaleBoth);
@@ -346,20 +348,20 @@ void MainWindow::timerEvent(QTimerEvent* event)
 
 void MainWindow::showEvent(QShowEvent* event)
 {
-    // The central widget's least width is the form's, unscaled: at a large
+    // The central widget's least size is the form's, unscaled: at a large
     // text scale its bars need more (their labels are as wide as their texts
-    // in the fonts the style sheets give), and a window held narrower
-    // squeezes their buttons onto each other. Known only once the window is
-    // polished, so asked here; the window only grows. (In height the bars
-    // keep their scaled sizes and the view area below them gives way.)
+    // in the fonts the style sheets give, the side bar's buttons are taller),
+    // and a window held smaller squeezes their buttons onto each other.
+    // Known only once the window is polished, so asked here; the window only
+    // grows.
     QWidget* central = centralWidget();
     if (property("adjusted").toBool() && central && central->layout() && layout()) {
         for (QLayout* inner : findChildren<QLayout*>())
             inner->invalidate();
-        const int needed = central->layout()->totalMinimumSize().width();
-        if (needed > central->minimumWidth()) {
-            central->setMinimumWidth(needed);
-            setFixedWidth(qMax(width(), layout()->totalMinimumSize().width()));
+        const QSize needed = central->layout()->totalMinimumSize();
+        if (needed.width() > central->minimumWidth() || needed.height() > central->minimumHeight()) {
+            central->setMinimumSize(central->minimumSize().expandedTo(needed));
+            setFixedSize(size().expandedTo(layout()->totalMinimumSize()));
         }
     }
     QMainWindow::showEvent(event);

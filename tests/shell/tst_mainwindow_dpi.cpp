@@ -1,9 +1,9 @@
 // The main window at the text scale the process runs with (the test runs
 // once at 96, 120 and 144 dpi, see tests/CMakeLists.txt), with the
-// program's font, style sheets and translation: the texts of its top bars
-// are whole, none of their controls cover each other, and up to 125 % the
-// window fits the available area of a 1280 x 800 screen (a 40 pixel task
-// bar taken off).
+// program's font, style sheets and translation: the texts of its top bars,
+// tool bar and side bar are whole, none of their controls cover each other
+// or run past their bar, and up to 125 % the window fits the available
+// area of a 1280 x 800 screen (a 40 pixel task bar taken off).
 
 #include "support/layoutcheck.h"
 #include "support/programlook.h"
@@ -60,7 +60,7 @@ private slots:
         QCoreApplication::processEvents();
 
         QStringList faults;
-        for (const char* bar : {"titleFrame", "statusBar", "horToolBar"}) {
+        for (const char* bar : {"titleFrame", "statusBar", "horToolBar", "verToolBar"}) {
             auto* frame = w.findChild<QFrame*>(QLatin1String(bar));
             QVERIFY(frame);
             for (const QString& fault : LayoutCheck::faults(frame, &w, w.rect()) + LayoutCheck::cutTexts(frame))
