@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
@@ -38,6 +39,32 @@ QSize scaleSize(const QSize& size, int flags)
     return result;
 }
 
+namespace {
+
+// Whether `layout`, or a layout nested in it, holds `widget`.
+bool layoutHolds(QLayout* layout, const QWidget* widget)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == widget)
+            return true;
+        if (item->layout() && layoutHolds(item->layout(), widget))
+            return true;
+    }
+    return false;
+}
+
+// A widget that its parent's layout places: the layout gives it its size.
+// Until the layout first runs (in a constructor, before the page is shown)
+// its geometry is only Qt's default for a new child, not the form's size.
+bool placedByLayout(const QWidget* widget)
+{
+    QWidget* parent = widget->parentWidget();
+    return parent && !widget->isWindow() && parent->layout() && layoutHolds(parent->layout(), widget);
+}
+
+} // namespace
+
 void adjustWidgetSize(QWidget* widget, int flags)
 {
     if (!widget || scaleRate() < 1.1f)
@@ -45,8 +72,34 @@ void adjustWidgetSize(QWidget* widget, int flags)
     const QVariant adjusted = widget->property("adjusted");
     if (adjusted.isValid() && adjusted.toBool())
         return;
-    const QSize size = scaleSize(widget->geometry().size(), flags);
     widget->setProperty("adjusted", true);
+
+    if (placedByLayout(widget)) {
+        // A size the form fixed is scaled and stays fixed; a free one is
+        // left to the layout, whose hints follow the font, and only the
+        // form's least size is scaled.
+        const QSize least = scaleSize(widget->minimumSize(), flags);
+        const QSize most = widget->maximumSize();
+        if (flags & ScaleWidth) {
+            if (widget->minimumWidth() == most.width())
+                widget->setFixedWidth(least.width());
+            else
+                widget->setMinimumWidth(least.width());
+        }
+        if (flags & ScaleHeight) {
+            if (widget->minimumHeight() == most.height())
+                widget->setFixedHeight(least.height());
+            else
+                widget->setMinimumHeight(least.height());
+        }
+        return;
+    }
+
+    // A window or a widget placed by its geometry keeps the form's size,
+    // scaled, but never less than its own layout needs for its contents.
+    QSize size = scaleSize(widget->geometry().size(), flags);
+    if (widget->layout())
+        size = size.expandedTo(widget->layout()->totalMinimumSize());
     if (flags & ScaleWidth)
         widget->setFixedWidth(size.width());
     if (flags & ScaleHeight)

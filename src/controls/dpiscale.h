@@ -24,9 +24,13 @@ float scaleRate();
 // above 1.1; otherwise returns the size unchanged.
 QSize scaleSize(const QSize& size, int flags);
 
-// Fixes the widget's width and/or height at the scaled size of its current
-// geometry, once per widget (marked with the dynamic property "adjusted"),
-// when the factor is 1.1 or more.
+// Enlarges the widget's width and/or height once per widget (marked with the
+// dynamic property "adjusted"), when the factor is 1.1 or more. A widget
+// that its parent's layout places keeps the sizes its form fixed, scaled,
+// and only its least size is scaled otherwise (the layout sizes it from its
+// contents, and before the layout ran its geometry means nothing). Any other
+// widget is fixed at the scaled size of its geometry, or at what its own
+// layout needs when that is more.
 void adjustWidgetSize(QWidget* widget, int flags);
 
 // Replaces the cached factor, so that tests can act as if on another screen.

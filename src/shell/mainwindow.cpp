@@ -24,7 +24,9 @@
 #include <QDateTime>
 #include <QDesktopWidget>
 #include <QMouseEvent>
+#include <QLayout>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
 
 namespace {
@@ -247,9 +249,22 @@ void MainWindow::adjustSizes()
         adjustWidgetSize(w, ScaleBoth);
     ui->combineBtn->setText(tr("Combine"));
     adjustWidgetSize(ui->combineBtn, ScaleBoth);
+    // The side bar's least width holds its buttons, scaled, with their margins.
+    adjustWidgetSize(ui->verToolBar, ScaleWidth);
     for (QWidget* w : {ui->startBtn, ui->singleBtn, ui->integStartBtn, ui->integResetBtn,
                        ui->integSettingsBtn, ui->storeStartBtn, ui->storeResetBtn, ui->storeSettingsBtn})
         adjustWidgetSize(w, ScaleBoth);
+    // The form's size scaled runs past a small screen (1220 x 760 at 125 %
+    // is wider than 1280 x 800 leaves): the window then takes the screen's
+    // available area, as long as its bars, scaled, still fit in it.
+    if (property("adjusted").toBool()) {
+        const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (shown && layout()) {
+            const QSize fitted =
+                size().boundedTo(shown->availableGeometry().size()).expandedTo(layout()->totalMinimumSize());
+            setFixedSize(fitted);
+        }
+    }
 }
 
 void MainWindow::resetStatus()
@@ -329,6 +344,27 @@ void MainWindow::timerEvent(QTimerEvent* event)
     if (event->timerId() == clockTimer)
         ui->dateTimeLbl->setText(clockText(QDateTime::currentDateTime()));
     QMainWindow::timerEvent(event);
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    // The central widget's least size is the form's, unscaled: at a large
+    // text scale its bars need more (their labels are as wide as their texts
+    // in the fonts the style sheets give, the side bar's buttons are taller),
+    // and a window held smaller squeezes their buttons onto each other.
+    // Known only once the window is polished, so asked here; the window only
+    // grows.
+    QWidget* central = centralWidget();
+    if (property("adjusted").toBool() && central && central->layout() && layout()) {
+        for (QLayout* inner : findChildren<QLayout*>())
+            inner->invalidate();
+        const QSize needed = central->layout()->totalMinimumSize();
+        if (needed.width() > central->minimumWidth() || needed.height() > central->minimumHeight()) {
+            central->setMinimumSize(central->minimumSize().expandedTo(needed));
+            setFixedSize(size().expandedTo(layout()->totalMinimumSize()));
+        }
+    }
+    QMainWindow::showEvent(event);
 }
 
 void MainWindow::changeEvent(QEvent* event)

@@ -5,12 +5,29 @@
 #include "shell/frametitlebar.h"
 #include "ui_menuwidget.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <qdrawutil.h>
+
+namespace {
+
+// The size a page needs to show all of itself as its layout wants it.
+QSize wholeSize(const QWidget* page)
+{
+    return page->sizeHint()
+        .expandedTo(page->minimumSizeHint())
+        .expandedTo(page->minimumSize())
+        .boundedTo(page->maximumSize());
+}
+
+} // namespace
 
 MenuWidget::MenuWidget(QWidget* parent) : QDialog(parent), ui(new Ui::CommonMenuWidget)
 {
@@ -24,6 +41,17 @@ MenuWidget::MenuWidget(QWidget* parent) : QDialog(parent), ui(new Ui::CommonMenu
     m_outerLayout = new QHBoxLayout;
     m_contentFrame = new QFrame;
     m_contentFrame->setLayout(m_contentLayout);
+    // The page scrolls where the screen is too small for it (a large text
+    // scale); otherwise the area is exactly the page's size and not seen.
+    m_scrollArea = new QScrollArea;
+    m_scrollArea->setObjectName(QStringLiteral("menuScrollArea"));
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setStyleSheet(QStringLiteral("QScrollArea{background: transparent;}"));
+    m_scrollArea->viewport()->setAutoFillBackground(false);
+    m_scrollArea->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
+    m_contentLayout->addWidget(m_scrollArea);
+    // A page without a layout of its own tells of its new size there.
+    m_scrollArea->viewport()->installEventFilter(this);
     m_outerLayout->addWidget(m_contentFrame);
 
     ui->verticalLayout->addWidget(m_titleBar);
@@ -64,17 +92,59 @@ void MenuWidget::setWidget(QWidget* widget)
     adjustWidgetSize(widget, ScaleBoth);
     adjustWidgetSize(m_titleBar, ScaleBoth);
 
-    m_contentLayout->addWidget(widget);
+    m_scrollArea->setWidget(widget);
+    widget->installEventFilter(this);
     // A page hidden when its last pop-up closed would count for nothing in
     // the size taken here: the dialog would be placed with the size of its
     // title bar and grow off the window once shown.
     widget->show();
+    fitToScreen();
+}
+
+void MenuWidget::fitToScreen()
+{
+    QWidget* page = m_scrollArea->widget();
+    if (!page)
+        return;
+    const QSize whole = wholeSize(page);
+    m_pageSize = whole;
+    // The page keeps its whole size also where it scrolls: squeezed below
+    // it, its rows would run into each other.
+    page->resize(whole);
+    m_scrollArea->setFixedSize(whole);
+    m_contentFrame->updateGeometry();
+    // What the dialog needs around the page: title bar, frame and margins.
+    const QSize around = ui->verticalLayout->totalMinimumSize() - whole;
+    const QSize room = PopupPlacement::availableArea(m_anchor ? m_anchor.data() : this).size() - around;
+    QSize shown = whole;
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scrollArea);
+    if (shown.height() > room.height())
+        shown = QSize(shown.width() + bar, room.height());
+    if (shown.width() > room.width())
+        shown = QSize(room.width(), qMin(shown.height() + bar, room.height()));
+    if (shown != whole) {
+        m_scrollArea->setFixedSize(shown.expandedTo(QSize(1, 1)));
+        m_contentFrame->updateGeometry();
+    }
     adjustSize();
+}
+
+bool MenuWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    // A page that grows or shrinks while shown (a language change, another
+    // tab) takes the dialog along, within the screen.
+    if (event->type() == QEvent::LayoutRequest && m_scrollArea->widget() &&
+        (watched == m_scrollArea->widget() || watched == m_scrollArea->viewport())) {
+        if (wholeSize(m_scrollArea->widget()) != m_pageSize)
+            fitToScreen();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void MenuWidget::setAnchor(QWidget* anchor)
 {
     m_anchor = anchor;
+    fitToScreen();
 }
 
 void MenuWidget::placeOnAnchor()
@@ -109,6 +179,12 @@ void MenuWidget::setTitleText(const QString& text)
 
 void MenuWidget::removeWidget(QWidget* widget)
 {
+    if (widget && m_scrollArea->widget() == widget) {
+        // The page goes back to its owner as it came: shown in no frame.
+        widget->removeEventFilter(this);
+        m_scrollArea->takeWidget();
+        return;
+    }
     ui->verticalLayout->removeWidget(widget);
 }
 

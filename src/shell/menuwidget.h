@@ -6,6 +6,7 @@
 class FrameTitleBar;
 class QFrame;
 class QHBoxLayout;
+class QScrollArea;
 namespace Ui {
 class CommonMenuWidget;
 }
@@ -42,10 +43,14 @@ public:
 
     FrameTitleBar* titleBar() const { return m_titleBar; }
     QFrame* contentFrame() const { return m_contentFrame; }
+    // Holds the page inside the frame; it scrolls when the page is larger
+    // than the screen leaves room for.
+    QScrollArea* scrollArea() const { return m_scrollArea; }
     QHBoxLayout* contentLayout() const { return m_contentLayout; }
     QHBoxLayout* outerLayout() const { return m_outerLayout; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -57,4 +62,11 @@ private:
     QHBoxLayout* m_contentLayout;
     QHBoxLayout* m_outerLayout;
     QFrame* m_contentFrame;
+    QScrollArea* m_scrollArea;
+    // The page's size when the dialog was last fitted to it.
+    QSize m_pageSize;
+
+    // Gives the page's scroll area the page's whole size, or what the
+    // available area of the screen leaves room for when that is less.
+    void fitToScreen();
 };

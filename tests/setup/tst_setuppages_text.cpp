@@ -5,6 +5,7 @@
 // out from what is drawn behind it and fit the room its control gives it.
 
 #include "support/liveinstrument.h"
+#include "support/programlook.h"
 #include "support/testenv.h"
 
 #include "controls/mycombobox.h"
@@ -166,11 +167,8 @@ private slots:
     // fills every page.
     void initTestCase()
     {
-        QVERIFY(QResource::registerResource(TestEnv::binaryDir() + QStringLiteral("/qrc/remote.rcc")));
-        QApplication::setFont(Application::programFont());
-        qApp->setStyleSheet(Application::styleSheetText());
         // The translation as the program loads it, from the bundle.
-        QVERIFY(m_chinese.load(QStringLiteral(":/qm/zh_CN.qm")));
+        QVERIFY(ProgramLook::apply(&m_chinese));
         m_live = std::make_unique<LiveInstrument>();
         QVERIFY(m_live->listening());
         m_live->sim()->setOptions({QStringLiteral("HA"), QStringLiteral("DA4"), QStringLiteral("EX")});
@@ -286,35 +284,8 @@ void TestSetupPagesText::textsReadableAndWhole()
                                        QString(where).replace(QLatin1Char('/'), QLatin1Char('-'))));
     };
 
-    // Every sub-page is looked at while it is shown: each tab, and within
-    // it each page of a page stack (the menus on the left of a tab).
-    auto visitStacks = [&](QWidget* root, const QString& where) {
-        QList<QStackedWidget*> stacks;
-        for (QStackedWidget* s : root->findChildren<QStackedWidget*>())
-            if (s->isVisible() && !s->objectName().startsWith(QLatin1String("qt_")))
-                stacks << s;
-        if (stacks.isEmpty()) {
-            checkShown(where);
-            return;
-        }
-        for (QStackedWidget* s : stacks) {
-            const int was = s->currentIndex();
-            for (int i = 0; i < s->count(); ++i) {
-                s->setCurrentIndex(i);
-                checkShown(QStringLiteral("%1/%2").arg(where, s->widget(i)->objectName()));
-            }
-            s->setCurrentIndex(was);
-        }
-    };
-    if (auto* tabs = qobject_cast<QTabWidget*>(page)) {
-        for (int i = 0; i < tabs->count(); ++i) {
-            tabs->setCurrentIndex(i);
-            visitStacks(tabs->widget(i), tabs->widget(i)->objectName());
-        }
-        tabs->setCurrentIndex(0);
-    } else {
-        visitStacks(page, page->objectName());
-    }
+    // Every sub-page is looked at while it is shown.
+    ProgramLook::visitSubPages(page, checkShown);
     popup.removeWidget(page);
     page->setParent(nullptr);
     page->hide();

@@ -20,6 +20,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 
 Q_DECLARE_METATYPE(QMargins)
@@ -206,9 +208,59 @@ private slots:
         QCOMPARE(dialog.contentFrame()->styleSheet(), style);
         QCOMPARE(dialog.contentLayout()->contentsMargins(), margins);
         QCOMPARE(dialog.outerLayout()->contentsMargins(), QMargins(10, 0, 10, 10));
-        QCOMPARE(page->parentWidget(), dialog.contentFrame());
+        QVERIFY(dialog.contentFrame()->isAncestorOf(page));
         QCOMPARE(dialog.windowTitle(), QString("Range"));
         QCOMPARE(dialog.titleBar()->titleLabel->text(), QString("Range"));
+    }
+
+    // The dialog takes its page's size while the screen's available area
+    // holds it, and scrolls a page larger than that; a page that grows
+    // while shown takes the dialog along, within the area.
+    void fitsThePageWithinTheScreen_data()
+    {
+        QTest::addColumn<QSize>("pageSize");
+        QTest::addColumn<QSize>("grownSize");
+        QTest::addColumn<bool>("scrolls");
+        // The offscreen screen is 800 x 600: three times the height and
+        // twice the width it leaves a page cross it.
+        QTest::newRow("small page") << QSize(300, 200) << QSize(400, 300) << false;
+        QTest::newRow("page taller than the screen") << QSize(500, 1800) << QSize(600, 1900) << true;
+        QTest::newRow("page grows past the screen") << QSize(400, 300) << QSize(1600, 1800) << true;
+    }
+
+    void fitsThePageWithinTheScreen()
+    {
+        QFETCH(QSize, pageSize);
+        QFETCH(QSize, grownSize);
+        QFETCH(bool, scrolls);
+        MenuWidget dialog;
+        auto* page = new QWidget;
+        page->setMinimumSize(pageSize);
+        dialog.setWidget(page);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QRect available = PopupPlacement::availableArea(&dialog);
+        auto seenWhole = [&] {
+            return available.contains(dialog.frameGeometry()) && page->width() >= page->minimumWidth() &&
+                   page->height() >= page->minimumHeight();
+        };
+        QTRY_VERIFY(seenWhole());
+        if (pageSize.height() < available.height())
+            QCOMPARE(dialog.scrollArea()->viewport()->size(), page->size());
+
+        page->setMinimumSize(grownSize);
+        QWidget* port = dialog.scrollArea()->viewport();
+        // Settled: seen whole, scrolling only where the page is larger than
+        // the room, and showing all of a page that fits.
+        auto settled = [&] {
+            const QSize shown = port->size();
+            const bool cut = shown.width() < grownSize.width() || shown.height() < grownSize.height();
+            return seenWhole() && page->size() == grownSize && cut == scrolls && (scrolls || shown == grownSize);
+        };
+        QTRY_VERIFY(settled());
+        // What lies beyond the viewport is reached by scrolling.
+        QCOMPARE(dialog.scrollArea()->verticalScrollBar()->maximum(), qMax(0, grownSize.height() - port->height()));
+        QCOMPARE(dialog.scrollArea()->horizontalScrollBar()->maximum(), qMax(0, grownSize.width() - port->width()));
     }
 
     void placement_data()

@@ -62,6 +62,11 @@ DaWidget::DaWidget(QWidget* parent) : QWidget(parent), ui(new Ui::DaWidget)
     }
     for (QWidget* w : {ui->widget, ui->widgetF262, ui->widget_2, static_cast<QWidget*>(ui->label)})
         adjustWidgetSize(w, ScaleHeight);
+    // The row of the preset buttons keeps the form's fixed sizes: scaled
+    // with the font.
+    for (QWidget* w : {static_cast<QWidget*>(ui->label_26), static_cast<QWidget*>(ui->norBtn),
+                       static_cast<QWidget*>(ui->integBtn)})
+        adjustWidgetSize(w, ScaleBoth);
 
     fitTextWidths(this);
 

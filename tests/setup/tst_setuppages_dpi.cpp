@@ -1,0 +1,136 @@
+// Every page the main window shows in its pop-up can be used at the text
+// scale the process runs with (the tests run once at 96, 120 and 144 dpi,
+// see tests/CMakeLists.txt): in the program's pop-up frame, with its font,
+// style sheets and translation, filled from a three-element instrument with
+// every option, in English and in Chinese, no two controls lie over each
+// other and each one can be seen inside the pop-up, or scrolled to.
+
+#include "support/layoutcheck.h"
+#include "support/liveinstrument.h"
+#include "support/programlook.h"
+#include "support/testenv.h"
+
+#include "controls/dpiscale.h"
+#include "core/module.h"
+#include "core/tesmond.h"
+#include "shell/application.h"
+#include "shell/menuwidget.h"
+#include "simulator/instrumentsimulator.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QResource>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTranslator>
+
+#include <memory>
+
+class TestSetupPagesDpi : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(ProgramLook::apply(&m_chinese));
+        m_live = std::make_unique<LiveInstrument>();
+        QVERIFY(m_live->listening());
+        m_live->sim()->setOptions({QStringLiteral("HA"), QStringLiteral("DA4"), QStringLiteral("EX")});
+        // The process's text scale is the one its test entry set.
+        const QByteArray dpi = qgetenv("QT_FONT_DPI");
+        if (!dpi.isEmpty())
+            QCOMPARE(qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch()), dpi.toInt());
+        qInfo("logical dpi %.0f, scale %.2f", QGuiApplication::primaryScreen()->logicalDotsPerInch(),
+              double(scaleRate()));
+    }
+
+    void cleanupTestCase()
+    {
+        QCoreApplication::removeTranslator(&m_chinese);
+        m_live.reset();
+    }
+
+    void cleanup()
+    {
+        if (QCoreApplication::removeTranslator(&m_chinese))
+            QCoreApplication::processEvents();
+    }
+
+    void controlsApartAndReachable_data();
+    void controlsApartAndReachable();
+
+private:
+    QTranslator m_chinese;
+    std::unique_ptr<LiveInstrument> m_live;
+};
+
+void TestSetupPagesDpi::controlsApartAndReachable_data()
+{
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<bool>("chinese");
+    // The setup pages behind the settings buttons, the help page and the
+    // views' settings pages: all that the pop-up shows.
+    for (const char* module : {"sysSettingsModule", "rangeModule", "integModule", "storeModule", "helpModule",
+                               "numericModule", "waveModule", "trendModule", "vectorModule", "barModule"}) {
+        for (const bool chinese : {false, true}) {
+            const QByteArray name = QByteArray(module) + (chinese ? " zh" : " en");
+            QTest::newRow(name.constData()) << module << chinese;
+        }
+    }
+}
+
+void TestSetupPagesDpi::controlsApartAndReachable()
+{
+    QFETCH(QString, module);
+    QFETCH(bool, chinese);
+    if (!m_live->tesmond()->isLinked()) {
+        m_live->sim()->setModel(QStringLiteral("ZUBForlin"));
+        QVERIFY(m_live->connect(4));
+    }
+    if (chinese) {
+        QCoreApplication::installTranslator(&m_chinese);
+        QCoreApplication::processEvents();
+    }
+    Module* m = m_live->tesmond()->findModule(module);
+    QVERIFY(m);
+    QWidget* page = m->settingsWidget();
+    QVERIFY(page);
+    // Shown as the main window shows a settings page.
+    MenuWidget popup;
+    popup.setTitleText(page->windowTitle());
+    popup.setWidget(page);
+    popup.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&popup));
+    QVERIFY(m_live->waitForFrames(2));
+
+    QStringList faults;
+    int looked = 0;
+    auto check = [&](const QString& where) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        ++looked;
+        for (const QString& fault : LayoutCheck::faults(page, &popup))
+            faults << QStringLiteral("%1: %2").arg(where, fault);
+        const QString grab = qEnvironmentVariable("SETUP_GRAB");
+        if (!grab.isEmpty())
+            popup.grab().save(QStringLiteral("%1/%2-%3-%4-%5.png")
+                                  .arg(grab, module, chinese ? QStringLiteral("zh") : QStringLiteral("en"))
+                                  .arg(qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch()))
+                                  .arg(QString(where).replace(QLatin1Char('/'), QLatin1Char('-'))));
+    };
+    ProgramLook::visitSubPages(page, check);
+    popup.removeWidget(page);
+    page->setParent(nullptr);
+    page->hide();
+    QVERIFY(looked > 0);
+    faults.removeDuplicates();
+    for (const QString& fault : qAsConst(faults))
+        qWarning().noquote() << fault;
+    QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 controls cut, out of reach or overlapping")
+                                              .arg(faults.size())));
+}
+
+TESMOND_TEST_MAIN(TestSetupPagesDpi)
+#include "tst_setuppages_dpi.moc"
