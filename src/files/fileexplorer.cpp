@@ -196,9 +196,10 @@ void FileExplorer::closeFtp()
 {
     ftpAdapter->close();
     qDebug() << "Close ftp";
-    // A download chain cut off with its session ends as a failure; nothing
-    // more will report it.
-    if (runningChain == Chain::Download)
+    // A download chain cut off with its session ends as a failure. One
+    // whose file is still in the disk's hands is reported by the session
+    // once the disk is done; nothing more reports any other.
+    if (runningChain == Chain::Download && !ftpAdapter->ftpModel()->isEndingADownload())
         advanceChain(Chain::Download, false);
 }
 

@@ -28,8 +28,13 @@ FtpFileModel::FtpFileModel(QObject* parent) : QAbstractItemModel(parent) {}
 
 FtpFileModel::~FtpFileModel()
 {
-    // Nobody is left to tell of a download that ends with us.
+    // Nobody is left to tell of a download that ends with us; a session
+    // still waiting for its disk keeps its file's helper alive on its own.
     endSession();
+    for (Ftp* closing : qAsConst(m_closing)) {
+        closing->disconnect(this);
+        delete closing;
+    }
 }
 
 QModelIndex FtpFileModel::index(int row, int column, const QModelIndex& parent) const
@@ -232,35 +237,59 @@ void FtpFileModel::init(QString host, quint16 port, QString user, QString passwo
 void FtpFileModel::reconnect()
 {
     qDebug() << "FtpFileModel: the session was lost, connecting again";
-    // A download of the lost session runs on a connection of its own and
-    // goes down with the session; nothing of the old session reaches us any
-    // more, so its end is told here, else its owner would wait for ever.
-    const bool downloading = m_ftp && m_ftp->isDownloading();
+    // A download of the lost session goes down with it; its end is told
+    // by endSession, else its owner would wait for ever.
+    const bool endedNow = endSession();
     init(m_host, m_port, m_user, m_password);
-    if (downloading)
-        emit ftpError(Ftp::OpDownload, tr("The connection to the instrument was lost."));
+    if (endedNow)
+        emit ftpError(Ftp::OpDownload, lostText());
 }
 
 void FtpFileModel::close()
 {
-    // A download ends with its session; nothing of the old session reaches
-    // us any more, so its end is told here, as after a lost session.
-    const bool downloading = m_ftp && m_ftp->isDownloading();
-    endSession();
+    // A download ends with its session, as after a lost session.
+    const bool endedNow = endSession();
     m_wantedPath.clear();
-    if (downloading)
-        emit ftpError(Ftp::OpDownload, tr("The connection to the instrument was lost."));
+    if (endedNow)
+        emit ftpError(Ftp::OpDownload, lostText());
 }
 
-void FtpFileModel::endSession()
+QString FtpFileModel::lostText()
 {
+    return tr("The connection to the instrument was lost.");
+}
+
+bool FtpFileModel::endSession()
+{
+    bool endedNow = false;
     if (m_ftp) {
-        // Whatever the old session still reports belongs to no model.
-        disconnect(m_ftp, nullptr, this, nullptr);
-        disconnect(m_ftp->client(), nullptr, this, nullptr);
-        m_ftp->close();
-        m_ftp->deleteLater();
+        Ftp* old = m_ftp;
         m_ftp = nullptr;
+        // Whatever the old session still reports belongs to no model.
+        disconnect(old, nullptr, this, nullptr);
+        disconnect(old->client(), nullptr, this, nullptr);
+        const bool downloading = old->isDownloading();
+        old->close();
+        if (old->isDownloading()) {
+            // Its file is still in the disk's hands: the session stays
+            // until the disk is done with it, and the download's end is
+            // told then, so that what the owner hears is what the disk
+            // holds (and the folders it made are gone by then).
+            m_closing.append(old);
+            const auto ended = [this, old](int op) {
+                if (op != Ftp::OpDownload)
+                    return;
+                old->disconnect(this);
+                m_closing.removeOne(old);
+                old->deleteLater();
+                emit ftpError(Ftp::OpDownload, lostText());
+            };
+            connect(old, &Ftp::finished, this, ended);
+            connect(old, &Ftp::error, this, [ended](int op, const QString&) { ended(op); });
+        } else {
+            old->deleteLater();
+            endedNow = downloading;
+        }
     }
     m_connected = false;
     m_sessionLost = false;
@@ -269,6 +298,7 @@ void FtpFileModel::endSession()
     m_listingPath.clear();
     m_listingMoves = false;
     m_cdsSent = 0;
+    return endedNow;
 }
 
 void FtpFileModel::setKeepAlive(int seconds)

@@ -49,6 +49,9 @@ public:
     // by the client for a reply it could not trust) or could not be made:
     // the next change of folder or refresh starts a new session.
     bool isSessionLost() const { return m_sessionLost; }
+    // An ended session's download is still in its disk's hands; its end
+    // is reported once the disk is done.
+    bool isEndingADownload() const { return !m_closing.isEmpty(); }
     // Ends the session; rows and current path stay as they were, a folder
     // still waiting for the login is forgotten.
     void close();
@@ -111,7 +114,11 @@ signals:
     void sessionLost();
 
 private:
-    void endSession();
+    // Ends the session; true when a download ended with it now (its owner
+    // is to be told), false when there was none or it ends later, once
+    // its disk is done (then told from here).
+    bool endSession();
+    static QString lostText();
     QString resolvedPath(const QString& path) const;
     // Sends the session to the absolute folder `path`; the rows and the
     // path of an earlier change still on its way will not be shown.
@@ -155,6 +162,8 @@ private:
     QString m_navigating;
     bool m_navigationRetried = false;
     Ftp* m_ftp = nullptr;
+    // Ended sessions whose download's file is still in the disk's hands.
+    QList<Ftp*> m_closing;
     bool m_connected = false;
     bool m_sessionLost = false;
     // The last session's address and account, for a new session after a

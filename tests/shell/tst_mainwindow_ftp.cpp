@@ -300,9 +300,9 @@ private slots:
 
     // A downloaded file is synced to a slow disk (the sync waits until the
     // test lets it go): the window goes on receiving a frame every 300 ms
-    // all the while, with the busy panel up. Cancel waits for the sync and
-    // then drops the file; a link that goes down ends the download at
-    // once. Either way the download ends once and no file is left.
+    // all the while, with the busy panel up. Cancel, or a link that goes
+    // down, waits for the sync and then drops the file. Either way the
+    // download ends once, when the disk is done, and no file is left.
     void pollingGoesOnWhileADownloadSyncs_data()
     {
         QTest::addColumn<QString>("event");
@@ -310,8 +310,8 @@ private slots:
         QTest::addColumn<QList<bool>>("ends");
         QTest::newRow("the sync ends") << "nothing" << QStringList{"f.csv"} << QList<bool>{true};
         QTest::newRow("Cancel pressed") << "cancel" << QStringList() << QList<bool>{false};
-        // The download ends with the session, as failed, and the user is
-        // told why.
+        // The download ends with the session, as failed, once the disk is
+        // done with its file, and the user is told why.
         QTest::newRow("the link goes down") << "link down" << QStringList() << QList<bool>{false};
     }
 
@@ -351,30 +351,35 @@ private slots:
             QTest::mouseClick(cancel, Qt::LeftButton);
             // The sync cannot be broken off: the download ends after it.
             QVERIFY(ex->busy()->isVisible());
-        } else if (event == "link down") {
+        }
+        const QString lost = FtpFileModel::tr("The connection to the instrument was lost.");
+        const auto lostSaid = [&] {
+            int n = 0;
+            for (const AbstractMessageBox::Shown& box : AbstractMessageBox::shownBoxes())
+                n += box.text.contains(lost) ? 1 : 0;
+            return n;
+        };
+        if (event == "link down") {
             QSignalSpy down(m_window->worker(), &Tesmond::disconnected);
             AbstractMessageBox::clearShownBoxes();
             m_sim->closeConnection();
             QVERIFY(down.wait(8000));
-            QTRY_VERIFY(!ex->busy()->isVisible());
-            // Ended at once, and said.
-            QCOMPARE(heard, ends);
-            const QString lost = FtpFileModel::tr("The connection to the instrument was lost.");
-            const auto saidOnce = [&] {
-                int n = 0;
-                for (const AbstractMessageBox::Shown& box : AbstractMessageBox::shownBoxes())
-                    n += box.text.contains(lost) ? 1 : 0;
-                return n == 1;
-            };
-            QTRY_VERIFY(saidOnce());
-            heard.clear();
+            // The file is still in the disk's hands: the download has not
+            // ended, and nobody is told it has (the window's dialogs, the
+            // busy panel too, close with the link).
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            QCOMPARE(lostSaid(), 0);
         }
         QVERIFY(heard.isEmpty());
 
         SyncSeam::release();
         QTRY_VERIFY_WITH_TIMEOUT(!ex->busy()->isVisible(), 10000);
-        if (event == "link down")
-            ends.clear(); // nothing more after its end
+        // Once the disk is done, the end is said once, and nothing is left.
+        if (event == "link down") {
+            QTRY_COMPARE(lostSaid(), 1);
+            QCOMPARE(folderEntries(), QStringList());
+        }
         if (!ends.isEmpty())
             QTRY_COMPARE_WITH_TIMEOUT(heard.size(), ends.size(), 10000);
         // The sync's file has its name or is gone; whatever was posted has
