@@ -351,6 +351,7 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
     QString failure;
     QString writeError;
     QString cancel;
+    bool naming = false;  // the rename to the real name has begun
     bool done = false;
     QString outcome;
 
@@ -397,7 +398,7 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
     void setCancel(const QString& text)
     {
         QMutexLocker lock(&mutex);
-        if (!done && cancel.isEmpty())
+        if (!done && !naming && cancel.isEmpty())
             cancel = text;
     }
 
@@ -520,15 +521,22 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
         delete file;
         file = nullptr;
 
-        // The last word of a cancel and the name are one step: whoever asks
-        // afterwards learns what the disk holds.
-        QMutexLocker lock(&mutex);
-        if (error.isEmpty())
-            error = cancel;
+        // A cancel counts until the name is being taken; from then on the
+        // rename goes through and the download ends as done, so whoever
+        // asks afterwards learns what the disk holds. The rename and the
+        // removal run without the mutex: the GUI thread takes it, and a
+        // slow share must not hold it up.
+        {
+            QMutexLocker lock(&mutex);
+            if (error.isEmpty())
+                error = cancel;
+            naming = error.isEmpty();
+        }
         if (error.isEmpty())
             error = takeName(temporary, target);
         if (!error.isEmpty())
             QFile::remove(temporary);
+        QMutexLocker lock(&mutex);
         done = true;
         working = false;
         outcome = error;
