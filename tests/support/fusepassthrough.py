@@ -13,6 +13,12 @@ leaving the cache).
 
 With --no-chmod the file system has no chmod (it says ENOSYS), as fusefat:
 every file shows the mode it was created with.
+
+A slow disk, one write at a time (the kernel hands over up to 128 KiB in
+one):
+  --write-delay-ms MS   every write takes MS milliseconds more, whatever its
+                        size (a share, a synced stick)
+  --write-rate BYTES    writes go at that many bytes a second
 """
 
 import ctypes
@@ -22,9 +28,47 @@ import os
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 SKIP = 77
+
+# The slow disk's settings travel in the environment, so that the server
+# that --run starts has them too.
+WRITE_DELAY_ENV = "VANTREL_FUSE_WRITE_DELAY_MS"
+WRITE_RATE_ENV = "VANTREL_FUSE_WRITE_RATE"
+_write_lock = threading.Lock()
+
+
+def take_slow_disk_options(args):
+    """Takes --write-delay-ms and --write-rate off the arguments."""
+    rest = []
+    i = 0
+    while i < len(args):
+        if args[i] in ("--write-delay-ms", "--write-rate") and i + 1 < len(args):
+            key = WRITE_DELAY_ENV if args[i] == "--write-delay-ms" else WRITE_RATE_ENV
+            os.environ[key] = str(float(args[i + 1]))
+            i += 2
+        else:
+            rest.append(args[i])
+            i += 1
+    return rest
+
+
+def slow_disk():
+    """True when writes are slowed."""
+    return bool(os.environ.get(WRITE_DELAY_ENV) or os.environ.get(WRITE_RATE_ENV))
+
+
+def pace_write(size):
+    """Takes the time a write of `size` bytes takes on the slow disk; the
+    disk does one write at a time."""
+    delay = float(os.environ.get(WRITE_DELAY_ENV, "0")) / 1000.0
+    rate = float(os.environ.get(WRITE_RATE_ENV, "0"))
+    if delay <= 0 and rate <= 0:
+        return
+    with _write_lock:
+        time.sleep(delay + (size / rate if rate > 0 else 0))
 
 
 def skip(why):
@@ -113,6 +157,7 @@ def serve(root, mountpoint, no_chmod=False):
             return os.pread(fh, length, offset)
 
         def write(self, path, data, offset, fh):
+            pace_write(len(data))
             return os.pwrite(fh, data, offset)
 
         def truncate(self, path, length, fh=None):
@@ -135,7 +180,8 @@ def serve(root, mountpoint, no_chmod=False):
 
     # The kernel checks the permissions, as a local disk does: the server
     # itself may write anywhere.
-    FUSE(Passthrough(root), mountpoint, foreground=True, nothreads=False, default_permissions=True)
+    FUSE(Passthrough(root), mountpoint, foreground=True, nothreads=False, default_permissions=True,
+         **({"big_writes": True} if slow_disk() else {}))
 
 
 def unmount(mountpoint):
@@ -227,7 +273,7 @@ def run(program, arguments, no_chmod=False):
 
 
 if __name__ == "__main__":
-    args = sys.argv[1:]
+    args = take_slow_disk_options(sys.argv[1:])
     no_chmod = args[:1] == ["--no-chmod"]
     if no_chmod:
         args = args[1:]

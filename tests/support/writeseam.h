@@ -3,8 +3,9 @@
 // Takes the place of the C library's write in the test that includes this
 // header (in one source file of the executable only): every write to a file
 // below one folder takes the time the test gives it and takes at most 4 KiB,
-// as on a slow network share; every other write (sockets, pipes, other
-// files) goes on at once.
+// as on a slow network share; or every write below a folder waits until the
+// test lets it go, as on a share gone quiet. Every other write (sockets,
+// pipes, other files) goes on at once.
 
 #include <QByteArray>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <mutex>
 #include <sys/syscall.h>
 #include <thread>
@@ -29,6 +31,10 @@ struct State
     std::chrono::milliseconds delay{0};
     std::atomic<bool> active{false};
     std::atomic<int> writes{0};
+    // Writes below `held` wait while it is set.
+    QByteArray held;
+    int waiting = 0;
+    std::condition_variable released;
 };
 
 // The most one slowed write takes; the caller writes the rest again.
@@ -48,7 +54,7 @@ inline void slowBelow(const QString& folder, std::chrono::milliseconds delay)
     state().slow = folder.isEmpty() ? QByteArray() : QFile::encodeName(QFileInfo(folder).canonicalFilePath());
     state().delay = delay;
     state().writes = 0;
-    state().active = !state().slow.isEmpty();
+    state().active = !state().slow.isEmpty() || !state().held.isEmpty();
 }
 
 // The slowed writes so far.
@@ -79,10 +85,39 @@ inline bool resetPeakMemory()
     return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 
-// Ends the slowing when it goes, also when a test fails half-way.
+// Every write to a file below `folder` waits until release().
+inline void holdBelow(const QString& folder)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().held = QFile::encodeName(QFileInfo(folder).canonicalFilePath());
+    state().active = true;
+}
+
+// The writes waiting now.
+inline int holding()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().waiting;
+}
+
+// Lets every held write go on; later ones are not held.
+inline void release()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().held.clear();
+    state().active = !state().slow.isEmpty();
+    state().released.notify_all();
+}
+
+// Ends the slowing and the holding when it goes, also when a test fails
+// half-way.
 struct Clear
 {
-    ~Clear() { slowBelow(QString(), std::chrono::milliseconds(0)); }
+    ~Clear()
+    {
+        slowBelow(QString(), std::chrono::milliseconds(0));
+        release();
+    }
 };
 
 } // namespace WriteSeam
@@ -96,8 +131,14 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count)
         const ssize_t n = ::readlink(link.constData(), path, sizeof path - 1);
         std::chrono::milliseconds delay{0};
         {
-            std::lock_guard<std::mutex> lock(s.mutex);
-            if (n > 0 && !s.slow.isEmpty() && QByteArray(path, int(n)).startsWith(s.slow + '/'))
+            std::unique_lock<std::mutex> lock(s.mutex);
+            const QByteArray file(path, n > 0 ? int(n) : 0);
+            if (n > 0 && !s.held.isEmpty() && file.startsWith(s.held + '/')) {
+                ++s.waiting;
+                s.released.wait(lock, [&] { return s.held.isEmpty(); });
+                --s.waiting;
+            }
+            if (n > 0 && !s.slow.isEmpty() && file.startsWith(s.slow + '/'))
                 delay = s.delay;
         }
         if (delay.count() > 0) {
