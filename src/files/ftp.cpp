@@ -6,7 +6,19 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QSignalBlocker>
 #include <QTime>
+
+namespace {
+
+// Every session there is (GUI thread only), for the end of the program.
+QList<Ftp*>& sessions()
+{
+    static QList<Ftp*> list;
+    return list;
+}
+
+} // namespace
 
 Ftp::Ftp(QObject* parent) : QObject(parent), m_ftp(new FtpClient(this)), m_currentPath(QStringLiteral("/"))
 {
@@ -24,35 +36,49 @@ Ftp::Ftp(QObject* parent) : QObject(parent), m_ftp(new FtpClient(this)), m_curre
     connect(m_ftp, &FtpClient::rawCommandReply, this, &Ftp::onRawCommandReply);
     connect(m_ftp, &FtpClient::listInfo, this, &Ftp::onListInfo);
     connect(m_ftp, &FtpClient::stateChanged, this, &Ftp::onStateChanged);
+    sessions().append(this);
 }
 
 Ftp::~Ftp()
 {
+    sessions().removeOne(this);
     close();
     if (m_transfer && m_transfer->isDownloading()) {
-        // Nobody hears of this download any more, but its file is still in
-        // the disk's hands: the helper lives on until the disk is done with
-        // it (and drops it), then the folders the download made go when
-        // they are empty.
-        FtpDownloadHelper* helper = m_transfer;
-        m_transfer = nullptr;
-        helper->disconnect(this);
-        helper->setParent(nullptr);
-        const QStringList made = m_downloadMadeFolders;
-        const auto ended = [helper, made] {
-            for (int i = made.size() - 1; i >= 0; --i)
-                QDir().rmdir(made.at(i));
-            helper->deleteLater();
-        };
-        connect(helper, &FtpDownloadHelper::downloadFinished, helper, ended);
-        connect(helper, &FtpDownloadHelper::downloadError, helper, ended);
-        // There is no later for this session: its download ends here.
+        // Nobody hears of this download any more, but its file may still
+        // be in the disk's hands: the workers drop it, and the folders the
+        // download made that are empty, once the disk is done. There is no
+        // later for this session: its download ends here.
+        m_transfer->disconnect(this);
+        m_transfer->abandonDownload();
         m_downloadMadeFolders.clear();
         if (m_downloadRunning)
             failDownload(QCoreApplication::translate("FtpClient", "Aborted."));
     }
     delete m_removeLister;
     delete m_downloadLister;
+}
+
+void Ftp::abandonEveryDownload()
+{
+    for (Ftp* session : qAsConst(sessions()))
+        session->abandonDownload();
+}
+
+void Ftp::abandonDownload()
+{
+    const QSignalBlocker quiet(this);
+    if (m_transfer && m_transfer->isDownloading()) {
+        m_transfer->abandonDownload();
+        // They go with the file.
+        m_downloadMadeFolders.clear();
+    }
+    if (m_downloadLister) {
+        m_downloadLister->disconnect(this);
+        m_downloadLister->deleteLater();
+        m_downloadLister = nullptr;
+    }
+    if (m_downloadRunning)
+        failDownload(QCoreApplication::translate("FtpClient", "Aborted."));
 }
 
 void Ftp::connectToHost(QString host, quint16 port, QString user, QString password)

@@ -97,6 +97,11 @@ public:
     void cancelDownload(const QString& text);
     bool isDownloading() const { return m_downloadRunning; }
     void close();
+    // The program is ending: the download of every session stops at once,
+    // without a word to anyone (nothing is left to hear it); the workers
+    // drop its file, unless it is taking its name, and the folders it made
+    // that are empty, once the disk is done. Needs no event loop.
+    static void abandonEveryDownload();
 
     QString currentPath() const { return m_currentPath; }
     QString absolutePath(QString path) const;
@@ -163,6 +168,10 @@ private:
     // The local folders the running download made, in the order made: a
     // download that fails takes away those it leaves empty.
     QStringList m_downloadMadeFolders;
+    // The local folders the running download writes into (its target, every
+    // folder of its tree), marked as in use while it runs.
+    QStringList m_downloadUsedFolders;
+    quint64 m_downloadSerial = 0;
 
 signals:
     void finished(int op);
@@ -182,6 +191,7 @@ public slots:
     void onStateChanged(int state);
 
 private:
+    void abandonDownload();
     void startListing();
     void finishListing(bool failed);
     void onRawCommandReply(int code, const QString& text);

@@ -12,13 +12,20 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QThreadPool>
+#include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <limits>
+#include <utility>
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -68,8 +75,17 @@ QFile* openTemporary(const QString& target, QString* error)
         auto* file = new QFile(name);
         // Unbuffered: the workers write the pieces they choose themselves.
         if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-            if (existing.isFile())
+            // A disk without modes (FAT, many shares) refuses: the file
+            // keeps the mode the disk gives, and nothing is said of it.
+            if (existing.isFile()) {
+#ifdef Q_OS_UNIX
+                struct stat old;
+                if (::stat(QFile::encodeName(target).constData(), &old) == 0)
+                    (void)::fchmod(file->handle(), old.st_mode & 0777);
+#else
                 file->setPermissions(existing.permissions());
+#endif
+            }
             return file;
         }
         *error = file->errorString();
@@ -126,6 +142,11 @@ bool Ftp::download(QString remotePath, QString localFolder, EntryKind kind)
     m_downloadTarget = localFolder.isEmpty() ? QStringLiteral(".") : localFolder;
     if (m_downloadTarget != QLatin1String("/") && m_downloadTarget.endsWith(QLatin1Char('/')))
         m_downloadTarget.chop(1);
+    // Every download of the program has its own number.
+    static quint64 serials = 0;
+    m_downloadSerial = ++serials;
+    m_downloadUsedFolders = QStringList{m_downloadTarget};
+    FtpDownloadHelper::useFolders(m_downloadUsedFolders, m_downloadSerial, true);
     if (m_downloadLister)
         m_downloadLister->deleteLater();
     m_downloadLister = new FtpRecursiveListHelper(this, nullptr);
@@ -181,12 +202,13 @@ void Ftp::onDownloadListFailed(const QString& reason)
 void Ftp::endDownload(bool failed, const QString& err)
 {
     m_downloadRunning = false;
-    if (failed) {
-        // Deepest first; a folder that holds anything (a file that arrived,
-        // one of the user's) is not removed.
-        for (int i = m_downloadMadeFolders.size() - 1; i >= 0; --i)
-            QDir().rmdir(m_downloadMadeFolders.at(i));
-    }
+    FtpDownloadHelper::useFolders(m_downloadUsedFolders, m_downloadSerial, false);
+    m_downloadUsedFolders.clear();
+    // The empty ones go, in the workers: a folder that holds anything (a
+    // file that arrived, one of the user's) stays. (A file that was
+    // dropped took them with it already.)
+    if (failed)
+        FtpDownloadHelper::removeFolders(m_downloadMadeFolders);
     m_downloadMadeFolders.clear();
     if (failed)
         emit error(OpDownload, err);
@@ -241,6 +263,7 @@ void Ftp::walkDownload()
         }
         if (!entry.isDir) {
             QString refusal;
+            transferHelper()->setMadeFolders(m_downloadMadeFolders, m_downloadSerial);
             if (!transferHelper()->Download(entry.path, folder, entry.size, &refusal))
                 failDownload(refusal.isEmpty() ? QStringLiteral("download error") : refusal);
             return;
@@ -252,6 +275,8 @@ void Ftp::walkDownload()
                 return;
             }
             const QString made = folder + QLatin1Char('/') + name;
+            FtpDownloadHelper::useFolders({made}, m_downloadSerial, true);
+            m_downloadUsedFolders.append(made);
             const bool existed = QFileInfo::exists(made);
             if (!QDir(folder).mkpath(name)) {
                 qDebug() << "Download Error, can not mkdir" << name << "in" << folder;
@@ -301,6 +326,9 @@ void Ftp::onFileDownloaded()
 void Ftp::onDownloadFailed(const QString& err)
 {
     m_downloadQueue.clear();
+    // The file that failed was dropped with the folders made before it
+    // (or is, once the disk gives it back).
+    m_downloadMadeFolders.clear();
     if (m_downloadRunning)
         endDownload(true, err);
 }
@@ -315,10 +343,63 @@ void Ftp::failDownload(const QString& err)
 
 FtpDownloadHelper::FtpDownloadHelper(Ftp* session, QObject* parent) : QObject(parent), m_session(session) {}
 
+namespace {
+
+// The workers of every download's disk work: a pool of their own, so that
+// the end of the program never waits for a disk while the application
+// object goes (it waits for the global pool) and the program's lock is
+// held; the program waits for these alone once everything else is gone.
+QThreadPool* diskPool()
+{
+    static QThreadPool* pool = new QThreadPool;
+    return pool;
+}
+
+// The folders a running download writes into, with the downloads (one
+// entry per claim) that use each: the leftovers of one that ended while a
+// disk held its file may be removed only later, and a folder another
+// download has begun to use stays.
+QMutex g_inUseMutex;
+QHash<QString, QList<quint64>> g_inUse;
+
+QString folderKey(const QString& folder)
+{
+    return QDir::cleanPath(QDir(folder).absolutePath());
+}
+
+// Whether a download other than `self` uses the folder or one below it.
+bool folderInUse(const QString& folder, quint64 self)
+{
+    const QString key = folderKey(folder);
+    const QString below = key + QLatin1Char('/');
+    QMutexLocker lock(&g_inUseMutex);
+    for (auto it = g_inUse.cbegin(); it != g_inUse.cend(); ++it) {
+        if ((it.key() == key || it.key().startsWith(below)) &&
+            std::any_of(it.value().cbegin(), it.value().cend(), [self](quint64 user) { return user != self; }))
+            return true;
+    }
+    return false;
+}
+
+// Removes the folders that are empty, deepest (the last made) first; a
+// folder that holds anything (a file that arrived, one of the user's)
+// stays, and so does one another running download uses.
+void removeEmptyFolders(const QStringList& folders, quint64 self)
+{
+    for (int i = folders.size() - 1; i >= 0; --i) {
+        if (!folderInUse(folders.at(i), self))
+            QDir().rmdir(folders.at(i));
+    }
+}
+
+} // namespace
+
 // The file of one download. Its bytes, the sync and the rename to its
 // real name go to the disk in worker threads, one step after the other, so
 // that a slow disk never holds the event loop. The workers tell the helper,
-// if it is still there, of a write that failed and of the end.
+// if it is still there, of a write that failed and of the end. A file that
+// is dropped takes the folders its download made with it, when they are
+// empty, before the end is told.
 struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
 {
     // A slow disk holds the server back: past this many bytes not yet
@@ -326,23 +407,35 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
     // again once the disk has come down to ResumeBelow.
     static constexpr qint64 MaxQueued = 4 * 1024 * 1024;
     static constexpr qint64 ResumeBelow = 2 * 1024 * 1024;
-    // The bytes one write takes: a cancel waits for one such write at
-    // most, and each write costs on a slow share, so the piece follows the
-    // disk's speed, aiming at 5 to 20 ms a write.
-    static constexpr qint64 MinPiece = 4 * 1024;
-    static constexpr qint64 MaxPiece = 256 * 1024;
+    // The most one write takes. Each write to a share or a synced stick
+    // costs whatever its size, so the writes are as large as what waits,
+    // up to this; each ends on a multiple of Block in the file (but the
+    // last), never where a network packet happened to end. A cancel does
+    // not wait for a whole write: the bytes go down in the system calls
+    // the disk takes, and none follows once the file is dropped.
+    static constexpr qint64 Piece = 1024 * 1024;
+    static constexpr qint64 Block = 4 * 1024;
 
     QString target;         // the real name (a link's target: the link stays)
     QFile* file = nullptr;  // under a temporary name beside it; the workers' alone
+    // The folders the download made before this file, in the order made:
+    // they go with the file when it is dropped (also when `foldersGo`),
+    // unless another download than this one's (`user`) uses them.
+    QStringList folders;
+    quint64 user = 0;
 
     QMutex mutex;
     // Guarded by the mutex: the helper to tell (none once it is gone), the
-    // bytes still to write, those written, whether news of them is on its
-    // way, whether a worker runs, whether the transfer is over and why it
-    // failed, the first write that failed, the reason a cancel gives, and
-    // the outcome (the file has taken its name or is gone once `done`).
+    // bytes still to write (the queued pieces, the first one from
+    // `headUsed` on; `queued` counts those not yet on the disk), those
+    // written, whether news of them is on its way, whether a worker runs,
+    // whether the transfer is over and why it failed, the first write that
+    // failed, the reason a cancel gives, whether the folders go whatever
+    // the end, and the outcome (the file has taken its name or is gone
+    // once `done`).
     FtpDownloadHelper* receiver = nullptr;
     QList<QByteArray> chunks;
+    int headUsed = 0;
     qint64 queued = 0;
     qint64 written = 0;
     bool newsPosted = false;
@@ -351,9 +444,13 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
     QString failure;
     QString writeError;
     QString cancel;
+    bool foldersGo = false;
     bool naming = false;  // the rename to the real name has begun
     bool done = false;
     QString outcome;
+    // Set with any of failure, writeError and cancel: the worker writes no
+    // more, without taking the mutex between the system calls of a write.
+    std::atomic<bool> dropping{false};
 
     // Called with the mutex held.
     void startWorker()
@@ -362,7 +459,7 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
             return;
         working = true;
         std::shared_ptr<DiskFile> self = shared_from_this();
-        QThreadPool::globalInstance()->start([self] { self->work(); });
+        diskPool()->start([self] { self->work(); });
     }
 
     // Queues the bytes for the worker; never waits. True when the disk is
@@ -370,10 +467,10 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
     bool append(const QByteArray& data)
     {
         QMutexLocker lock(&mutex);
-        if (ending || !writeError.isEmpty() || !cancel.isEmpty())
+        if (ending || stopped())
             return false;
-        // Small pieces as they come from the network are joined, so that a
-        // slow share is not asked for a write per packet.
+        // Small pieces as they come from the network are joined, so that
+        // the list stays short.
         if (!chunks.isEmpty() && chunks.last().size() < 64 * 1024)
             chunks.last().append(data);
         else
@@ -390,19 +487,30 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
             return;
         ending = true;
         failure = reason;
+        if (!reason.isEmpty())
+            dropping = true;
         startWorker();
     }
 
     // Whatever is said first (a failure, a cancel) drops the file; bytes
-    // still waiting are not written then.
-    void setCancel(const QString& text)
+    // still waiting are not written then. False when it comes too late:
+    // the file is taking its name, or the end is decided.
+    bool setCancel(const QString& text)
     {
         QMutexLocker lock(&mutex);
-        if (!done && !naming && cancel.isEmpty())
+        if (done || naming)
+            return false;
+        if (cancel.isEmpty())
             cancel = text;
+        dropping = true;
+        return true;
     }
 
     bool stopped() const { return !writeError.isEmpty() || !cancel.isEmpty() || !failure.isEmpty(); }
+
+    // What the end will say, as far as it is decided. Called with the
+    // mutex held.
+    QString reason() const { return !failure.isEmpty() ? failure : !writeError.isEmpty() ? writeError : cancel; }
 
     // Posted while the helper cannot go away (its destructor takes the
     // mutex); should it go before the call arrives, the call goes too.
@@ -418,71 +526,90 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
             helper, [helper, self, call] { call(helper, self); }, Qt::QueuedConnection);
     }
 
-    // Writes all of `size` bytes; the system's reason when it cannot (a
-    // disk that takes part of a write and then no more is full).
+    // Writes all of `size` bytes, counting each system call's share as it
+    // lands; stops early, without a word, once the file is dropped. The
+    // system's reason when the disk refuses (a disk that takes part of a
+    // write and then no more is full).
     QString writeOut(const char* data, qint64 size)
     {
+        while (size > 0 && !dropping) {
 #ifdef Q_OS_UNIX
-        while (size > 0) {
             const ssize_t n = ::write(file->handle(), data, size_t(size));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
                 return qt_error_string(n < 0 ? errno : ENOSPC);
+#else
+            const qint64 n = file->write(data, size);
+            if (n <= 0)
+                return file->errorString();
+#endif
             data += n;
             size -= n;
+            QMutexLocker lock(&mutex);
+            written += n;
+            queued -= n;
+            postNews();
         }
         return QString();
-#else
-        return file->write(data, size) == size ? QString() : file->errorString();
-#endif
+    }
+
+    // Takes the next write off the queue into `piece`: as much as waits, up
+    // to Piece, ending on a block boundary unless the transfer is over.
+    // False when there is nothing to write now. Called with the mutex held.
+    bool takePiece(QByteArray& piece)
+    {
+        qint64 size = qMin(queued, Piece);
+        if (!ending && size < Piece)
+            size -= (written + size) % Block;
+        if (size <= 0)
+            return false;
+        piece.resize(int(size));
+        char* to = piece.data();
+        while (size > 0) {
+            const QByteArray& head = chunks.first();
+            const int n = int(qMin<qint64>(size, head.size() - headUsed));
+            memcpy(to, head.constData() + headUsed, size_t(n));
+            to += n;
+            size -= n;
+            headUsed += n;
+            if (headUsed == head.size()) {
+                chunks.removeFirst();
+                headUsed = 0;
+            }
+        }
+        return true;
     }
 
     void work()
     {
-        qint64 piece = 16 * 1024;
+        QByteArray piece;
         for (;;) {
-            QByteArray chunk;
             {
                 QMutexLocker lock(&mutex);
-                if (chunks.isEmpty() || stopped()) {
+                if (stopped()) {
                     queued = 0;
                     chunks.clear();
-                    if (ending && !done)
+                    headUsed = 0;
+                }
+                if (stopped() || !takePiece(piece)) {
+                    if (ending && !done && (stopped() || queued == 0))
                         break;
                     working = false;
                     return;
                 }
-                chunk = chunks.takeFirst();
             }
-            qint64 at = 0;
-            QString error;
-            while (at < chunk.size() && error.isEmpty()) {
-                const qint64 size = qMin(piece, qint64(chunk.size()) - at);
-                QElapsedTimer took;
-                took.start();
-                error = writeOut(chunk.constData() + at, size);
-                const qint64 ms = took.elapsed();
-                if (ms > 20)
-                    piece = qMax(MinPiece, piece / 2);
-                else if (ms < 5 && size == piece)
-                    piece = qMin(MaxPiece, piece * 2);
-                at += size;
-                QMutexLocker lock(&mutex);
-                if (error.isEmpty()) {
-                    written += size;
-                    queued -= size;
-                    postNews();
-                }
-                if (!error.isEmpty() && writeError.isEmpty()) {
-                    writeError = error;
-                    tell([error](FtpDownloadHelper* helper, const std::shared_ptr<DiskFile>& disk) {
-                        if (disk == helper->m_downloadDisk)
-                            helper->onWriteFailed(error);
-                    });
-                }
-                if (stopped())
-                    break;
+            const QString error = writeOut(piece.constData(), piece.size());
+            if (error.isEmpty())
+                continue;
+            QMutexLocker lock(&mutex);
+            if (writeError.isEmpty()) {
+                writeError = error;
+                dropping = true;
+                tell([error](FtpDownloadHelper* helper, const std::shared_ptr<DiskFile>& disk) {
+                    if (disk == helper->m_downloadDisk)
+                        helper->onWriteFailed(error);
+                });
             }
         }
         finish();
@@ -506,15 +633,18 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
         QString error;
         {
             QMutexLocker lock(&mutex);
-            error = !failure.isEmpty() ? failure : !writeError.isEmpty() ? writeError : cancel;
+            error = reason();
         }
         // Some disks find out only at the sync that the blocks cannot be
-        // written.
-        if (error.isEmpty() && (!file->flush() || file->error() != QFileDevice::NoError))
-            error = file->errorString();
+        // written. Only what failed counts: a disk without modes (FAT, some
+        // shares) refused the old file's mode at the start, and that is no
+        // reason to fail.
 #ifdef Q_OS_UNIX
         if (error.isEmpty() && ::fsync(file->handle()) != 0)
             error = qt_error_string(errno);
+#else
+        if (error.isEmpty() && !file->flush())
+            error = file->errorString();
 #endif
         const QString temporary = file->fileName();
         file->close();
@@ -536,6 +666,13 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
             error = takeName(temporary, target);
         if (!error.isEmpty())
             QFile::remove(temporary);
+        bool dropFolders = !error.isEmpty();
+        {
+            QMutexLocker lock(&mutex);
+            dropFolders = dropFolders || foldersGo;
+        }
+        if (dropFolders)
+            removeEmptyFolders(folders, user);
         QMutexLocker lock(&mutex);
         done = true;
         working = false;
@@ -566,18 +703,106 @@ FtpDownloadHelper::~FtpDownloadHelper()
             c->abort();
         }
     }
-    if (m_downloadDisk) {
-        // The workers go on without us and drop the file unless it has
-        // already taken its name: nobody will hear of this download.
-        const QString text = QStringLiteral("The download was closed.");
-        {
-            QMutexLocker lock(&m_downloadDisk->mutex);
-            m_downloadDisk->receiver = nullptr;
-        }
-        m_downloadDisk->setCancel(text);
-        m_downloadDisk->end(text);
-    }
+    // The workers go on without us and drop the file (and the folders its
+    // download made) unless it has already taken its name: nobody will
+    // hear of this download.
+    letGo(QStringLiteral("The download was closed."), false);
     delete m_uploadFile;
+}
+
+void FtpDownloadHelper::letGo(const QString& text, bool foldersGo)
+{
+    if (!m_downloadDisk)
+        return;
+    std::shared_ptr<DiskFile> disk = std::move(m_downloadDisk);
+    {
+        QMutexLocker lock(&disk->mutex);
+        disk->receiver = nullptr;
+        disk->foldersGo = disk->foldersGo || foldersGo;
+    }
+    disk->setCancel(text);
+    disk->end(text);
+    m_downloading = false;
+    m_downloadEnding = false;
+    if (m_answerTimer)
+        m_answerTimer->stop();
+}
+
+void FtpDownloadHelper::abandonDownload()
+{
+    if (!m_downloading)
+        return;
+    letGo(QCoreApplication::translate("FtpClient", "Aborted."), true);
+    // Its command ends as aborted and is no news any more.
+    if (m_downloadClient)
+        m_downloadClient->abort();
+}
+
+void FtpDownloadHelper::waitForDisks()
+{
+    diskPool()->waitForDone();
+}
+
+void FtpDownloadHelper::useFolders(const QStringList& folders, quint64 user, bool use)
+{
+    QMutexLocker lock(&g_inUseMutex);
+    for (const QString& folder : folders) {
+        const QString key = folderKey(folder);
+        if (use) {
+            g_inUse[key].append(user);
+        } else {
+            auto it = g_inUse.find(key);
+            if (it == g_inUse.end())
+                continue;
+            it.value().removeOne(user);
+            if (it.value().isEmpty())
+                g_inUse.erase(it);
+        }
+    }
+}
+
+void FtpDownloadHelper::removeFolders(const QStringList& folders)
+{
+    if (!folders.isEmpty())
+        diskPool()->start([folders] { removeEmptyFolders(folders, 0); });
+}
+
+void FtpDownloadHelper::answerSoon()
+{
+    if (!m_answerTimer) {
+        m_answerTimer = new QTimer(this);
+        m_answerTimer->setSingleShot(true);
+        connect(m_answerTimer, &QTimer::timeout, this, &FtpDownloadHelper::endWithoutTheDisk);
+    }
+    if (!m_answerTimer->isActive())
+        m_answerTimer->start(AnswerWithinMs);
+}
+
+void FtpDownloadHelper::endWithoutTheDisk()
+{
+    if (!m_downloading || !m_downloadDisk)
+        return;
+    QString text;
+    {
+        QMutexLocker lock(&m_downloadDisk->mutex);
+        // Its end is on its way, or the file is taking its name: that end
+        // is the one to tell.
+        if (m_downloadDisk->done || m_downloadDisk->naming)
+            return;
+        text = m_downloadDisk->reason();
+    }
+    // The disk still holds the file (a write or the sync that does not
+    // return): the download ends for the user now, and the workers drop
+    // the file and the folders its download made once the disk is back.
+    std::shared_ptr<DiskFile> disk = std::move(m_downloadDisk);
+    {
+        QMutexLocker lock(&disk->mutex);
+        disk->receiver = nullptr;
+    }
+    disk->end(text);
+    m_downloadEnding = false;
+    m_downloading = false;
+    report(m_downloadPath, "download", text, &FtpDownloadHelper::downloadFinished, &FtpDownloadHelper::downloadError);
 }
 
 FtpClient* FtpDownloadHelper::client(FtpClient*& slot)
@@ -611,6 +836,8 @@ bool FtpDownloadHelper::Download(QString remotePath, QString localFolder, qint64
         qDebug() << "FtpDownloadHelper::Download in progress, please try angain later!";
         return false;
     }
+    // Meant for this file alone.
+    const QStringList madeFolders = std::exchange(m_madeFolders, QStringList());
     if (remotePath.isEmpty() || localFolder.isEmpty() || !m_session)
         return false;
     const QString name = remotePath.split(QLatin1Char('/')).last();
@@ -635,6 +862,8 @@ bool FtpDownloadHelper::Download(QString remotePath, QString localFolder, qint64
     m_downloadDisk = std::make_shared<DiskFile>();
     m_downloadDisk->target = target;
     m_downloadDisk->file = file;
+    m_downloadDisk->folders = madeFolders;
+    m_downloadDisk->user = m_madeFoldersUser;
     m_downloadDisk->receiver = this;
     m_downloadEnding = false;
     m_downloadPath = localPath;
@@ -692,9 +921,11 @@ void FtpDownloadHelper::abort()
     // taken its name already), so that its end says what the disk holds.
     if (m_downloading) {
         const QString text = QCoreApplication::translate("FtpClient", "Aborted.");
-        m_downloadDisk->setCancel(text);
+        const bool dropped = m_downloadDisk->setCancel(text);
         if (!m_downloadEnding)
             endDownload(m_downloadFailure.isEmpty() ? text : m_downloadFailure);
+        if (dropped)
+            answerSoon();
     }
 }
 
@@ -702,15 +933,17 @@ void FtpDownloadHelper::abortDownload(const QString& text)
 {
     if (!m_downloading)
         return;
-    // Bytes not yet on the disk are not written any more; a sync cannot be
-    // broken off: the file is dropped once it is over, unless it has taken
-    // its name already.
-    m_downloadDisk->setCancel(text);
-    if (m_downloadEnding || !m_downloadClient)
-        return;
-    if (m_downloadFailure.isEmpty())
-        m_downloadFailure = text;
-    m_downloadClient->abort();
+    // Bytes not yet on the disk are not written any more; a write or a
+    // sync the disk holds cannot be broken off: the file is dropped once
+    // it is over, unless it has taken its name already.
+    const bool dropped = m_downloadDisk->setCancel(text);
+    if (!m_downloadEnding && m_downloadClient) {
+        if (m_downloadFailure.isEmpty())
+            m_downloadFailure = text;
+        m_downloadClient->abort();
+    }
+    if (dropped && m_downloading)
+        answerSoon();
 }
 
 void FtpDownloadHelper::onDownloadData(const QByteArray& data)
@@ -791,6 +1024,8 @@ void FtpDownloadHelper::onDownloadEnded(const std::shared_ptr<DiskFile>& disk)
     // The end of a download ended already (by abort) is no news.
     if (disk != m_downloadDisk)
         return;
+    if (m_answerTimer)
+        m_answerTimer->stop();
     m_downloadDisk.reset();
     m_downloadEnding = false;
     m_downloading = false;

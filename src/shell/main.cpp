@@ -1,15 +1,19 @@
+#include "files/ftp.h"
+#include "files/ftpdownloadhelper.h"
 #include "shell/application.h"
 #include "shell/singleinstance.h"
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char** argv)
 {
-    // Held until the process ends: a second copy finds it taken and leaves
-    // without a window or a log line, saying why on the terminal only.
-    SingleInstance instance(QStringLiteral("Malvorn"));
-    if (!instance.acquire()) {
-        std::fprintf(stderr, "tesmond: %s\n", instance.problem().toLocal8Bit().constData());
+    // Held while the program is there for the user: a second copy finds it
+    // taken and leaves without a window or a log line, saying why on the
+    // terminal only.
+    auto instance = std::make_unique<SingleInstance>(QStringLiteral("Malvorn"));
+    if (!instance->acquire()) {
+        std::fprintf(stderr, "tesmond: %s\n", instance->problem().toLocal8Bit().constData());
         return -1;
     }
 
@@ -21,7 +25,15 @@ int main(int argc, char** argv)
         QCoreApplication::setApplicationName(QStringLiteral("Tesmond"));
         app.init();
         result = app.exec();
+        // However the event loop ended: no download goes on.
+        Ftp::abandonEveryDownload();
         Application::closeLog();
     }
+    // The windows are gone and the program's settings written: a new start
+    // may begin while a slow disk still holds what a download left there,
+    // which the workers remove once the disk is done; the process ends
+    // after them.
+    instance.reset();
+    FtpDownloadHelper::waitForDisks();
     return result;
 }

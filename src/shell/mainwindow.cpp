@@ -12,6 +12,7 @@
 #include "core/poweranalyzer.h"
 #include "core/tesmond.h"
 #include "files/fileexplorer.h"
+#include "files/ftp.h"
 #include "shell/connectdevicebutton.h"
 #include "shell/connectionwidget.h"
 #include "shell/menuwidget.h"
@@ -410,12 +411,16 @@ void MainWindow::onExitButtonClicked()
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     // The link is always closed first, so the instrument leaves remote
-    // mode; the program ends once the worker reports it closed.
+    // mode; the program ends once the worker reports it closed. The event
+    // loop may end as soon as the window has closed: whatever runs in it
+    // ends now, a download too (what it left on the disk goes in the
+    // workers once the disk is done, without the event loop).
     const auto exitWhenClosed = [this] {
         connect(tesmond, &Tesmond::disconnected, this, &MainWindow::exitApplication, Qt::UniqueConnection);
     };
     if (!exitAsked) {
         abandonBatch();
+        Ftp::abandonEveryDownload();
         exitWhenClosed();
         tesmond->closeDevice();
         event->accept();
@@ -428,6 +433,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     if (!tesmond->isLinked()) {
         abandonBatch();
+        Ftp::abandonEveryDownload();
         event->accept();
         return;
     }
@@ -439,6 +445,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 void MainWindow::exitApplication()
 {
     abandonBatch();
+    Ftp::abandonEveryDownload();
     QCoreApplication::exit(0);
 }
 

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <atomic>
 #include <cerrno>
@@ -24,6 +25,7 @@
 #include <memory>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -42,6 +44,29 @@ void recordMessage(QtMsgType type, const QMessageLogContext& context, const QStr
         g_previousHandler(type, context, text);
 }
 
+// A new folder in the temporary location, removed with everything in it.
+// Unlike QTemporaryDir's, it is made without a change of mode afterwards,
+// which a disk without modes (FAT, many shares) refuses.
+class Folder
+{
+public:
+    Folder()
+    {
+        QByteArray name = QFile::encodeName(QDir::tempPath() + "/Tesmond-XXXXXX");
+        if (::mkdtemp(name.data()))
+            m_path = QFile::decodeName(name);
+    }
+    ~Folder()
+    {
+        if (!m_path.isEmpty())
+            QDir(m_path).removeRecursively();
+    }
+    QString path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
 } // namespace
 
 // Downloads and uploads against a real server on loopback: the tree a
@@ -56,8 +81,8 @@ class TestFtpTransfer : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir* m_dir = nullptr;
-    QTemporaryDir* m_local = nullptr;
+    Folder* m_dir = nullptr;
+    Folder* m_local = nullptr;
     FtpServer* m_server = nullptr;
 
     QString root() const { return m_dir->path(); }
@@ -146,7 +171,8 @@ class TestFtpTransfer : public QObject
 private slots:
     void initTestCase()
     {
-        m_dir = new QTemporaryDir;
+        m_dir = new Folder;
+        QVERIFY(!root().isEmpty());
         m_server = new FtpServer(root(), "ftp-user", "s3cret:@pw");
         QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
     }
@@ -165,7 +191,8 @@ private slots:
         writeFile(root() + "/FileSave/data/a.csv", "data a\n");
         writeFile(root() + "/FileSave/data/sub/b.csv", "data sub b\n");
         writeFile(root() + QString::fromUtf8("/FileSave/数据 #1?%.csv"), "zh\n");
-        m_local = new QTemporaryDir;
+        m_local = new Folder;
+        QVERIFY(!local().isEmpty());
         m_server->clearLog();
     }
 
@@ -231,6 +258,42 @@ private slots:
         QVERIFY(ftp.download("/FileSave/a.csv", local()));
         QCOMPARE(outcome(ftp, Ftp::OpDownload), "error:" + QString::fromLocal8Bit(strerror(EISDIR)));
         QCOMPARE(tree(local()), (QStringList{"a.csv/", "data"}));
+    }
+
+    // A download over a file the user agreed to replace replaces it and
+    // keeps its mode, where the disk keeps modes at all. Also run on a disk
+    // that refuses every change of mode, as FAT or many shares do
+    // (files/tst_ftptransfer_on_fuse_without_chmod): the file is replaced
+    // all the same.
+    void replacingAFileKeepsItsMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("rw-r-----") << 0640;
+        QTest::newRow("rw-------") << 0600;
+        QTest::newRow("rwxr-xr-x") << 0755;
+    }
+
+    void replacingAFileKeepsItsMode()
+    {
+        QFETCH(int, mode);
+        const QString path = local() + "/a.csv";
+        writeFile(path, "the copy from before");
+        const QByteArray name = QFile::encodeName(path);
+        // A disk without modes says no, and keeps the mode it gives.
+        const bool keepsModes = ::chmod(name.constData(), mode_t(mode)) == 0;
+        struct stat before;
+        QCOMPARE(::stat(name.constData(), &before), 0);
+        if (keepsModes)
+            QCOMPARE(int(before.st_mode & 0777), mode);
+        Ftp ftp;
+        QVERIFY(login(ftp));
+        QVERIFY(ftp.download("/FileSave/a.csv", local()));
+        QCOMPARE(outcome(ftp, Ftp::OpDownload), QString());
+        QCOMPARE(readFile(path), readFile(root() + "/FileSave/a.csv"));
+        QCOMPARE(tree(local()), QStringList{"a.csv"});
+        struct stat after;
+        QCOMPARE(::stat(name.constData(), &after), 0);
+        QCOMPARE(int(after.st_mode & 0777), int(before.st_mode & 0777));
     }
 
     // Names up to the file system's limit of 255 bytes arrive under that
@@ -408,6 +471,67 @@ private slots:
         }
         QCoreApplication::processEvents();
         QCOMPARE(reports.size(), 1);
+    }
+
+    // A disk that holds one write for long (a share gone quiet): a cancel,
+    // or the session closing or going, is answered all the same while the
+    // disk still holds the write: the download ends once, as failed, and a
+    // new one may start. What it left (the partial file, the folders it
+    // made) goes once the disk gives the write back, without the event
+    // loop's help.
+    void aDiskHoldingAWrite_data()
+    {
+        QTest::addColumn<QString>("stop");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("cancel") << "cancel" << "error:Cancelled.";
+        QTest::newRow("session closed") << "close" << "error:Aborted.";
+        QTest::newRow("session gone") << "delete" << "error:Aborted.";
+    }
+
+    void aDiskHoldingAWrite()
+    {
+        QFETCH(QString, stop);
+        QFETCH(QString, said);
+        WriteSeam::Clear clearer;
+        writeFile(root() + "/FileSave/deep/sub/big.bin", QByteArray(3 * 1024 * 1024, 'h'));
+        auto session = std::make_unique<Ftp>();
+        QVERIFY(login(*session));
+        QStringList reports;
+        recordDownloads(session.get(), &reports);
+        WriteSeam::holdBelow(local());
+        QVERIFY(session->download("/FileSave/deep", local()));
+        QTRY_COMPARE_WITH_TIMEOUT(WriteSeam::holding(), 1, 10000);
+        QVERIFY(reports.isEmpty());
+        if (stop == "cancel")
+            session->cancelDownload("Cancelled.");
+        else if (stop == "close")
+            session->close();
+        else
+            session.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(reports, QStringList{said}, 5000);
+        // The disk has not let go: the answer did not wait for it.
+        QCOMPARE(WriteSeam::holding(), 1);
+        if (session)
+            QVERIFY(!session->isDownloading());
+        if (stop == "cancel")
+            QVERIFY(session->download("/FileSave/a.csv", local() + "/deep"));
+        QVERIFY(!tree(local()).isEmpty());
+
+        WriteSeam::release();
+        // Nothing of the first download is left; the second one's file
+        // (written once the disk came back) arrived.
+        const QStringList left = stop == "cancel" ? QStringList{"deep/", "deep/a.csv"} : QStringList();
+        QElapsedTimer clock;
+        clock.start();
+        while (tree(local()) != left && clock.elapsed() < 10000) {
+            if (session)
+                QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+        QCOMPARE(tree(local()), left);
+        QCoreApplication::processEvents();
+        const QStringList all = stop == "cancel" ? QStringList{said, QString()} : QStringList{said};
+        QCOMPARE(reports, all);
     }
 
     void partialListingIsAFailure()

@@ -20,6 +20,7 @@
 #include "simulator/instrumentsimulator.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -27,6 +28,8 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <chrono>
@@ -59,14 +62,15 @@ class TestMainWindowFtp : public QObject
         return QTest::qWaitForWindowExposed(m_window);
     }
 
-    // Copies the instrument's /FileSave/f.csv and goes to the test's own
-    // folder on the computer, ready to paste it there.
-    void copyTheCsvIntoTheFolder(FileExplorer* ex)
+    // Copies the instrument's /FileSave/f.csv (or another entry there) and
+    // goes to the test's own folder on the computer, ready to paste it
+    // there.
+    void copyTheCsvIntoTheFolder(FileExplorer* ex, const QString& name = QStringLiteral("f.csv"))
     {
         QTRY_COMPARE(ex->instrumentAdapter()->currentPath(), QStringLiteral("/"));
         ex->instrumentAdapter()->setCurrentPath(QStringLiteral("/FileSave"));
-        QTRY_VERIFY(ViewRows::named(ex->view(), QStringLiteral("f.csv")).isValid());
-        ex->view()->selectionModel()->select(ViewRows::named(ex->view(), QStringLiteral("f.csv")),
+        QTRY_VERIFY(ViewRows::named(ex->view(), name).isValid());
+        ex->view()->selectionModel()->select(ViewRows::named(ex->view(), name),
                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         QVERIFY(ex->doCopy());
         QMetaObject::invokeMethod(ex, "on_jumpFavoritePathButton_clicked");
@@ -95,6 +99,22 @@ class TestMainWindowFtp : public QObject
     QStringList folderEntries() const
     {
         return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    // Everything below the test's folder, hidden files too, with the bytes
+    // of the files.
+    QStringList everything() const
+    {
+        QStringList all;
+        QDirIterator it(m_dir.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            all << QDir(m_dir.path()).relativeFilePath(it.filePath()) +
+                       (it.fileInfo().isDir() ? QStringLiteral("/") : QStringLiteral(" %1").arg(it.fileInfo().size()));
+        }
+        all.sort();
+        return all;
     }
 
 private slots:
@@ -298,11 +318,93 @@ private slots:
         QVERIFY2(gap.isEmpty(), qPrintable(gap));
     }
 
+    // Closing the window during a folder download (thirty folders, the
+    // first file far larger than what may wait for the disk), as the
+    // program does it: the event loop ends as the window closes. The
+    // download ends with it, whatever the disk does, and the end of the
+    // program does not wait for the disk while its lock is held (the
+    // application object's end waits for the global thread pool). Once the
+    // disk is done, with no event loop left, nothing of the download
+    // remains: neither the partial file nor any folder it made.
+    void closingTheWindowDuringAFolderDownload_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("a disk slower than the network") << false;
+        QTest::newRow("a disk holding a write") << true;
+    }
+
+    void closingTheWindowDuringAFolderDownload()
+    {
+        QFETCH(bool, held);
+        WriteSeam::Clear clearer;
+        QTemporaryDir served;
+        const QString tree = served.path() + QStringLiteral("/FileSave/tree");
+        for (int i = 1; i <= 30; ++i) {
+            const QString folder = tree + QStringLiteral("/d%1").arg(i, 2, 10, QLatin1Char('0'));
+            QVERIFY(QDir().mkpath(folder));
+            QFile f(folder + QStringLiteral("/big.bin"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.write(QByteArray(i == 1 ? 12 * 1024 * 1024 : 1000, 'b')) > 0);
+        }
+        FtpServer server(served.path());
+        QVERIFY2(server.start(), qPrintable(server.errorText()));
+        Settings::setValue("ftp/port", server.port());
+        QVERIFY(makeWindow() && connectTo("127.0.0.1"));
+        FileExplorer* ex = m_window->fileManager();
+        copyTheCsvIntoTheFolder(ex, QStringLiteral("tree"));
+        QVERIFY(!QTest::currentTestFailed());
+
+        if (held)
+            WriteSeam::holdBelow(m_dir.path());
+        else
+            WriteSeam::slowBelow(m_dir.path(), std::chrono::milliseconds(1));
+        ex->doPaste();
+        QVERIFY(ex->busy() && ex->busy()->isVisible());
+        // The first file is on its way to the disk, every folder made.
+        const QString first = m_dir.path() + QStringLiteral("/tree/d01");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_dir.path() + QStringLiteral("/tree/d30")), 10000);
+        if (held) {
+            QTRY_COMPARE_WITH_TIMEOUT(WriteSeam::holding(), 1, 10000);
+        } else {
+            const auto partial = [&] {
+                const QFileInfoList files = QDir(first).entryInfoList(QDir::Files | QDir::Hidden);
+                return !files.isEmpty() && files.first().size() > 0;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(partial(), 10000);
+        }
+
+        QTimer::singleShot(0, m_window, [this] { m_window->close(); });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(20000);
+        const int rc = QCoreApplication::exec();
+        guard.stop();
+        QCOMPARE(rc, 0);
+        QVERIFY(!m_window->isVisible());
+        // What the application object's end waits for is free of the disk.
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(3000));
+        if (held) {
+            // The disk still holds the file's write: the partial file stays
+            // until it lets go.
+            QCOMPARE(WriteSeam::holding(), 1);
+            QVERIFY(!everything().isEmpty());
+            WriteSeam::release();
+        }
+        // No event loop from here on.
+        QElapsedTimer clock;
+        clock.start();
+        while (!everything().isEmpty() && clock.elapsed() < 15000)
+            QThread::msleep(20);
+        QCOMPARE(everything(), QStringList());
+    }
+
     // A downloaded file is synced to a slow disk (the sync waits until the
     // test lets it go): the window goes on receiving a frame every 300 ms
     // all the while, with the busy panel up. Cancel, or a link that goes
-    // down, waits for the sync and then drops the file. Either way the
-    // download ends once, when the disk is done, and no file is left.
+    // down, ends the download while the disk still holds the sync (the user
+    // is not kept waiting for it), and the file is dropped once the disk is
+    // done. Either way the download ends once, and no file is left.
     void pollingGoesOnWhileADownloadSyncs_data()
     {
         QTest::addColumn<QString>("event");
@@ -310,8 +412,8 @@ private slots:
         QTest::addColumn<QList<bool>>("ends");
         QTest::newRow("the sync ends") << "nothing" << QStringList{"f.csv"} << QList<bool>{true};
         QTest::newRow("Cancel pressed") << "cancel" << QStringList() << QList<bool>{false};
-        // The download ends with the session, as failed, once the disk is
-        // done with its file, and the user is told why.
+        // The download ends with the session, as failed, and the user is
+        // told why.
         QTest::newRow("the link goes down") << "link down" << QStringList() << QList<bool>{false};
     }
 
@@ -349,8 +451,10 @@ private slots:
             auto* cancel = ex->busy()->findChild<QPushButton*>(QStringLiteral("cancelButton"));
             QVERIFY(cancel);
             QTest::mouseClick(cancel, Qt::LeftButton);
-            // The sync cannot be broken off: the download ends after it.
-            QVERIFY(ex->busy()->isVisible());
+            // The sync cannot be broken off, but the user does not wait for
+            // it: the download ends while the disk still holds it.
+            QTRY_VERIFY_WITH_TIMEOUT(!ex->busy()->isVisible(), 5000);
+            QCOMPARE(SyncSeam::waiting(), 1);
         }
         const QString lost = FtpFileModel::tr("The connection to the instrument was lost.");
         const auto lostSaid = [&] {
@@ -364,22 +468,22 @@ private slots:
             AbstractMessageBox::clearShownBoxes();
             m_sim->closeConnection();
             QVERIFY(down.wait(8000));
-            // The file is still in the disk's hands: the download has not
-            // ended, and nobody is told it has (the window's dialogs, the
-            // busy panel too, close with the link).
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-            QCOMPARE(lostSaid(), 0);
+            // The file is still in the disk's hands, but the download ends
+            // with the link, and the user is told once (the window's
+            // dialogs, the busy panel too, close with the link).
+            QTRY_COMPARE_WITH_TIMEOUT(lostSaid(), 1, 5000);
+            QCOMPARE(SyncSeam::waiting(), 1);
         }
-        QVERIFY(heard.isEmpty());
+        if (event == "nothing")
+            QVERIFY(heard.isEmpty());
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(heard, ends, 5000);
 
         SyncSeam::release();
         QTRY_VERIFY_WITH_TIMEOUT(!ex->busy()->isVisible(), 10000);
-        // Once the disk is done, the end is said once, and nothing is left.
-        if (event == "link down") {
-            QTRY_COMPARE(lostSaid(), 1);
-            QCOMPARE(folderEntries(), QStringList());
-        }
+        // The end was said once; once the disk is done, nothing is left.
+        if (event == "link down")
+            QCOMPARE(lostSaid(), 1);
         if (!ends.isEmpty())
             QTRY_COMPARE_WITH_TIMEOUT(heard.size(), ends.size(), 10000);
         // The sync's file has its name or is gone; whatever was posted has
