@@ -101,19 +101,22 @@ public:
             return;
         }
         m_disk.setProcessChannelMode(QProcess::MergedChannels);
-        m_disk.start(python(), QStringList{QStringLiteral(TESMOND_SOURCE_DIR "/tests/support/fusepassthrough.py")}
-                                   << diskOptions << root << m_mount);
+        m_disk.start(python(),
+                     QStringList{QStringLiteral(TESMOND_SOURCE_DIR "/tests/support/fusepassthrough.py")}
+                         << diskOptions << root << m_mount);
         QElapsedTimer clock;
         clock.start();
         while (!isMounted(m_mount) && clock.elapsed() < 15000 && m_disk.state() != QProcess::NotRunning)
             m_disk.waitForFinished(50);
         if (!isMounted(m_mount)) {
-            m_problem = QStringLiteral("the FUSE disk did not come up: ") + QString::fromLocal8Bit(m_disk.readAll());
+            m_problem =
+                QStringLiteral("the FUSE disk did not come up: ") + QString::fromLocal8Bit(m_disk.readAll());
             return;
         }
-        m_server.start(python(), {QStringLiteral(TESMOND_SOURCE_DIR "/tests/support/ftpserver.py"),
-                                  QStringLiteral("--user"), QStringLiteral("ftp-user"), QStringLiteral("--password"),
-                                  QStringLiteral("pw"), QStringLiteral("--dir"), m_served});
+        m_server.start(python(),
+                       {QStringLiteral(TESMOND_SOURCE_DIR "/tests/support/ftpserver.py"),
+                        QStringLiteral("--user"), QStringLiteral("ftp-user"), QStringLiteral("--password"),
+                        QStringLiteral("pw"), QStringLiteral("--dir"), m_served});
         QByteArray out;
         clock.restart();
         while (!out.contains('\n') && clock.elapsed() < 30000 && m_server.state() != QProcess::NotRunning) {
@@ -130,7 +133,8 @@ public:
     {
         m_server.kill();
         m_server.waitForFinished();
-        if (isMounted(m_mount) && QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), m_mount}) != 0)
+        if (isMounted(m_mount) &&
+            QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), m_mount}) != 0)
             ::umount2(QFile::encodeName(m_mount).constData(), MNT_DETACH);
         m_disk.waitForFinished(20000);
     }
@@ -200,7 +204,8 @@ void BM_DownloadOntoSlowDisk(benchmark::State& state, const QStringList& diskOpt
         return;
     }
     Ftp ftp;
-    ftp.connectToHost(QStringLiteral("127.0.0.1"), rig.port(), QStringLiteral("ftp-user"), QStringLiteral("pw"));
+    ftp.connectToHost(QStringLiteral("127.0.0.1"), rig.port(), QStringLiteral("ftp-user"),
+                      QStringLiteral("pw"));
     const QString login = waitFor(ftp, Ftp::OpLogin, 20000);
     if (!login.isEmpty()) {
         state.SkipWithError(qPrintable(QStringLiteral("no login: ") + login));
@@ -251,13 +256,21 @@ const QStringList kWriteCost{QStringLiteral("--write-delay-ms"), QStringLiteral(
 const QStringList kWriteRate{QStringLiteral("--write-rate"), QStringLiteral("2000000")};
 
 BENCHMARK_CAPTURE(BM_DownloadOntoSlowDisk, 25ms_a_write_5MB, kWriteCost, 5000000)
-    ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CpOntoSlowDisk, 25ms_a_write_5MB, kWriteCost, 5000000)
-    ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DownloadOntoSlowDisk, 2MBps_20MB, kWriteRate, 20000000)
-    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CpOntoSlowDisk, 2MBps_20MB, kWriteRate, 20000000)
-    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

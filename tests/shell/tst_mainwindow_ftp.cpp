@@ -111,7 +111,8 @@ class TestMainWindowFtp : public QObject
         while (it.hasNext()) {
             it.next();
             all << QDir(m_dir.path()).relativeFilePath(it.filePath()) +
-                       (it.fileInfo().isDir() ? QStringLiteral("/") : QStringLiteral(" %1").arg(it.fileInfo().size()));
+                       (it.fileInfo().isDir() ? QStringLiteral("/")
+                                              : QStringLiteral(" %1").arg(it.fileInfo().size()));
         }
         all.sort();
         return all;
