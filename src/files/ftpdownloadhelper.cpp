@@ -451,6 +451,16 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
     // Set with any of failure, writeError and cancel: the worker writes no
     // more, without taking the mutex between the system calls of a write.
     std::atomic<bool> dropping{false};
+    // A worker is inside a call to the disk (a write, the sync, the rename,
+    // a removal): a cancel does not wait for a disk that holds one.
+    std::atomic<bool> onDisk{false};
+
+    struct DiskCall
+    {
+        explicit DiskCall(std::atomic<bool>& flag) : m_flag(flag) { m_flag = true; }
+        ~DiskCall() { m_flag = false; }
+        std::atomic<bool>& m_flag;
+    };
 
     // Called with the mutex held.
     void startWorker()
@@ -534,13 +544,21 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
     {
         while (size > 0 && !dropping) {
 #ifdef Q_OS_UNIX
-            const ssize_t n = ::write(file->handle(), data, size_t(size));
+            ssize_t n;
+            {
+                DiskCall call(onDisk);
+                n = ::write(file->handle(), data, size_t(size));
+            }
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
                 return qt_error_string(n < 0 ? errno : ENOSPC);
 #else
-            const qint64 n = file->write(data, size);
+            qint64 n;
+            {
+                DiskCall call(onDisk);
+                n = file->write(data, size);
+            }
             if (n <= 0)
                 return file->errorString();
 #endif
@@ -630,6 +648,7 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
     // sync failed or a cancel came before the name was taken.
     void finish()
     {
+        DiskCall call(onDisk);
         QString error;
         {
             QMutexLocker lock(&mutex);
@@ -774,8 +793,10 @@ void FtpDownloadHelper::answerSoon()
         m_answerTimer->setSingleShot(true);
         connect(m_answerTimer, &QTimer::timeout, this, &FtpDownloadHelper::endWithoutTheDisk);
     }
-    if (!m_answerTimer->isActive())
+    if (!m_answerTimer->isActive()) {
+        m_answerClock.start();
         m_answerTimer->start(AnswerWithinMs);
+    }
 }
 
 void FtpDownloadHelper::endWithoutTheDisk()
@@ -790,6 +811,13 @@ void FtpDownloadHelper::endWithoutTheDisk()
         if (m_downloadDisk->done || m_downloadDisk->naming)
             return;
         text = m_downloadDisk->reason();
+    }
+    // A worker not inside a call to the disk is about to end the file (it
+    // waits for the processor, not for the disk): a little longer, so that
+    // the end says what the disk holds.
+    if (!m_downloadDisk->onDisk && m_answerClock.elapsed() < 8 * AnswerWithinMs) {
+        m_answerTimer->start(AnswerWithinMs / 5);
+        return;
     }
     // The disk still holds the file (a write or the sync that does not
     // return): the download ends for the user now, and the workers drop

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -33,7 +34,9 @@ class FtpDownloadHelper : public QObject
     Q_OBJECT
 public:
     // How long a cancel waits for the disk to let go of the file before
-    // the download ends without it.
+    // the download ends without it (while a worker is inside a call to the
+    // disk; one that only waits for the processor is given up to eight
+    // times as long).
     static constexpr int AnswerWithinMs = 250;
 
     FtpDownloadHelper(Ftp* session, QObject* parent = nullptr);
@@ -137,6 +140,7 @@ private:
     QStringList m_madeFolders;
     quint64 m_madeFoldersUser = 0;
     QTimer* m_answerTimer = nullptr;
+    QElapsedTimer m_answerClock;
     QFile* m_uploadFile = nullptr;
     QString m_downloadPath;
     qint64 m_downloadTotal = -1;
