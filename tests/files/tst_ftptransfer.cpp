@@ -75,8 +75,9 @@ private:
 // the password kept out of every text, uploads, servers that misbehave
 // (no HELP, a file cut short or too long, PASV naming another host, folders
 // nested without end), a full disk, a disk that fails to write back, a
-// slow disk's sync and what happens during it, a download cancelled at
-// every step, and the progress of a whole tree.
+// slow disk's sync and what happens during it, a disk that holds a write,
+// a replace (also on a disk without modes), a download cancelled at every
+// step, and the progress of a whole tree.
 class TestFtpTransfer : public QObject
 {
     Q_OBJECT
