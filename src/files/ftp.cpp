@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QSignalBlocker>
 #include <QTime>
 
 Ftp::Ftp(QObject* parent) : QObject(parent), m_ftp(new FtpClient(this)), m_currentPath(QStringLiteral("/"))
@@ -121,6 +122,27 @@ void Ftp::remove(QString path, EntryKind kind)
     m_removeRequests.append(request);
     if (m_removeRequests.size() == 1)
         startRemoval();
+}
+
+bool Ftp::isDownloadingOnItsOwn() const
+{
+    return m_downloadRunning && m_transfer && m_transfer->isDownloading();
+}
+
+void Ftp::reconnect()
+{
+    m_toBeListed.clear();
+    m_removeRequests.clear();
+    m_removeEntries.clear();
+    m_pwdId = 0;
+    keepAliveTimer.stop();
+    {
+        // The commands of the connection that went down would fail one by
+        // one as their turn came, and be taken for the new connection's.
+        const QSignalBlocker unheard(this);
+        m_ftp->abort();
+    }
+    connectToHost(m_host, m_port, m_user, m_password);
 }
 
 void Ftp::close()

@@ -1058,13 +1058,21 @@ private slots:
     }
 
     // The session's own connection is dropped by the server while a format
-    // transfer downloads on the download's connection, and the side is
-    // refreshed (as the main window does when the storage starts): the new
-    // session cuts the old one's download, whose end must still reach the
-    // explorer, else the busy panel stays for ever (its Cancel reaches only
-    // the new session).
+    // transfer downloads on the download's connection (an instrument drops
+    // an idle session), and the side is refreshed (as the main window does
+    // when the storage starts, or the user's next click): the new session
+    // leaves the download alone. It ends as the file ends, or by the busy
+    // panel's Cancel, which still reaches it.
+    void sessionLostDuringADownload_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("the file comes whole") << false;
+        QTest::newRow("cancelled") << true;
+    }
+
     void sessionLostDuringADownload()
     {
+        QFETCH(bool, cancel);
         ScriptedFtpServer server;
         server.setFile("kvt bytes");
         server.setListing({QStringLiteral("drwxr-xr-x   2 o g 4096 Jan 01  2020 FileSave"),
@@ -1080,16 +1088,40 @@ private slots:
         QSignalSpy handedOver(ex, &FileExplorer::kvtToCsv);
         ex->doSaveAs();
         QVERIFY(ex->busy() && ex->busy()->isVisible());
-        QVERIFY(server.waitForHold());
+        QVERIFY(server.waitForHold(30000));
+        Ftp* session = ex->ftpSession();
 
         server.dropConnection(1);
-        QTRY_VERIFY(ex->instrumentAdapter()->ftpModel()->isSessionLost());
+        QTRY_VERIFY_WITH_TIMEOUT(ex->instrumentAdapter()->ftpModel()->isSessionLost(), 30000);
         ex->refresh();
-        QTRY_VERIFY(!ex->busy()->isVisible());
-        QTRY_VERIFY(boxTexts().join('|').contains(QStringLiteral("Could not download")));
-        QCOMPARE(handedOver.count(), 0);
-        QVERIFY(!QDir(ex->lastDownloadFolder()).exists());
+        QTRY_VERIFY_WITH_TIMEOUT(ex->instrumentAdapter()->ftpModel()->isConnected(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("a.kvt")).isValid(), 30000);
+        QCOMPARE(server.connections(), 3);
+        QVERIFY(ex->busy()->isVisible());
+        QCOMPARE(ex->ftpSession(), session);
+        QVERIFY(session->isDownloading());
+        QCOMPARE(boxTexts(), QStringList());
+
+        if (cancel) {
+            auto* button = ex->busy()->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+            QVERIFY(button && button->isEnabled());
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            server.answerHeld();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!ex->busy()->isVisible(), 30000);
         QVERIFY(!ex->ftpSession()->isDownloading());
+        if (cancel) {
+            QTRY_VERIFY(boxTexts().join('|').contains(QStringLiteral("Cancelled.")));
+            QCOMPARE(handedOver.count(), 0);
+            QVERIFY(!QDir(ex->lastDownloadFolder()).exists());
+        } else {
+            QCOMPARE(handedOver.count(), 1);
+            const QStringList copies = handedOver.first().at(0).toStringList();
+            QCOMPARE(copies.size(), 1);
+            QCOMPARE(readFile(copies.first()), QByteArray("kvt bytes"));
+            QCOMPARE(boxTexts(), QStringList());
+        }
     }
 
     // The instrument lists a folder full of the names a new folder would
