@@ -531,7 +531,7 @@ void FtpFileModel::onError(int op, const QString& err)
         m_pwdShows = false;
     if (op == Ftp::OpCd) {
         m_cdsSent = qMax(0, m_cdsSent - 1);
-        if (m_cdsSent == 0) {
+        if (m_cdsSent == 0 && !m_sessionLost) {
             // The last change asked for failed: the window stays on the
             // folder it shows, and the PWD still coming for an earlier
             // change (a folder the user has left meanwhile) shows nothing.
