@@ -149,6 +149,27 @@ void Ftp::remove(QString path, EntryKind kind)
         startRemoval();
 }
 
+bool Ftp::isDownloadingOnItsOwn() const
+{
+    return m_downloadRunning && m_transfer && m_transfer->isDownloading();
+}
+
+void Ftp::reconnect()
+{
+    m_toBeListed.clear();
+    m_removeRequests.clear();
+    m_removeEntries.clear();
+    m_pwdId = 0;
+    keepAliveTimer.stop();
+    {
+        // The commands of the connection that went down would fail one by
+        // one as their turn came, and be taken for the new connection's.
+        const QSignalBlocker unheard(this);
+        m_ftp->abort();
+    }
+    connectToHost(m_host, m_port, m_user, m_password);
+}
+
 void Ftp::close()
 {
     // Whatever the abort ends is over: no listing or removal goes on from

@@ -96,6 +96,14 @@ public:
     // its name; nothing when none runs.
     void cancelDownload(const QString& text);
     bool isDownloading() const { return m_downloadRunning; }
+    // Whether the running download is fetching its files, each on the
+    // transfers' own connection: it no longer needs the session's.
+    bool isDownloadingOnItsOwn() const;
+    // Connects anew with the same address and account once the session's
+    // connection went down, and logs in by itself as after connectToHost.
+    // Whatever was queued on the old connection ends unheard; a download
+    // fetching its files goes on.
+    void reconnect();
     void close();
     // The program is ending: the download of every session stops at once,
     // without a word to anyone (nothing is left to hear it); the workers

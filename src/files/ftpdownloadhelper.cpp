@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -40,16 +41,53 @@ bool isInside(const QString& path, const QString& folder)
                                                                        : cleanFolder + QLatin1Char('/'));
 }
 
-// The file a download into `path` writes: a link's target, so that the
-// link stays and the file it names gets the bytes.
-QString downloadTarget(const QString& path)
+// The file a download into `path` writes: where its chain of symbolic
+// links ends, so that every link stays and the file the last one names gets
+// the bytes (made there when it is not there yet). The chain is followed as
+// the system follows it: a link's text counts from the folder the link is
+// in, and more links than the system follows in one path (a loop among
+// them) give the system's error, with no file to write.
+QString downloadTarget(const QString& path, QString* error)
 {
-    const QFileInfo info(path);
-    if (!info.isSymLink())
-        return path;
-    const QString resolved = info.canonicalFilePath();
-    // A link to nothing yet: the file it names is made.
-    return resolved.isEmpty() ? info.symLinkTarget() : resolved;
+    // The links the system follows for one path before it gives up.
+    constexpr int MaxLinks = 40;
+    QString at = path;
+    for (int links = 0;; ++links) {
+        const QFileInfo info(at);
+        if (!info.isSymLink())
+            return at;
+        // A chain that ends in an entry is followed by the system at once
+        // (for a loop, or a chain too long, the canonical path is the
+        // link's own).
+        if (info.exists())
+            return info.canonicalFilePath();
+        if (links == MaxLinks) {
+            *error = qt_error_string(ELOOP);
+            return QString();
+        }
+        QString text;
+#ifdef Q_OS_UNIX
+        QByteArray buffer(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = ::readlink(QFile::encodeName(at).constData(), buffer.data(), size_t(buffer.size()));
+        if (n < 0) {
+            *error = qt_error_string(errno);
+            return QString();
+        }
+        text = QFile::decodeName(buffer.left(int(n)));
+#else
+        text = info.symLinkTarget();
+#endif
+        if (QDir::isAbsolutePath(text)) {
+            at = text;
+        } else {
+            // The folder the link is really in: its own path may pass
+            // through links to folders elsewhere.
+            QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+            if (folder.isEmpty())
+                folder = info.absolutePath();
+            at = folder + QLatin1Char('/') + text;
+        }
+    }
 }
 
 // A new file in the folder of `target` under a short hidden name of its
@@ -878,9 +916,9 @@ bool FtpDownloadHelper::Download(QString remotePath, QString localFolder, qint64
     const QString localPath =
         localFolder + (localFolder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + name;
 
-    const QString target = downloadTarget(localPath);
     QString error;
-    QFile* file = openTemporary(target, &error);
+    const QString target = downloadTarget(localPath, &error);
+    QFile* file = target.isEmpty() ? nullptr : openTemporary(target, &error);
     if (!file) {
         qDebug() << "FtpDownloadHelper::Download, can not open local file:" << localPath << error;
         if (refusal)

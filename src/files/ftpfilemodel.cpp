@@ -237,6 +237,14 @@ void FtpFileModel::init(QString host, quint16 port, QString user, QString passwo
 void FtpFileModel::reconnect()
 {
     qDebug() << "FtpFileModel: the session was lost, connecting again";
+    if (m_ftp && m_ftp->isDownloadingOnItsOwn()) {
+        // Only the session's own connection went down (an instrument drops
+        // an idle one); the download fetches its files on a connection of
+        // its own and goes on: the session connects anew beside it.
+        forgetSessionState();
+        m_ftp->reconnect();
+        return;
+    }
     // A download of the lost session goes down with it; its end is told
     // by endSession, else its owner would wait for ever.
     const bool endedNow = endSession();
@@ -276,21 +284,32 @@ bool FtpFileModel::endSession()
             // told then, so that what the owner hears is what the disk
             // holds (and the folders it made are gone by then).
             m_closing.append(old);
-            const auto ended = [this, old](int op) {
+            const auto ended = [this, old](int op, bool done) {
                 if (op != Ftp::OpDownload)
                     return;
                 old->disconnect(this);
                 m_closing.removeOne(old);
                 old->deleteLater();
-                emit ftpError(Ftp::OpDownload, lostText());
+                // A file that was taking its name as the session went has
+                // arrived whole: that download is done.
+                if (done)
+                    emit ftpFinished(Ftp::OpDownload);
+                else
+                    emit ftpError(Ftp::OpDownload, lostText());
             };
-            connect(old, &Ftp::finished, this, ended);
-            connect(old, &Ftp::error, this, [ended](int op, const QString&) { ended(op); });
+            connect(old, &Ftp::finished, this, [ended](int op) { ended(op, true); });
+            connect(old, &Ftp::error, this, [ended](int op, const QString&) { ended(op, false); });
         } else {
             old->deleteLater();
             endedNow = downloading;
         }
     }
+    forgetSessionState();
+    return endedNow;
+}
+
+void FtpFileModel::forgetSessionState()
+{
     m_connected = false;
     m_sessionLost = false;
     // Listing numbers start anew with the next session.
@@ -298,7 +317,8 @@ bool FtpFileModel::endSession()
     m_listingPath.clear();
     m_listingMoves = false;
     m_cdsSent = 0;
-    return endedNow;
+    m_pwdShows = false;
+    m_sessionShown = false;
 }
 
 void FtpFileModel::setKeepAlive(int seconds)
@@ -470,13 +490,19 @@ void FtpFileModel::onFinished(int op)
         break;
     case Ftp::OpCd:
         m_cdsSent = qMax(0, m_cdsSent - 1);
+        // The last change asked for went through: the PWD behind it brings
+        // the folder to show.
+        if (m_cdsSent == 0)
+            m_pwdShows = true;
         break;
     case Ftp::OpPwd:
         // The path shown changes with the new folder's rows, never before
         // them: until they come, the rows and the path are the old folder's.
         // While a later change of folder is still on its way, this folder
-        // is already left: its own PWD lists the folder that counts.
-        if (m_ftp && m_cdsSent == 0) {
+        // is already left: its own PWD lists the folder that counts. When
+        // the last change failed, none does.
+        if (m_ftp && m_cdsSent == 0 && m_pwdShows) {
+            m_pwdShows = false;
             m_listingMoves = true;
             list(m_ftp->currentPath());
         }
@@ -501,8 +527,19 @@ void FtpFileModel::onError(int op, const QString& err)
     // folder would be shown under the current path.)
     if (op == Ftp::OpRemove || op == Ftp::OpMkdir)
         relist();
+    if (op == Ftp::OpPwd)
+        m_pwdShows = false;
     if (op == Ftp::OpCd) {
         m_cdsSent = qMax(0, m_cdsSent - 1);
+        if (m_cdsSent == 0 && !m_sessionLost) {
+            // The last change asked for failed: the window stays on the
+            // folder it shows, and the PWD still coming for an earlier
+            // change (a folder the user has left meanwhile) shows nothing.
+            // Before the session has shown a folder, the one the server is
+            // in is shown (the root, after the login).
+            m_pwdShows = !m_sessionShown;
+            m_navigating.clear();
+        }
         // The change of folder the connection took down with it is made
         // in the new session: nothing failed that the user should hear of.
         if (m_sessionLost && !m_wantedPath.isEmpty())
@@ -551,6 +588,7 @@ void FtpFileModel::onListingFinished(qlonglong id, const QList<UrlInfo>& entries
     if (!takeListing(id))
         return;
     m_navigating.clear();
+    m_sessionShown = true;
     const bool moved = m_listingMoves || m_listingPath != m_currentPath;
     m_listingMoves = false;
     // The name rules go by the folder listed.
@@ -565,6 +603,7 @@ void FtpFileModel::onListingFailed(qlonglong id)
     if (!takeListing(id))
         return;
     m_navigating.clear();
+    m_sessionShown = true;
     const bool moved = m_listingMoves || m_listingPath != m_currentPath;
     m_listingMoves = false;
     m_currentPath = m_listingPath;

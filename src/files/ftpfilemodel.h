@@ -118,6 +118,9 @@ private:
     // is to be told), false when there was none or it ends later, once
     // its disk is done (then told from here).
     bool endSession();
+    // What the model knows of the session's state goes with its
+    // connection: not connected, no listing or change of folder awaited.
+    void forgetSessionState();
     static QString lostText();
     QString resolvedPath(const QString& path) const;
     // Sends the session to the absolute folder `path`; the rows and the
@@ -161,6 +164,11 @@ private:
     int m_cdsSent = 0;
     QString m_navigating;
     bool m_navigationRetried = false;
+    // Whether the next PWD reported shows its folder: the last change of
+    // folder asked for went through (or failed before this session showed
+    // any folder). Whether this session has shown a folder yet.
+    bool m_pwdShows = false;
+    bool m_sessionShown = false;
     Ftp* m_ftp = nullptr;
     // Ended sessions whose download's file is still in the disk's hands.
     QList<Ftp*> m_closing;

@@ -34,6 +34,7 @@
 #include <functional>
 
 #include <malloc.h>
+#include <time.h>
 
 namespace {
 
@@ -50,6 +51,15 @@ void writeFile(const QString& path, const QByteArray& content)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(content);
+}
+
+// The processor time the calling thread has used, in ms: unlike the time
+// on the clock it does not grow while a loaded machine runs other work.
+qint64 threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 QByteArray readFile(const QString& path)
@@ -139,8 +149,9 @@ class TestFileExplorer : public QObject
         if (!m_server->start())
             return false;
         ex->initFtp(QStringLiteral("127.0.0.1"), m_server->port(), m_server->user(), m_server->password());
-        // Logged in: the instrument side has entered its root.
-        return QTest::qWaitFor([&] { return ex->instrumentAdapter()->currentPath() == QLatin1String("/"); }, 5000);
+        // Logged in: the instrument side has entered its root (generous:
+        // a loaded machine serves slowly).
+        return QTest::qWaitFor([&] { return ex->instrumentAdapter()->currentPath() == QLatin1String("/"); }, 30000);
     }
 
     // Selects the folder row or the file row of a name the server lists
@@ -169,7 +180,7 @@ class TestFileExplorer : public QObject
     bool startScripted(const ScriptedFtpServer& server)
     {
         ex->initFtp(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("user"), QStringLiteral("pw"));
-        return QTest::qWaitFor([&] { return ex->instrumentAdapter()->currentPath() == QLatin1String("/"); }, 5000);
+        return QTest::qWaitFor([&] { return ex->instrumentAdapter()->currentPath() == QLatin1String("/"); }, 30000);
     }
 
     // The scripted server serving `file` under every name and listing
@@ -210,13 +221,13 @@ class TestFileExplorer : public QObject
     bool enterFileSave(const QString& shown = QStringLiteral("a.kvt"))
     {
         QMetaObject::invokeMethod(ex, "on_jumpRootPathButton_clicked");
-        if (!QTest::qWaitFor([&] { return row(QStringLiteral("FileSave")).isValid(); }, 5000))
+        if (!QTest::qWaitFor([&] { return row(QStringLiteral("FileSave")).isValid(); }, 60000))
             return false;
         select({QStringLiteral("FileSave")});
         QTest::keyClick(view(), Qt::Key_Return);
         return QTest::qWaitFor(
             [&] { return ex->adapter()->currentPath() == QLatin1String("/FileSave") && row(shown).isValid(); },
-            5000);
+            60000);
     }
 
 private slots:
@@ -1058,13 +1069,21 @@ private slots:
     }
 
     // The session's own connection is dropped by the server while a format
-    // transfer downloads on the download's connection, and the side is
-    // refreshed (as the main window does when the storage starts): the new
-    // session cuts the old one's download, whose end must still reach the
-    // explorer, else the busy panel stays for ever (its Cancel reaches only
-    // the new session).
+    // transfer downloads on the download's connection (an instrument drops
+    // an idle session), and the side is refreshed (as the main window does
+    // when the storage starts, or the user's next click): the new session
+    // leaves the download alone. It ends as the file ends, or by the busy
+    // panel's Cancel, which still reaches it.
+    void sessionLostDuringADownload_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("the file comes whole") << false;
+        QTest::newRow("cancelled") << true;
+    }
+
     void sessionLostDuringADownload()
     {
+        QFETCH(bool, cancel);
         ScriptedFtpServer server;
         server.setFile("kvt bytes");
         server.setListing({QStringLiteral("drwxr-xr-x   2 o g 4096 Jan 01  2020 FileSave"),
@@ -1080,16 +1099,40 @@ private slots:
         QSignalSpy handedOver(ex, &FileExplorer::kvtToCsv);
         ex->doSaveAs();
         QVERIFY(ex->busy() && ex->busy()->isVisible());
-        QVERIFY(server.waitForHold());
+        QVERIFY(server.waitForHold(30000));
+        Ftp* session = ex->ftpSession();
 
         server.dropConnection(1);
-        QTRY_VERIFY(ex->instrumentAdapter()->ftpModel()->isSessionLost());
+        QTRY_VERIFY_WITH_TIMEOUT(ex->instrumentAdapter()->ftpModel()->isSessionLost(), 30000);
         ex->refresh();
-        QTRY_VERIFY(!ex->busy()->isVisible());
-        QTRY_VERIFY(boxTexts().join('|').contains(QStringLiteral("Could not download")));
-        QCOMPARE(handedOver.count(), 0);
-        QVERIFY(!QDir(ex->lastDownloadFolder()).exists());
+        QTRY_VERIFY_WITH_TIMEOUT(ex->instrumentAdapter()->ftpModel()->isConnected(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("a.kvt")).isValid(), 30000);
+        QCOMPARE(server.connections(), 3);
+        QVERIFY(ex->busy()->isVisible());
+        QCOMPARE(ex->ftpSession(), session);
+        QVERIFY(session->isDownloading());
+        QCOMPARE(boxTexts(), QStringList());
+
+        if (cancel) {
+            auto* button = ex->busy()->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+            QVERIFY(button && button->isEnabled());
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            server.answerHeld();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!ex->busy()->isVisible(), 30000);
         QVERIFY(!ex->ftpSession()->isDownloading());
+        if (cancel) {
+            QTRY_VERIFY(boxTexts().join('|').contains(QStringLiteral("Cancelled.")));
+            QCOMPARE(handedOver.count(), 0);
+            QVERIFY(!QDir(ex->lastDownloadFolder()).exists());
+        } else {
+            QCOMPARE(handedOver.count(), 1);
+            const QStringList copies = handedOver.first().at(0).toStringList();
+            QCOMPARE(copies.size(), 1);
+            QCOMPARE(readFile(copies.first()), QByteArray("kvt bytes"));
+            QCOMPARE(boxTexts(), QStringList());
+        }
     }
 
     // The instrument lists a folder full of the names a new folder would
@@ -1107,14 +1150,18 @@ private slots:
         QVERIFY(server.start());
         QVERIFY(startScripted(server));
         QVERIFY(enterFileSave(QStringLiteral("new Folder")));
-        QTRY_COMPARE(view()->model()->rowCount(view()->rootIndex()), taken + 2);
+        QTRY_COMPARE_WITH_TIMEOUT(view()->model()->rowCount(view()->rootIndex()), taken + 2, 60000);
         view()->clearSelection();
-        QElapsedTimer clock;
-        clock.start();
+        // The work the window does for the key, in processor time (which a
+        // loaded machine does not stretch): a look through the listing for
+        // every name tried takes seconds of it.
+        const qint64 before = threadCpuMs();
         QTest::keyClick(view(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
-        const qint64 held = clock.elapsed();
-        QTRY_COMPARE(server.madeFolders(), QStringList{QStringLiteral("/FileSave/new Folder(%1)").arg(taken + 1)});
-        QVERIFY2(held < 2000, qPrintable(QStringLiteral("the window was held %1 ms").arg(held)));
+        const qint64 held = threadCpuMs() - before;
+        QTRY_COMPARE_WITH_TIMEOUT(server.madeFolders(),
+                                  QStringList{QStringLiteral("/FileSave/new Folder(%1)").arg(taken + 1)}, 30000);
+        qInfo("the key took %lld ms of processor time", held);
+        QVERIFY2(held < 1000, qPrintable(QStringLiteral("the window worked %1 ms for the key").arg(held)));
     }
 
     // The session closes (the link went) while a question raised at the end

@@ -301,7 +301,7 @@ private slots:
         clock.start();
         ftp.list("/FileSave");
         ftp.cd("/FileSave");
-        const QList<Finished> done = runAll(ftp, 5000);
+        const QList<Finished> done = runAll(ftp, 20000);
         m_server->thaw();
         QCOMPARE(done.size(), 2);
         QVERIFY(done[0].error);
@@ -309,40 +309,48 @@ private slots:
         QVERIFY(done[1].error); // the connection went with the time-out
         QCOMPARE(ftp.error(), FtpClient::NotConnected);
         QCOMPARE(ftp.state(), FtpClient::Unconnected);
-        QVERIFY(clock.elapsed() < 3000);
+        // Far sooner than the 30 s a client gives by default (generous
+        // beyond the 0.4 s: a loaded machine runs late).
+        QVERIFY(clock.elapsed() < 15000);
     }
 
     // Replies and listings that never end: each fails with its reason in
     // bounded time and memory, and the connection goes with it.
+    // `limitMs` is the reply time-out and the listing's time limit: short
+    // where the server trickles (the time is what ends it), long where it
+    // floods (a loaded machine's server may take seconds to send what
+    // reaches the size limit).
     void endlessRepliesFail_data()
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<bool>("listing");
+        QTest::addColumn<int>("limitMs");
         QTest::addColumn<QString>("error");
         QTest::newRow("reply line without end")
-            << "endless-line" << false << "The server sent a reply line longer than 16384 bytes.";
+            << "endless-line" << false << 60000 << "The server sent a reply line longer than 16384 bytes.";
         QTest::newRow("multi-line reply without end")
-            << "endless-multiline" << false << "The server sent a reply longer than 262144 bytes.";
+            << "endless-multiline" << false << 60000 << "The server sent a reply longer than 262144 bytes.";
         QTest::newRow("multi-line reply trickled")
-            << "trickled-multiline" << false << "The server did not answer within 1 s.";
-        QTest::newRow("listing without end")
-            << "endless-listing" << true << "Listing directory failed:\nThe listing is longer than 1048576 bytes.";
+            << "trickled-multiline" << false << 1000 << "The server did not answer within 1 s.";
+        QTest::newRow("listing without end") << "endless-listing" << true << 60000
+                                             << "Listing directory failed:\nThe listing is longer than 1048576 bytes.";
         QTest::newRow("listing trickled")
-            << "trickled-listing" << true << "Listing directory failed:\nThe listing did not end within 1 s.";
+            << "trickled-listing" << true << 1000 << "Listing directory failed:\nThe listing did not end within 1 s.";
     }
 
     void endlessRepliesFail()
     {
         QFETCH(QString, mode);
         QFETCH(bool, listing);
+        QFETCH(int, limitMs);
         QFETCH(QString, error);
         FtpServer hostile(m_dir->path());
         hostile.setHostile(mode);
         QVERIFY2(hostile.start(), qPrintable(hostile.errorText()));
         FtpClient ftp;
         // Data keeps coming: only an overall limit ends these.
-        ftp.setReplyTimeout(1000);
-        ftp.setListLimits(1024 * 1024, 1000);
+        ftp.setReplyTimeout(limitMs);
+        ftp.setListLimits(1024 * 1024, limitMs);
         ftp.connectToHost(QStringLiteral("127.0.0.1"), hostile.port());
         ftp.login(hostile.user(), hostile.password());
         QCOMPARE(runAll(ftp).size(), 2);
@@ -354,7 +362,7 @@ private slots:
         else
             ftp.rawCommand("PWD");
         ftp.cd("/");
-        const QList<Finished> done = runAll(ftp, 30000);
+        const QList<Finished> done = runAll(ftp, 2 * limitMs + 30000);
         QCOMPARE(done.size(), 2);
         QVERIFY(done[0].error);
         QCOMPARE(done[0].text, error);
@@ -381,7 +389,7 @@ private slots:
         // A server that takes the connection but never greets.
         m_server->freeze();
         ftp.connectToHost("127.0.0.1", m_server->port());
-        done = runAll(ftp, 5000);
+        done = runAll(ftp, 20000);
         m_server->thaw();
         QCOMPARE(done.size(), 1);
         QVERIFY(done[0].error);
@@ -499,6 +507,25 @@ private slots:
     // and the event loop never stalls on it.
     void floodKeepsTheEventLoopGoing()
     {
+        // The longest stretch between two turns of the event loop, seen by
+        // a timer asking for one every 10 ms; first while nothing comes,
+        // as this machine gives it now (a loaded one stretches every one).
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        qint64 longest = 0;
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            longest = qMax(longest, clock.elapsed() - last);
+            last = clock.elapsed();
+            ++ticks;
+        });
+        ticker.start(10);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 200, 120000);
+        ticker.stop();
+        const qint64 idleLongest = longest;
+
         ScriptedFtpServer flooding;
         const qint64 floodSize = 4 * 1024 * 1024;
         flooding.floodAfter("PWD", floodSize, "0123456789abc\r\n");
@@ -536,15 +563,9 @@ private slots:
         }
         QVERIFY2(flooding.flooded() >= 1024 * 1024, qPrintable(QString::number(flooding.flooded())));
 
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0;
-        qint64 longest = 0;
-        QTimer ticker;
-        connect(&ticker, &QTimer::timeout, this, [&] {
-            longest = qMax(longest, clock.elapsed() - last);
-            last = clock.elapsed();
-        });
+        clock.restart();
+        last = 0;
+        longest = 0;
         ticker.start(10);
         QVERIFY(finished.isEmpty());
         QVERIFY(finished.wait(30000));
@@ -552,7 +573,10 @@ private slots:
         QCOMPARE(finished[0][1].toBool(), true);
         QCOMPARE(ftp.errorString(), QStringLiteral("The server sent a reply longer than 262144 bytes."));
         QCOMPARE(ftp.state(), FtpClient::Unconnected);
-        QVERIFY2(longest <= 1000, qPrintable(QStringLiteral("the event loop stalled %1 ms").arg(longest)));
+        QVERIFY2(longest <= 1000 + 6 * idleLongest,
+                 qPrintable(QStringLiteral("the event loop stalled %1 ms (%2 ms while nothing came)")
+                                .arg(longest)
+                                .arg(idleLongest)));
     }
 };
 

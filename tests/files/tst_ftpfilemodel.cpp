@@ -1,5 +1,6 @@
 #include "support/ftpserver.h"
 #include "support/scriptedftp.h"
+#include "support/syncseam.h"
 #include "support/testenv.h"
 
 #include "../link/logcapture.h"
@@ -588,6 +589,169 @@ private slots:
             QVERIFY(problems.last().first().toString().isEmpty());
         }
         QCOMPARE(failed.count(), 0);
+    }
+
+    // Changes of folder asked for at once, each step before the server
+    // has answered the one before (a slow server): the last one counts.
+    // When it fails, the window stays on the folder it showed before all
+    // of them, not on one the user asked for and left.
+    void lastChangeOfFolderCounts_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("failures");
+        QTest::newRow("a folder, then one that is gone")
+            << QStringList{"/FileSave/logs", "/FileSave/gone"} << "/FileSave" << 1;
+        QTest::newRow("one that is gone, then a folder")
+            << QStringList{"/FileSave/gone", "/FileSave/logs"} << "/FileSave/logs" << 1;
+        QTest::newRow("two folders") << QStringList{"/logs", "/FileSave/logs"} << "/FileSave/logs" << 0;
+        QTest::newRow("two folders, then one that is gone")
+            << QStringList{"/logs", "/FileSave/logs", "/FileSave/gone"} << "/FileSave" << 1;
+        QTest::newRow("the root, then one that is gone") << QStringList{"/", "/gone"} << "/FileSave" << 1;
+    }
+
+    void lastChangeOfFolderCounts()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, path);
+        QFETCH(int, failures);
+        const QMap<QString, QStringList> rows{
+            {"/FileSave", {"logs", "a2.csv", "a10.csv", "data.KVT", "README"}},
+            {"/FileSave/logs", {"inner.csv"}},
+        };
+        FtpFileModelAdapter adapter;
+        QVERIFY(login(adapter, "/FileSave"));
+        FtpFileModel* model = adapter.ftpModel();
+        QSignalSpy failed(&adapter, &FileModelAdapter::operationFailed);
+        QSignalSpy cds(model, &FtpFileModel::ftpFinished);
+        QSignalSpy errors(model, &FtpFileModel::ftpError);
+        for (const QString& step : steps)
+            adapter.setCurrentPath(step);
+        const auto answered = [](const QSignalSpy& spy, int op) {
+            int n = 0;
+            for (const QList<QVariant>& args : spy)
+                n += args.at(0).toInt() == op ? 1 : 0;
+            return n;
+        };
+        // Every change answered, and the PWD behind the last one that went
+        // through: whatever the model lists then is asked for before a
+        // listing of the test's own, which therefore ends after it.
+        QTRY_VERIFY_WITH_TIMEOUT(answered(cds, Ftp::OpCd) + answered(errors, Ftp::OpCd) == steps.size(), 20000);
+        if (answered(cds, Ftp::OpCd) > 0)
+            QTRY_VERIFY_WITH_TIMEOUT(answered(cds, Ftp::OpPwd) + answered(errors, Ftp::OpPwd) == 1, 20000);
+        qlonglong probe = 0;
+        QSignalSpy listed(model->session(), &Ftp::listFinishedWithId);
+        model->session()->list("/", &probe);
+        QTRY_VERIFY_WITH_TIMEOUT(!listed.isEmpty() && listed.last().at(0).toLongLong() == probe, 20000);
+        QCOMPARE(adapter.currentPath(), path);
+        QCOMPARE(rowNames(model), rows.value(path));
+        QCOMPARE(failed.count(), failures);
+        QCOMPARE(answered(errors, Ftp::OpCd), failures);
+    }
+
+    // The instrument drops the idle session's connection while a download
+    // fetches its file on a connection of its own; the user's next click
+    // on the instrument's side makes the session anew. The download goes
+    // on through that: it ends as the server ends the file, and a Cancel
+    // still reaches it.
+    void aDownloadOutlivesTheSessionsConnection_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("the file comes whole") << false;
+        QTest::newRow("cancelled") << true;
+    }
+
+    void aDownloadOutlivesTheSessionsConnection()
+    {
+        QFETCH(bool, cancel);
+        QByteArray bytes;
+        for (int i = 0; i < 64 * 1024; ++i)
+            bytes += char('a' + i % 23);
+        ScriptedFtpServer server;
+        server.serveOneCsv();
+        server.setFile(bytes);
+        // The session's connection comes first, then the download's.
+        server.holdAt(QStringLiteral("data"), 2);
+        QVERIFY(server.start());
+        FtpFileModelAdapter adapter;
+        FtpFileModel* model = adapter.ftpModel();
+        adapter.init("127.0.0.1", server.port(), "user", "password");
+        QTRY_COMPARE_WITH_TIMEOUT(adapter.currentPath(), QStringLiteral("/"), 20000);
+        QSignalSpy got(&adapter, &FileModelAdapter::getFinished);
+        QSignalSpy failed(&adapter, &FileModelAdapter::operationFailed);
+        QVERIFY(adapter.get("/FileSave/f.csv", local(), Ftp::FileKind));
+        QVERIFY(server.waitForHold(20000));
+
+        server.dropConnection(1);
+        QTRY_VERIFY_WITH_TIMEOUT(model->isSessionLost(), 20000);
+        adapter.setCurrentPath("/FileSave");
+        QTRY_COMPARE_WITH_TIMEOUT(adapter.currentPath(), QStringLiteral("/FileSave"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(row(adapter, "f.csv").isValid(), 20000);
+        QCOMPARE(server.connections(), 3);
+        QCOMPARE(got.count(), 0);
+        QCOMPARE(failed.count(), 0);
+        QVERIFY(model->session()->isDownloading());
+
+        if (cancel)
+            adapter.cancelGet();
+        else
+            server.answerHeld();
+        QTRY_COMPARE_WITH_TIMEOUT(got.count(), 1, 20000);
+        QCOMPARE(got.first().at(0).toBool(), !cancel);
+        QVERIFY(!model->session()->isDownloading());
+        QDir dir(local());
+        dir.setFilter(QDir::Files | QDir::Hidden);
+        if (cancel) {
+            QCOMPARE(failed.count(), 1);
+            QVERIFY2(failed.first().at(0).toString().contains("Cancelled."),
+                     qPrintable(failed.first().at(0).toString()));
+            QCOMPARE(dir.entryList(), QStringList());
+        } else {
+            QCOMPARE(failed.count(), 0);
+            QCOMPARE(dir.entryList(), QStringList{"f.csv"});
+            QFile f(local() + "/f.csv");
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY(f.readAll() == bytes);
+        }
+        // The new session serves the user as before.
+        QVERIFY(go(adapter, "/FileSave/logs"));
+    }
+
+    // The session ends (closed, or replaced by a new one) while the file
+    // of its download is taking its real name: the download waits for that
+    // step and is reported as what it is, done.
+    void sessionEndsWhileTheFileTakesItsName_data()
+    {
+        QTest::addColumn<bool>("newSession");
+        QTest::newRow("closed") << false;
+        QTest::newRow("a new session") << true;
+    }
+
+    void sessionEndsWhileTheFileTakesItsName()
+    {
+        QFETCH(bool, newSession);
+        SyncSeam::Release releaser;
+        FtpFileModelAdapter adapter;
+        QVERIFY(login(adapter, "/FileSave"));
+        QSignalSpy got(&adapter, &FileModelAdapter::getFinished);
+        QSignalSpy failed(&adapter, &FileModelAdapter::operationFailed);
+        SyncSeam::holdRenamesBelow(local());
+        QVERIFY(adapter.get("/FileSave/a10.csv", local(), Ftp::FileKind));
+        QTRY_COMPARE_WITH_TIMEOUT(SyncSeam::renamesWaiting(), 1, 20000);
+        if (newSession)
+            adapter.init("127.0.0.1", m_server->port(), m_server->user(), m_server->password());
+        else
+            adapter.close();
+        QVERIFY(adapter.ftpModel()->isEndingADownload());
+        QCOMPARE(got.count(), 0);
+        SyncSeam::release();
+        QTRY_COMPARE_WITH_TIMEOUT(got.count(), 1, 20000);
+        QVERIFY(!adapter.ftpModel()->isEndingADownload());
+        QCOMPARE(got.first().at(0).toBool(), true);
+        QCOMPARE(failed.count(), 0);
+        QFile f(local() + "/a10.csv");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray(2048, 'a'));
     }
 
     void afterClose()

@@ -363,6 +363,78 @@ private slots:
         QCOMPARE(tree(local()), expected);
     }
 
+    // A download onto a chain of links that ends nowhere follows the chain
+    // as the system does: the file the last link names is made, every link
+    // stays. A link's text counts from the folder the link is in. More
+    // links than the system follows (a loop) fail with the system's
+    // reason, leaving the links as they were and nothing beside them.
+    void aChainOfLinksIsFollowed_data()
+    {
+        QTest::addColumn<QStringList>("links"); // "name>target", the name below the local folder
+        QTest::addColumn<QString>("made");      // the file the bytes go to, or empty
+        QTest::addColumn<QString>("error");
+        QTest::newRow("three names, the last not there")
+            << QStringList{"dl/a.csv>b.csv", "dl/b.csv>c.csv"} << "dl/c.csv" << QString();
+        QTest::newRow("through another folder")
+            << QStringList{"dl/a.csv>../shared/b.csv", "shared/b.csv>c.csv"} << "shared/c.csv" << QString();
+        QTest::newRow("into a folder reached through a link")
+            << QStringList{"dl/a.csv>../via/b.csv", "via>shared/deeper", "shared/deeper/b.csv>../c.csv"}
+            << "shared/c.csv" << QString();
+        QStringList forty;
+        for (int i = 0; i < 40; ++i)
+            forty << QStringLiteral("dl/%1.csv>%2.csv").arg(i == 0 ? QStringLiteral("a") : QString::number(i)).arg(i + 1);
+        QTest::newRow("40 links") << forty << "dl/40.csv" << QString();
+        QStringList fortyOne = forty;
+        fortyOne << "dl/40.csv>41.csv";
+        QTest::newRow("41 links") << fortyOne << QString() << QString::fromLocal8Bit(strerror(ELOOP));
+        QTest::newRow("a loop") << QStringList{"dl/a.csv>b.csv", "dl/b.csv>a.csv"} << QString()
+                                << QString::fromLocal8Bit(strerror(ELOOP));
+    }
+
+    void aChainOfLinksIsFollowed()
+    {
+        QFETCH(QStringList, links);
+        QFETCH(QString, made);
+        QFETCH(QString, error);
+        QVERIFY(QDir().mkpath(local() + "/dl"));
+        QVERIFY(QDir().mkpath(local() + "/shared/deeper"));
+        QStringList expected{"dl/", "shared/", "shared/deeper/"};
+        for (const QString& link : qAsConst(links)) {
+            const QStringList parts = link.split('>');
+            QVERIFY(QFile::link(parts[1], local() + "/" + parts[0]));
+            expected << parts[0] + (parts[0] == "via" ? "/" : "");
+        }
+        Ftp ftp;
+        QVERIFY(login(ftp));
+        QVERIFY(ftp.download("/FileSave/a.csv", local() + "/dl"));
+        const QString outcomeText = outcome(ftp, Ftp::OpDownload);
+        if (error.isEmpty()) {
+            QCOMPARE(outcomeText, QString());
+            QCOMPARE(readFile(local() + "/" + made), readFile(root() + "/FileSave/a.csv"));
+            expected << made;
+        } else {
+            QVERIFY2(outcomeText.startsWith("error:") && outcomeText.contains(error), qPrintable(outcomeText));
+        }
+        for (const QString& link : qAsConst(links)) {
+            const QStringList parts = link.split('>');
+            const QString name = local() + "/" + parts[0];
+            QVERIFY2(QFileInfo(name).isSymLink(), qPrintable(parts[0]));
+            QCOMPARE(QFileInfo(name).symLinkTarget(),
+                     QFileInfo(QFileInfo(name).absolutePath() + "/" + parts[1]).absoluteFilePath());
+        }
+        // Every entry, links to nothing among them, none followed.
+        QStringList found;
+        QDirIterator it(local(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            found << QDir(local()).relativeFilePath(it.filePath()) + (it.fileInfo().isDir() ? "/" : "");
+        }
+        found.sort();
+        expected.sort();
+        QCOMPARE(found, expected);
+    }
+
     // A folder's file far larger than what may wait in memory, onto a disk
     // slower than the network: the server is held back instead, so memory
     // stays bounded, the progress is what the disk

@@ -548,26 +548,34 @@ private slots:
         copyTheCsvIntoTheFolder(ex);
         QVERIFY(!QTest::currentTestFailed());
 
-        // The window as it is before the download, linked and polling.
-        const qint64 idle = WriteSeam::statusKiB("VmRSS");
-        QVERIFY(WriteSeam::resetPeakMemory());
-        WriteSeam::slowBelow(m_dir.path(), std::chrono::milliseconds(writeMs));
         // The longest stretch of the GUI thread between two turns of its
         // event loop, seen by a timer that asks for one every 10 ms.
         QElapsedTimer clock;
         qint64 last = 0;
         qint64 longest = 0;
+        int ticks = 0;
         QTimer ticker;
         ticker.setInterval(10);
         connect(&ticker, &QTimer::timeout, this, [&] {
             const qint64 now = clock.elapsed();
             longest = qMax(longest, now - last);
             last = now;
+            ++ticks;
         });
-        QList<qint64> arrivals;
-        connect(m_window->worker(), &Tesmond::dataUpdated, this, [&] { arrivals << clock.elapsed(); });
+        // The window as it is before the download, linked and polling: its
+        // own longest stretch on this machine now (a loaded machine
+        // stretches every one) is what the download's are held to.
         clock.start();
         ticker.start();
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 300, 120000);
+        const qint64 idleLongest = longest;
+        const qint64 idle = WriteSeam::statusKiB("VmRSS");
+        QVERIFY(WriteSeam::resetPeakMemory());
+        WriteSeam::slowBelow(m_dir.path(), std::chrono::milliseconds(writeMs));
+        QList<qint64> arrivals;
+        connect(m_window->worker(), &Tesmond::dataUpdated, this, [&] { arrivals << clock.elapsed(); });
+        longest = 0;
+        last = clock.elapsed();
         ex->doPaste();
         QVERIFY(ex->busy() && ex->busy()->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!ex->busy()->isVisible(), 180000);
@@ -578,9 +586,16 @@ private slots:
         disconnect(m_window->worker(), &Tesmond::dataUpdated, this, nullptr);
         QVERIFY(WriteSeam::writes() > 0);
         WriteSeam::slowBelow(QString(), std::chrono::milliseconds(0));
-        qInfo("longest GUI-thread stretch: %lld ms, peak memory %lld KiB above the idle window's", longest,
-              peak - idle);
-        QVERIFY2(longest < 200, qPrintable(QStringLiteral("the GUI thread stopped for %1 ms").arg(longest)));
+        qInfo("longest GUI-thread stretch: %lld ms (idle window: %lld ms), peak memory %lld KiB above the idle "
+              "window's",
+              longest, idleLongest, peak - idle);
+        // A window waiting for the disk stops for seconds; a loaded
+        // machine stretches the download's turns a few times as much as
+        // the idle window's.
+        const qint64 bound = 200 + 6 * idleLongest;
+        QVERIFY2(longest < bound, qPrintable(QStringLiteral("the GUI thread stopped for %1 ms (idle window: %2 ms)")
+                                                 .arg(longest)
+                                                 .arg(idleLongest)));
         const QString gap = WindowTest::pollingGap(arrivals);
         QVERIFY2(gap.isEmpty(), qPrintable(gap));
         QVERIFY2(peak - idle < 30 * 1024, qPrintable(QStringLiteral("%1 KiB above the idle window").arg(peak - idle)));

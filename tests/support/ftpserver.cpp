@@ -51,14 +51,17 @@ bool FtpServer::start(int sendLimit, const QString& rights, const QStringList& o
     m_process.setProgram(python());
     m_process.setArguments(args);
     m_process.start();
-    if (!m_process.waitForStarted(5000)) {
+    // Python and pyftpdlib take their time to come up where the machine is
+    // loaded (tens of seconds at a load of a hundred): a server that is
+    // slow to start is no failure of a test.
+    if (!m_process.waitForStarted(60000)) {
         m_error = QStringLiteral("cannot start %1: %2").arg(python(), m_process.errorString());
         return false;
     }
     QElapsedTimer clock;
     clock.start();
     QByteArray out;
-    while (clock.elapsed() < 10000) {
+    while (clock.elapsed() < 120000) {
         m_process.waitForReadyRead(100);
         out += m_process.readAllStandardOutput();
         m_log += m_process.readAllStandardError();

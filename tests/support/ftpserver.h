@@ -42,8 +42,9 @@ public:
     void clearLog();
     // Log lines holding `text`.
     int logCount(const QString& text);
-    // Waits until the log holds `text` `count` times (false on time-out).
-    bool waitForLog(const QString& text, int count = 1, int timeoutMs = 5000);
+    // Waits until the log holds `text` `count` times (false on time-out;
+    // generous, since a loaded machine serves slowly).
+    bool waitForLog(const QString& text, int count = 1, int timeoutMs = 30000);
 
     // The script that runs the server, and the Python that has pyftpdlib.
     static QString script();

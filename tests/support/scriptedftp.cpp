@@ -55,14 +55,22 @@ public:
         m_server->resumeAccepting();
         if (!answerHeld)
             return;
-        // The sessions that stopped at a command take it up again, as a
-        // server that was only slow.
+        // The sessions that stopped at a command take it up again, and a
+        // file stopped half-way is sent to its end, as a server that was
+        // only slow.
         const QList<int> numbers = m_sessions.keys();
         for (int number : numbers) {
             Session* s = alive(number);
             if (s && s->held && s->heldCommand) {
                 s->held = false;
                 s->heldCommand = false;
+                onCommand(s);
+            } else if (s && s->held && s->data && !s->dataRest.isEmpty()) {
+                s->held = false;
+                s->data->write(s->dataRest);
+                s->dataRest.clear();
+                s->data->disconnectFromHost();
+                reply(s, "226 done");
                 onCommand(s);
             }
         }
@@ -87,6 +95,7 @@ private:
         bool held = false;
         bool heldCommand = false; // held at the command in front, which is kept
         bool delayed = false;     // the command in front is taken up again (logged once)
+        QByteArray dataRest;      // the part of a file held back at "data"
         // A flood under way: the line block, and the bytes to go and sent.
         QByteArray floodBlock;
         qint64 floodBytes = 0;
@@ -365,6 +374,7 @@ private:
             bytes = file();
             if (holds(s, QStringLiteral("data"))) {
                 data->write(bytes.left(bytes.size() / 2));
+                s->dataRest = bytes.mid(bytes.size() / 2);
                 return;
             }
         }

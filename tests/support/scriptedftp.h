@@ -48,7 +48,8 @@ public:
     // Ends the hold: every later connection is answered in full.
     void release();
     // Ends the hold and answers the command held, and what came after it,
-    // as a server that was only slow ("greeting" and "data" stay silent).
+    // or sends the rest of a file held at "data", as a server that was
+    // only slow ("greeting" stays silent).
     void answerHeld();
     // Answers the next `step` (a command word) on the connection numbered
     // `connection` `ms` late, as a slow server does; later ones on time.
