@@ -827,8 +827,8 @@ void TestStore::logLostOnTheServerStopsTheLog()
         QVERIFY(QFile::remove(onServer));
     else
         QVERIFY(QFile::rename(onServer, serverPath(renamed)));
-    // The share shows it.
-    QTRY_VERIFY(!QFileInfo::exists(path));
+    // The share shows it (sshfs's cache keeps a name 20 s).
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(path), 60000);
     QSignalSpy count(m_store, &Store::countChanged);
     if (atClose)
         m_store->onDisconected();
