@@ -389,11 +389,11 @@ inline void closing(int fd)
 
 namespace FsSeam {
 
-// A change of a file's metadata alone, as a sync client, a backup tool or
-// a user's command makes it: made for real, through the calls taken over
-// below, so that a file system of the table refuses what it does not have.
-// `apply` gives 0, or the error of the file system that has no such change
-// (the test says so and skips).
+// A change of a file's metadata alone, or a read of it, as a sync client,
+// a backup tool or a user's command makes it: made for real, through the
+// calls taken over below, so that a file system of the table refuses what
+// it does not have. `apply` gives 0, or the error of the file system that
+// has no such change (the test says so and skips).
 struct MetadataChange
 {
     const char* name;
@@ -420,6 +420,19 @@ inline const std::vector<MetadataChange>& metadataChanges()
          }},
         {"times set to now (touch)",
          [](const QByteArray& path) { return ::utimensat(AT_FDCWD, path.constData(), nullptr, 0) == 0 ? 0 : errno; }},
+        {"read whole by another program (cat)",
+         [](const QByteArray& path) {
+             const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+             if (fd < 0)
+                 return errno;
+             char buffer[65536];
+             ssize_t n;
+             while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+             }
+             const int error = n < 0 ? errno : 0;
+             ::close(fd);
+             return error;
+         }},
         {"hard link made by a backup tool",
          [](const QByteArray& path) { return ::link(path.constData(), (path + ".bak").constData()) == 0 ? 0 : errno; }},
     };
