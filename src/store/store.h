@@ -185,7 +185,7 @@ private:
         QString lostText;  // and the text should the copy fail
     };
     enum class Content { Ours, OursThenOthers, Others };
-    Content logContent(qint64 size) const;
+    Content logContent(int fd, qint64 size, qint64 n);
     QByteArray lastBytes(qint64 n) const;
     Trouble logTrouble(bool atClose);
     QString linkCopy() const;
@@ -231,6 +231,13 @@ private:
     QByteArray m_tail;       // the log's last bytes as written: a ring, byte k of the log at k % its size
     int m_writeError = 0;    // the system's error of the write that failed
     int m_copy = -1;         // an unnamed copy of the log, where the system has them
+    int m_lastWrite = 0;     // bytes of the last row (or of the head)
+    // Whether the log's file system gives its bytes back while the log is
+    // open: not known before the first look, or zeros only (so the bytes
+    // are compared once the log is closed).
+    enum class ReadBack { Unknown, Bytes, Zeros };
+    ReadBack m_readBack = ReadBack::Unknown;
+    QByteArray m_readBuffer; // the bytes read back, kept from row to row
     QString m_rowText;   // buffers of the row being written, kept
     QString m_cellsText;
     QByteArray m_rowBytes;

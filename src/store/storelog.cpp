@@ -13,6 +13,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStorageInfo>
 #include <QThreadPool>
 #include <QTextStream>
@@ -257,7 +258,9 @@ bool Store::beginLog(QString* why)
     const QString path = csvFilePath();
     m_file.setFileName(path);
     m_whole = 0;
+    m_lastWrite = 0;
     m_tail.clear();
+    m_readBack = ReadBack::Unknown;
     // NewOnly: a log never empties a file that is already there. Unbuffered:
     // the rows go to the file through its handle, nothing waits in a buffer.
     // Append: a row goes to the file's end whatever another program did to
@@ -303,6 +306,11 @@ namespace {
 // the last row where one is longer.
 constexpr int kTailBytes = 64 * 1024;
 
+// At every row the last row written, and at least this much of the log's
+// end, is read back and compared: where times are coarse (exFAT, shares)
+// another program's bytes move neither the size nor a time.
+constexpr int kRowCheckBytes = 4096;
+
 // The rows go to a kept file in pieces of this size.
 constexpr qint64 kCopyChunk = 1 << 20;
 
@@ -330,6 +338,23 @@ bool writeAll(int fd, const char* bytes, qint64 size, qint64& done)
 bool writeAll(int fd, const QByteArray& bytes, qint64& done)
 {
     return writeAll(fd, bytes.constData(), bytes.size(), done);
+}
+
+// Reads up to `size` bytes at `at` into `out`, up to the file's end; how
+// many were read, or -1 when a read fails.
+qint64 readUpTo(int fd, qint64 at, qint64 size, char* out)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, out + done, size_t(size - done), off_t(at + done));
+        if (n > 0)
+            done += n;
+        else if (n == 0)
+            break;
+        else if (errno != EINTR)
+            return -1;
+    }
+    return done;
 }
 
 // Reads `size` bytes at `at` into `out`; false when fewer are there.
@@ -446,6 +471,7 @@ bool Store::writeChecked(const QByteArray& bytes)
     std::memcpy(m_tail.data() + at, from, size_t(first));
     std::memcpy(m_tail.data(), from + first, size_t(n - first));
     m_whole = end;
+    m_lastWrite = int(qMin<qint64>(bytes.size(), INT_MAX));
     struct stat st;
     if (::fstat(m_file.handle(), &st) == 0) {
         m_modifiedNs = nanoseconds(st.st_mtim);
@@ -477,29 +503,57 @@ void Store::writeFailed()
                      : tr("The log file %1 cannot be written: %2").arg(name, why));
 }
 
-Store::Content Store::logContent(qint64 size) const
+Store::Content Store::logContent(int fd, qint64 size, qint64 n)
 {
-    // The log's last bytes as the file holds them now, through a handle of
-    // its own. A file system that cannot give them back, or gives back
-    // zeros for bytes not yet flushed, tells nothing new: only bytes that
-    // differ from ours count (the log's text has no zeros).
-    if (size < m_whole)
+    // The log's last `n` bytes as the file holds them now, through a handle
+    // of its own (`size` is the file's size, negative where not known: one
+    // byte more is asked for then, to see whether bytes follow ours). A
+    // file system that cannot give them back tells nothing new; one that
+    // gives back only zeros for bytes the log wrote (the log's text has no
+    // zeros) while the log is open shows zeros from its first look on: there
+    // only bytes other than zeros that differ from ours count, and the log's
+    // close compares again once it is closed.
+    if (size >= 0 && size < m_whole)
         return Content::Others;
-    const Content kept = size == m_whole ? Content::Ours : Content::OursThenOthers;
-    const qint64 n = qMin<qint64>(m_whole, kTailBytes);
-    const int fd = n > 0 ? readingHandle(m_file.handle()) : -1;
-    if (fd < 0)
+    const Content kept = size < 0 || size == m_whole ? Content::Ours : Content::OursThenOthers;
+    n = qMin<qint64>(n, qMin<qint64>(m_whole, kTailBytes));
+    const int own = n > 0 ? readingHandle(fd) : -1;
+    if (own < 0)
         return kept;
-    QByteArray back(int(n), '\0');
-    const bool read = readAll(fd, m_whole - n, n, back.data());
-    ::close(fd);
-    if (!read)
+    const qint64 asked = n + (size < 0 ? 1 : 0);
+    if (m_readBuffer.size() < asked)
+        m_readBuffer.resize(int(asked));
+    char* back = m_readBuffer.data();
+    const qint64 got = readUpTo(own, m_whole - n, asked, back);
+    ::close(own);
+    if (got < n)
         return kept;
-    const QByteArray ours = lastBytes(n);
-    for (int k = 0; k < n; ++k)
-        if (back.at(k) != '\0' && back.at(k) != ours.at(k))
-            return Content::Others;
-    return kept;
+    const Content after = got > n ? Content::OursThenOthers : kept;
+    // Ours, byte k of the log at k % kTailBytes of the ring.
+    const int at = int((m_whole - n) % kTailBytes);
+    const int first = int(qMin<qint64>(n, kTailBytes - at));
+    const char* ring = m_tail.constData();
+    if (std::memcmp(back, ring + at, size_t(first)) == 0 &&
+        std::memcmp(back + first, ring, size_t(n - first)) == 0) {
+        if (m_readBack == ReadBack::Unknown)
+            m_readBack = ReadBack::Bytes;
+        return after;
+    }
+    bool zeros = true;        // nothing but zeros read back
+    bool othersBytes = false; // a byte other than zero that is not ours
+    for (qint64 k = 0; k < n; ++k) {
+        const char b = back[k];
+        const char o = ring[(at + k) % kTailBytes];
+        zeros = zeros && b == '\0';
+        othersBytes = othersBytes || (b != '\0' && b != o);
+    }
+    if (zeros && m_readBack == ReadBack::Unknown)
+        m_readBack = ReadBack::Zeros;
+    if (m_readBack == ReadBack::Zeros && !othersBytes)
+        return after;
+    if (m_readBack == ReadBack::Unknown)
+        m_readBack = ReadBack::Bytes;
+    return Content::Others;
 }
 
 Store::Trouble Store::logTrouble(bool atClose)
@@ -507,49 +561,76 @@ Store::Trouble Store::logTrouble(bool atClose)
     // Another program may have deleted or moved the log, put a file of its
     // own under the log's name, or emptied or written over the log: rows
     // written on would reach no one, or land among the other program's
-    // bytes. Every row asks only what every file system answers alike: the
-    // file the name reaches, and the log's size and times. Only where these
-    // moved (another program's doing, or a change of the metadata alone:
-    // an attribute, the mode, a link, a time set) and at the log's close
-    // are the log's last bytes compared with what it wrote.
+    // bytes. Every row asks the file the name reaches and the log's size
+    // and times, and compares the last row written (at least a few KiB of
+    // the log's end) with what the file gives back; where the size or a
+    // time moved (another program's doing, or a change of the metadata
+    // alone: an attribute, the mode, a link, a time set), and at the log's
+    // close, the log's last bytes kept in memory are compared.
     Trouble trouble;
-    struct stat own;
-    if (::fstat(m_file.handle(), &own) != 0)
-        return trouble;
+    int fd = m_file.handle();
+    // A file system that gives back only zeros while the log is open shows
+    // its bytes once the log is closed: at the close the log is closed
+    // first and looked at through a handle opened before.
+    int closed = -1;
+    if (atClose && m_readBack == ReadBack::Zeros) {
+        closed = ::open(procPath(fd).constData(), O_RDONLY | O_CLOEXEC);
+        if (closed >= 0) {
+            m_file.close();
+            fd = closed;
+            m_readBack = ReadBack::Bytes; // zeros read back now are another program's
+        }
+    }
+    const auto closeLater = qScopeGuard([closed] {
+        if (closed >= 0)
+            ::close(closed);
+    });
+    // Shares through FUSE's high-level library (sshfs, many others) answer
+    // the status of an open file by its name: once another machine deleted
+    // or renamed it, that fails, or tells of the file now under the name.
+    // Nothing is known of the log's own file then, and every check is made.
+    QT_STATBUF own;
+    const bool known = QT_FSTAT(fd, &own) == 0 && (m_fileId.isEmpty() || identityOf(own) == m_fileId);
     QT_STATBUF named;
     const bool gone = QT_STAT(QFile::encodeName(m_file.fileName()).constData(), &named) != 0;
     const bool replaced = !gone && !m_fileId.isEmpty() && identityOf(named) != m_fileId;
-    Content content = Content::Ours;
-    if (atClose || qint64(own.st_size) != m_whole || nanoseconds(own.st_mtim) != m_modifiedNs ||
-        nanoseconds(own.st_ctim) != m_changedNs) {
-        content = logContent(qint64(own.st_size));
-        if (content == Content::Ours) {
-            m_modifiedNs = nanoseconds(own.st_mtim);
-            m_changedNs = nanoseconds(own.st_ctim);
-        }
+    const bool moved = !known || atClose || qint64(own.st_size) != m_whole ||
+                       nanoseconds(own.st_mtim) != m_modifiedNs || nanoseconds(own.st_ctim) != m_changedNs;
+    const Content content =
+        logContent(fd, known ? qint64(own.st_size) : -1, moved ? kTailBytes : qMax(kRowCheckBytes, m_lastWrite));
+    if (known && content == Content::Ours) {
+        m_modifiedNs = nanoseconds(own.st_mtim);
+        m_changedNs = nanoseconds(own.st_ctim);
     }
     if (!gone && !replaced && content == Content::Ours)
         return trouble;
     const QString name = QDir::toNativeSeparators(m_file.fileName());
     // A log moved or renamed is still a file with every row: it is left
-    // where it went, and named where the system tells its new name.
-    if ((gone || replaced) && own.st_nlink > 0 && content != Content::Others) {
+    // where it went, and named where the system tells its new name. A share
+    // that lost the log's name tells neither its links nor where it went:
+    // unless the file is found under a new name, its rows are kept as a
+    // deleted log's.
+    if ((gone || replaced) && (!known || own.st_nlink > 0) && content != Content::Others) {
         char path[PATH_MAX];
-        const ssize_t n = ::readlink(procPath(m_file.handle()).constData(), path, sizeof path - 1);
+        const ssize_t n = ::readlink(procPath(fd).constData(), path, sizeof path - 1);
         const QByteArray where = n > 0 ? QByteArray(path, int(n)) : QByteArray();
         if (!where.endsWith(" (deleted)")) {
             QT_STATBUF moved;
             const QString to = QFile::decodeName(where);
-            if (!where.isEmpty() && to != QFileInfo(m_file.fileName()).absoluteFilePath() &&
-                QT_STAT(where.constData(), &moved) == 0 && identityOf(moved) == m_fileId)
+            const bool found = !where.isEmpty() && to != QFileInfo(m_file.fileName()).absoluteFilePath() &&
+                               QT_STAT(where.constData(), &moved) == 0 && identityOf(moved) == m_fileId;
+            if (found) {
                 trouble.text = tr("The log file %1 was moved or renamed by another program; storage stopped. The "
                                   "rows written so far are in %2.")
                                    .arg(name, QDir::toNativeSeparators(to));
-            else
+                return trouble;
+            }
+            if (known) {
                 trouble.text = tr("The log file %1 was moved or renamed by another program; storage stopped. The "
                                   "rows written so far are in the moved file.")
                                    .arg(name);
-            return trouble;
+                return trouble;
+            }
         }
     }
     QString lost;
@@ -581,7 +662,7 @@ Store::Trouble Store::logTrouble(bool atClose)
     if (m_copy >= 0)
         trouble.keepFrom = ::fcntl(m_copy, F_DUPFD_CLOEXEC, 0);
     else if (content != Content::Others)
-        trouble.keepFrom = readingHandle(m_file.handle());
+        trouble.keepFrom = readingHandle(fd);
     trouble.text = trouble.lostText;
     trouble.keptText = keptIn;
     trouble.name = name;

@@ -59,6 +59,8 @@ private slots:
     void vanishedFileStopsTheLog();
     void movedLogKeepsItsRowsWhereItWent_data();
     void movedLogKeepsItsRowsWhereItWent();
+    void logLostOnTheServerStopsTheLog_data();
+    void logLostOnTheServerStopsTheLog();
     void logGoesOnOnEveryFileSystem_data();
     void logGoesOnOnEveryFileSystem();
     void keptRowsNeverStallTheWindow_data();
@@ -179,6 +181,9 @@ QByteArray TestStore::sent()
 
 QString TestStore::logText() const
 {
+    // What the disk holds, also where the file system gives back zeros
+    // while the log is open.
+    FsSeam::Inside raw;
     QFile f(m_store->logFileName());
     if (!f.open(QIODevice::ReadOnly))
         return QString();
@@ -558,18 +563,22 @@ void TestStore::vanishedFileStopsTheLog_data()
     QTest::addColumn<bool>("kept");       // whether the rows written so far are kept
     // Without unnamed files there is no copy: a log that only lost its name
     // still has every row in its own file, one emptied or written over has
-    // none left to keep. Where times are whole seconds, another program's
-    // bytes written in the second of the log's last row move neither the
-    // size nor a time: they show in the bytes compared at the log's close.
-    for (const QByteArray& fs : {QByteArray("local disk"), QByteArray("no unnamed files EOPNOTSUPP"),
-                                 QByteArray("no unnamed files EISDIR"), QByteArray("exFAT through FUSE")}) {
+    // none left to keep. Where times are whole seconds (exFAT, sshfs),
+    // another program's bytes written with the file's times set back move
+    // neither the size nor a time: the bytes read back tell. Where the file
+    // system gives back zeros while the log is open (the seam's fusefat),
+    // they tell once the log is closed.
+    for (const QByteArray& fs :
+         {QByteArray("local disk"), QByteArray("no unnamed files EOPNOTSUPP"), QByteArray("no unnamed files EISDIR"),
+          QByteArray("exFAT through FUSE"), QByteArray("sshfs"), QByteArray("FAT through fusefat"),
+          QByteArray("share answering by name")}) {
         const bool copy = fs == "local disk" && hasUnnamedFiles(m_dir.path());
-        const bool coarse = FsSeam::fileSystem(fs).coarseTimes;
+        const bool every = fs == "local disk" || fs.startsWith("no unnamed");
         const QString on = fs == "local disk" ? QString() : QStringLiteral(" (%1)").arg(QString::fromLatin1(fs));
         for (bool atClose : {false, true}) {
             const QString when = (atClose ? QStringLiteral(", then closed") : QString()) + on;
             auto row = [&](const char* name, const char* how, const char* text, const QByteArray& left, bool kept) {
-                if (!coarse || QByteArray(how).startsWith("in place"))
+                if (every || QByteArray(how).startsWith("in place") || QByteArray(how).startsWith("last row"))
                     QTest::newRow(qPrintable(QLatin1String(name) + when))
                         << how << atClose << text << left << fs << kept;
             };
@@ -579,13 +588,18 @@ void TestStore::vanishedFileStopsTheLog_data()
             row("emptied and written by a shell", "shell", "was emptied or written over", "theirs\n", copy);
             row("written over in place", "in place", "was emptied or written over", "XXXX", copy);
             // Same size and its old modification time: its change time
-            // moved, and the bytes tell.
+            // moved (where there is one), and the bytes tell.
             row("written over in place, its time set back", "in place, time kept", "was emptied or written over",
                 "XXXX", copy);
             // A log longer than the bytes kept to compare, written over at
             // its end.
             row("long log written over at its end, its time set back", "in place at the end, time kept",
                 "was emptied or written over", "", copy);
+            // Zeros written over the last row are another program's bytes
+            // as well where the file system gives back what was written.
+            row("NULs over its last row", "last row NULs", "was emptied or written over", "", copy);
+            row("ZZZZ over its last row, its time set back", "last row ZZZZ, time kept", "was emptied or written over",
+                "", copy);
         }
     }
 }
@@ -609,11 +623,9 @@ void TestStore::vanishedFileStopsTheLog()
     // Three times the bytes the log keeps to compare, and more.
     while (atTheEnd && QFileInfo(path).size() <= 3 * 64 * 1024)
         feedFrame(230.0f, 1.0f);
-    const bool coarse = FsSeam::fileSystem(fs).coarseTimes;
-    if (coarse) // the other program then writes in the second of the last row
-        QTRY_VERIFY_WITH_TIMEOUT(QTime::currentTime().msec() < 200, 2000);
     feedFrame(230.0f, 1.0f);
     const QString written = logText();
+    const QByteArray bytes = written.toUtf8();
     // Another process does it, as a user's tools would.
     auto run = [](const QString& script, const QString& file) {
         QProcess sh;
@@ -621,6 +633,11 @@ void TestStore::vanishedFileStopsTheLog()
         QVERIFY(sh.waitForFinished(20000));
         QCOMPARE(sh.exitCode(), 0);
     };
+    // Writes the script's bytes in place and sets the file's times back to
+    // what they were, so that neither its size nor its times move where
+    // times are whole seconds, whatever the clock.
+    const QString timeKept = QStringLiteral("touch -r \"$1\" \"$1.time\" && %1 && touch -r \"$1.time\" \"$1\" && "
+                                            "rm \"$1.time\"");
     if (how == QLatin1String("delete")) {
         QVERIFY(QFile::remove(path));
     } else if (how == QLatin1String("replace")) {
@@ -632,27 +649,41 @@ void TestStore::vanishedFileStopsTheLog()
         run(QStringLiteral("printf 'theirs\\n' > \"$1\""), path);
     } else if (how == QLatin1String("in place")) {
         run(QStringLiteral("printf XXXX | dd of=\"$1\" conv=notrunc status=none"), path);
-        left += written.toUtf8().mid(4);
+        left += bytes.mid(4);
+    } else if (how == QLatin1String("last row NULs")) {
+        // A hundred zeros up to the last row's line end.
+        const int at = bytes.size() - 101;
+        run(QStringLiteral("dd if=/dev/zero of=\"$1\" bs=1 count=100 seek=%1 conv=notrunc status=none").arg(at), path);
+        left = bytes;
+        left.replace(at, 100, QByteArray(100, '\0'));
     } else {
-        const qint64 at = atTheEnd ? written.toUtf8().size() - 8 : 0;
-        run(QStringLiteral("touch -r \"$1\" \"$1.time\" && printf XXXX | dd of=\"$1\" bs=1 seek=%1 conv=notrunc "
-                           "status=none && touch -r \"$1.time\" \"$1\" && rm \"$1.time\"")
-                .arg(at),
+        const qint64 at = how.startsWith(QLatin1String("last row")) ? bytes.size() - 10
+                          : atTheEnd                                ? bytes.size() - 8
+                                                                    : 0;
+        run(timeKept.arg(QStringLiteral("printf %1 | dd of=\"$1\" bs=1 seek=%2 conv=notrunc status=none")
+                             .arg(QLatin1String(how.contains(QLatin1String("ZZZZ")) ? "ZZZZ" : "XXXX"))
+                             .arg(at)),
             path);
-        left = written.toUtf8();
-        left.replace(int(at), 4, "XXXX");
+        left = bytes;
+        left.replace(int(at), 4, how.contains(QLatin1String("ZZZZ")) ? "ZZZZ" : "XXXX");
     }
     QSignalSpy count(m_store, &Store::countChanged);
-    if (coarse && !atClose) {
-        // Neither size nor time moved: the log goes on a row, and the
-        // bytes are compared at its close.
+    const bool zeros = FsSeam::fileSystem(fs).zerosBeforeClose && how != QLatin1String("delete") &&
+                       how != QLatin1String("replace") && how != QLatin1String("truncate") &&
+                       how != QLatin1String("shell");
+    if (zeros && !atClose) {
+        // The file system gives back no bytes while the log is open: the
+        // log goes on a row, and the bytes are compared at its close.
         feedFrame(230.0f, 1.0f);
         QCOMPARE(count.size(), 1);
         QVERIFY(AbstractMessageBox::shownBoxes().isEmpty());
         count.clear();
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        left = f.readAll();
+        {
+            FsSeam::Inside raw;
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            left = f.readAll();
+        }
         m_store->onDisconected();
     } else if (atClose) {
         m_store->onDisconected();
@@ -667,8 +698,11 @@ void TestStore::vanishedFileStopsTheLog()
     const auto boxes = AbstractMessageBox::shownBoxes();
     QCOMPARE(boxes.first().title, QStringLiteral("Store Failed"));
     QVERIFY2(boxes.first().text.contains(text), qPrintable(boxes.first().text));
-    QFile f(path);
-    QCOMPARE(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>"), left);
+    {
+        FsSeam::Inside raw;
+        QFile f(path);
+        QCOMPARE(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>"), left);
+    }
     const QString keptName =
         QFileInfo(path).path() + QLatin1Char('/') + QFileInfo(path).completeBaseName() + QStringLiteral("-1.csv");
     if (kept) {
@@ -742,6 +776,93 @@ void TestStore::movedLogKeepsItsRowsWhereItWent()
     QCOMPARE(QDir(QFileInfo(moved).path()).entryList({QStringLiteral("*-1.csv")}, QDir::Files), QStringList());
     QFile::remove(moved);
     QDir(m_dir.path()).rmdir(QStringLiteral("elsewhere"));
+}
+
+// Where the folder is a share's, the path the share's server gives a file
+// below it (the FUSE passthrough's run says where its folder lies);
+// elsewhere the path itself.
+static QString serverPath(const QString& path)
+{
+    const QString server = qEnvironmentVariable("TESMOND_FUSE_SERVER_TMPDIR");
+    const QString temp = QDir::tempPath() + QLatin1Char('/');
+    if (server.isEmpty() || !path.startsWith(temp))
+        return path;
+    return server + QLatin1Char('/') + path.mid(temp.size());
+}
+
+void TestStore::logLostOnTheServerStopsTheLog_data()
+{
+    QTest::addColumn<QByteArray>("fs");
+    QTest::addColumn<QString>("how"); // "deleted" or "renamed" where the share's server keeps it
+    QTest::addColumn<bool>("atClose");
+    for (const QByteArray& fs :
+         {QByteArray("local disk"), QByteArray("share answering by name"), QByteArray("fuse passthrough")})
+        for (const char* how : {"deleted", "renamed"})
+            for (bool atClose : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1 on the server (%2)%3")
+                                             .arg(QLatin1String(how), QString::fromLatin1(fs),
+                                                  atClose ? QStringLiteral(", then closed") : QString())))
+                    << fs << QString::fromLatin1(how) << atClose;
+}
+
+// The log's name is deleted or renamed where the share's server keeps it
+// (another machine, the server's own tools): a share through FUSE's
+// high-level library then fails to tell the open log's status. The log
+// stops at the next row, or at its close, and says where every row
+// written so far is: in the renamed file where it is found, else kept
+// beside the lost name.
+void TestStore::logLostOnTheServerStopsTheLog()
+{
+    QFETCH(QByteArray, fs);
+    QFETCH(QString, how);
+    QFETCH(bool, atClose);
+    FsSeam::Below seam(m_dir.path(), FsSeam::fileSystem(fs));
+    startLogWithOneRow();
+    feedFrame(230.0f, 1.0f);
+    const QString path = m_store->logFileName();
+    const QString written = logText();
+    const QString renamed = m_dir.filePath(QStringLiteral("renamed.csv"));
+    const QString onServer = serverPath(path);
+    if (how == QLatin1String("deleted"))
+        QVERIFY(QFile::remove(onServer));
+    else
+        QVERIFY(QFile::rename(onServer, serverPath(renamed)));
+    // The share shows it (sshfs's cache keeps a name 20 s).
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(path), 60000);
+    QSignalSpy count(m_store, &Store::countChanged);
+    if (atClose)
+        m_store->onDisconected();
+    else
+        feedFrame(230.0f, 1.0f);
+    QCOMPARE(count.size(), 0);
+    QCOMPARE(m_store->status(), 0u);
+    QVERIFY(!m_store->isLogOpen());
+    QTRY_COMPARE(AbstractMessageBox::shownBoxes().size(), 1);
+    const auto box = AbstractMessageBox::shownBoxes().first();
+    QCOMPARE(box.title, QStringLiteral("Store Failed"));
+    const QString keptName = m_dir.filePath(QFileInfo(path).completeBaseName() + QStringLiteral("-1.csv"));
+    const QString keptText =
+        QStringLiteral("The log file %1 no longer exists; storage stopped. The rows written so far are kept in %2.")
+            .arg(path, keptName);
+    const QString movedText = QStringLiteral("The log file %1 was moved or renamed by another program; storage "
+                                             "stopped. The rows written so far are in %2.")
+                                  .arg(path, renamed);
+    // A share that lost the name cannot tell where the file went: the rows
+    // are kept as a deleted log's.
+    if (how == QLatin1String("deleted"))
+        QCOMPARE(box.text, keptText);
+    else
+        QVERIFY2(box.text == keptText || box.text == movedText, qPrintable(box.text));
+    const QString holder = box.text == keptText ? keptName : renamed;
+    QFile f(holder);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()), written);
+    if (how == QLatin1String("renamed")) {
+        // Nothing went on into the renamed file either.
+        QFile r(renamed);
+        QVERIFY(r.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(r.readAll()), written);
+    }
 }
 
 void TestStore::metadataChangesKeepTheLog_data()
@@ -866,9 +987,10 @@ void TestStore::keptRowsNeverStallTheWindow_data()
 }
 
 // A log of megabytes on a share slower than the network, deleted or moved
-// by another program: the window goes on handling events while its rows
-// are kept (a deleted log's are copied beside the window; a moved log's
-// need no copy), and the box comes once they are.
+// by another program: the window's thread reads at most the log's last
+// bytes and writes nothing while its rows are kept (a deleted log's are
+// copied beside the window; a moved log's need no copy), and the box comes
+// once they are.
 void TestStore::keptRowsNeverStallTheWindow()
 {
     QFETCH(QByteArray, fs);
@@ -908,8 +1030,10 @@ void TestStore::keptRowsNeverStallTheWindow()
     });
     tick.start();
     clock.start();
+    FsSeam::watchThisThread();
     QTimer::singleShot(0, m_store, [this] { feedFrame(230.0f, 1.0f); });
     QTRY_COMPARE_WITH_TIMEOUT(AbstractMessageBox::shownBoxes().size(), 1, 120000);
+    const auto windowBytes = FsSeam::watchedBytes();
     stall = qMax(stall, clock.elapsed() - last);
     tick.stop();
     FsSeam::slowWrites(0);
@@ -928,11 +1052,18 @@ void TestStore::keptRowsNeverStallTheWindow()
                  qPrintable(box.text));
         QVERIFY(!QFileInfo::exists(keptName));
     }
-    const QString why = QStringLiteral("the event loop stood still for %1 ms; a copy takes at least %2 ms")
+    // The disk's share of the window's time is counted, not timed: a
+    // loaded machine stretches every turn of the event loop alike.
+    const QString why = QStringLiteral("the window's thread read %1 and wrote %2 bytes of a log of %3; the event "
+                                       "loop stood still for %4 ms at most, a copy takes at least %5 ms")
+                            .arg(windowBytes.first)
+                            .arg(windowBytes.second)
+                            .arg(written.size())
                             .arg(stall)
                             .arg(copyMs);
     qInfo("%s", qPrintable(why));
-    QVERIFY2(stall < copyMs / 4, qPrintable(why));
+    QVERIFY2(windowBytes.second == 0, qPrintable(why));
+    QVERIFY2(windowBytes.first <= size / 16, qPrintable(why));
 }
 
 void TestStore::rowTimesFollowTheFrames_data()

@@ -15,6 +15,7 @@
 //   FsSeam::evict();     // the cache let go: unheld files get new numbers
 //   FsSeam::calls("link") // how often a call was refused below the folder
 //   FsSeam::slowWrites(ms) // every write below the folder takes that long (a slow share)
+//   FsSeam::watchThisThread(); ... FsSeam::watchedBytes() // what this thread read and wrote below the folder
 // The row "local disk" changes nothing. A row sets, for each call, what it
 // answers (an errno; 0 for "does it as usual"); see FileSystem below. Rows
 // are added here, not in a test, so that every test meets the same ones.
@@ -32,6 +33,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -62,6 +64,11 @@ struct FileSystem
     // writes zeros from then on.
     bool zerosBeforeClose = false;
     bool accessMovesModified = false; // setting the access time sets the modification time to now (sshfs)
+    // The status of an open file is asked by the name it was opened under,
+    // as shares through FUSE's high-level library (sshfs) answer it: once
+    // the name is gone (deleted or renamed by the server) it fails with
+    // ENOENT, or tells of the file now under the name.
+    bool statByName = false;
 };
 
 inline const std::vector<FileSystem>& fileSystems()
@@ -121,9 +128,20 @@ inline const std::vector<FileSystem>& fileSystems()
         }
         {
             // sshfs: the server sets the modification time whenever the
-            // access time is set.
+            // access time is set; times are whole seconds (the protocol's),
+            // the change time the modification time.
             FileSystem& f = row("sshfs");
             f.accessMovesModified = true;
+            f.coarseTimes = true;
+            f.unnamed = EOPNOTSUPP;
+            f.link = EPERM;
+            f.renameFlags = EINVAL;
+        }
+        {
+            // A share whose server deletes or renames files under the open
+            // ones (another machine, the server's own tools).
+            FileSystem& f = row("share answering by name");
+            f.statByName = true;
             f.unnamed = EOPNOTSUPP;
             f.link = EPERM;
             f.renameFlags = EINVAL;
@@ -161,6 +179,12 @@ struct State
     std::set<int> readBackFds;   // writing handles that read zeros back
     std::map<QByteArray, int> refused;
     long slowMs = 0;             // what each write below the folder takes
+    std::map<int, QByteArray> names; // the name each handle below the folder was opened under
+    // The bytes one thread read and wrote below the folder while watched.
+    bool watching = false;
+    std::thread::id watched;
+    qint64 watchedRead = 0;
+    qint64 watchedWritten = 0;
 };
 
 inline State& state()
@@ -249,6 +273,8 @@ public:
         s.readBackFds.clear();
         s.refused.clear();
         s.slowMs = 0;
+        s.names.clear();
+        s.watching = false;
         s.active = true;
     }
     ~Below()
@@ -282,6 +308,28 @@ inline void slowWrites(long ms)
     state().slowMs = ms;
 }
 
+// From now on the bytes the calling thread reads and writes below the
+// folder are counted (as the window's thread waits for the disk).
+inline void watchThisThread()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    State& s = state();
+    s.watching = true;
+    s.watched = std::this_thread::get_id();
+    s.watchedRead = 0;
+    s.watchedWritten = 0;
+}
+
+// The bytes the watched thread read and wrote below the folder; the
+// counting ends.
+inline std::pair<qint64, qint64> watchedBytes()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    State& s = state();
+    s.watching = false;
+    return {s.watchedRead, s.watchedWritten};
+}
+
 // How often `call` answered with the file system's error below the folder.
 inline int calls(const char* call)
 {
@@ -309,6 +357,7 @@ inline void opened(int fd)
     const Id id(st.st_dev, st.st_ino);
     shown(id.first, id.second); // numbered from now on, held while open
     s.fds[fd] = id;
+    s.names[fd] = pathOf(fd);
     ++s.held[id];
     const int mode = ::fcntl(fd, F_GETFL);
     if (mode >= 0 && (mode & O_ACCMODE) != O_RDONLY && !(mode & O_PATH)) {
@@ -328,6 +377,7 @@ inline void closing(int fd)
     if (s.writingFds.erase(fd) && --s.writers[it->second] == 0)
         s.writers.erase(it->second);
     s.readBackFds.erase(fd);
+    s.names.erase(fd);
     s.fds.erase(it);
 }
 
@@ -339,11 +389,11 @@ inline void closing(int fd)
 
 namespace FsSeam {
 
-// A change of a file's metadata alone, as a sync client, a backup tool or
-// a user's command makes it: made for real, through the calls taken over
-// below, so that a file system of the table refuses what it does not have.
-// `apply` gives 0, or the error of the file system that has no such change
-// (the test says so and skips).
+// A change of a file's metadata alone, or a read of it, as a sync client,
+// a backup tool or a user's command makes it: made for real, through the
+// calls taken over below, so that a file system of the table refuses what
+// it does not have. `apply` gives 0, or the error of the file system that
+// has no such change (the test says so and skips).
 struct MetadataChange
 {
     const char* name;
@@ -370,6 +420,19 @@ inline const std::vector<MetadataChange>& metadataChanges()
          }},
         {"times set to now (touch)",
          [](const QByteArray& path) { return ::utimensat(AT_FDCWD, path.constData(), nullptr, 0) == 0 ? 0 : errno; }},
+        {"read whole by another program (cat)",
+         [](const QByteArray& path) {
+             const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+             if (fd < 0)
+                 return errno;
+             char buffer[65536];
+             ssize_t n;
+             while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+             }
+             const int error = n < 0 ? errno : 0;
+             ::close(fd);
+             return error;
+         }},
         {"hard link made by a backup tool",
          [](const QByteArray& path) { return ::link(path.constData(), (path + ".bak").constData()) == 0 ? 0 : errno; }},
     };
@@ -619,7 +682,7 @@ ssize_t write(int fd, const void* data, size_t size)
         return realWrite(fd, data, size);
     Inside guard;
     std::unique_lock<std::mutex> lock(s.mutex);
-    if ((s.fs.quota < 0 && !s.slowMs && !s.readBackFds.count(fd)) || !below(pathOf(fd))) {
+    if ((s.fs.quota < 0 && !s.slowMs && !s.watching && !s.readBackFds.count(fd)) || !below(pathOf(fd))) {
         lock.unlock();
         return realWrite(fd, data, size);
     }
@@ -642,21 +705,28 @@ ssize_t write(int fd, const void* data, size_t size)
         return -1;
     }
     const ssize_t n = realWrite(fd, data, size_t(qMin<qint64>(qint64(size), room)));
-    if (n > 0)
+    if (n > 0) {
         s.written += n;
+        if (s.watching && std::this_thread::get_id() == s.watched)
+            s.watchedWritten += n;
+    }
     return n;
 }
 
 // Reads of a file open for writing give zeros where the file system shows
-// bytes only once they are closed.
+// bytes only once they are closed; the watched thread's reads are counted.
 inline void fsSeamZeros(int fd, void* data, ssize_t n)
 {
     using namespace FsSeam;
     State& s = state();
-    if (n <= 0 || !s.active || inside() || !s.fs.zerosBeforeClose)
+    if (n <= 0 || !s.active || inside() || (!s.fs.zerosBeforeClose && !s.watching))
         return;
     Inside guard;
     std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.watching && std::this_thread::get_id() == s.watched && below(pathOf(fd)))
+        s.watchedRead += n;
+    if (!s.fs.zerosBeforeClose)
+        return;
     struct stat st;
     if (!below(pathOf(fd)) || real<int (*)(int, struct stat*)>("fstat")(fd, &st) != 0 ||
         !s.writers.count(Id(st.st_dev, st.st_ino)))
@@ -748,10 +818,26 @@ int lstat(const char* path, struct stat* st)
     return fsSeamShown(realCall(path, st), AT_FDCWD, path, -1, st);
 }
 
+// The name an open file below the folder was opened under, where the file
+// system answers its status by that name; empty elsewhere.
+inline QByteArray fsSeamStatName(int fd)
+{
+    using namespace FsSeam;
+    State& s = state();
+    if (!s.active || inside() || !s.fs.statByName)
+        return QByteArray();
+    Inside guard;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const auto it = s.names.find(fd);
+    return it == s.names.end() ? QByteArray() : it->second;
+}
+
 int fstat(int fd, struct stat* st)
 {
     static const auto realCall = FsSeam::real<int (*)(int, struct stat*)>("fstat");
-    return fsSeamShown(realCall(fd, st), AT_FDCWD, nullptr, fd, st);
+    static const auto byName = FsSeam::real<int (*)(const char*, struct stat*)>("stat");
+    const QByteArray name = fsSeamStatName(fd);
+    return fsSeamShown(name.isEmpty() ? realCall(fd, st) : byName(name.constData(), st), AT_FDCWD, nullptr, fd, st);
 }
 
 int fstatat(int dirfd, const char* path, struct stat* st, int flags)
@@ -775,16 +861,20 @@ int lstat64(const char* path, struct stat64* st)
 int fstat64(int fd, struct stat64* st)
 {
     static const auto realCall = FsSeam::real<int (*)(int, struct stat64*)>("fstat64");
-    return fsSeamShown(realCall(fd, st), AT_FDCWD, nullptr, fd, st);
+    static const auto byName = FsSeam::real<int (*)(const char*, struct stat64*)>("stat64");
+    const QByteArray name = fsSeamStatName(fd);
+    return fsSeamShown(name.isEmpty() ? realCall(fd, st) : byName(name.constData(), st), AT_FDCWD, nullptr, fd, st);
 }
 
 int statx(int dirfd, const char* path, int flags, unsigned int mask, struct statx* st)
 {
-    const int r =
-        FsSeam::real<int (*)(int, const char*, int, unsigned int, struct statx*)>("statx")(dirfd, path, flags, mask, st);
+    static const auto realCall = FsSeam::real<int (*)(int, const char*, int, unsigned int, struct statx*)>("statx");
+    const bool byFd = (flags & AT_EMPTY_PATH) && !path[0];
+    const QByteArray name = byFd ? fsSeamStatName(dirfd) : QByteArray();
+    const int r = name.isEmpty() ? realCall(dirfd, path, flags, mask, st)
+                                 : realCall(AT_FDCWD, name.constData(), flags & ~AT_EMPTY_PATH, mask, st);
     if (r == 0) {
         ino_t ino = ino_t(st->stx_ino);
-        const bool byFd = (flags & AT_EMPTY_PATH) && !path[0];
         fsSeamRenumber(dirfd, byFd ? nullptr : path, dirfd, makedev(st->stx_dev_major, st->stx_dev_minor), &ino);
         st->stx_ino = ino;
         struct stat times{};

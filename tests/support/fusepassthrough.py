@@ -5,14 +5,23 @@ when the file system has no rename2), no unnamed files, and inode numbers
 the FUSE library gives (a file gets a new one when it is read back after
 leaving the cache).
 
-  fusepassthrough.py [--no-chmod] --run PROGRAM [ARGUMENT...]
+  fusepassthrough.py [--no-chmod] [--stat-by-path] --run PROGRAM [ARGUMENT...]
       mounts a passthrough of a fresh folder, runs the program with TMPDIR
-      in it, unmounts; exits 77 (skipped) where FUSE cannot be mounted.
-  fusepassthrough.py [--no-chmod] ROOT MOUNTPOINT
+      in it (and TESMOND_FUSE_SERVER_TMPDIR naming the same folder on the
+      server's side, where a file can be deleted or renamed behind the
+      mount's back), unmounts; exits 77 (skipped) where FUSE cannot be
+      mounted.
+  fusepassthrough.py [--no-chmod] [--stat-by-path] ROOT MOUNTPOINT
       shows ROOT at MOUNTPOINT until it is unmounted.
 
 With --no-chmod the file system has no chmod (it says ENOSYS), as fusefat:
 every file shows the mode it was created with.
+
+With --stat-by-path the status of every file, open or not, is asked by its
+path, as sshfs and other shares through FUSE's high-level library answer
+it, and the kernel keeps none of it: once the server deleted or renamed an
+open file, its fstat() fails with ENOENT (reading and writing through the
+open handle still work).
 
 A slow disk, one write at a time (the kernel hands over up to 128 KiB in
 one):
@@ -76,7 +85,7 @@ def skip(why):
     sys.exit(SKIP)
 
 
-def serve(root, mountpoint, no_chmod=False):
+def serve(root, mountpoint, no_chmod=False, stat_by_path=False):
     from fusepy import FUSE, FuseOSError, Operations
 
     class Passthrough(Operations):
@@ -105,7 +114,8 @@ def serve(root, mountpoint, no_chmod=False):
             os.lchown(self.real(path), uid, gid)
 
         def getattr(self, path, fh=None):
-            st = os.fstat(fh) if fh is not None else os.lstat(self.real(path))
+            by_path = fh is None or stat_by_path
+            st = os.lstat(self.real(path)) if by_path else os.fstat(fh)
             # No st_ino: the FUSE library numbers the files itself.
             return {key: getattr(st, key) for key in (
                 "st_mode", "st_nlink", "st_uid", "st_gid", "st_size",
@@ -180,8 +190,11 @@ def serve(root, mountpoint, no_chmod=False):
 
     # The kernel checks the permissions, as a local disk does: the server
     # itself may write anywhere.
-    FUSE(Passthrough(root), mountpoint, foreground=True, nothreads=False, default_permissions=True,
-         **({"big_writes": True} if slow_disk() else {}))
+    # By path, the kernel asks every time: what the server did shows at once.
+    options = dict(attr_timeout=0, entry_timeout=0, negative_timeout=0) if stat_by_path else {}
+    if slow_disk():
+        options["big_writes"] = True
+    FUSE(Passthrough(root), mountpoint, foreground=True, nothreads=False, default_permissions=True, **options)
 
 
 def unmount(mountpoint):
@@ -193,7 +206,7 @@ def unmount(mountpoint):
     libc.umount2(mountpoint.encode(), 2)  # MNT_DETACH: the programs are done with it
 
 
-def run(program, arguments, no_chmod=False):
+def run(program, arguments, no_chmod=False, stat_by_path=False):
     if not os.path.exists("/dev/fuse"):
         skip("this machine has no /dev/fuse")
     try:
@@ -208,7 +221,7 @@ def run(program, arguments, no_chmod=False):
     # The server's words go to a file: a pipe nobody reads could stop it.
     log = open(os.path.join(work, "server.log"), "w+")
     server = subprocess.Popen([sys.executable, os.path.abspath(__file__)] + (["--no-chmod"] if no_chmod else [])
-                              + [root, mountpoint],
+                              + (["--stat-by-path"] if stat_by_path else []) + [root, mountpoint],
                               stdout=log, stderr=subprocess.STDOUT)
     deadline = time.monotonic() + 15
     while not os.path.ismount(mountpoint):
@@ -250,7 +263,7 @@ def run(program, arguments, no_chmod=False):
                 failed.append("the passthrough changed a mode")
             except OSError:
                 pass
-        env = dict(os.environ, TMPDIR=tmp)
+        env = dict(os.environ, TMPDIR=tmp, TESMOND_FUSE_SERVER_TMPDIR=os.path.join(root, "tmp"))
         print("==== " + os.path.basename(program) + " with TMPDIR on FUSE", flush=True)
         if subprocess.call([program] + arguments, env=env) != 0:
             failed.append(os.path.basename(program))
@@ -277,10 +290,13 @@ if __name__ == "__main__":
     no_chmod = args[:1] == ["--no-chmod"]
     if no_chmod:
         args = args[1:]
+    stat_by_path = args[:1] == ["--stat-by-path"]
+    if stat_by_path:
+        args = args[1:]
     if len(args) >= 2 and args[0] == "--run":
-        sys.exit(run(args[1], args[2:], no_chmod))
+        sys.exit(run(args[1], args[2:], no_chmod, stat_by_path))
     if len(args) == 2:
-        serve(args[0], args[1], no_chmod)
+        serve(args[0], args[1], no_chmod, stat_by_path)
         sys.exit(0)
     print(__doc__, file=sys.stderr)
     sys.exit(2)
