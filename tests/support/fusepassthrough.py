@@ -5,14 +5,17 @@ when the file system has no rename2), no unnamed files, and inode numbers
 the FUSE library gives (a file gets a new one when it is read back after
 leaving the cache).
 
-  fusepassthrough.py [--no-chmod] --run PROGRAM [ARGUMENT...]
+  fusepassthrough.py [--no-chmod] [--links] --run PROGRAM [ARGUMENT...]
       mounts a passthrough of a fresh folder, runs the program with TMPDIR
       in it, unmounts; exits 77 (skipped) where FUSE cannot be mounted.
-  fusepassthrough.py [--no-chmod] ROOT MOUNTPOINT
+  fusepassthrough.py [--no-chmod] [--links] ROOT MOUNTPOINT
       shows ROOT at MOUNTPOINT until it is unmounted.
 
 With --no-chmod the file system has no chmod (it says ENOSYS), as fusefat:
 every file shows the mode it was created with.
+
+With --links it has hard links, and closes and renames as sshfs does (see
+like_sshfs).
 """
 
 import ctypes
@@ -32,7 +35,42 @@ def skip(why):
     sys.exit(SKIP)
 
 
-def serve(root, mountpoint, no_chmod=False):
+def like_sshfs(operations):
+    """The passthrough's operations with hard links, as sshfs has them on an
+    OpenSSH server, and with its way of closing: the FUSE library hands the
+    release no path (sshfs works by handle; so are folders read here), so it
+    takes no lock of the file's name for it, and the release answers sooner
+    than a rename (a round trip to the server), which is how FUSE hides an
+    unlinked file that is still open."""
+
+    class LikeSshfs(operations):
+        flag_nopath = 1
+        ioctl = None  # fusepy's own would want the path
+
+        def opendir(self, path):
+            return os.open(self.real(path), os.O_RDONLY | os.O_DIRECTORY)
+
+        def readdir(self, path, fh):
+            return [".", ".."] + os.listdir(fh)
+
+        def releasedir(self, path, fh):
+            os.close(fh)
+
+        def link(self, target, source):
+            os.link(self.real(source), self.real(target))
+
+        def release(self, path, fh):
+            time.sleep(0.005)
+            super().release(path, fh)
+
+        def rename(self, old, new):
+            time.sleep(0.02)
+            super().rename(old, new)
+
+    return LikeSshfs
+
+
+def serve(root, mountpoint, no_chmod=False, links=False):
     from fusepy import FUSE, FuseOSError, Operations
 
     class Passthrough(Operations):
@@ -135,7 +173,8 @@ def serve(root, mountpoint, no_chmod=False):
 
     # The kernel checks the permissions, as a local disk does: the server
     # itself may write anywhere.
-    FUSE(Passthrough(root), mountpoint, foreground=True, nothreads=False, default_permissions=True)
+    operations = like_sshfs(Passthrough) if links else Passthrough
+    FUSE(operations(root), mountpoint, foreground=True, nothreads=False, default_permissions=True)
 
 
 def unmount(mountpoint):
@@ -147,7 +186,7 @@ def unmount(mountpoint):
     libc.umount2(mountpoint.encode(), 2)  # MNT_DETACH: the programs are done with it
 
 
-def run(program, arguments, no_chmod=False):
+def run(program, arguments, no_chmod=False, links=False):
     if not os.path.exists("/dev/fuse"):
         skip("this machine has no /dev/fuse")
     try:
@@ -162,6 +201,7 @@ def run(program, arguments, no_chmod=False):
     # The server's words go to a file: a pipe nobody reads could stop it.
     log = open(os.path.join(work, "server.log"), "w+")
     server = subprocess.Popen([sys.executable, os.path.abspath(__file__)] + (["--no-chmod"] if no_chmod else [])
+                              + (["--links"] if links else [])
                               + [root, mountpoint],
                               stdout=log, stderr=subprocess.STDOUT)
     deadline = time.monotonic() + 15
@@ -178,15 +218,18 @@ def run(program, arguments, no_chmod=False):
     try:
         tmp = os.path.join(mountpoint, "tmp")
         os.mkdir(tmp)
-        # The passthrough is what it should be: no links, no rename flags,
-        # no unnamed files.
+        # The passthrough is what it should be: no links (unless asked for),
+        # no rename flags, no unnamed files.
         probe = os.path.join(tmp, "probe")
         open(probe, "w").close()
         try:
             os.link(probe, probe + "2")
-            failed.append("the passthrough made a hard link")
+            os.unlink(probe + "2")
+            if not links:
+                failed.append("the passthrough made a hard link")
         except OSError:
-            pass
+            if links:
+                failed.append("the passthrough made no hard link")
         libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
         AT_FDCWD, RENAME_NOREPLACE = -100, 1
         if libc.renameat2(AT_FDCWD, probe.encode(), AT_FDCWD, (probe + "3").encode(), RENAME_NOREPLACE) == 0:
@@ -231,10 +274,13 @@ if __name__ == "__main__":
     no_chmod = args[:1] == ["--no-chmod"]
     if no_chmod:
         args = args[1:]
+    links = args[:1] == ["--links"]
+    if links:
+        args = args[1:]
     if len(args) >= 2 and args[0] == "--run":
-        sys.exit(run(args[1], args[2:], no_chmod))
+        sys.exit(run(args[1], args[2:], no_chmod, links))
     if len(args) == 2:
-        serve(args[0], args[1], no_chmod)
+        serve(args[0], args[1], no_chmod, links)
         sys.exit(0)
     print(__doc__, file=sys.stderr)
     sys.exit(2)
