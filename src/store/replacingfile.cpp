@@ -283,11 +283,17 @@ bool ReplacingFile::createTarget(const QByteArray& from)
         return refuse(Refusal::Appeared);
     if (errno != EINVAL && errno != ENOSYS)
         return failed(systemError(errno));
-    // No such rename here: a second name, which cannot replace anything;
-    // the first one goes once the file is closed (FUSE would keep a file
-    // still open as .fuse_hidden* until the close reaches it).
+    // No such rename here: a second name, which cannot replace anything,
+    // then the first one goes while the file is still open. FUSE keeps a
+    // name unlinked from an open file as .fuse_hidden* and removes it when
+    // the close arrives. Unlinked after our close (which reaches the file
+    // system only later, on its own), the name can meet that close on its
+    // way (sshfs): FUSE still takes the file for open and hides the name,
+    // the close has passed already, and the hidden name stays for good.
     if (::link(from.constData(), to.constData()) == 0) {
-        m_unlinkAfterClose = from;
+        if (::unlink(from.constData()) != 0)
+            m_warnings << says(QT_TRANSLATE_NOOP("KvtFile", "its hidden copy %1 could not be removed: %2"))
+                              .arg(QFile::decodeName(from), systemError(errno));
         m_name.clear();
         return true;
     }
@@ -414,33 +420,19 @@ bool ReplacingFile::commit()
     m_fd = -1;
     if (::close(fd) != 0 && errno != EINTR)
         m_warnings << says(QT_TRANSLATE_NOOP("KvtFile", "closing it failed: %1")).arg(systemError(errno));
-    if (!m_unlinkAfterClose.isEmpty() && ::unlink(m_unlinkAfterClose.constData()) != 0)
-        m_warnings << says(QT_TRANSLATE_NOOP("KvtFile", "its hidden copy %1 could not be removed: %2"))
-                          .arg(QFile::decodeName(m_unlinkAfterClose), systemError(errno));
-    m_unlinkAfterClose.clear();
     return true;
 }
 
 void ReplacingFile::discard()
 {
-    m_unlinkAfterClose.clear();
     if (m_fd < 0)
         return;
     // A hidden name goes only while it still reaches this very file, and
-    // after the file is closed (FUSE would keep it as .fuse_hidden* until
-    // the close arrives): a handle without content (O_PATH) tells which
-    // file is ours meanwhile.
-    const int held = m_name.isEmpty() ? -1 : ::open(selfLink(m_fd).constData(), O_PATH | O_CLOEXEC);
-    if (held >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-    if (!m_name.isEmpty() && reaches(m_name, held >= 0 ? held : m_fd))
+    // before the file is closed: FUSE removes what it hides at the close
+    // only for a name unlinked before it (see createTarget).
+    if (!m_name.isEmpty() && reaches(m_name, m_fd))
         ::unlink(m_name.constData());
     m_name.clear();
-    if (held >= 0)
-        ::close(held);
-    if (m_fd >= 0)
-        ::close(m_fd);
+    ::close(m_fd);
     m_fd = -1;
 }

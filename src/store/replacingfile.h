@@ -103,7 +103,6 @@ private:
     Temporary m_kind = Temporary::Unnamed;
     int m_fd = -1;
     QByteArray m_name; // the hidden name of a named file, while it has one
-    QByteArray m_unlinkAfterClose; // its hidden name once it has the target's too
     qint64 m_written = 0;
     QString m_error;
     QStringList m_warnings;

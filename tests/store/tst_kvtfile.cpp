@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QLocale>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -32,6 +33,23 @@
 #include <sys/sysmacros.h>
 #include <cerrno>
 #include <unistd.h>
+
+namespace {
+
+// The files in `folder` once FUSE (where the folder is on it) has let go of
+// the names it hid for a moment (.fuse_hidden*: a name unlinked while its
+// file was open, removed when the close arrives, after close() returned).
+// One that stays is a fault and shows after the wait.
+QStringList filesOnceReleased(const QString& folder)
+{
+    const auto files = [&] { return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System); };
+    const bool released = QTest::qWaitFor(
+        [&] { return files().filter(QRegularExpression(QStringLiteral("^\\.fuse_hidden"))).isEmpty(); }, 60000);
+    Q_UNUSED(released) // what stays shows in the names
+    return files();
+}
+
+} // namespace
 
 // Files are made by the simulator's writer from the documented layout, so a
 // wrong offset in the reader shows as a wrong value here.
@@ -77,6 +95,7 @@ private slots:
     void stopsMidFile_data();
     void stopsMidFile();
     void folderNotWritable();
+    void batchIntoANewFolderLeavesOnlyItsCsvs();
     void stampsAndDurations_data();
     void stampsAndDurations();
 
@@ -1129,7 +1148,7 @@ void TestKvtFile::stopsMidFile()
     QVERIFY(existing.open(QIODevice::ReadOnly));
     QCOMPARE(existing.readAll(), QByteArray("keep me\n"));
     existing.close();
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"big.csv", "big.kvt"}));
+    QCOMPARE(filesOnceReleased(dir.path()), (QStringList{"big.csv", "big.kvt"}));
     QVERIFY(!values.isEmpty());
     QVERIFY(values.last() < 100);
     if (cause == QLatin1String("cancel")) {
@@ -1150,6 +1169,30 @@ void TestKvtFile::stopsMidFile()
     const QByteArray text = existing.readAll();
     QVERIFY(text.contains("\nStore No.:100,"));
     QVERIFY(text.size() > 1000000 && text.size() < 1600000);
+}
+
+// A batch of three conversions into a new folder, then the same batch once
+// more over its CSVs: the folder holds the three CSVs and nothing else, no
+// second name that would keep an earlier CSV's bytes alive.
+void TestKvtFile::batchIntoANewFolderLeavesOnlyItsCsvs()
+{
+    QTemporaryDir dir;
+    SimKvtShape shape;
+    shape.records = 5;
+    const QString folder = dir.filePath(QStringLiteral("new"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("new")));
+    const QStringList csvs = {"a.csv", "b.csv", "c.csv"};
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& name : csvs) {
+            const QString kvt = dir.filePath(QString(name).replace(QStringLiteral(".csv"), QStringLiteral(".kvt")));
+            QVERIFY(SimKvt(shape).save(kvt));
+            KvtFile reader;
+            reader.setInstrument(instrument(false));
+            QVERIFY2(reader.open(kvt) && reader.toCsv(folder + QLatin1Char('/') + name), qPrintable(reader.errorString()));
+            QVERIFY2(reader.warningString().isEmpty(), qPrintable(reader.warningString()));
+        }
+        QCOMPARE(filesOnceReleased(folder), csvs);
+    }
 }
 
 // A CSV that cannot be made in its folder fails at once, saying where and

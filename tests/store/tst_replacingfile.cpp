@@ -58,10 +58,11 @@ QStringList namesIn(const QString& folder)
 // Where FUSE hides files (.fuse_hidden*), the names in `folder` once it has
 // let go of those that hold bytes. A file still open when its name goes
 // (renamed over, unlinked) is kept so until its close arrives, which is
-// after close() returned: a fixture or a CSV closed a moment ago, or a
-// dropped temporary, closed before its name went. What a writer leaves
-// hidden once it reports the end, an empty reservation of the name, is not
-// waited for: it shows.
+// after close() returned: a fixture or a CSV closed a moment ago, the
+// writer's own name unlinked beside the target's, or a dropped temporary,
+// all unlinked before their close. What a writer leaves hidden once it
+// reports the end, an empty reservation of the name, is not waited for: it
+// shows.
 QStringList namesOnceReleased(const QString& folder)
 {
     const auto released = [&] {
@@ -152,6 +153,8 @@ private slots:
     void longestNames_data();
     void longestNames();
     void writersInOtherProcesses();
+    void batchLeavesNothingHidden_data();
+    void batchLeavesNothingHidden();
 };
 
 void TestReplacingFile::outcomes_data()
@@ -635,6 +638,54 @@ void TestReplacingFile::writersInOtherProcesses()
         QVERIFY2(errors.isEmpty(), errors.constData());
     }
     QCOMPARE(namesOnceReleased(dir.path()).size(), kProcesses * 7);
+}
+
+void TestReplacingFile::batchLeavesNothingHidden_data()
+{
+    QTest::addColumn<Temporary>("kind");
+    QTest::addColumn<QString>("end"); // how each writer of the batch ends
+    addKinds("new CSVs", [](QTestData& r) { r << "commit"; });
+    addKinds("dropped", [](QTestData& r) { r << "discard"; });
+    addKinds("refused, a file appeared meanwhile", [](QTestData& r) { r << "refused"; });
+}
+
+// A batch of three writers into a new folder, as a batch of conversions:
+// once the file system has let go of what it hid for a moment, the folder
+// holds the CSVs and nothing else, no second name that would keep the text
+// alive after a CSV is replaced. Shown on FUSE with links and a release
+// that meets the writer's next call on its way, as sshfs has them.
+void TestReplacingFile::batchLeavesNothingHidden()
+{
+    QFETCH(Temporary, kind);
+    QFETCH(QString, end);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("new")));
+    const QString folder = dir.filePath(QStringLiteral("new"));
+    QStringList left;
+    for (const char* name : {"a.csv", "b.csv", "c.csv"}) {
+        const QString target = folder + QLatin1Char('/') + QLatin1String(name);
+        QByteArray text;
+        for (int n = 0; n < 100; ++n)
+            text += QByteArray(name) + ",10.0000E+00,22.0000E+00\n";
+        ReplacingFile file(target);
+        file.setTemporary(kind);
+        QVERIFY2(file.open() && file.write(text.constData(), text.size()), qPrintable(file.errorString()));
+        if (end == QLatin1String("commit")) {
+            QVERIFY2(file.commit(), qPrintable(file.errorString()));
+            QVERIFY2(file.warnings().isEmpty(), qPrintable(file.warnings().join(QLatin1Char('\n'))));
+            QCOMPARE(contents(target), text);
+            left << QLatin1String(name);
+        } else if (end == QLatin1String("discard")) {
+            file.discard();
+        } else {
+            put(target, "theirs\n");
+            QVERIFY(!file.commit());
+            QCOMPARE(file.refusal(), Refusal::Appeared);
+            QCOMPARE(contents(target), QByteArray("theirs\n"));
+            left << QLatin1String(name);
+        }
+    }
+    QCOMPARE(namesOnceReleased(folder), left);
 }
 
 int main(int argc, char** argv)

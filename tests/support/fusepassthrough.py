@@ -5,13 +5,13 @@ when the file system has no rename2), no unnamed files, and inode numbers
 the FUSE library gives (a file gets a new one when it is read back after
 leaving the cache).
 
-  fusepassthrough.py [--no-chmod] [--stat-by-path] --run PROGRAM [ARGUMENT...]
+  fusepassthrough.py [--no-chmod] [--stat-by-path] [--links] --run PROGRAM [ARGUMENT...]
       mounts a passthrough of a fresh folder, runs the program with TMPDIR
       in it (and TESMOND_FUSE_SERVER_TMPDIR naming the same folder on the
       server's side, where a file can be deleted or renamed behind the
       mount's back), unmounts; exits 77 (skipped) where FUSE cannot be
       mounted.
-  fusepassthrough.py [--no-chmod] [--stat-by-path] ROOT MOUNTPOINT
+  fusepassthrough.py [--no-chmod] [--stat-by-path] [--links] ROOT MOUNTPOINT
       shows ROOT at MOUNTPOINT until it is unmounted.
 
 With --no-chmod the file system has no chmod (it says ENOSYS), as fusefat:
@@ -22,6 +22,9 @@ path, as sshfs and other shares through FUSE's high-level library answer
 it, and the kernel keeps none of it: once the server deleted or renamed an
 open file, its fstat() fails with ENOENT (reading and writing through the
 open handle still work).
+
+With --links it has hard links, and closes and renames as sshfs does (see
+like_sshfs).
 
 A slow disk, one write at a time (the kernel hands over up to 128 KiB in
 one):
@@ -85,7 +88,42 @@ def skip(why):
     sys.exit(SKIP)
 
 
-def serve(root, mountpoint, no_chmod=False, stat_by_path=False):
+def like_sshfs(operations):
+    """The passthrough's operations with hard links, as sshfs has them on an
+    OpenSSH server, and with its way of closing: the FUSE library hands the
+    release no path (sshfs works by handle; so are folders read here), so it
+    takes no lock of the file's name for it, and the release answers sooner
+    than a rename (a round trip to the server), which is how FUSE hides an
+    unlinked file that is still open."""
+
+    class LikeSshfs(operations):
+        flag_nopath = 1
+        ioctl = None  # fusepy's own would want the path
+
+        def opendir(self, path):
+            return os.open(self.real(path), os.O_RDONLY | os.O_DIRECTORY)
+
+        def readdir(self, path, fh):
+            return [".", ".."] + os.listdir(fh)
+
+        def releasedir(self, path, fh):
+            os.close(fh)
+
+        def link(self, target, source):
+            os.link(self.real(source), self.real(target))
+
+        def release(self, path, fh):
+            time.sleep(0.005)
+            super().release(path, fh)
+
+        def rename(self, old, new):
+            time.sleep(0.02)
+            super().rename(old, new)
+
+    return LikeSshfs
+
+
+def serve(root, mountpoint, no_chmod=False, stat_by_path=False, links=False):
     from fusepy import FUSE, FuseOSError, Operations
 
     class Passthrough(Operations):
@@ -194,7 +232,8 @@ def serve(root, mountpoint, no_chmod=False, stat_by_path=False):
     options = dict(attr_timeout=0, entry_timeout=0, negative_timeout=0) if stat_by_path else {}
     if slow_disk():
         options["big_writes"] = True
-    FUSE(Passthrough(root), mountpoint, foreground=True, nothreads=False, default_permissions=True, **options)
+    operations = like_sshfs(Passthrough) if links else Passthrough
+    FUSE(operations(root), mountpoint, foreground=True, nothreads=False, default_permissions=True, **options)
 
 
 def unmount(mountpoint):
@@ -206,7 +245,7 @@ def unmount(mountpoint):
     libc.umount2(mountpoint.encode(), 2)  # MNT_DETACH: the programs are done with it
 
 
-def run(program, arguments, no_chmod=False, stat_by_path=False):
+def run(program, arguments, no_chmod=False, stat_by_path=False, links=False):
     if not os.path.exists("/dev/fuse"):
         skip("this machine has no /dev/fuse")
     try:
@@ -221,7 +260,8 @@ def run(program, arguments, no_chmod=False, stat_by_path=False):
     # The server's words go to a file: a pipe nobody reads could stop it.
     log = open(os.path.join(work, "server.log"), "w+")
     server = subprocess.Popen([sys.executable, os.path.abspath(__file__)] + (["--no-chmod"] if no_chmod else [])
-                              + (["--stat-by-path"] if stat_by_path else []) + [root, mountpoint],
+                              + (["--stat-by-path"] if stat_by_path else []) + (["--links"] if links else [])
+                              + [root, mountpoint],
                               stdout=log, stderr=subprocess.STDOUT)
     deadline = time.monotonic() + 15
     while not os.path.ismount(mountpoint):
@@ -237,15 +277,18 @@ def run(program, arguments, no_chmod=False, stat_by_path=False):
     try:
         tmp = os.path.join(mountpoint, "tmp")
         os.mkdir(tmp)
-        # The passthrough is what it should be: no links, no rename flags,
-        # no unnamed files.
+        # The passthrough is what it should be: no links (unless asked for),
+        # no rename flags, no unnamed files.
         probe = os.path.join(tmp, "probe")
         open(probe, "w").close()
         try:
             os.link(probe, probe + "2")
-            failed.append("the passthrough made a hard link")
+            os.unlink(probe + "2")
+            if not links:
+                failed.append("the passthrough made a hard link")
         except OSError:
-            pass
+            if links:
+                failed.append("the passthrough made no hard link")
         libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
         AT_FDCWD, RENAME_NOREPLACE = -100, 1
         if libc.renameat2(AT_FDCWD, probe.encode(), AT_FDCWD, (probe + "3").encode(), RENAME_NOREPLACE) == 0:
@@ -293,10 +336,13 @@ if __name__ == "__main__":
     stat_by_path = args[:1] == ["--stat-by-path"]
     if stat_by_path:
         args = args[1:]
+    links = args[:1] == ["--links"]
+    if links:
+        args = args[1:]
     if len(args) >= 2 and args[0] == "--run":
-        sys.exit(run(args[1], args[2:], no_chmod, stat_by_path))
+        sys.exit(run(args[1], args[2:], no_chmod, stat_by_path, links))
     if len(args) == 2:
-        serve(args[0], args[1], no_chmod, stat_by_path)
+        serve(args[0], args[1], no_chmod, stat_by_path, links)
         sys.exit(0)
     print(__doc__, file=sys.stderr)
     sys.exit(2)
