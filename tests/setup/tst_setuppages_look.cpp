@@ -63,6 +63,8 @@ private slots:
         const QByteArray dpi = qgetenv("QT_FONT_DPI");
         QCOMPARE(qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch()), dpi.toInt());
         QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1280, 800));
+        for (const char* family : {"Microsoft YaHei UI", "Arial"})
+            QCOMPARE(LookCheck::resolvedFamily(QLatin1String(family)), QStringLiteral("DejaVu Sans"));
 
         WindowTest::begin();
         m_sim = std::make_unique<InstrumentSimulator>();

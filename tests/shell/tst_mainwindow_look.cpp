@@ -31,6 +31,8 @@ private slots:
         const QByteArray dpi = qgetenv("QT_FONT_DPI");
         QCOMPARE(qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch()), dpi.toInt());
         QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1280, 800));
+        for (const char* family : {"Microsoft YaHei UI", "Arial"})
+            QCOMPARE(LookCheck::resolvedFamily(QLatin1String(family)), QStringLiteral("DejaVu Sans"));
     }
 
     void init() { WindowTest::begin(); }

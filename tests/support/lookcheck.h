@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QFont>
+#include <QFontInfo>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -274,6 +276,14 @@ inline QStringList pinFonts()
     if (!QFileInfo::exists(conf))
         missing << conf;
     return missing;
+}
+
+// The family a font of the program resolves to: with the pinned fonts,
+// "DejaVu Sans" for the program's font and the main window's "Arial" alike
+// (a desktop's metric aliases would give Nimbus Sans or Liberation Sans).
+inline QString resolvedFamily(const QString& family)
+{
+    return QFontInfo(QFont(family, 9)).family();
 }
 
 } // namespace LookCheck
