@@ -93,11 +93,16 @@ private slots:
 
     void pagesLookAsAccepted_data();
     void pagesLookAsAccepted();
+    // Every picture in tests/look/<dpi>/ of a page is still taken.
+    void noPictureOfAPageGone();
 
 private:
     QTranslator m_chinese;
     std::unique_ptr<InstrumentSimulator> m_sim;
     MainWindow* m_window = nullptr;
+    QStringList m_modules;
+    int m_rowsDone = 0;
+    int m_rows = 0;
 };
 
 void TestSetupPagesLook::pagesLookAsAccepted_data()
@@ -114,8 +119,12 @@ void TestSetupPagesLook::pagesLookAsAccepted_data()
                  {"helpModule", "helpBtn"},           {"numericModule", ""},
                  {"waveModule", ""},                  {"trendModule", ""},
                  {"vectorModule", ""},                {"barModule", ""}};
+    m_modules.clear();
+    m_rows = 0;
     for (const auto& page : pages) {
+        m_modules << QLatin1String(page.module) + QLatin1Char('-');
         for (const bool chinese : {false, true}) {
+            ++m_rows;
             const QByteArray name = QByteArray(page.module) + (chinese ? " zh" : " en");
             QTest::newRow(name.constData()) << page.module << page.opener << chinese;
         }
@@ -180,10 +189,19 @@ void TestSetupPagesLook::pagesLookAsAccepted()
     QVERIFY(shown);
     QVERIFY(!m_window->settingsPopup()->isVisible());
     QVERIFY(looked > 0);
+    ++m_rowsDone;
     for (const QString& fault : qAsConst(faults))
         qWarning().noquote() << fault;
     QVERIFY2(faults.isEmpty(),
              qPrintable(QStringLiteral("%1 of %2 pictures differ from the accepted ones").arg(faults.size()).arg(looked)));
+}
+
+void TestSetupPagesLook::noPictureOfAPageGone()
+{
+    if (m_rows == 0 || m_rowsDone != m_rows)
+        QSKIP("only when every page was looked at");
+    const QStringList stale = LookCheck::staleReferences(m_modules);
+    QVERIFY2(stale.isEmpty(), qPrintable(QStringLiteral("no page shows %1").arg(stale.join(QStringLiteral(", ")))));
 }
 
 TESMOND_LOOK_TEST_MAIN(TestSetupPagesLook)

@@ -45,6 +45,7 @@ private slots:
 
     void windowLooksAsAccepted_data()
     {
+        m_rows = 2;
         QTest::addColumn<bool>("chinese");
         QTest::newRow("en") << false;
         QTest::newRow("zh") << true;
@@ -66,11 +67,23 @@ private slots:
         clock->setText(MainWindow::clockText(QDateTime(QDate(2026, 12, 16), QTime(13, 0, 0))));
         const QString fault = LookCheck::compare(LookCheck::picture(&w),
                                                  QStringLiteral("mainwindow-%1").arg(chinese ? "zh" : "en"));
+        ++m_rowsDone;
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
+    // Every picture in tests/look/<dpi>/ of the window is still taken.
+    void noPictureOfAWindowGone()
+    {
+        if (m_rows == 0 || m_rowsDone != m_rows)
+            QSKIP("only when every picture was taken");
+        const QStringList stale = LookCheck::staleReferences({QStringLiteral("mainwindow-")});
+        QVERIFY2(stale.isEmpty(), qPrintable(QStringLiteral("no window shows %1").arg(stale.join(QStringLiteral(", ")))));
     }
 
 private:
     QTranslator m_chinese;
+    int m_rows = 0;
+    int m_rowsDone = 0;
 };
 
 TESMOND_LOOK_TEST_MAIN(TestMainWindowLook)

@@ -138,12 +138,43 @@ inline int differing(const QImage& a, const QImage& b, QImage* diff = nullptr)
     return count;
 }
 
+// The names compared so far in this process.
+inline QStringList& compared()
+{
+    static QStringList names;
+    return names;
+}
+
+// The references in tests/look/<dpi>/ whose names begin with one of
+// `prefixes` (the pictures one test takes) and that no comparison of this
+// process asked for: pictures of pages that are gone. With
+// TESMOND_LOOK_ACCEPT=1 they are removed and none is returned.
+inline QStringList staleReferences(const QStringList& prefixes)
+{
+    QStringList stale;
+    const QDir dir(QFileInfo(referencePath(QStringLiteral("x"))).absolutePath());
+    for (const QString& file : dir.entryList({QStringLiteral("*.png")}, QDir::Files)) {
+        const QString name = QFileInfo(file).completeBaseName();
+        bool ours = false;
+        for (const QString& prefix : prefixes)
+            ours = ours || name.startsWith(prefix);
+        if (!ours || compared().contains(name))
+            continue;
+        if (qEnvironmentVariableIntValue("TESMOND_LOOK_ACCEPT") == 1 && QFile::remove(dir.filePath(file)))
+            qInfo("removed %s", qPrintable(dir.filePath(file)));
+        else
+            stale << dir.filePath(file);
+    }
+    return stale;
+}
+
 // Compares the picture with its reference `name`; empty when they match
 // (or when TESMOND_LOOK_ACCEPT made the picture the reference), else what
 // differs and where the pictures to look at are.
 inline QString compare(const QImage& actual, const QString& name)
 {
     const QString reference = referencePath(name);
+    compared() << name;
     if (qEnvironmentVariableIntValue("TESMOND_LOOK_ACCEPT") == 1) {
         const QImage old(reference);
         if (old.isNull() || differing(old, actual) != 0) {
