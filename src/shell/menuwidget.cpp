@@ -46,9 +46,15 @@ MenuWidget::MenuWidget(QWidget* parent) : QDialog(parent), ui(new Ui::CommonMenu
     m_scrollArea = new QScrollArea;
     m_scrollArea->setObjectName(QStringLiteral("menuScrollArea"));
     m_scrollArea->setFrameShape(QFrame::NoFrame);
-    m_scrollArea->setStyleSheet(QStringLiteral("QScrollArea{background: transparent;}"));
-    m_scrollArea->viewport()->setAutoFillBackground(false);
-    m_scrollArea->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
+    // The area shows the dialog's own picture behind the page, as the frame
+    // does: its viewport fills nothing. No style sheet does that here: one
+    // without a selector reaches every widget of the page and wins over the
+    // program's sheets, and one on the area makes the style take over the
+    // viewport's filling (and give it back, light grey, on a new polish).
+    // Set before the area is first polished, so no style records it; its
+    // palette stays as it is, since the page inherits it.
+    QWidget* port = m_scrollArea->viewport();
+    port->setAutoFillBackground(false);
     m_contentLayout->addWidget(m_scrollArea);
     // A page without a layout of its own tells of its new size there.
     m_scrollArea->viewport()->installEventFilter(this);
@@ -92,7 +98,11 @@ void MenuWidget::setWidget(QWidget* widget)
     adjustWidgetSize(widget, ScaleBoth);
     adjustWidgetSize(m_titleBar, ScaleBoth);
 
+    // The scroll area would have the page fill its background with the
+    // window colour (light grey over the dialog's picture): it keeps its own.
+    const bool filled = widget->autoFillBackground();
     m_scrollArea->setWidget(widget);
+    widget->setAutoFillBackground(filled);
     widget->installEventFilter(this);
     // A page hidden when its last pop-up closed would count for nothing in
     // the size taken here: the dialog would be placed with the size of its
@@ -200,7 +210,13 @@ void MenuWidget::paintEvent(QPaintEvent* event)
     if (!picture.isNull()) {
         QPainter painter(this);
         const QMargins margins(12, int(38 * scaleRate()), 12, 12);
-        qDrawBorderPixmap(&painter, rect(), margins, picture, picture.rect(), margins,
+        // At a large text scale the top margin may pass the picture's own
+        // height: its middle would then not be drawn at all and the page
+        // would lie on the dialog's empty (see-through) pixels. The
+        // picture's margins stay within it.
+        QMargins source = margins;
+        source.setTop(qMax(0, qMin(source.top(), picture.height() - source.bottom() - 1)));
+        qDrawBorderPixmap(&painter, rect(), margins, picture, picture.rect(), source,
                           QTileRules(Qt::StretchTile));
     }
     QDialog::paintEvent(event);

@@ -17,6 +17,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -441,6 +444,72 @@ private slots:
                  qPrintable(where));
         QVERIFY(w.isVisible());
         WindowTest::end();
+    }
+
+    // The frame's scroll area changes nothing of how the page's controls are
+    // drawn: a button, a disabled field and an unchecked radio button look as
+    // they do right in a frame styled as the dialog's, also after the frame's style is polished
+    // anew (a second page); and the area behind the page fills nothing, so
+    // the dialog's picture shows through.
+    void pageDrawnAsItsOwn_data()
+    {
+        QTest::addColumn<bool>("tabs");
+        QTest::newRow("tab widget") << true;
+        QTest::newRow("plain page") << false;
+    }
+
+    void pageDrawnAsItsOwn()
+    {
+        QFETCH(bool, tabs);
+        auto fill = [](QWidget* page) {
+            auto* layout = new QVBoxLayout(page);
+            auto* button = new QPushButton(QStringLiteral("Execute"));
+            button->setObjectName(QStringLiteral("button"));
+            // Not a dialog's default button: drawn alike in both.
+            button->setAutoDefault(false);
+            button->setFocusPolicy(Qt::NoFocus);
+            auto* field = new QLineEdit(QStringLiteral("1.000"));
+            field->setObjectName(QStringLiteral("field"));
+            field->setEnabled(false);
+            auto* radio = new QRadioButton(QStringLiteral("Continuous"));
+            radio->setObjectName(QStringLiteral("radio"));
+            for (QWidget* w : {static_cast<QWidget*>(button), static_cast<QWidget*>(field),
+                               static_cast<QWidget*>(radio)}) {
+                w->setFixedSize(120, 30);
+                layout->addWidget(w);
+            }
+        };
+        MenuWidget dialog;
+        QWidget* page = tabs ? static_cast<QWidget*>(new QTabWidget) : new QWidget;
+        QWidget* holder = page;
+        if (auto* tabWidget = qobject_cast<QTabWidget*>(page)) {
+            holder = new QWidget;
+            tabWidget->addTab(holder, QStringLiteral("Tab"));
+        }
+        fill(holder);
+        dialog.setWidget(page);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // A second page polishes the frame anew.
+        dialog.setWidget(page);
+        QCoreApplication::processEvents();
+        // The same controls right in a frame styled as the dialog's.
+        QFrame alone;
+        alone.setStyleSheet(dialog.contentFrame()->styleSheet());
+        fill(&alone);
+        alone.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&alone));
+        for (const char* name : {"button", "field", "radio"}) {
+            auto* framed = holder->findChild<QWidget*>(QLatin1String(name));
+            auto* own = alone.findChild<QWidget*>(QLatin1String(name));
+            QVERIFY(framed && own);
+            QVERIFY2(framed->grab().toImage() == own->grab().toImage(), name);
+        }
+        QWidget* port = dialog.scrollArea()->viewport();
+        QVERIFY(!port->autoFillBackground());
+        QVERIFY(!port->testAttribute(Qt::WA_StyledBackground));
+        QVERIFY(!dialog.scrollArea()->autoFillBackground());
+        QVERIFY(!page->autoFillBackground());
     }
 
     void followsThePageTitle()
