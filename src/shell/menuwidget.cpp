@@ -5,6 +5,7 @@
 #include "shell/frametitlebar.h"
 #include "ui_menuwidget.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,6 +56,17 @@ MenuWidget::MenuWidget(QWidget* parent) : QDialog(parent), ui(new Ui::CommonMenu
     // palette stays as it is, since the page inherits it.
     QWidget* port = m_scrollArea->viewport();
     port->setAutoFillBackground(false);
+    // Not a stop of its own for Tab: the user sees no scroll area, only the
+    // page's controls (scrolled into view when Tab reaches them).
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
+    // Whichever way the focus reaches a control of the page (a part of the
+    // page with its own Tab handling, a click on a half-shown one), the
+    // control is scrolled into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        QWidget* page = m_scrollArea->widget();
+        if (now && page && page->isAncestorOf(now))
+            m_scrollArea->ensureWidgetVisible(now, 0, 0);
+    });
     m_contentLayout->addWidget(m_scrollArea);
     // A page without a layout of its own tells of its new size there.
     m_scrollArea->viewport()->installEventFilter(this);

@@ -21,6 +21,8 @@
 #include <QDir>
 #include <QResource>
 #include <QScreen>
+#include <QFrame>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTranslator>
@@ -60,6 +62,8 @@ private slots:
 
     void controlsApartAndReachable_data();
     void controlsApartAndReachable();
+    void tabRestsOnlyOnSeenControls_data() { controlsApartAndReachable_data(); }
+    void tabRestsOnlyOnSeenControls();
 
 private:
     QTranslator m_chinese;
@@ -130,6 +134,96 @@ void TestSetupPagesDpi::controlsApartAndReachable()
         qWarning().noquote() << fault;
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 controls cut, out of reach or overlapping")
                                               .arg(faults.size())));
+}
+
+// Tab walks the page's controls only: it never rests on a widget that shows
+// nothing of its own (the frame's scroll area, its viewport, a bare panel)
+// nor on one that lies out of the pop-up's view; where the page scrolls, the
+// control Tab reaches is scrolled into view.
+void TestSetupPagesDpi::tabRestsOnlyOnSeenControls()
+{
+    QFETCH(QString, module);
+    QFETCH(bool, chinese);
+    if (!m_live->tesmond()->isLinked()) {
+        m_live->sim()->setModel(QStringLiteral("ZUBForlin"));
+        QVERIFY(m_live->connect(4));
+    }
+    if (chinese) {
+        QCoreApplication::installTranslator(&m_chinese);
+        QCoreApplication::processEvents();
+    }
+    Module* m = m_live->tesmond()->findModule(module);
+    QVERIFY(m);
+    QWidget* page = m->settingsWidget();
+    QVERIFY(page);
+    MenuWidget popup;
+    popup.setTitleText(page->windowTitle());
+    popup.setWidget(page);
+    popup.show();
+    popup.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&popup));
+    QScrollArea* area = popup.scrollArea();
+    QWidget* port = area->viewport();
+
+    QStringList faults;
+    auto walk = [&](const QString& where) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        popup.setFocus(Qt::OtherFocusReason);
+        page->setFocus(Qt::TabFocusReason);
+        // Round the whole chain once, and a little more.
+        int stops = 0;
+        for (QWidget* w : popup.findChildren<QWidget*>())
+            stops += (w->focusPolicy() & Qt::TabFocus) ? 1 : 0;
+        for (int i = 0; i < stops + 3; ++i) {
+            QWidget* focused = popup.focusWidget();
+            if (!focused)
+                break;
+            QTest::keyClick(focused, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            QWidget* w = popup.focusWidget();
+            if (!w)
+                continue;
+            const QString name = QStringLiteral("%1: Tab rests on %2").arg(where, LayoutCheck::nameOf(w));
+            const QMetaObject* type = w->metaObject();
+            if (w == area || w == port || w == &popup || w == popup.contentFrame() ||
+                (w != page && (type == &QWidget::staticMetaObject || type == &QFrame::staticMetaObject))) {
+                faults << name + QStringLiteral(", which shows nothing of its own");
+                continue;
+            }
+            if (!w->isVisible()) {
+                faults << name + QStringLiteral(", which is hidden");
+                continue;
+            }
+            // Seen through the nearest scroll area that holds it.
+            QWidget* view = nullptr;
+            for (QWidget* p = w->parentWidget(); p && !view; p = p->parentWidget()) {
+                auto* holder = qobject_cast<QAbstractScrollArea*>(p->parentWidget());
+                if (holder && holder->viewport() == p)
+                    view = p;
+            }
+            if (view) {
+                const QRect seen = LayoutCheck::rectIn(view, &popup) & LayoutCheck::rectIn(port, &popup);
+                const QRect r = LayoutCheck::rectIn(w, &popup);
+                // Seen: at least half of it across and down, or all the
+                // view shows where it is larger.
+                const QRect part = seen & r;
+                if (part.width() * 2 < qMin(r.width(), seen.width() * 2) ||
+                    part.height() * 2 < qMin(r.height(), seen.height() * 2))
+                    faults << name + QStringLiteral(" at (%1,%2 %3x%4), out of the view (%5,%6 %7x%8)")
+                                         .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
+                                         .arg(seen.x()).arg(seen.y()).arg(seen.width()).arg(seen.height());
+            }
+        }
+    };
+    ProgramLook::visitSubPages(page, walk);
+    popup.removeWidget(page);
+    page->setParent(nullptr);
+    page->hide();
+    faults.removeDuplicates();
+    for (const QString& fault : qAsConst(faults))
+        qWarning().noquote() << fault;
+    QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 Tab stops the user cannot see").arg(faults.size())));
 }
 
 TESMOND_TEST_MAIN(TestSetupPagesDpi)
