@@ -239,8 +239,16 @@ void TestSetupPagesLook::pagesLookAsAccepted()
             return;
         QWidget* page = m->builtSettingsWidget();
         shown = QTest::qWaitForWindowExposed(popup) && page && page->window() == popup;
+        // The help page's language choice shows the language of the row, as
+        // after the user chose it there (the test installs the translation
+        // itself; the program's choice needs the program's application).
+        auto* chosen = page ? page->findChild<QAbstractButton*>(chinese ? "chineseBtn" : "englishBtn") : nullptr;
+        if (chosen)
+            chosen->setChecked(true);
         if (shown)
             look(popup, page);
+        if (auto* english = page ? page->findChild<QAbstractButton*>("englishBtn") : nullptr)
+            english->setChecked(true);
         popup->reject();
     });
     firstTurn.start(0);
