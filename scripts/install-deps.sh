@@ -12,6 +12,7 @@ PACKAGES=(
   qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools
   zlib1g-dev libbenchmark-dev
   fonts-dejavu-core fonts-wqy-microhei                      # test.sh: the widget tests' fonts
+  fonts-urw-base35                                          # test.sh: a desktop's "Arial" (Nimbus Sans) for the layout tests
   xvfb xauth vsftpd python3 python3-pyftpdlib               # test.sh, run.sh, ftp-sample.sh
   python3-fusepy                                            # test.sh: the store tests on FUSE
   clang libclang-rt-14-dev                                  # fuzz.sh
