@@ -26,6 +26,8 @@
 #include <QMouseEvent>
 #include <QLayout>
 #include <QScreen>
+#include <QScrollArea>
+#include <QBoxLayout>
 #include <QShowEvent>
 #include <QStyle>
 
@@ -255,16 +257,62 @@ void MainWindow::adjustSizes()
                        ui->integSettingsBtn, ui->storeStartBtn, ui->storeResetBtn, ui->storeSettingsBtn})
         adjustWidgetSize(w, ScaleBoth);
     // The form's size scaled runs past a small screen (1220 x 760 at 125 %
-    // is wider than 1280 x 800 leaves): the window then takes the screen's
-    // available area, as long as its bars, scaled, still fit in it.
+    // is wider than 1280 x 800 leaves, and at 150 % the bars alone need more
+    // than it has): what lies below the title bar then scrolls, and the
+    // window takes the screen's available area.
     if (property("adjusted").toBool()) {
-        const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
-        if (shown && layout()) {
-            const QSize fitted =
-                size().boundedTo(shown->availableGeometry().size()).expandedTo(layout()->totalMinimumSize());
-            setFixedSize(fitted);
+        QLayout* outer = ui->centralWidget->layout();
+        const int at = outer ? outer->indexOf(ui->horizontalLayout_6) : -1;
+        if (at >= 0) {
+            m_scaledSize = size();
+            outer->removeItem(ui->horizontalLayout_6);
+            auto* body = new QWidget;
+            body->setObjectName(QStringLiteral("bodyWidget"));
+            body->setLayout(ui->horizontalLayout_6);
+            bodyArea = new QScrollArea(ui->centralWidget);
+            bodyArea->setObjectName(QStringLiteral("bodyArea"));
+            bodyArea->setFrameShape(QFrame::NoFrame);
+            bodyArea->setWidgetResizable(true);
+            // Seen only by its scroll bars: no Tab stop, no fill of its own
+            // (the window's black shows as it did around the bars).
+            bodyArea->setFocusPolicy(Qt::NoFocus);
+            bodyArea->viewport()->setAutoFillBackground(false);
+            bodyArea->setWidget(body);
+            body->setAutoFillBackground(false);
+            static_cast<QBoxLayout*>(outer)->insertWidget(at, bodyArea);
+            // The form's least size now binds what scrolls, not the window:
+            // the bars keep the room they had, their labels whole.
+            const QMargins around = outer->contentsMargins();
+            m_bodyLeast = ui->centralWidget->minimumSize() -
+                          QSize(around.left() + around.right(),
+                                around.top() + around.bottom() + ui->titleFrame->minimumSizeHint().height());
+            body->setMinimumSize(m_bodyLeast.expandedTo(ui->horizontalLayout_6->totalMinimumSize()));
+            ui->centralWidget->setMinimumSize(0, 0);
         }
+        const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (shown)
+            fitToArea(shown->availableGeometry());
     }
+}
+
+void MainWindow::fitToArea(const QRect& available)
+{
+    if (!layout() || available.isEmpty())
+        return;
+    if (bodyArea) {
+        // The form's size, scaled, where the area holds it; never less than
+        // the title bar and the scroll area's least size need.
+        const QSize wanted = m_scaledSize.isValid() ? m_scaledSize : size();
+        const QSize fitted = wanted.boundedTo(available.size()).expandedTo(layout()->totalMinimumSize());
+        setFixedSize(fitted.boundedTo(available.size()));
+    }
+    // Placed within the area, top-left corner (and so the title bar) first.
+    QRect frame = frameGeometry();
+    QPoint p = frame.topLeft();
+    p.setX(qMax(available.left(), qMin(p.x(), available.right() + 1 - frame.width())));
+    p.setY(qMax(available.top(), qMin(p.y(), available.bottom() + 1 - frame.height())));
+    if (p != frame.topLeft())
+        move(p);
 }
 
 void MainWindow::resetStatus()
@@ -355,7 +403,13 @@ void MainWindow::showEvent(QShowEvent* event)
     // Known only once the window is polished, so asked here; the window only
     // grows.
     QWidget* central = centralWidget();
-    if (property("adjusted").toBool() && central && central->layout() && layout()) {
+    if (bodyArea && bodyArea->widget() && bodyArea->widget()->layout()) {
+        // What scrolls holds its bars whole, as the polished fonts need.
+        for (QLayout* inner : findChildren<QLayout*>())
+            inner->invalidate();
+        QWidget* body = bodyArea->widget();
+        body->setMinimumSize(m_bodyLeast.expandedTo(body->layout()->totalMinimumSize()));
+    } else if (property("adjusted").toBool() && central && central->layout() && layout()) {
         for (QLayout* inner : findChildren<QLayout*>())
             inner->invalidate();
         const QSize needed = central->layout()->totalMinimumSize();
@@ -363,6 +417,12 @@ void MainWindow::showEvent(QShowEvent* event)
             central->setMinimumSize(central->minimumSize().expandedTo(needed));
             setFixedSize(size().expandedTo(layout()->totalMinimumSize()));
         }
+    }
+    // Within the available area of the screen it is shown on.
+    if (!isMaximized()) {
+        const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (shown)
+            fitToArea(shown->availableGeometry());
     }
     QMainWindow::showEvent(event);
 }

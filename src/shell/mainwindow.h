@@ -19,6 +19,7 @@ class FileExplorer;
 struct FileIdentity;
 class LoadDialog;
 class MenuWidget;
+class QScrollArea;
 class QLabel;
 class Module;
 class QAbstractButton;
@@ -101,6 +102,11 @@ public slots:
     bool kvtToCsv(QString kvtFile, QString targetPath, bool removeSourceFile);
     // Shows the file manager page; refused on a USB or GPIB link.
     void openFileManager();
+    // Sizes and places the window within `available` (its screen's area
+    // free of task bars, taken on every show): at a large text scale what
+    // lies below the title bar scrolls where the area cannot hold it, the
+    // title bar with its buttons stays in the area.
+    void fitToArea(const QRect& available);
 
 private slots:
     void connectDevice();
@@ -195,6 +201,13 @@ private:
     QButtonGroup* settingsGroup = nullptr;
     SplitterWidget* splitter = nullptr;
     MenuWidget* menuWidget = nullptr;
+    // At a large text scale, holds all below the title bar and scrolls it
+    // where the screen is too small; null at 100 %.
+    QScrollArea* bodyArea = nullptr;
+    // The form's size scaled, which the window takes where the screen holds it.
+    QSize m_scaledSize;
+    // The least size of what scrolls: the form's, without the title bar.
+    QSize m_bodyLeast;
     ConnectionWidget* connectionWidget = nullptr;
     FileExplorer* fileExplorer = nullptr;
     LoadDialog* loadDialog = nullptr;

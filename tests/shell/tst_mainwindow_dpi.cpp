@@ -96,6 +96,64 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults in the top bars").arg(faults.size())));
     }
 
+    // On a 1280 x 800 and a 1920 x 1080 screen, each with a 40 pixel task
+    // bar, the window lies within the available area at every text scale:
+    // its title bar buttons on it, every control of its bars seen or reached
+    // by scrolling.
+    void windowWithinTheScreen_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<bool>("chinese");
+        for (const bool chinese : {false, true}) {
+            const char* lang = chinese ? " zh" : " en";
+            QTest::newRow(QByteArray(QByteArray("1280x800") + lang).constData()) << QRect(0, 0, 1280, 760) << chinese;
+            QTest::newRow(QByteArray(QByteArray("1920x1080") + lang).constData()) << QRect(0, 0, 1920, 1040) << chinese;
+            QTest::newRow(QByteArray(QByteArray("1280x800 task bar on top") + lang).constData())
+                << QRect(0, 40, 1280, 760) << chinese;
+        }
+    }
+
+    void windowWithinTheScreen()
+    {
+        QFETCH(QRect, available);
+        QFETCH(bool, chinese);
+        if (chinese)
+            QCoreApplication::installTranslator(&m_chinese);
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        // The screen the test runs on is another size: the window is fitted
+        // to the area given, as on a show on that screen.
+        w.fitToArea(available);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        QTRY_VERIFY2(available.contains(w.frameGeometry()),
+                     qPrintable(QStringLiteral("frame %1,%2 %3x%4")
+                                    .arg(w.frameGeometry().x()).arg(w.frameGeometry().y())
+                                    .arg(w.frameGeometry().width()).arg(w.frameGeometry().height())));
+        QStringList faults;
+        for (const char* button : {"btnMin", "btnMax", "btnExit"}) {
+            auto* b = w.findChild<QWidget*>(QLatin1String(button));
+            QVERIFY(b);
+            const QRect r(b->mapToGlobal(QPoint()), b->size());
+            if (!b->isVisible() || !available.contains(r))
+                faults << QStringLiteral("%1 off the screen").arg(QLatin1String(button));
+        }
+        const QRect shown = available.translated(-w.geometry().topLeft()) & w.rect();
+        for (const char* bar : {"titleFrame", "statusBar", "horToolBar", "verToolBar"}) {
+            auto* frame = w.findChild<QFrame*>(QLatin1String(bar));
+            QVERIFY(frame);
+            for (const QString& fault : LayoutCheck::faults(frame, &w, shown) + LayoutCheck::cutTexts(frame))
+                faults << QStringLiteral("%1: %2").arg(QLatin1String(bar), fault);
+        }
+        faults.removeDuplicates();
+        for (const QString& fault : qAsConst(faults))
+            qWarning().noquote() << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults").arg(faults.size())));
+    }
+
 private:
     QTranslator m_chinese;
 };
