@@ -125,8 +125,11 @@ bool FileIdentity::is(const struct stat& now) const
     if (!exists)
         return false;
     struct stat held;
+    // The held file keeps its number while held; a share that answers the
+    // status of a held file by its name tells of whatever holds the name
+    // now, so that answer must still carry the number agreed.
     if (m_held && ::fstat(*m_held, &held) == 0)
-        return sameFile(held, now);
+        return sameFile(held, now) && quint64(held.st_dev) == device && quint64(held.st_ino) == inode;
     return quint64(now.st_dev) == device && quint64(now.st_ino) == inode;
 }
 
