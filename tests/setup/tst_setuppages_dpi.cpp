@@ -66,6 +66,22 @@ private slots:
     void tabRestsOnlyOnSeenControls();
 
 private:
+    // The settings page of `module` of a linked Forlin, in the row's language.
+    void settingsPage(const QString& module, bool chinese, QWidget** page)
+    {
+        if (!m_live->tesmond()->isLinked()) {
+            m_live->sim()->setModel(QStringLiteral("ZUBForlin"));
+            QVERIFY(m_live->connect(4));
+        }
+        if (chinese) {
+            QCoreApplication::installTranslator(&m_chinese);
+            QCoreApplication::processEvents();
+        }
+        Module* m = m_live->tesmond()->findModule(module);
+        QVERIFY(m);
+        *page = m->settingsWidget();
+    }
+
     QTranslator m_chinese;
     std::unique_ptr<LiveInstrument> m_live;
 };
@@ -89,17 +105,8 @@ void TestSetupPagesDpi::controlsApartAndReachable()
 {
     QFETCH(QString, module);
     QFETCH(bool, chinese);
-    if (!m_live->tesmond()->isLinked()) {
-        m_live->sim()->setModel(QStringLiteral("ZUBForlin"));
-        QVERIFY(m_live->connect(4));
-    }
-    if (chinese) {
-        QCoreApplication::installTranslator(&m_chinese);
-        QCoreApplication::processEvents();
-    }
-    Module* m = m_live->tesmond()->findModule(module);
-    QVERIFY(m);
-    QWidget* page = m->settingsWidget();
+    QWidget* page = nullptr;
+    settingsPage(module, chinese, &page);
     QVERIFY(page);
     // Shown as the main window shows a settings page.
     MenuWidget popup;
@@ -144,17 +151,8 @@ void TestSetupPagesDpi::tabRestsOnlyOnSeenControls()
 {
     QFETCH(QString, module);
     QFETCH(bool, chinese);
-    if (!m_live->tesmond()->isLinked()) {
-        m_live->sim()->setModel(QStringLiteral("ZUBForlin"));
-        QVERIFY(m_live->connect(4));
-    }
-    if (chinese) {
-        QCoreApplication::installTranslator(&m_chinese);
-        QCoreApplication::processEvents();
-    }
-    Module* m = m_live->tesmond()->findModule(module);
-    QVERIFY(m);
-    QWidget* page = m->settingsWidget();
+    QWidget* page = nullptr;
+    settingsPage(module, chinese, &page);
     QVERIFY(page);
     MenuWidget popup;
     popup.setTitleText(page->windowTitle());

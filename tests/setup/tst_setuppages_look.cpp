@@ -53,58 +53,6 @@ QList<QWidget*> liveFields(QWidget* page)
     return live;
 }
 
-// Calls `look` with each sub-page of `page` shown the way the user shows
-// it, and with where it is: each tab, and within it each page of a page
-// stack. A stack page with a menu button on the left of its tab
-// ("menuBtn<i>") is shown by clicking that button, so the menu shows it
-// chosen; one whose button is hidden (the model lacks it) is not seen by
-// the user and left out. A stack without menu buttons (the page's own
-// settings choose between its pages) is set directly. Each stack and tab is
-// set back afterwards.
-void visitAsShown(QWidget* page, const std::function<void(const QString&)>& look)
-{
-    auto visitStacks = [&](QWidget* root, const QString& where) {
-        QList<QStackedWidget*> stacks;
-        for (QStackedWidget* s : root->findChildren<QStackedWidget*>())
-            if (s->isVisible() && !s->objectName().startsWith(QLatin1String("qt_")))
-                stacks << s;
-        if (stacks.isEmpty()) {
-            look(where);
-            return;
-        }
-        for (QStackedWidget* s : stacks) {
-            const int was = s->currentIndex();
-            auto menuButton = [&](int i) {
-                auto* b = root->findChild<QAbstractButton*>(QStringLiteral("menuBtn%1").arg(i));
-                return b && !s->isAncestorOf(b) ? b : nullptr;
-            };
-            for (int i = 0; i < s->count(); ++i) {
-                if (QAbstractButton* b = menuButton(i)) {
-                    if (!b->isVisible())
-                        continue;
-                    b->click();
-                } else {
-                    s->setCurrentIndex(i);
-                }
-                look(QStringLiteral("%1/%2").arg(where, s->widget(i)->objectName()));
-            }
-            if (QAbstractButton* b = menuButton(was))
-                b->click();
-            else
-                s->setCurrentIndex(was);
-        }
-    };
-    if (auto* tabs = qobject_cast<QTabWidget*>(page)) {
-        for (int i = 0; i < tabs->count(); ++i) {
-            tabs->setCurrentIndex(i);
-            visitStacks(tabs->widget(i), tabs->widget(i)->objectName());
-        }
-        tabs->setCurrentIndex(0);
-    } else {
-        visitStacks(page, page->objectName());
-    }
-}
-
 } // namespace
 
 class TestSetupPagesLook : public QObject
@@ -215,7 +163,7 @@ void TestSetupPagesLook::pagesLookAsAccepted()
     QStringList faults;
     int looked = 0;
     auto look = [&](MenuWidget* popup, QWidget* page) {
-        visitAsShown(page, [&](const QString& where) {
+        ProgramLook::visitSubPages(page, [&](const QString& where) {
             // What showing this sub-page asks for is done before the picture.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             QCoreApplication::processEvents();
@@ -226,7 +174,7 @@ void TestSetupPagesLook::pagesLookAsAccepted()
             const QString fault = LookCheck::compare(LookCheck::picture(popup, liveFields(page)), name);
             if (!fault.isEmpty())
                 faults << fault;
-        });
+        }, ProgramLook::Shown::ByItsMenu);
     };
     // Looked at inside the pop-up's own event loop, at its first turn, then
     // closed: however long the pictures take, nothing closes it before.
