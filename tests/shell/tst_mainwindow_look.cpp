@@ -28,11 +28,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(ProgramLook::apply(&m_chinese));
-        const QByteArray dpi = qgetenv("QT_FONT_DPI");
-        QCOMPARE(qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch()), dpi.toInt());
-        QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1280, 800));
-        for (const char* family : {"Microsoft YaHei UI", "Arial"})
-            QCOMPARE(LookCheck::resolvedFamily(QLatin1String(family)), QStringLiteral("DejaVu Sans"));
+        const QString unpinned = LookCheck::unpinned();
+        QVERIFY2(unpinned.isEmpty(), qPrintable(unpinned));
     }
 
     void init() { WindowTest::begin(); }

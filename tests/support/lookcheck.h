@@ -317,6 +317,25 @@ inline QString resolvedFamily(const QString& family)
     return QFontInfo(QFont(family, 9)).family();
 }
 
+// What differs from what the pictures were taken with: the text scale of
+// the test's entry, its own 1280 x 800 screen, and the program's fonts
+// resolving to the pinned DejaVu Sans. Empty when all holds.
+inline QString unpinned()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int dpi = qRound(screen->logicalDotsPerInch());
+    if (dpi != qEnvironmentVariableIntValue("QT_FONT_DPI"))
+        return QStringLiteral("logical dpi %1, the test's entry asked for %2")
+            .arg(dpi)
+            .arg(qEnvironmentVariable("QT_FONT_DPI"));
+    if (screen->geometry() != QRect(0, 0, 1280, 800))
+        return QStringLiteral("screen %1x%2, not 1280x800").arg(screen->geometry().width()).arg(screen->geometry().height());
+    for (const char* family : {"Microsoft YaHei UI", "Arial"})
+        if (resolvedFamily(QLatin1String(family)) != QLatin1String("DejaVu Sans"))
+            return QStringLiteral("\"%1\" resolves to %2").arg(QLatin1String(family), resolvedFamily(QLatin1String(family)));
+    return QString();
+}
+
 } // namespace LookCheck
 
 // The main of a look test: the sandbox, the pinned fonts, its own 1280 x 800
