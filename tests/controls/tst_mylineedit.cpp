@@ -393,7 +393,9 @@ private slots:
 
         // What a listener reads when it hears of the end of the edit.
         QStringList heard;
-        connect(edit, &MyLineEdit::editingFinished, edit, [&] { heard << edit->text(); });
+        // The recording's context: gone before what it records into.
+        QObject recording;
+        connect(edit, &MyLineEdit::editingFinished, &recording, [&] { heard << edit->text(); });
         QVERIFY(fieldedit::retype(edit, typed));
         QCOMPARE(edit->text(), typed);
         QVERIFY(fieldedit::leave(edit, leave, w.other));
@@ -486,7 +488,9 @@ private slots:
         edit->setText("5");
         QVERIFY(w.show());
         QStringList heard;
-        connect(edit, &MyLineEdit::editingFinished, edit, [&] { heard << edit->text(); });
+        // The recording's context: gone before what it records into.
+        QObject recording;
+        connect(edit, &MyLineEdit::editingFinished, &recording, [&] { heard << edit->text(); });
 
         QVERIFY(fieldedit::clickInto(edit));
         if (!program.isEmpty()) {

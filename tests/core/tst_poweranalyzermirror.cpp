@@ -359,11 +359,13 @@ void TestPowerAnalyzerMirror::updateRateAndTimeout()
     PowerAnalyzer pa;
     deliverSettings(pa, "[SYS]\nUPDATERATE=200\nAUTOUPDATE=true\n");
     QStringList order;
-    connect(&pa, &PowerAnalyzer::updateRateChanged, this,
+    // The recording's context: gone before what it records into.
+    QObject recording;
+    connect(&pa, &PowerAnalyzer::updateRateChanged, &recording,
             [&](uint ms) { order << QStringLiteral("rate %1").arg(ms); });
-    connect(&pa, &PowerAnalyzer::autoUpdateRateChanged, this,
+    connect(&pa, &PowerAnalyzer::autoUpdateRateChanged, &recording,
             [&](bool on) { order << QStringLiteral("auto %1").arg(on); });
-    connect(&pa, &PowerAnalyzer::timeoutChanged, this,
+    connect(&pa, &PowerAnalyzer::timeoutChanged, &recording,
             [&](uint ms) { order << QStringLiteral("timeout %1").arg(ms); });
 
     pa.setUpdateRate(1000);
@@ -604,9 +606,11 @@ void TestPowerAnalyzerMirror::lineFilterIndex()
     PowerAnalyzer pa;
     pa.setModel(model);
     QStringList order;
-    connect(&pa, &PowerAnalyzer::lineFilterChanged, this,
+    // The recording's context: gone before what it records into.
+    QObject recording;
+    connect(&pa, &PowerAnalyzer::lineFilterChanged, &recording,
             [&](uint s, uint e) { order << QStringLiteral("filter %1 %2").arg(s).arg(e); });
-    connect(&pa, &PowerAnalyzer::lineFilterIndexChanged, this,
+    connect(&pa, &PowerAnalyzer::lineFilterIndexChanged, &recording,
             [&](uint i, uint e) { order << QStringLiteral("index %1 %2").arg(i).arg(e); });
 
     // Before the first packet nothing is written but both signals go out.

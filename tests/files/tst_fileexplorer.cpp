@@ -1,6 +1,9 @@
 #include "support/ftpserver.h"
 #include "support/scriptedftp.h"
 #include "support/smalldisk.h"
+// For its rename: files/tst_fileexplorer_renames_held holds the download
+// after its file took its name.
+#include "support/syncseam.h"
 #include "support/testenv.h"
 #include "support/viewrows.h"
 
@@ -1502,7 +1505,9 @@ private slots:
         QVERIFY(select({QStringLiteral("a.kvt"), QStringLiteral("b.kvt")}));
         QSignalSpy handedOver(ex, &FileExplorer::kvtToCsv);
         int arrived = 0;
-        connect(ex->instrumentAdapter(), &FileModelAdapter::getFinished, this, [&](bool ok) {
+        // The recording's context: gone before what it records into.
+        QObject recording;
+        connect(ex->instrumentAdapter(), &FileModelAdapter::getFinished, &recording, [&](bool ok) {
             if (ok && ++arrived == 1)
                 QTest::mouseClick(ex->busy()->findChild<QPushButton*>(QStringLiteral("cancelButton")),
                                   Qt::LeftButton);

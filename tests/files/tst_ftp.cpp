@@ -207,10 +207,12 @@ private slots:
         Ftp ftp;
         QVERIFY(login(ftp));
         QList<QString> order;
-        connect(&ftp, &Ftp::listFinishedWithId, this, [&](qlonglong id, QList<UrlInfo> entries) {
+        // The recording's context: gone before what it records into.
+        QObject recording;
+        connect(&ftp, &Ftp::listFinishedWithId, &recording, [&](qlonglong id, QList<UrlInfo> entries) {
             order << QString::number(id) + ":" + names(entries).join(',');
         });
-        connect(&ftp, &Ftp::listFinished, this,
+        connect(&ftp, &Ftp::listFinished, &recording,
                 [&](QList<UrlInfo> entries) { order << "plain:" + names(entries).join(','); });
         qlonglong first = 0, second = 0, third = 0;
         ftp.list("/FileSave", &first);

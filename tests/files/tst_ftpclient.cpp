@@ -165,17 +165,19 @@ private slots:
     {
         FtpClient ftp;
         QList<int> started;
-        connect(&ftp, &FtpClient::commandStarted, this, [&](int id) {
+        QList<int> states;
+        QList<UrlInfo> listed;
+        QList<QPair<int, QString>> replies;
+        // The recording's context: gone before what it records into.
+        QObject recording;
+        connect(&ftp, &FtpClient::commandStarted, &recording, [&](int id) {
             // One at a time: nothing starts while another runs.
             QCOMPARE(ftp.currentId(), id);
             started << id;
         });
-        QList<int> states;
-        connect(&ftp, &FtpClient::stateChanged, this, [&](int s) { states << s; });
-        QList<UrlInfo> listed;
-        connect(&ftp, &FtpClient::listInfo, this, [&](const UrlInfo& i) { listed << i; });
-        QList<QPair<int, QString>> replies;
-        connect(&ftp, &FtpClient::rawCommandReply, this,
+        connect(&ftp, &FtpClient::stateChanged, &recording, [&](int s) { states << s; });
+        connect(&ftp, &FtpClient::listInfo, &recording, [&](const UrlInfo& i) { listed << i; });
+        connect(&ftp, &FtpClient::rawCommandReply, &recording,
                 [&](int code, const QString& text) { replies << qMakePair(code, text); });
 
         QList<int> ids;
@@ -228,7 +230,9 @@ private slots:
         FtpClient ftp;
         QVERIFY(loggedIn(ftp));
         int entries = 0;
-        connect(&ftp, &FtpClient::listInfo, this, [&] { ++entries; });
+        // The recording's context: gone before what it records into.
+        QObject recording;
+        connect(&ftp, &FtpClient::listInfo, &recording, [&] { ++entries; });
         ftp.cd("missing");
         ftp.list("/FileSave");
         ftp.mkdir("FileSave"); // exists already
@@ -356,7 +360,9 @@ private slots:
         QCOMPARE(runAll(ftp).size(), 2);
         QCOMPARE(ftp.state(), FtpClient::LoggedIn);
         int entries = 0;
-        connect(&ftp, &FtpClient::listInfo, this, [&] { ++entries; });
+        // The recording's context: gone before what it records into.
+        QObject recording;
+        connect(&ftp, &FtpClient::listInfo, &recording, [&] { ++entries; });
         if (listing)
             ftp.list("/");
         else
@@ -413,16 +419,18 @@ private slots:
         if (whileListing)
             QVERIFY(loggedIn(ftp));
         QList<int> started;
-        connect(&ftp, &FtpClient::commandStarted, this, [&](int id) { started << id; });
         QList<QPair<int, bool>> finished;
         QStringList texts;
-        connect(&ftp, &FtpClient::commandFinished, this, [&](int id, bool error) {
+        QSignalSpy done(&ftp, &FtpClient::done);
+        int entries = 0;
+        // The recording's context: gone before what it records into.
+        QObject recording;
+        connect(&ftp, &FtpClient::commandStarted, &recording, [&](int id) { started << id; });
+        connect(&ftp, &FtpClient::commandFinished, &recording, [&](int id, bool error) {
             finished << qMakePair(id, error);
             texts << ftp.errorString();
         });
-        QSignalSpy done(&ftp, &FtpClient::done);
-        int entries = 0;
-        connect(&ftp, &FtpClient::listInfo, this, [&] {
+        connect(&ftp, &FtpClient::listInfo, &recording, [&] {
             if (++entries == 1)
                 ftp.abort();
         });

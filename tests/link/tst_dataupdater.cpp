@@ -233,9 +233,11 @@ void TestDataUpdater::watchdogExpires()
 {
     m_engine->setWatchdogInterval(600);
     QElapsedTimer sinceLastPacket;
-    connect(m_engine, &DataUpdater::dataUpdated, this, [&sinceLastPacket] { sinceLastPacket.start(); });
     qint64 silentFor = -1;
-    connect(m_engine, &DataUpdater::timeout, this,
+    // The recording's context: gone before what it records into.
+    QObject recording;
+    connect(m_engine, &DataUpdater::dataUpdated, &recording, [&sinceLastPacket] { sinceLastPacket.start(); });
+    connect(m_engine, &DataUpdater::timeout, &recording,
             [&sinceLastPacket, &silentFor] { silentFor = sinceLastPacket.elapsed(); });
     startEngine();
     QTRY_VERIFY(m_engine->dataCount() >= 1);

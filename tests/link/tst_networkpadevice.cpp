@@ -216,7 +216,9 @@ void TestNetworkPADevice::remoteCloseShowsOneQueuedBox()
     QSignalSpy errorSpy(&device, &PADevice::error);
     int boxesAtDisconnect = -1;
     int disconnects = 0;
-    connect(&device, &PADevice::disconnected, [&]() {
+    // The recording's context: gone before what it records into.
+    QObject recording;
+    connect(&device, &PADevice::disconnected, &recording, [&]() {
         ++disconnects;
         boxesAtDisconnect = AbstractMessageBox::shownBoxes().size();
     });

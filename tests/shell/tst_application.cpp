@@ -1,3 +1,4 @@
+#include "support/childprocess.h"
 #include "support/testenv.h"
 
 #include "shell/application.h"
@@ -255,7 +256,7 @@ private slots:
         TestEnv::clearSettings();
         SingleInstance running(QStringLiteral("Malvorn"));
         QVERIFY(running.acquire());
-        QProcess second;
+        HelperProcess second;
         second.start(program(), QStringList());
         QVERIFY(second.waitForStarted());
         if (!second.waitForFinished(10000)) {
@@ -277,7 +278,7 @@ private slots:
         TestEnv::clearSettings();
         const QString log = TestEnv::settingsDir() + QStringLiteral("/PA/Tesmond.log");
         QFile::remove(log);
-        QProcess app;
+        HelperProcess app;
         app.start(program(), QStringList());
         QVERIFY(app.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -333,7 +334,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(hostile);
         }
-        QProcess app;
+        HelperProcess app;
         app.start(program(), QStringList());
         QVERIFY(app.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(

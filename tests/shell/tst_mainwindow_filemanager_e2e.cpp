@@ -382,7 +382,9 @@ private slots:
 
         QElapsedTimer clock;
         QList<qint64> arrivals;
-        connect(m_window->worker(), &Tesmond::dataUpdated, this, [&] { arrivals << clock.elapsed(); });
+        // The recording's context: gone before what it records into.
+        QObject recording;
+        connect(m_window->worker(), &Tesmond::dataUpdated, &recording, [&] { arrivals << clock.elapsed(); });
         clock.start();
         QVERIFY(clickRow(QStringLiteral("runs")));
         QTest::keyClick(view(), Qt::Key_Return);
@@ -400,7 +402,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("m.kvt")).isValid() && !notice()->isVisible(), 15000);
         }
         QTRY_VERIFY_WITH_TIMEOUT(arrivals.size() > 15, 60000);
-        disconnect(m_window->worker(), &Tesmond::dataUpdated, this, nullptr);
+        disconnect(m_window->worker(), &Tesmond::dataUpdated, &recording, nullptr);
         const QString gap = WindowTest::pollingGap(arrivals);
         QVERIFY2(gap.isEmpty(), qPrintable(gap));
         QVERIFY2(boxTexts().isEmpty(), qPrintable(boxTexts().join('|')));
@@ -425,7 +427,9 @@ private slots:
 
         QElapsedTimer clock;
         QList<qint64> arrivals;
-        connect(m_window->worker(), &Tesmond::dataUpdated, this, [&] { arrivals << clock.elapsed(); });
+        // The recording's context: gone before what it records into.
+        QObject recording;
+        connect(m_window->worker(), &Tesmond::dataUpdated, &recording, [&] { arrivals << clock.elapsed(); });
         clock.start();
         QTest::keyClick(view(), Qt::Key_Delete);
         QCOMPARE(boxTexts(), QStringList{"Are you sure you want to move the selected items to the trash?"});
@@ -435,7 +439,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!page()->busy()->isVisible(), 120000);
         QTRY_COMPARE_WITH_TIMEOUT(view()->model()->rowCount(view()->rootIndex()), 0, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(arrivals.size() > 15, 60000);
-        disconnect(m_window->worker(), &Tesmond::dataUpdated, this, nullptr);
+        disconnect(m_window->worker(), &Tesmond::dataUpdated, &recording, nullptr);
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 0);
         const QString gap = WindowTest::pollingGap(arrivals);
         QVERIFY2(gap.isEmpty(), qPrintable(gap));

@@ -1,4 +1,5 @@
 #include "support/ftpserver.h"
+#include "support/sanitizer.h"
 #include "support/scriptedftp.h"
 #include "support/syncseam.h"
 #include "support/testenv.h"
@@ -33,6 +34,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <ctime>
 
 // The main window logs the file manager into the instrument's FTP server on
 // every network link, with the account of the program settings, and never
@@ -261,11 +263,13 @@ private slots:
         }
         QElapsedTimer clock;
         QList<qint64> arrivals;
-        connect(m_window->worker(), &Tesmond::dataUpdated, this, [&] { arrivals << clock.elapsed(); });
+        // The recording's context: gone before what it records into.
+        QObject recording;
+        connect(m_window->worker(), &Tesmond::dataUpdated, &recording, [&] { arrivals << clock.elapsed(); });
         clock.start();
         constexpr int counted = 15;
         QTRY_VERIFY_WITH_TIMEOUT(arrivals.size() > counted, 60000);
-        disconnect(m_window->worker(), &Tesmond::dataUpdated, this, nullptr);
+        disconnect(m_window->worker(), &Tesmond::dataUpdated, &recording, nullptr);
         server.thaw();
         const QString gap = WindowTest::pollingGap(arrivals);
         QVERIFY2(gap.isEmpty(), qPrintable(gap));
@@ -289,7 +293,9 @@ private slots:
 
         QElapsedTimer clock;
         QList<qint64> arrivals;
-        connect(m_window->worker(), &Tesmond::dataUpdated, this, [&] { arrivals << clock.elapsed(); });
+        // The recording's context: gone before what it records into.
+        QObject recording;
+        connect(m_window->worker(), &Tesmond::dataUpdated, &recording, [&] { arrivals << clock.elapsed(); });
         clock.start();
 
         copyTheCsvIntoTheFolder(ex);
@@ -314,7 +320,7 @@ private slots:
         // A few frames more, so that the whole stretch is measured.
         const int seen = arrivals.size();
         QTRY_VERIFY_WITH_TIMEOUT(arrivals.size() >= seen + 3, 20000);
-        disconnect(m_window->worker(), &Tesmond::dataUpdated, this, nullptr);
+        disconnect(m_window->worker(), &Tesmond::dataUpdated, &recording, nullptr);
         const QString gap = WindowTest::pollingGap(arrivals);
         QVERIFY2(gap.isEmpty(), qPrintable(gap));
     }
@@ -429,18 +435,20 @@ private slots:
         FileExplorer* ex = windowWithTheCsvCopied(server);
         QVERIFY(ex);
         QList<bool> heard;
-        connect(ex->instrumentAdapter(), &FileModelAdapter::getFinished, this, [&](bool ok) { heard << ok; });
+        QElapsedTimer clock;
+        QList<qint64> arrivals;
+        // The recording's context: gone before what it records into.
+        QObject recording;
+        connect(ex->instrumentAdapter(), &FileModelAdapter::getFinished, &recording, [&](bool ok) { heard << ok; });
 
         SyncSeam::holdBelow(m_dir.path());
         ex->doPaste();
         QVERIFY(ex->busy() && ex->busy()->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(SyncSeam::waiting(), 1, 10000);
-        QElapsedTimer clock;
-        QList<qint64> arrivals;
-        connect(m_window->worker(), &Tesmond::dataUpdated, this, [&] { arrivals << clock.elapsed(); });
+        connect(m_window->worker(), &Tesmond::dataUpdated, &recording, [&] { arrivals << clock.elapsed(); });
         clock.start();
         QTRY_VERIFY_WITH_TIMEOUT(arrivals.size() >= 8, 15000);
-        disconnect(m_window->worker(), &Tesmond::dataUpdated, this, nullptr);
+        disconnect(m_window->worker(), &Tesmond::dataUpdated, &recording, nullptr);
         // All that while the sync was held, the panel up, the file nameless.
         QCOMPARE(SyncSeam::waiting(), 1);
         QVERIFY(ex->busy()->isVisible());
@@ -548,34 +556,56 @@ private slots:
         copyTheCsvIntoTheFolder(ex);
         QVERIFY(!QTest::currentTestFailed());
 
-        // The longest stretch of the GUI thread between two turns of its
-        // event loop, seen by a timer that asks for one every 10 ms.
+        // What the GUI thread does between two turns of its event loop,
+        // seen by a timer that asks for one every 10 ms: the longest
+        // stretch of its own CPU time (the wall time between two turns
+        // grows with the machine's load, its CPU time does not), and below
+        // the slow disk's folder its writes, syncs and renames, of which it
+        // makes none: a thread that does not call the disk never waits for
+        // it, however slow the disk and loaded the machine.
+        const auto cpuMs = [] {
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+        };
         QElapsedTimer clock;
         qint64 last = 0;
         qint64 longest = 0;
+        qint64 lastCpu = cpuMs();
+        qint64 longestCpu = 0;
         int ticks = 0;
         QTimer ticker;
         ticker.setInterval(10);
-        connect(&ticker, &QTimer::timeout, this, [&] {
+        // The recording's context: gone before what it records into.
+        QObject ticking;
+        connect(&ticker, &QTimer::timeout, &ticking, [&] {
             const qint64 now = clock.elapsed();
+            const qint64 cpu = cpuMs();
             longest = qMax(longest, now - last);
+            longestCpu = qMax(longestCpu, cpu - lastCpu);
             last = now;
+            lastCpu = cpu;
             ++ticks;
         });
-        // The window as it is before the download, linked and polling: its
-        // own longest stretch on this machine now (a loaded machine
-        // stretches every one) is what the download's are held to.
+        // The window as it is before the download, linked and polling.
         clock.start();
         ticker.start();
         QTRY_VERIFY_WITH_TIMEOUT(ticks >= 300, 120000);
         const qint64 idleLongest = longest;
+        const qint64 idleLongestCpu = longestCpu;
         const qint64 idle = WriteSeam::statusKiB("VmRSS");
         QVERIFY(WriteSeam::resetPeakMemory());
         WriteSeam::slowBelow(m_dir.path(), std::chrono::milliseconds(writeMs));
+        WriteSeam::watchThisThread();
+        SyncSeam::watchThisThreadBelow(m_dir.path());
         QList<qint64> arrivals;
-        connect(m_window->worker(), &Tesmond::dataUpdated, this, [&] { arrivals << clock.elapsed(); });
+        // The recording's context: gone before what it records into.
+        QObject recording;
+        connect(m_window->worker(), &Tesmond::dataUpdated, &recording, [&] { arrivals << clock.elapsed(); });
         longest = 0;
+        longestCpu = 0;
         last = clock.elapsed();
+        lastCpu = cpuMs();
         ex->doPaste();
         QVERIFY(ex->busy() && ex->busy()->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!ex->busy()->isVisible(), 180000);
@@ -583,22 +613,24 @@ private slots:
         const int seen = arrivals.size();
         QTRY_VERIFY_WITH_TIMEOUT(arrivals.size() >= seen + 3, 20000);
         ticker.stop();
-        disconnect(m_window->worker(), &Tesmond::dataUpdated, this, nullptr);
+        disconnect(m_window->worker(), &Tesmond::dataUpdated, &recording, nullptr);
         QVERIFY(WriteSeam::writes() > 0);
         WriteSeam::slowBelow(QString(), std::chrono::milliseconds(0));
-        qInfo("longest GUI-thread stretch: %lld ms (idle window: %lld ms), peak memory %lld KiB above the idle "
-              "window's",
-              longest, idleLongest, peak - idle);
-        // A window waiting for the disk stops for seconds; a loaded
-        // machine stretches the download's turns a few times as much as
-        // the idle window's.
-        const qint64 bound = 200 + 6 * idleLongest;
-        QVERIFY2(longest < bound, qPrintable(QStringLiteral("the GUI thread stopped for %1 ms (idle window: %2 ms)")
-                                                 .arg(longest)
-                                                 .arg(idleLongest)));
+        qInfo("longest GUI-thread stretch: %lld ms wall, %lld ms CPU (idle window: %lld ms, %lld ms CPU), peak "
+              "memory %lld KiB above the idle window's",
+              longest, longestCpu, idleLongest, idleLongestCpu, peak - idle);
+        // The writes, the sync and the rename go to the disk from the
+        // download's workers alone.
+        QCOMPARE(WriteSeam::watchedWrites(), 0);
+        QCOMPARE(SyncSeam::watchedCalls(), 0);
+        // Nor does the GUI thread work long between two turns: a fifth of
+        // the half second at which a window counts as frozen.
+        QVERIFY2(longestCpu < 100, qPrintable(QStringLiteral("the GUI thread worked %1 ms between two turns "
+                                                               "(idle window: %2 ms)")
+                                                  .arg(longestCpu)
+                                                  .arg(idleLongestCpu)));
         const QString gap = WindowTest::pollingGap(arrivals);
         QVERIFY2(gap.isEmpty(), qPrintable(gap));
-        QVERIFY2(peak - idle < 30 * 1024, qPrintable(QStringLiteral("%1 KiB above the idle window").arg(peak - idle)));
         QVERIFY(m_window->fileManager()->ftpSession());
         QCOMPARE(folderEntries(), QStringList{"f.csv"});
         QFile f(m_dir.path() + QStringLiteral("/f.csv"));
@@ -614,6 +646,8 @@ private slots:
             }
             at += n;
         }
+        TESMOND_SKIP_MEMORY_CHECK_UNDER_SANITIZER();
+        QVERIFY2(peak - idle < 30 * 1024, qPrintable(QStringLiteral("%1 KiB above the idle window").arg(peak - idle)));
     }
 };
 

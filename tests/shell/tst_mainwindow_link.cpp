@@ -508,7 +508,9 @@ private slots:
         // The message goes out from inside the handling of a data packet, as
         // a worker's answer to it would.
         bool sent = false;
-        connect(worker, &Tesmond::dataUpdated, this, [&sent, worker] {
+        // The recording's context: gone before what it records into.
+        QObject recording;
+        connect(worker, &Tesmond::dataUpdated, &recording, [&sent, worker] {
             if (sent)
                 return;
             sent = true;

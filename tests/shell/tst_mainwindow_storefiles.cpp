@@ -85,7 +85,9 @@ private slots:
         const QStringList files = {kvt(QStringLiteral("DATA.KVT")), kvt(QStringLiteral("a.kvt.kvt"))};
         QStringList texts;
         QList<int> values;
-        connect(w.converter(), &KvtFile::progressChanged, this, [&](int) {
+        // The recording's context: gone before what it records into.
+        QObject recording;
+        connect(w.converter(), &KvtFile::progressChanged, &recording, [&](int) {
             if (ProgressWidget* p = w.conversionProgress()) {
                 if (texts.isEmpty() || texts.last() != p->text())
                     texts << p->text();
@@ -177,7 +179,9 @@ private slots:
             put(csv, "old\n");
         bool saved = false;
         // Right as the conversion starts, on its own thread: before it ends.
-        connect(w.converter(), &KvtFile::progressChanged, this, [&](int) {
+        // The recording's context: gone before what it records into.
+        QObject recording;
+        connect(w.converter(), &KvtFile::progressChanged, &recording, [&](int) {
             if (saved)
                 return;
             saved = true;
@@ -240,7 +244,9 @@ private slots:
         }
         FsSeam::Below seam(to.path(), FsSeam::fileSystem(fs));
         bool evicted = false;
-        connect(w.converter(), &KvtFile::progressChanged, this, [&](int) {
+        // The recording's context: gone before what it records into.
+        QObject recording;
+        connect(w.converter(), &KvtFile::progressChanged, &recording, [&](int) {
             if (!evicted)
                 FsSeam::evict();
             evicted = true;
@@ -373,7 +379,9 @@ private slots:
         const QString a = kvt(QStringLiteral("big.kvt"), 40);
         const QString b = kvt(QStringLiteral("other.kvt"));
         bool asked = false;
-        connect(w.converter(), &KvtFile::progressChanged, this, [&](int) {
+        // The recording's context: gone before what it records into.
+        QObject recording;
+        connect(w.converter(), &KvtFile::progressChanged, &recording, [&](int) {
             if (!asked && w.conversionProgress()) {
                 asked = true;
                 // Arrives while the first batch runs, as a queued request would.
@@ -505,7 +513,9 @@ private slots:
         const QString d = temp2 + QStringLiteral("/d.kvt");
         QVERIFY(QFile::copy(kvt(QStringLiteral("copyD.kvt")), d));
         bool asked = false;
-        connect(w.converter(), &KvtFile::progressChanged, this, [&](int) {
+        // The recording's context: gone before what it records into.
+        QObject recording;
+        connect(w.converter(), &KvtFile::progressChanged, &recording, [&](int) {
             if (!asked && w.conversionProgress()) {
                 asked = true;
                 w.kvtToCsv(QStringList{d}, out, true);
@@ -572,7 +582,9 @@ private slots:
         QSemaphore closed;
         bool gated = false;
         int boxesAtClose = -1;
-        connect(w.converter(), &KvtFile::progressChanged, this, [&](int) {
+        // The recording's context: gone before what it records into.
+        QObject recording;
+        connect(w.converter(), &KvtFile::progressChanged, &recording, [&](int) {
             if (gated)
                 return;
             gated = true;

@@ -996,7 +996,9 @@ void TestKvtFile::csvOfAnotherProgramStays()
     reader.setInstrument(instrument(false));
     // Once, as the conversion starts.
     bool converting = false;
-    connect(&reader, &KvtFile::progressChanged, this, [&](int) {
+    // The recording's context: gone before what it records into.
+    QObject recording;
+    connect(&reader, &KvtFile::progressChanged, &recording, [&](int) {
         if (!converting)
             return;
         converting = false;
@@ -1121,7 +1123,9 @@ void TestKvtFile::stopsMidFile()
     reader.setInstrument(instrument(false));
     QVERIFY(reader.open(path));
     QList<int> values;
-    connect(&reader, &KvtFile::progressChanged, this, [&](int value) {
+    // The recording's context: gone before what it records into.
+    QObject recording;
+    connect(&reader, &KvtFile::progressChanged, &recording, [&](int value) {
         values << value;
         if (cause == QLatin1String("cancel") && value >= 30)
             reader.cancel();

@@ -1,3 +1,4 @@
+#include "support/childprocess.h"
 #include "support/fsseam.h"
 #include "support/smalldisk.h"
 #include "support/testenv.h"
@@ -566,9 +567,11 @@ void TestReplacingFile::filesOfOthersStay()
 void TestReplacingFile::killedWriterLeavesNothing()
 {
     QTemporaryDir dir;
+    const pid_t parent = getpid();
     const pid_t child = fork();
     QVERIFY(child >= 0);
     if (child == 0) {
+        ChildProcess::endWithParent(parent);
         ReplacingFile killed(dir.filePath(QStringLiteral("earlier.csv")));
         if (killed.open())
             killed.write("half a conv", 11);
@@ -621,9 +624,9 @@ void TestReplacingFile::writersInOtherProcesses()
     QTemporaryDir dir;
     constexpr int kProcesses = 4;
     constexpr int kCommits = 400;
-    std::vector<std::unique_ptr<QProcess>> children;
+    std::vector<std::unique_ptr<HelperProcess>> children;
     for (int p = 0; p < kProcesses; ++p) {
-        children.emplace_back(new QProcess);
+        children.emplace_back(new HelperProcess);
         children.back()->start(QCoreApplication::applicationFilePath(),
                                {QStringLiteral("--commit-loop"), dir.path(), QStringLiteral("w%1").arg(p),
                                 QString::number(kCommits)});

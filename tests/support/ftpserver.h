@@ -1,12 +1,14 @@
 #pragma once
 
-#include <QProcess>
+#include "support/childprocess.h"
+
 #include <QString>
 
 // A real FTP server (Debian's python3-pyftpdlib) on 127.0.0.1, on a free
 // port, serving one folder to one account with write access. It writes its
 // log (logins, transfers, DELE, RMD, MKD and the like) to standard error,
-// which the tests read to see what reached the server.
+// which the tests read to see what reached the server. It ends with the
+// test program, also when that aborts.
 class FtpServer
 {
 public:
@@ -51,7 +53,7 @@ public:
     static QString python();
 
 private:
-    QProcess m_process;
+    HelperProcess m_process;
     QString m_root;
     QString m_user;
     QString m_password;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/application.h"
+#include "support/childprocess.h"
 #include "support/testenv.h"
 
 #include <QApplication>
@@ -27,7 +28,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
-#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -227,9 +227,10 @@ public:
         const std::string log = (TestEnv::root() + QStringLiteral("/xvfb.log")).toStdString();
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
         const std::string fd = std::to_string(fds[1]);
+        const pid_t parent = getpid();
         m_pid = fork();
         if (m_pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            ChildProcess::endWithParent(parent);
             close(fds[0]);
             const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (out >= 0) {

@@ -7,19 +7,30 @@
 // call waits until the test lets it go, as a slow USB stick's does). Either
 // applies to the files below one folder; every other file is synced for
 // real. The syncs of files below the held folder are counted. A rename out
-// of one folder may be held the same way.
+// of one folder may be held the same way. The syncs and renames one thread
+// makes below a folder can be counted apart (the GUI thread's must be none).
+//
+// With TESMOND_TEST_HOLD_AFTER_RENAME_MS set (CTest runs the files tests so
+// once more, as *_renames_held), the thread that renamed a download's
+// temporary file (".<name>.part") to its name sleeps that long after the
+// rename: the worker is preempted between the file appearing and its report,
+// so a test that looks at the file and takes the report as come fails every
+// time instead of on a loaded machine now and then.
 
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <thread>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -39,6 +50,10 @@ struct State
     // A rename from below this folder waits until release().
     QByteArray holdingRenames;
     int renamesWaiting = 0;
+    // The syncs and renames below this folder made by one thread.
+    QByteArray watching;
+    std::thread::id watched;
+    int watchedCalls = 0;
 };
 
 inline State& state()
@@ -83,6 +98,33 @@ inline void holdRenamesBelow(const QString& folder)
     state().holdingRenames = folderKey(folder);
 }
 
+// From now on the syncs and renames of files below `folder` that the
+// calling thread makes are counted: a thread that makes none never waits
+// for that disk's syncs and renames.
+inline void watchThisThreadBelow(const QString& folder)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().watching = folderKey(folder);
+    state().watched = std::this_thread::get_id();
+    state().watchedCalls = 0;
+}
+
+// The watched thread's syncs and renames below the folder so far.
+inline int watchedCalls()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().watchedCalls;
+}
+
+// Called with the mutex held: counts a call on `file` when it is the
+// watched thread's below the watched folder.
+inline void countWatched(const QByteArray& file)
+{
+    State& s = state();
+    if (!s.watching.isEmpty() && file.startsWith(s.watching + '/') && std::this_thread::get_id() == s.watched)
+        ++s.watchedCalls;
+}
+
 // The renames waiting now.
 inline int renamesWaiting()
 {
@@ -104,6 +146,27 @@ inline int waiting()
 {
     std::lock_guard<std::mutex> lock(state().mutex);
     return state().waiting;
+}
+
+// The pause after a download's temporary took its name (0: none).
+inline int holdAfterRenameMs()
+{
+    static const int ms = qEnvironmentVariableIntValue("TESMOND_TEST_HOLD_AFTER_RENAME_MS");
+    return ms;
+}
+
+// A download's temporary: ".<letters and digits>.part".
+inline bool isDownloadTemporary(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    const QByteArray name(slash ? slash + 1 : path);
+    if (name.size() < 7 || !name.startsWith('.') || !name.endsWith(".part"))
+        return false;
+    for (int i = 1; i < name.size() - 5; ++i) {
+        if (!std::isalnum(static_cast<unsigned char>(name[i])))
+            return false;
+    }
+    return true;
 }
 
 // Releases whatever is held when it goes, so that a failing test leaves no
@@ -128,6 +191,7 @@ inline int enter(int fd)
     const QByteArray file = n > 0 ? QByteArray(path, int(n)) : QByteArray();
     SyncSeam::State& s = SyncSeam::state();
     std::unique_lock<std::mutex> lock(s.mutex);
+    countWatched(file);
     if (!s.failing.isEmpty() && file.startsWith(s.failing + '/')) {
         errno = EIO;
         return -1;
@@ -162,11 +226,18 @@ extern "C" int rename(const char* from, const char* to)
     SyncSeam::State& s = SyncSeam::state();
     {
         std::unique_lock<std::mutex> lock(s.mutex);
+        SyncSeam::countWatched(folder + '/');
         if (!s.holdingRenames.isEmpty() && (folder + '/').startsWith(s.holdingRenames + '/')) {
             ++s.renamesWaiting;
             s.changed.wait_for(lock, SyncSeam::HoldBound, [&] { return s.holdingRenames.isEmpty(); });
             --s.renamesWaiting;
         }
     }
-    return int(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0));
+    const int result = int(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0));
+    if (result == 0 && SyncSeam::holdAfterRenameMs() > 0 && SyncSeam::isDownloadTemporary(from)) {
+        const int saved = errno;
+        std::this_thread::sleep_for(std::chrono::milliseconds(SyncSeam::holdAfterRenameMs()));
+        errno = saved;
+    }
+    return result;
 }

@@ -4,7 +4,8 @@
 // header (in one source file of the executable only): every write to a file
 // below one folder takes the time the test gives it and takes at most 4 KiB,
 // as on a slow network share; or every write below a folder waits until the
-// test lets it go, as on a share gone quiet. Every other write (sockets,
+// test lets it go, as on a share gone quiet. The slowed writes one thread
+// makes can be counted apart (the GUI thread's must be none). Every other write (sockets,
 // pipes, other files) goes on at once.
 
 #include <QByteArray>
@@ -35,6 +36,9 @@ struct State
     QByteArray held;
     int waiting = 0;
     std::condition_variable released;
+    // The slowed writes made by one thread (watchThisThread()).
+    std::thread::id watched;
+    std::atomic<int> watchedWrites{0};
 };
 
 // The most one slowed write takes; the caller writes the rest again.
@@ -61,6 +65,22 @@ inline void slowBelow(const QString& folder, std::chrono::milliseconds delay)
 inline int writes()
 {
     return state().writes.load();
+}
+
+// From now on the slowed writes the calling thread makes are counted apart:
+// a thread that makes none never waits for the slow disk, however loaded
+// the machine.
+inline void watchThisThread()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().watched = std::this_thread::get_id();
+    state().watchedWrites = 0;
+}
+
+// The slowed writes of the watched thread since it was watched.
+inline int watchedWrites()
+{
+    return state().watchedWrites.load();
 }
 
 // A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when absent.
@@ -138,8 +158,11 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count)
                 s.released.wait(lock, [&] { return s.held.isEmpty(); });
                 --s.waiting;
             }
-            if (n > 0 && !s.slow.isEmpty() && file.startsWith(s.slow + '/'))
+            if (n > 0 && !s.slow.isEmpty() && file.startsWith(s.slow + '/')) {
                 delay = s.delay;
+                if (std::this_thread::get_id() == s.watched)
+                    ++s.watchedWrites;
+            }
         }
         if (delay.count() > 0) {
             ++s.writes;

@@ -552,9 +552,11 @@ void TestRangeWorker::resetSendsNothing()
     QCOMPARE(f.worker.vt(0), 5.0f);
     QVERIFY(f.worker.isExtOn(0));
     QStringList events;
-    connect(&f.worker, &Range::volListChanged, this, [&](int e) { events << QStringLiteral("vol %1").arg(e); });
-    connect(&f.worker, &Range::curListChanged, this, [&](int e) { events << QStringLiteral("cur %1").arg(e); });
-    connect(&f.worker, &Range::readyToInit, this, [&] { events << QStringLiteral("ready"); });
+    // The recording's context: gone before what it records into.
+    QObject recording;
+    connect(&f.worker, &Range::volListChanged, &recording, [&](int e) { events << QStringLiteral("vol %1").arg(e); });
+    connect(&f.worker, &Range::curListChanged, &recording, [&](int e) { events << QStringLiteral("cur %1").arg(e); });
+    connect(&f.worker, &Range::readyToInit, &recording, [&] { events << QStringLiteral("ready"); });
     f.worker.resetSettings();
     QCOMPARE(events, QStringList({"vol 0", "cur 0", "vol 1", "cur 1", "vol 2", "cur 2", "ready"}));
     QCOMPARE(f.sent(), QByteArray());

@@ -220,8 +220,10 @@ void TestAccurate::typeBringsItsOwnDepth()
                                mirror.replace("LINE_", "AVEG\\LINE_").replace("EXP_", "AVEG\\EXP_"));
     m_worker->onSettingsUpdated();
     QList<QString> fired;
-    connect(m_worker, &Accurate::avgTypeChanged, this, [&] { fired << QStringLiteral("type"); });
-    connect(m_worker, &Accurate::avgCountChanged, this, [&] { fired << QStringLiteral("count"); });
+    // The recording's context: gone before what it records into.
+    QObject recording;
+    connect(m_worker, &Accurate::avgTypeChanged, &recording, [&] { fired << QStringLiteral("type"); });
+    connect(m_worker, &Accurate::avgCountChanged, &recording, [&] { fired << QStringLiteral("count"); });
     m_worker->setAvgType(type);
     QCOMPARE(m_worker->avgCount(), count);
     QCOMPARE(fired, (QList<QString>{"type", "count"}));

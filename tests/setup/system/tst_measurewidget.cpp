@@ -159,7 +159,9 @@ void TestMeasureWidget::modeBoxFollowsTheRequest()
     auto* box = child<MyComboBox>("modeComboBox");
     QCOMPARE(box->currentText(), QStringLiteral("RMS"));
     quint64 requested = 0;
-    connect(m_pa, &PowerAnalyzer::modeChangeRequested, this,
+    // The recording's context: gone before what it records into.
+    QObject recording;
+    connect(m_pa, &PowerAnalyzer::modeChangeRequested, &recording,
             [&](const QString&, qulonglong id) { requested = id; });
 
     choose("modeComboBox", 2); // DC

@@ -187,7 +187,9 @@ void TestSysSettingsEndToEnd::factoryReset()
     QVERIFY(engine->isPaused());
     QVERIFY(utility->busyDialog());
     bool closed = false, closedWhilePaused = false;
-    connect(utility->busyDialog(), &QObject::destroyed, this, [&] {
+    // The recording's context: gone before what it records into.
+    QObject recording;
+    connect(utility->busyDialog(), &QObject::destroyed, &recording, [&] {
         closed = true;
         closedWhilePaused = engine->isPaused();
     });

@@ -222,7 +222,9 @@ void TestBarEndToEnd::windowShowsEachFrame()
     }
     // The currents, and with them the powers, change from frame to frame.
     int frames = 0;
-    auto toggle = connect(window->worker(), &Tesmond::dataUpdated, this,
+    // The recording's context: gone before what it records into.
+    QObject recording;
+    auto toggle = connect(window->worker(), &Tesmond::dataUpdated, &recording,
                           [&] { m_sim->setCurrentScale(++frames % 2 ? 1.3 : 1.0); });
     QTRY_VERIFY_WITH_TIMEOUT(frames >= 6, 10000);
     disconnect(toggle);

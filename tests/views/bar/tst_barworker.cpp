@@ -335,10 +335,12 @@ void TestBarWorker::firstFrame()
     QSignalSpy end(&bar, &Bar::barEndOrderChanged);
     QSignalSpy items(&bar, &Bar::barItemChanged);
     QStringList events;
-    connect(&bar, &Bar::initialized, [&](const QVector<PABasicItem::Elements>& e) {
+    // The recording's context: gone before what it records into.
+    QObject recording;
+    connect(&bar, &Bar::initialized, &recording, [&](const QVector<PABasicItem::Elements>& e) {
         events << QStringLiteral("initialized %1").arg(e.size());
     });
-    connect(&bar, &Bar::wiringChanged, [&](int w) { events << QStringLiteral("wiring %1").arg(w); });
+    connect(&bar, &Bar::wiringChanged, &recording, [&](int w) { events << QStringLiteral("wiring %1").arg(w); });
     bar.onDataUpdated(1);
     QStringList elements;
     for (int k = 0; k < 4; ++k)

@@ -864,7 +864,9 @@ void TestTrendWorker::functionListsFollowTheOption()
     f.trend.setTrendOrder(4, 9);
     f.trend.setTrendFunction(1, PABasicItem::ItemMath);
     QList<QStringList> lists;
-    connect(&f.trend, &Trend::functionListChanged, this,
+    // The recording's context: gone before what it records into.
+    QObject recording;
+    connect(&f.trend, &Trend::functionListChanged, &recording,
             [&lists](uchar, QStringList& names) { lists << names; });
     QSignalSpy ha(&f.trend, &Trend::HAOptionStateChanged);
     f.trend.onSettingsUpdated();
@@ -918,8 +920,10 @@ void TestTrendWorker::linkedCursors()
     trend.setPositionC2(c2);
     trend.setLinkage(linked);
     QStringList order;
-    connect(&trend, &Trend::positionC1Changed, this, [&] { order << "C1"; });
-    connect(&trend, &Trend::positionC2Changed, this, [&] { order << "C2"; });
+    // The recording's context: gone before what it records into.
+    QObject recording;
+    connect(&trend, &Trend::positionC1Changed, &recording, [&] { order << "C1"; });
+    connect(&trend, &Trend::positionC2Changed, &recording, [&] { order << "C2"; });
     if (moveC1)
         trend.setPositionC1(position);
     else

@@ -158,12 +158,14 @@ void TestVectorWorker::firstFrameFitsElements()
     worker.setPowerAnalyzer(&pa);
     worker.setVectorSettings(withElements(stored));
     QStringList events;
-    connect(&worker, &Vector::firstDataArrived, [&](int n) { events << QStringLiteral("first %1").arg(n); });
-    connect(&worker, &Vector::wiringTypeChanged, [&](int w) { events << QStringLiteral("wiring %1").arg(w); });
-    connect(&worker, &Vector::vectorSettingsChanged, [&](const VectorSettings& s) {
+    // The recording's context: gone before what it records into.
+    QObject recording;
+    connect(&worker, &Vector::firstDataArrived, &recording, [&](int n) { events << QStringLiteral("first %1").arg(n); });
+    connect(&worker, &Vector::wiringTypeChanged, &recording, [&](int w) { events << QStringLiteral("wiring %1").arg(w); });
+    connect(&worker, &Vector::vectorSettingsChanged, &recording, [&](const VectorSettings& s) {
         events << QStringLiteral("settings %1").arg(elementsOf(s).size());
     });
-    connect(&worker, &Vector::dataUpdated, [&] { events << QStringLiteral("data"); });
+    connect(&worker, &Vector::dataUpdated, &recording, [&] { events << QStringLiteral("data"); });
 
     worker.onDataUpdated(1);
     QCOMPARE(elementsOf(worker.vectorSettings()), expected);
@@ -458,11 +460,13 @@ void TestVectorWorker::factoryReset()
     worker.setVectorSettings(changed);
 
     QStringList events;
-    connect(&worker, &Vector::splitCountChanged, [&](int n) { events << QStringLiteral("split %1").arg(n); });
-    connect(&worker, &Vector::viewChanged, [&](int v) { events << QStringLiteral("view %1").arg(v); });
-    connect(&worker, &Vector::labelChanged, [&](bool on) { events << QStringLiteral("label %1").arg(on); });
-    connect(&worker, &Vector::vectorSettingsChanged, [&] { events << QStringLiteral("settings"); });
-    connect(&worker, &Vector::factoryResetting, [&] { events << QStringLiteral("reset"); });
+    // The recording's context: gone before what it records into.
+    QObject recording;
+    connect(&worker, &Vector::splitCountChanged, &recording, [&](int n) { events << QStringLiteral("split %1").arg(n); });
+    connect(&worker, &Vector::viewChanged, &recording, [&](int v) { events << QStringLiteral("view %1").arg(v); });
+    connect(&worker, &Vector::labelChanged, &recording, [&](bool on) { events << QStringLiteral("label %1").arg(on); });
+    connect(&worker, &Vector::vectorSettingsChanged, &recording, [&] { events << QStringLiteral("settings"); });
+    connect(&worker, &Vector::factoryResetting, &recording, [&] { events << QStringLiteral("reset"); });
     Settings::resetAll();
     QCOMPARE(events, QStringList({"split 1", "view 0", "label 1", "settings", "reset"}));
     QCOMPARE(worker.vectorSettings(), VectorSettingRules::normalized(VectorSettings()));
