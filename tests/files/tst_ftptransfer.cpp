@@ -516,11 +516,11 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] { return onDisk() >= stopAt || !reports.isEmpty(); }, 60000));
             QVERIFY(reports.isEmpty());
             sinceStop.start();
-            if (stop == "cancel")
+            if (stop == "cancel") {
                 ftp.cancelDownload("Cancelled.");
-            else if (stop == "close")
+            } else if (stop == "close") {
                 ftp.close();
-            else {
+            } else {
                 // The session goes with its owner, which no longer hears
                 // it: what is left to see is the disk.
                 recording.reset();

@@ -34,6 +34,7 @@ public:
     void kill();
 
     quint16 port() const { return m_port; }
+    qint64 processId() const { return m_process.processId(); }
     QString root() const { return m_root; }
     QString user() const { return m_user; }
     QString password() const { return m_password; }
