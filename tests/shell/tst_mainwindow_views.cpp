@@ -562,7 +562,10 @@ private slots:
             bool secondIgnored = false;
         } seen;
         QPointer<MenuWidget> popup;
-        QTimer::singleShot(0, this, [&] {
+        // The turn's context: where no pop-up waits for it, the turn must not
+        // come once what it reaches has gone.
+        QObject firstTurn;
+        QTimer::singleShot(0, &firstTurn, [&] {
             popup = w.settingsPopup();
             if (!popup)
                 return;
@@ -612,7 +615,10 @@ private slots:
 
         // The same page opens again once the first pop-up is closed.
         bool reopened = false;
-        QTimer::singleShot(0, this, [&] {
+        // The turn's context: where no pop-up waits for it, the turn must not
+        // come once what it reaches has gone.
+        QObject secondTurn;
+        QTimer::singleShot(0, &secondTurn, [&] {
             reopened = w.settingsPopup() && w.settingsPopup()->isVisible() &&
                        page->window() == w.settingsPopup() && page->isVisible();
             if (w.settingsPopup())
@@ -662,7 +668,10 @@ private slots:
         QPointer<MenuWidget> popup;
         {
             MainWindow w;
-            QTimer::singleShot(0, this, [&w] { w.settingsPopup()->reject(); });
+            // The turn's context: where no pop-up waits for it, the turn must not
+            // come once what it reaches has gone.
+            QObject firstTurn;
+            QTimer::singleShot(0, &firstTurn, [&w] { w.settingsPopup()->reject(); });
             child<QPushButton>(w, QStringLiteral("helpBtn"))->click();
             popup = w.settingsPopup();
             QVERIFY(popup);

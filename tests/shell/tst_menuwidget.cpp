@@ -317,7 +317,10 @@ private slots:
         page->setWindowTitle(QStringLiteral("Range"));
         page->setMinimumSize(area.width() / 4, area.height() / 4);
         QRect first, grown;
-        QTimer::singleShot(0, this, [&] {
+        // The turn's context: where no pop-up waits for it, the turn must not
+        // come once what it reaches has gone.
+        QObject firstTurn;
+        QTimer::singleShot(0, &firstTurn, [&] {
             MenuWidget* popup = w.settingsPopup();
             if (!popup)
                 return;
@@ -383,7 +386,10 @@ private slots:
 
         for (int opening = 1; opening <= 3; ++opening) {
             QRect shown;
-            QTimer::singleShot(0, this, [&] {
+            // The turn's context: where no pop-up waits for it, the turn must not
+            // come once what it reaches has gone.
+            QObject firstTurn;
+            QTimer::singleShot(0, &firstTurn, [&] {
                 MenuWidget* popup = w.settingsPopup();
                 if (!popup || !QTest::qWaitForWindowExposed(popup))
                     return;

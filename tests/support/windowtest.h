@@ -92,7 +92,10 @@ inline bool closeWindow(MainWindow*& window)
 inline bool inSettingsPopup(MainWindow* window, const std::function<void()>& open,
                             const std::function<void(MenuWidget*)>& inside)
 {
-    QTimer::singleShot(0, window, [&] {
+    // The first turn's context: where `open` opened no pop-up, the turn
+    // comes after this has returned, and must not reach `inside`.
+    QObject firstTurn;
+    QTimer::singleShot(0, &firstTurn, [&] {
         MenuWidget* popup = window->settingsPopup();
         if (!popup)
             return;
