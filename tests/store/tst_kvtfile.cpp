@@ -1145,7 +1145,7 @@ void TestKvtFile::stopsMidFile()
     setrlimit(RLIMIT_FSIZE, &old);
     const QString error = reader.errorString();
     reader.close();
-    disconnect(&reader, nullptr, this, nullptr);
+    disconnect(&reader, nullptr, &recording, nullptr);
 
     QVERIFY(!ok);
     QVERIFY2(error.contains(why), qPrintable(error));

@@ -1,5 +1,7 @@
 #include "testenv.h"
 
+#include "support/sanitizer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +14,21 @@
 namespace {
 QString g_root;
 }
+
+#ifdef TESMOND_SANITIZER
+// What Qt's offscreen platform makes for its screen when the application
+// object starts and never frees: not a leak of the program's. The frames
+// are those a fast unwind keeps (Qt is built without frame pointers).
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libqoffscreen.so\n"
+           "leak:QScreen::QScreen\n"
+           "leak:QPlatformScreen::QPlatformScreen\n"
+           "leak:QWindowSystemInterface::handleScreenAdded\n"
+           "leak:QtSharedPointer::ExternalRefCountData::getAndRef\n"
+           "leak:QPlatformCursor::QPlatformCursor\n";
+}
+#endif
 
 namespace TestEnv {
 
