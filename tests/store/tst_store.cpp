@@ -485,15 +485,23 @@ void TestStore::logNamesNeverReuseAFile()
     // A name that tries to leave the folder stays inside it.
     Settings::setValue(QStringLiteral("system/fileName"), QStringLiteral("../../evil"));
     QCOMPARE(m_store->csvFilePath(), m_dir.filePath(QStringLiteral("evil.csv")));
-    // Automatic names: a second log in the same second gets a counter.
+    // Automatic names: a second log in the same second gets a counter. A
+    // loaded machine may pass into the next second between the two names
+    // (the second then has a name of its own): the pair is taken again.
     Settings::setValue(QStringLiteral("system/isFileAutoName"), true);
-    const QString first = m_store->csvFilePath();
-    QFile f(first);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.close();
-    const QString second = m_store->csvFilePath();
+    QString first;
+    QString second;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        first = m_store->csvFilePath();
+        QFile f(first);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        second = m_store->csvFilePath();
+        if (second.startsWith(first.chopped(4)))
+            break;
+    }
     QVERIFY(second != first);
-    QVERIFY(second.endsWith(QStringLiteral("1.csv")));
+    QCOMPARE(second, first.chopped(4) + QStringLiteral("1.csv"));
 }
 
 void TestStore::stopCountEndsTheLog()
