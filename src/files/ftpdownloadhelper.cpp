@@ -147,6 +147,26 @@ qint64 saturatedSum(qint64 a, qint64 b)
 
 } // namespace
 
+namespace {
+
+// The folders downloads of this program made and have not yet cleaned up
+// after, by identity (a folder reached through a link is the same folder):
+// which download made each, and whether another has used it since, so that
+// a clean-up never takes a folder that a later download used or completed.
+struct MadeFolder
+{
+    quint64 maker = 0;
+    bool shared = false;
+};
+QMutex g_madeMutex;
+QHash<QPair<quint64, quint64>, MadeFolder> g_made;
+// The target folders of downloads started but not yet claimed by their
+// workers, by spelling (the GUI thread makes no disk call): a clean-up
+// leaves a folder that one of them names.
+QHash<quint64, QString> g_pendingTargets;
+
+} // namespace
+
 // A download's own worker thread: every disk call of the download runs
 // there, one after the other in the order asked, from its first folder to
 // its last clean-up, so that a disk that holds a call holds this download
@@ -293,6 +313,8 @@ private:
             task();
         }
         cleanUp(false);
+        QMutexLocker lock(&g_madeMutex);
+        g_pendingTargets.remove(m_serial);
     }
 
     const quint64 m_serial;
@@ -308,17 +330,24 @@ private:
 
 namespace {
 
-// The folders downloads of this program made and have not yet cleaned up
-// after, by identity (a folder reached through a link is the same folder):
-// which download made each, and whether another has used it since, so that
-// a clean-up never takes a folder that a later download used or completed.
-struct MadeFolder
+// Whether a started download's target, not yet claimed, is this folder.
+bool pendingTarget(quint64 dev, quint64 ino)
 {
-    quint64 maker = 0;
-    bool shared = false;
-};
-QMutex g_madeMutex;
-QHash<QPair<quint64, quint64>, MadeFolder> g_made;
+    QList<QString> paths;
+    {
+        QMutexLocker lock(&g_madeMutex);
+        paths = g_pendingTargets.values();
+    }
+#ifdef Q_OS_UNIX
+    for (const QString& path : qAsConst(paths)) {
+        struct stat st;
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0 && quint64(st.st_dev) == dev &&
+            quint64(st.st_ino) == ino)
+            return true;
+    }
+#endif
+    return false;
+}
 
 } // namespace
 
@@ -329,6 +358,9 @@ QString DownloadWorker::claim(const QString& path, bool make)
     // A clean-up may take the folder between its making and its claim: it
     // is made anew then.
     for (int attempt = 0; attempt < 8; ++attempt) {
+        // Its download has ended meanwhile (a Cancel while it waited).
+        if (stopping)
+            return qt_error_string(ECANCELED);
         bool made = false;
         if (make) {
             if (::mkdir(name.constData(), 0777) == 0)
@@ -421,7 +453,7 @@ void DownloadWorker::cleanUp(bool failed)
             continue;
         struct stat st;
         if (::fstat(fd, &st) == 0 && quint64(st.st_dev) == c.dev && quint64(st.st_ino) == c.ino &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && !pendingTarget(c.dev, c.ino)) {
             {
                 QMutexLocker lock(&g_madeMutex);
                 auto made = g_made.find(id);
@@ -491,7 +523,15 @@ bool Ftp::download(QString remotePath, QString localFolder, EntryKind kind)
     {
         DownloadWorker* worker = m_downloadWorker.get();
         const QString target = m_downloadTarget;
-        worker->post([worker, target] { worker->claim(target, false); });
+        {
+            QMutexLocker lock(&g_madeMutex);
+            g_pendingTargets.insert(m_downloadSerial, target);
+        }
+        worker->post([worker, target] {
+            worker->claim(target, false);
+            QMutexLocker lock(&g_madeMutex);
+            g_pendingTargets.remove(worker->serial());
+        });
     }
     if (m_downloadLister)
         m_downloadLister->deleteLater();
