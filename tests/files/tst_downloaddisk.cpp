@@ -278,9 +278,19 @@ private slots:
     // The clean-up of a cancelled download holds a folder it takes away
     // (the share holds the removal): a new download of the same tree says
     // that it waits, and once the share answers it makes the folder anew
-    // and completes.
+    // and completes. Cancel while it waits ends it at once; once the share
+    // answers no file is left (the empty folders that either might still
+    // have used may stay).
+    void aDownloadSaysItWaitsForAnEarlierCleanUp_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("the share answers") << false;
+        QTest::newRow("Cancel while it waits") << true;
+    }
+
     void aDownloadSaysItWaitsForAnEarlierCleanUp()
     {
+        QFETCH(bool, cancel);
         HoldSeam::Clear clear;
         HoldSeam::holdBelow(local(), {"write"}, true);
         Ftp first;
@@ -303,6 +313,17 @@ private slots:
         QVERIFY2(waiting.first().first().toString().startsWith(local() + "/tree/"),
                  qPrintable(waiting.first().first().toString()));
         QVERIFY(laterEnds.list.isEmpty());
+        if (cancel) {
+            later.cancelDownload("Cancelled.");
+            QTRY_COMPARE_WITH_TIMEOUT(laterEnds.list, QStringList{"error:Cancelled."},
+                                      2 * FtpDownloadHelper::AnswerWithinMs);
+            QCOMPARE(HoldSeam::holding(), 1);
+            HoldSeam::release();
+            FtpDownloadHelper::waitForDisks();
+            for (const QString& entry : tree(local()))
+                QVERIFY2(entry.endsWith('/') && wholeTree().contains(entry), qPrintable(entry));
+            return;
+        }
         HoldSeam::release();
         QTRY_COMPARE_WITH_TIMEOUT(laterEnds.list, QStringList{QString()}, 10000);
         FtpDownloadHelper::waitForDisks();
