@@ -142,6 +142,7 @@ public:
     QString problem() const { return m_problem; }
     quint16 port() const { return m_port; }
     QString served() const { return m_served + QStringLiteral("/big.bin"); }
+    QString servedFolder() const { return m_served; }
     QString disk() const { return m_mount; }
 
 private:
@@ -252,6 +253,87 @@ void BM_CpOntoSlowDisk(benchmark::State& state, const QStringList& diskOptions, 
     state.SetBytesProcessed(state.iterations() * size);
 }
 
+// Fills the served folder with "tree": 50 files of 20 KB in 5 folders.
+bool serveTree(const SlowDiskRig& rig)
+{
+    for (int d = 0; d < 5; ++d) {
+        const QString folder = rig.servedFolder() + QStringLiteral("/tree/d%1").arg(d);
+        if (!QDir().mkpath(folder))
+            return false;
+        for (int f = 0; f < 10; ++f) {
+            QFile file(folder + QStringLiteral("/f%1.csv").arg(f));
+            if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(20000, 'x')) != 20000)
+                return false;
+        }
+    }
+    return true;
+}
+
+void BM_DownloadTreeOntoFarShare(benchmark::State& state, const QStringList& diskOptions)
+{
+    SlowDiskRig rig(diskOptions, 1);
+    if (!rig.problem().isEmpty() || !serveTree(rig)) {
+        state.SkipWithError(qPrintable(rig.problem().isEmpty() ? QStringLiteral("no tree") : rig.problem()));
+        return;
+    }
+    Ftp ftp;
+    ftp.connectToHost(QStringLiteral("127.0.0.1"), rig.port(), QStringLiteral("ftp-user"),
+                      QStringLiteral("pw"));
+    const QString login = waitFor(ftp, Ftp::OpLogin, 20000);
+    if (!login.isEmpty()) {
+        state.SkipWithError(qPrintable(QStringLiteral("no login: ") + login));
+        return;
+    }
+    // The event loop's turns: the longest time between two of them.
+    QElapsedTimer sinceTurn;
+    qint64 longest = 0;
+    QTimer turns;
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        longest = qMax(longest, sinceTurn.restart());
+    });
+    for (auto _ : state) {
+        QDir(rig.disk() + QStringLiteral("/tree")).removeRecursively();
+        QElapsedTimer clock;
+        clock.start();
+        sinceTurn.start();
+        turns.start(5);
+        if (!ftp.download(QStringLiteral("/tree"), rig.disk())) {
+            state.SkipWithError("the download was refused");
+            return;
+        }
+        const QString outcome = waitFor(ftp, Ftp::OpDownload, 600000);
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        turns.stop();
+        if (!outcome.isEmpty()) {
+            state.SkipWithError(qPrintable(QStringLiteral("the download failed: ") + outcome));
+            return;
+        }
+    }
+    state.counters["longest_stall_ms"] = double(longest);
+}
+
+void BM_CpTreeOntoFarShare(benchmark::State& state, const QStringList& diskOptions)
+{
+    SlowDiskRig rig(diskOptions, 1);
+    if (!rig.problem().isEmpty() || !serveTree(rig)) {
+        state.SkipWithError(qPrintable(rig.problem().isEmpty() ? QStringLiteral("no tree") : rig.problem()));
+        return;
+    }
+    for (auto _ : state) {
+        QDir(rig.disk() + QStringLiteral("/tree")).removeRecursively();
+        QElapsedTimer clock;
+        clock.start();
+        const int code = QProcess::execute(QStringLiteral("cp"),
+                                           {QStringLiteral("-r"), rig.servedFolder() + QStringLiteral("/tree"),
+                                            rig.disk() + QStringLiteral("/tree")});
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        if (code != 0) {
+            state.SkipWithError("cp failed");
+            return;
+        }
+    }
+}
+
 const QStringList kWriteCost{QStringLiteral("--write-delay-ms"), QStringLiteral("25")};
 const QStringList kWriteRate{QStringLiteral("--write-rate"), QStringLiteral("2000000")};
 
@@ -268,6 +350,16 @@ BENCHMARK_CAPTURE(BM_DownloadOntoSlowDisk, 2MBps_20MB, kWriteRate, 20000000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CpOntoSlowDisk, 2MBps_20MB, kWriteRate, 20000000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+const QStringList kRoundTrip{QStringLiteral("--call-delay-ms"), QStringLiteral("25")};
+
+BENCHMARK_CAPTURE(BM_DownloadTreeOntoFarShare, 25ms_a_call_50_files, kRoundTrip)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CpTreeOntoFarShare, 25ms_a_call_50_files, kRoundTrip)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -162,6 +162,7 @@ void FileExplorer::connectAdapter(FileModelAdapter* adapter)
 {
     connect(adapter, &FileModelAdapter::operationFailed, this, &FileExplorer::onOperationFailed);
     connect(adapter, &FileModelAdapter::progress, this, &FileExplorer::onProgress);
+    connect(adapter, &FileModelAdapter::waiting, this, &FileExplorer::onWaiting);
     if (auto* local = qobject_cast<LocalFileModelAdapter*>(adapter))
         connect(local, &LocalFileModelAdapter::removeFinished, this, &FileExplorer::onTrashFinished);
 }
@@ -201,6 +202,18 @@ void FileExplorer::closeFtp()
     // once the disk is done; nothing more reports any other.
     if (runningChain == Chain::Download && !ftpAdapter->ftpModel()->isEndingADownload())
         advanceChain(Chain::Download, false);
+}
+
+void FileExplorer::abandonDownloads()
+{
+    if (runningChain != Chain::Download)
+        return;
+    runningChain = Chain::None;
+    ++chainSerial;
+    chainCancelled = false;
+    formatTransferPending = false;
+    failures.clear();
+    hideBusy();
 }
 
 void FileExplorer::refresh()

@@ -64,6 +64,10 @@ public:
     void initFtp(QString host, quint16 port, QString user, QString password);
     // Closes the instrument side's session.
     void closeFtp();
+    // The program is ending: a download chain stops without a word (the
+    // session's download is abandoned with it), and nothing of it is told
+    // later, also when the session closes.
+    void abandonDownloads();
     // Lists the side shown now again.
     void refresh();
 
@@ -187,6 +191,7 @@ private:
     void updateMenuFlags();
     void onOperationFailed(const QString& text);
     void onProgress(qint64 done, qint64 total);
+    void onWaiting(const QString& folder);
     void showFailures();
     void connectAdapter(FileModelAdapter* adapter);
     // Shows the instrument side's session problem in place of its files

@@ -328,6 +328,14 @@ void FileExplorer::onProgress(qint64 done, qint64 total)
     busyDialog->setText(busyText + QStringLiteral(" %1%").arg(percent));
 }
 
+void FileExplorer::onWaiting(const QString& folder)
+{
+    // Cancel stays on the panel; the next progress says the copying again.
+    if (!busyDialog || !busyDialog->isVisible() || runningChain != Chain::Download)
+        return;
+    busyDialog->setText(tr("Waiting for \"%1\" to be cleaned up...").arg(QDir::toNativeSeparators(folder)));
+}
+
 // --------------------------------------------------------------- failures
 
 void FileExplorer::onOperationFailed(const QString& text)
@@ -357,8 +365,12 @@ void FileExplorer::showFailures()
 
 void FileExplorer::doRemove()
 {
-    if (runningChain != Chain::None)
+    // The running transfer may be writing or reading what is selected: no
+    // removal starts beside it, and the user is told why.
+    if (runningChain != Chain::None) {
+        CustomInformationBox::information(tr("Error"), tr("Can not delete while a transfer is running."));
         return;
+    }
     const QModelIndexList rows = selectedRows();
     if (rows.isEmpty())
         return;

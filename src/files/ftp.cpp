@@ -43,17 +43,13 @@ Ftp::~Ftp()
 {
     sessions().removeOne(this);
     close();
-    if (m_transfer && m_transfer->isDownloading()) {
-        // Nobody hears of this download any more, but its file may still
-        // be in the disk's hands: the workers drop it, and the folders the
-        // download made that are empty, once the disk is done. There is no
-        // later for this session: its download ends here.
+    // Nobody hears of this download's file any more, but it may still be
+    // in the disk's hands: its worker drops it, and the folders the
+    // download made that are empty, once the disk is done. There is no
+    // later for this session: its download ends here, as aborted.
+    if (m_transfer)
         m_transfer->disconnect(this);
-        m_transfer->abandonDownload();
-        m_downloadMadeFolders.clear();
-        if (m_downloadRunning)
-            failDownload(QCoreApplication::translate("FtpClient", "Aborted."));
-    }
+    endDownloadHere(false);
     delete m_removeLister;
     delete m_downloadLister;
 }
@@ -66,12 +62,14 @@ void Ftp::abandonEveryDownload()
 
 void Ftp::abandonDownload()
 {
-    const QSignalBlocker quiet(this);
-    if (m_transfer && m_transfer->isDownloading()) {
+    endDownloadHere(true);
+}
+
+void Ftp::endDownloadHere(bool quiet)
+{
+    const QSignalBlocker silence(quiet ? this : nullptr);
+    if (m_transfer && m_transfer->isDownloading())
         m_transfer->abandonDownload();
-        // They go with the file.
-        m_downloadMadeFolders.clear();
-    }
     if (m_downloadLister) {
         m_downloadLister->disconnect(this);
         m_downloadLister->deleteLater();
@@ -79,6 +77,10 @@ void Ftp::abandonDownload()
     }
     if (m_downloadRunning)
         failDownload(QCoreApplication::translate("FtpClient", "Aborted."));
+    // Its end is not waited for: the worker takes away what the download
+    // made on its own, and the program waits for it at its very end.
+    if (m_downloadRunning)
+        completeEnd(m_downloadSerial);
 }
 
 void Ftp::connectToHost(QString host, quint16 port, QString user, QString password)

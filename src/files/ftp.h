@@ -9,6 +9,9 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <memory>
+
+class DownloadWorker;
 class FtpClient;
 class FtpDownloadHelper;
 class FtpRecursiveListHelper;
@@ -134,6 +137,7 @@ public:
 private:
     // The transfers log in with the session's address and account.
     friend class FtpDownloadHelper;
+    friend class DownloadWorker;
 
     FtpClient* m_ftp;
     QString m_host;
@@ -173,12 +177,15 @@ private:
     // The most a listed size counts in the total, so that the sum of all
     // the listed sizes stays a number.
     qint64 m_listedShare = 0;
-    // The local folders the running download made, in the order made: a
-    // download that fails takes away those it leaves empty.
-    QStringList m_downloadMadeFolders;
-    // The local folders the running download writes into (its target, every
-    // folder of its tree), marked as in use while it runs.
-    QStringList m_downloadUsedFolders;
+    // The running download's worker: every disk call of the download (its
+    // folders, each file, the clean-up) runs there, in order; it ends once
+    // its last call is done, and the program waits for it at its end.
+    std::shared_ptr<DownloadWorker> m_downloadWorker;
+    // The download's end is decided and waits (at most a moment) for its
+    // worker to take away what it made.
+    bool m_downloadEnding = false;
+    bool m_downloadEndFailed = false;
+    QString m_downloadEndError;
     quint64 m_downloadSerial = 0;
 
 signals:
@@ -191,6 +198,9 @@ signals:
     // Bytes of the running download so far, all its files together, and
     // their size (-1 unknown).
     void downloadProgress(qint64 received, qint64 total);
+    // The running download waits for an earlier one (of this program or
+    // another) that is still taking away what it left in `folder`.
+    void downloadWaiting(QString folder);
 
 public slots:
     void onCommandFinished(int id, bool err);
@@ -200,6 +210,9 @@ public slots:
 
 private:
     void abandonDownload();
+    // The download ends now, told (`quiet`: not), without waiting for its
+    // worker.
+    void endDownloadHere(bool quiet);
     void startListing();
     void finishListing(bool failed);
     void onRawCommandReply(int code, const QString& text);
@@ -211,6 +224,11 @@ private:
     void onDownloadListFailed(const QString& reason);
     void endDownload(bool failed, const QString& err = QString());
     void walkDownload();
+    // The worker made (or found) the folders up to the next file.
+    void onFoldersClaimed(quint64 serial, const QString& error);
+    // The download's end, once its worker has cleaned up (or a moment
+    // has passed): told now.
+    void completeEnd(quint64 serial);
     void onFileDownloaded();
     void onFileProgress(qint64 received, qint64 total);
     void onDownloadFailed(const QString& err);

@@ -15,17 +15,26 @@
 #include <QHash>
 #include <QMutex>
 #include <QRandomGenerator>
-#include <QThreadPool>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <limits>
+#include <list>
+#include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -56,11 +65,6 @@ QString downloadTarget(const QString& path, QString* error)
         const QFileInfo info(at);
         if (!info.isSymLink())
             return at;
-        // A chain that ends in an entry is followed by the system at once
-        // (for a loop, or a chain too long, the canonical path is the
-        // link's own).
-        if (info.exists())
-            return info.canonicalFilePath();
         if (links == MaxLinks) {
             *error = qt_error_string(ELOOP);
             return QString();
@@ -143,6 +147,335 @@ qint64 saturatedSum(qint64 a, qint64 b)
 
 } // namespace
 
+namespace {
+
+// The folders downloads of this program made and have not yet cleaned up
+// after, by identity (a folder reached through a link is the same folder):
+// which download made each, and whether another has used it since, so that
+// a clean-up never takes a folder that a later download used or completed.
+struct MadeFolder
+{
+    quint64 maker = 0;
+    bool shared = false;
+};
+QMutex g_madeMutex;
+QHash<QPair<quint64, quint64>, MadeFolder> g_made;
+// The target folders of downloads started but not yet claimed by their
+// workers, by spelling (the GUI thread makes no disk call): a clean-up
+// leaves a folder that one of them names.
+QHash<quint64, QString> g_pendingTargets;
+
+} // namespace
+
+// A download's own worker thread: every disk call of the download runs
+// there, one after the other in the order asked, from its first folder to
+// its last clean-up, so that a disk that holds a call holds this download
+// alone and never the window. The worker ends once its owner has let go of
+// it and its last call is done; every worker there is stays known until
+// then, and the program waits for them at its very end.
+class DownloadWorker
+{
+public:
+    // A folder the download writes into, held open while it runs: a shared
+    // advisory lock on it tells a clean-up (of this program or another) that
+    // it is in use, whatever path reached it.
+    struct Claim
+    {
+        QString path;
+        int fd = -1;
+        quint64 dev = 0;
+        quint64 ino = 0;
+        bool made = false;
+    };
+
+    static std::shared_ptr<DownloadWorker> start(quint64 serial, Ftp* receiver)
+    {
+        auto worker = std::shared_ptr<DownloadWorker>(new DownloadWorker(serial, receiver));
+        std::lock_guard<std::mutex> lock(registryMutex());
+        // Those that have ended are joined (at once) and forgotten.
+        for (auto it = registry().begin(); it != registry().end();) {
+            if ((*it)->m_ended) {
+                (*it)->m_thread.join();
+                it = registry().erase(it);
+            } else {
+                ++it;
+            }
+        }
+        registry().push_back(worker);
+        DownloadWorker* self = worker.get();
+        worker->m_thread = std::thread([self] { self->run(); });
+        return worker;
+    }
+
+    // Runs `task` in the worker after those asked before.
+    void post(std::function<void()> task)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_ended) {
+            qWarning() << "DownloadWorker: a call after the end";
+            return;
+        }
+        m_tasks.push_back(std::move(task));
+        m_wake.notify_one();
+    }
+
+    // The owner asks for nothing more and hears nothing more: the worker
+    // ends after what it was asked.
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_receiver = nullptr;
+        m_wake.notify_one();
+    }
+
+    // Calls `call` with the session in the GUI thread, while the session
+    // still listens to this worker.
+    void tell(std::function<void(Ftp*)> call)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_receiver)
+            return;
+        Ftp* ftp = m_receiver;
+        QMetaObject::invokeMethod(
+            ftp, [ftp, call] { call(ftp); }, Qt::QueuedConnection);
+    }
+
+    static void waitForAll()
+    {
+        for (;;) {
+            std::shared_ptr<DownloadWorker> worker;
+            {
+                std::lock_guard<std::mutex> lock(registryMutex());
+                if (registry().empty())
+                    return;
+                worker = registry().front();
+                registry().pop_front();
+            }
+            worker->m_thread.join();
+        }
+    }
+
+    // --- in the worker thread only ---
+
+    // Makes the folder (`make`; an existing one is used as it is) or finds
+    // it, and claims it for this download; empty, or the system's reason.
+    QString claim(const QString& path, bool make);
+    // Lets go of every claim; on a failure (`failed`) the folders this
+    // download made go first, deepest first, when they are empty and
+    // neither this program's nor another's download has used them.
+    void cleanUp(bool failed);
+
+    quint64 serial() const { return m_serial; }
+    // The folders a download holds open at most (each a descriptor).
+    static constexpr size_t MaxHeldClaims = 256;
+    // The download has ended: folders not yet made are not made any more.
+    std::atomic<bool> stopping{false};
+
+private:
+    DownloadWorker(quint64 serial, Ftp* receiver) : m_serial(serial), m_receiver(receiver) {}
+
+public:
+    ~DownloadWorker()
+    {
+        if (m_thread.joinable())
+            m_thread.detach();
+    }
+
+private:
+    static std::mutex& registryMutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    // Never destroyed: a worker still held by a disk when the process ends
+    // (it did not wait) is no reason to abort it.
+    static std::list<std::shared_ptr<DownloadWorker>>& registry()
+    {
+        static auto* list = new std::list<std::shared_ptr<DownloadWorker>>;
+        return *list;
+    }
+
+    void run()
+    {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_released || !m_tasks.empty(); });
+                if (m_tasks.empty()) {
+                    m_ended = true;
+                    break;
+                }
+                task = std::move(m_tasks.front());
+                m_tasks.pop_front();
+            }
+            task();
+        }
+        cleanUp(false);
+        QMutexLocker lock(&g_madeMutex);
+        g_pendingTargets.remove(m_serial);
+    }
+
+    const quint64 m_serial;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_tasks;
+    bool m_released = false;
+    std::atomic<bool> m_ended{false};
+    Ftp* m_receiver;
+    std::vector<Claim> m_claims;
+};
+
+namespace {
+
+// Whether a started download's target, not yet claimed, is this folder.
+bool pendingTarget(quint64 dev, quint64 ino)
+{
+    QList<QString> paths;
+    {
+        QMutexLocker lock(&g_madeMutex);
+        paths = g_pendingTargets.values();
+    }
+#ifdef Q_OS_UNIX
+    for (const QString& path : qAsConst(paths)) {
+        struct stat st;
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0 && quint64(st.st_dev) == dev &&
+            quint64(st.st_ino) == ino)
+            return true;
+    }
+#endif
+    return false;
+}
+
+} // namespace
+
+QString DownloadWorker::claim(const QString& path, bool make)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(path);
+    // A clean-up may take the folder between its making and its claim: it
+    // is made anew then.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        // Its download has ended meanwhile (a Cancel while it waited).
+        if (stopping)
+            return qt_error_string(ECANCELED);
+        bool made = false;
+        if (make) {
+            if (::mkdir(name.constData(), 0777) == 0)
+                made = true;
+            else if (errno != EEXIST)
+                return qt_error_string(errno);
+        }
+        const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT && make)
+                continue;
+            return qt_error_string(errno);
+        }
+        struct stat st;
+        if (::fstat(fd, &st) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return qt_error_string(error);
+        }
+        const QPair<quint64, quint64> id(quint64(st.st_dev), quint64(st.st_ino));
+        {
+            QMutexLocker lock(&g_madeMutex);
+            if (made) {
+                g_made.insert(id, MadeFolder{m_serial, false});
+            } else {
+                auto it = g_made.find(id);
+                if (it != g_made.end() && it->maker != m_serial)
+                    it->shared = true;
+            }
+        }
+        // A clean-up that holds the folder now (it checks whether it is
+        // empty and takes it away) is waited for, and the user is told.
+        if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            tell([path, serial = m_serial](Ftp* ftp) {
+                if (ftp->m_downloadSerial == serial && ftp->m_downloadRunning)
+                    emit ftp->downloadWaiting(path);
+            });
+            while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+            }
+        }
+        // (A disk without advisory locks goes on without them.)
+        struct stat now;
+        if (::stat(name.constData(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+            ::close(fd);
+            if (!make)
+                return qt_error_string(ENOENT);
+            continue;
+        }
+        // A tree of very many folders keeps only so many open: the later
+        // ones are known to this program alone.
+        int held = fd;
+        if (m_claims.size() >= MaxHeldClaims) {
+            ::close(fd);
+            held = -1;
+        }
+        m_claims.push_back(Claim{path, held, id.first, id.second, made});
+        return QString();
+    }
+    return qt_error_string(ENOENT);
+#else
+    if (make && !QDir().mkpath(path))
+        return QStringLiteral("Can not create directory:") + path;
+    m_claims.push_back(Claim{path, -1, 0, 0, false});
+    return QString();
+#endif
+}
+
+void DownloadWorker::cleanUp(bool failed)
+{
+#ifdef Q_OS_UNIX
+    for (auto it = m_claims.rbegin(); it != m_claims.rend(); ++it) {
+        Claim& c = *it;
+        const QPair<quint64, quint64> id(c.dev, c.ino);
+        bool mine = false;
+        {
+            QMutexLocker lock(&g_madeMutex);
+            auto made = g_made.find(id);
+            mine = failed && c.made && made != g_made.end() && made->maker == m_serial && !made->shared;
+        }
+        if (c.fd >= 0)
+            ::close(c.fd);
+        c.fd = -1;
+        if (!mine)
+            continue;
+        // Only the folder this download made, and only while nobody (this
+        // program or another) holds a claim on it: otherwise it stays.
+        const QByteArray name = QFile::encodeName(c.path);
+        const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && quint64(st.st_dev) == c.dev && quint64(st.st_ino) == c.ino &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && !pendingTarget(c.dev, c.ino)) {
+            {
+                QMutexLocker lock(&g_madeMutex);
+                auto made = g_made.find(id);
+                mine = made != g_made.end() && made->maker == m_serial && !made->shared;
+                if (mine)
+                    g_made.erase(made);
+            }
+            if (mine)
+                ::rmdir(name.constData());
+        }
+        ::close(fd);
+    }
+#endif
+    QMutexLocker lock(&g_madeMutex);
+    for (const Claim& c : m_claims) {
+        auto made = g_made.find(qMakePair(c.dev, c.ino));
+        if (made != g_made.end() && made->maker == m_serial)
+            g_made.erase(made);
+    }
+    m_claims.clear();
+}
+
 // --- the session's side ---
 
 qint64 Ftp::listedPart(const FtpFileInfo& entry) const
@@ -175,16 +508,31 @@ bool Ftp::download(QString remotePath, QString localFolder, EntryKind kind)
     if (remotePath.isEmpty() || m_downloadRunning)
         return false;
     m_downloadRunning = true;
+    m_downloadEnding = false;
     m_downloadCut.clear();
-    m_downloadMadeFolders.clear();
     m_downloadTarget = localFolder.isEmpty() ? QStringLiteral(".") : localFolder;
     if (m_downloadTarget != QLatin1String("/") && m_downloadTarget.endsWith(QLatin1Char('/')))
         m_downloadTarget.chop(1);
     // Every download of the program has its own number.
     static quint64 serials = 0;
     m_downloadSerial = ++serials;
-    m_downloadUsedFolders = QStringList{m_downloadTarget};
-    FtpDownloadHelper::useFolders(m_downloadUsedFolders, m_downloadSerial, true);
+    m_downloadWorker = DownloadWorker::start(m_downloadSerial, this);
+    // The target is claimed at once: a clean-up of an earlier download
+    // leaves it from now on. (Should it not be there, the first folder or
+    // file made in it says so.)
+    {
+        DownloadWorker* worker = m_downloadWorker.get();
+        const QString target = m_downloadTarget;
+        {
+            QMutexLocker lock(&g_madeMutex);
+            g_pendingTargets.insert(m_downloadSerial, target);
+        }
+        worker->post([worker, target] {
+            worker->claim(target, false);
+            QMutexLocker lock(&g_madeMutex);
+            g_pendingTargets.remove(worker->serial());
+        });
+    }
     if (m_downloadLister)
         m_downloadLister->deleteLater();
     m_downloadLister = new FtpRecursiveListHelper(this, nullptr);
@@ -203,7 +551,7 @@ bool Ftp::upload(QString localFile, QString remoteFolder)
 
 void Ftp::onDownloadListed(QList<FtpFileInfo> allFiles)
 {
-    if (!m_downloadRunning)
+    if (!m_downloadRunning || m_downloadEnding)
         return;
     m_downloadQueue = allFiles;
     m_downloadTotal = 0;
@@ -231,7 +579,7 @@ void Ftp::onDownloadListFailed(const QString& reason)
 {
     // Fetching what was listed before the failure would report a partial
     // tree as a complete download.
-    if (!m_downloadRunning)
+    if (!m_downloadRunning || m_downloadEnding)
         return;
     m_downloadQueue.clear();
     endDownload(true, reason.isEmpty() ? QStringLiteral("Listing failed") : reason);
@@ -239,24 +587,52 @@ void Ftp::onDownloadListFailed(const QString& reason)
 
 void Ftp::endDownload(bool failed, const QString& err)
 {
+    if (!m_downloadRunning || m_downloadEnding)
+        return;
+    m_downloadQueue.clear();
+    m_downloadEnding = true;
+    m_downloadEndFailed = failed;
+    m_downloadEndError = err;
+    const quint64 serial = m_downloadSerial;
+    std::shared_ptr<DownloadWorker> worker = m_downloadWorker;
+    if (worker) {
+        worker->stopping = true;
+        // After whatever the worker still does for the file: the folders
+        // the download made go when it failed (the empty ones nobody else
+        // uses), and its claims end.
+        worker->post([worker = worker.get(), failed] {
+            worker->cleanUp(failed);
+            worker->tell([serial = worker->serial()](Ftp* ftp) { ftp->completeEnd(serial); });
+        });
+    }
+    // A failure is told once its folders are gone, unless the disk holds
+    // the worker: then within a moment, as a cancel is.
+    if (!worker || !failed || (m_transfer && m_transfer->endedWithoutTheDisk())) {
+        completeEnd(serial);
+        return;
+    }
+    QTimer::singleShot(FtpDownloadHelper::AnswerWithinMs, this, [this, serial] { completeEnd(serial); });
+}
+
+void Ftp::completeEnd(quint64 serial)
+{
+    if (serial != m_downloadSerial || !m_downloadRunning || !m_downloadEnding)
+        return;
+    if (m_downloadWorker) {
+        m_downloadWorker->release();
+        m_downloadWorker.reset();
+    }
     m_downloadRunning = false;
-    FtpDownloadHelper::useFolders(m_downloadUsedFolders, m_downloadSerial, false);
-    m_downloadUsedFolders.clear();
-    // The empty ones go, in the workers: a folder that holds anything (a
-    // file that arrived, one of the user's) stays. (A file that was
-    // dropped took them with it already.)
-    if (failed)
-        FtpDownloadHelper::removeFolders(m_downloadMadeFolders);
-    m_downloadMadeFolders.clear();
-    if (failed)
-        emit error(OpDownload, err);
+    m_downloadEnding = false;
+    if (m_downloadEndFailed)
+        emit error(OpDownload, m_downloadEndError);
     else
         emit finished(OpDownload);
 }
 
 void Ftp::cancelDownload(const QString& text)
 {
-    if (!m_downloadRunning)
+    if (!m_downloadRunning || m_downloadEnding)
         return;
     if (m_transfer && m_transfer->isDownloading()) {
         // The helper ends the file and reports it: as failed, or as done
@@ -292,42 +668,67 @@ QString Ftp::localFolderOf(const QString& remotePath) const
 
 void Ftp::walkDownload()
 {
-    while (!m_downloadQueue.isEmpty()) {
-        const FtpFileInfo entry = m_downloadQueue.first();
+    if (!m_downloadRunning || m_downloadEnding)
+        return;
+    // The folders up to the next file are made (or found) and claimed in
+    // the worker in one go: the walk goes on when it answers.
+    QStringList folders;
+    for (const FtpFileInfo& entry : qAsConst(m_downloadQueue)) {
+        if (!entry.isDir)
+            break;
         const QString folder = localFolderOf(entry.path);
-        if (!isInside(folder, m_downloadTarget)) {
+        const QString name = entry.path.split(QLatin1Char('/')).last();
+        if (!isInside(folder, m_downloadTarget) ||
+            (!name.isEmpty() && !isInside(folder + QLatin1Char('/') + name, m_downloadTarget))) {
             failDownload(QStringLiteral("Refused a path outside the target folder:") + entry.path);
             return;
         }
-        if (!entry.isDir) {
-            QString refusal;
-            transferHelper()->setMadeFolders(m_downloadMadeFolders, m_downloadSerial);
-            if (!transferHelper()->Download(entry.path, folder, entry.size, &refusal))
-                failDownload(refusal.isEmpty() ? QStringLiteral("download error") : refusal);
-            return;
-        }
-        const QString name = entry.path.split(QLatin1Char('/')).last();
-        if (!name.isEmpty()) {
-            if (!isInside(folder + QLatin1Char('/') + name, m_downloadTarget)) {
-                failDownload(QStringLiteral("Refused a path outside the target folder:") + entry.path);
-                return;
-            }
-            const QString made = folder + QLatin1Char('/') + name;
-            FtpDownloadHelper::useFolders({made}, m_downloadSerial, true);
-            m_downloadUsedFolders.append(made);
-            const bool existed = QFileInfo::exists(made);
-            if (!QDir(folder).mkpath(name)) {
-                qDebug() << "Download Error, can not mkdir" << name << "in" << folder;
-                failDownload(QStringLiteral("Can not create directory:") + name);
-                return;
-            }
-            if (!existed)
-                m_downloadMadeFolders.append(made);
-            qDebug() << made << "Download OK";
-        }
-        m_downloadQueue.removeFirst();
+        if (!name.isEmpty())
+            folders.append(QDir::cleanPath(folder + QLatin1Char('/') + name));
     }
-    endDownload(false);
+    while (!m_downloadQueue.isEmpty() && m_downloadQueue.first().isDir)
+        m_downloadQueue.removeFirst();
+    if (!folders.isEmpty()) {
+        DownloadWorker* worker = m_downloadWorker.get();
+        worker->post([worker, folders] {
+            QString error;
+            for (const QString& folder : folders) {
+                if (!error.isEmpty() || worker->stopping)
+                    break;
+                error = worker->claim(folder, true);
+                if (!error.isEmpty()) {
+                    qDebug() << "Download Error, can not mkdir" << folder << error;
+                    error = QStringLiteral("Can not create directory:") + QFileInfo(folder).fileName();
+                }
+            }
+            worker->tell([serial = worker->serial(), error](Ftp* ftp) { ftp->onFoldersClaimed(serial, error); });
+        });
+        return;
+    }
+    if (m_downloadQueue.isEmpty()) {
+        endDownload(false);
+        return;
+    }
+    const FtpFileInfo entry = m_downloadQueue.first();
+    const QString folder = localFolderOf(entry.path);
+    if (!isInside(folder, m_downloadTarget)) {
+        failDownload(QStringLiteral("Refused a path outside the target folder:") + entry.path);
+        return;
+    }
+    QString refusal;
+    if (!transferHelper()->Download(entry.path, folder, entry.size, &refusal, m_downloadWorker))
+        failDownload(refusal.isEmpty() ? QStringLiteral("download error") : refusal);
+}
+
+void Ftp::onFoldersClaimed(quint64 serial, const QString& error)
+{
+    if (serial != m_downloadSerial || !m_downloadRunning || m_downloadEnding)
+        return;
+    if (!error.isEmpty()) {
+        failDownload(error);
+        return;
+    }
+    walkDownload();
 }
 
 void Ftp::onFileProgress(qint64 received, qint64 total)
@@ -344,7 +745,7 @@ void Ftp::onFileProgress(qint64 received, qint64 total)
 
 void Ftp::onFileDownloaded()
 {
-    if (!m_downloadRunning)
+    if (!m_downloadRunning || m_downloadEnding)
         return;
     if (!m_downloadQueue.isEmpty()) {
         // The total never falls below the listed parts still to come.
@@ -364,11 +765,7 @@ void Ftp::onFileDownloaded()
 void Ftp::onDownloadFailed(const QString& err)
 {
     m_downloadQueue.clear();
-    // The file that failed was dropped with the folders made before it
-    // (or is, once the disk gives it back).
-    m_downloadMadeFolders.clear();
-    if (m_downloadRunning)
-        endDownload(true, err);
+    endDownload(true, err);
 }
 
 void Ftp::failDownload(const QString& err)
@@ -381,63 +778,12 @@ void Ftp::failDownload(const QString& err)
 
 FtpDownloadHelper::FtpDownloadHelper(Ftp* session, QObject* parent) : QObject(parent), m_session(session) {}
 
-namespace {
 
-// The workers of every download's disk work: a pool of their own, so that
-// the end of the program never waits for a disk while the application
-// object goes (it waits for the global pool) and the program's lock is
-// held; the program waits for these alone once everything else is gone.
-QThreadPool* diskPool()
-{
-    static QThreadPool* pool = new QThreadPool;
-    return pool;
-}
-
-// The folders a running download writes into, with the downloads (one
-// entry per claim) that use each: the leftovers of one that ended while a
-// disk held its file may be removed only later, and a folder another
-// download has begun to use stays.
-QMutex g_inUseMutex;
-QHash<QString, QList<quint64>> g_inUse;
-
-QString folderKey(const QString& folder)
-{
-    return QDir::cleanPath(QDir(folder).absolutePath());
-}
-
-// Whether a download other than `self` uses the folder or one below it.
-bool folderInUse(const QString& folder, quint64 self)
-{
-    const QString key = folderKey(folder);
-    const QString below = key + QLatin1Char('/');
-    QMutexLocker lock(&g_inUseMutex);
-    for (auto it = g_inUse.cbegin(); it != g_inUse.cend(); ++it) {
-        if ((it.key() == key || it.key().startsWith(below)) &&
-            std::any_of(it.value().cbegin(), it.value().cend(), [self](quint64 user) { return user != self; }))
-            return true;
-    }
-    return false;
-}
-
-// Removes the folders that are empty, deepest (the last made) first; a
-// folder that holds anything (a file that arrived, one of the user's)
-// stays, and so does one another running download uses.
-void removeEmptyFolders(const QStringList& folders, quint64 self)
-{
-    for (int i = folders.size() - 1; i >= 0; --i) {
-        if (!folderInUse(folders.at(i), self))
-            QDir().rmdir(folders.at(i));
-    }
-}
-
-} // namespace
-
-// The file of one download. Its bytes, the sync and the rename to its
-// real name go to the disk in worker threads, one step after the other, so
-// that a slow disk never holds the event loop. The workers tell the helper,
-// if it is still there, of a write that failed and of the end. A file that
-// is dropped takes the folders its download made with it, when they are
-// empty, before the end is told.
+// The file of one download. Its making under a temporary name, its
+// bytes, the sync and the rename to its real name go to the disk in its
+// download's worker, one step after the other, so that a slow disk never
+// holds the event loop. The worker tells the helper, if it is still there,
+// of a write that failed and of the end.
 struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
 {
     // A slow disk holds the server back: past this many bytes not yet
@@ -454,13 +800,22 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
     static constexpr qint64 Piece = 1024 * 1024;
     static constexpr qint64 Block = 4 * 1024;
 
-    QString target;         // the real name (a link's target: the link stays)
-    QFile* file = nullptr;  // under a temporary name beside it; the workers' alone
-    // The folders the download made before this file, in the order made:
-    // they go with the file when it is dropped (also when `foldersGo`),
-    // unless another download than this one's (`user`) uses them.
-    QStringList folders;
-    quint64 user = 0;
+    QString path;           // the local path asked for
+    // The worker's alone: the real name (a link's target: the link stays),
+    // made out in the worker, and the file under a temporary name beside it.
+    QString target;
+    QFile* file = nullptr;
+    bool prepared = false;
+    std::shared_ptr<DownloadWorker> worker;
+    // A helper's own worker (no session's download gave one) ends with
+    // the file.
+    bool ownWorker = false;
+
+    ~DiskFile()
+    {
+        if (ownWorker)
+            worker->release();
+    }
 
     QMutex mutex;
     // Guarded by the mutex: the helper to tell (none once it is gone), the
@@ -468,8 +823,7 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
     // `headUsed` on; `queued` counts those not yet on the disk), those
     // written, whether news of them is on its way, whether a worker runs,
     // whether the transfer is over and why it failed, the first write that
-    // failed, the reason a cancel gives, whether the folders go whatever
-    // the end, and the outcome (the file has taken its name or is gone
+    // failed, the reason a cancel gives, and the outcome (the file has taken its name or is gone
     // once `done`).
     FtpDownloadHelper* receiver = nullptr;
     QList<QByteArray> chunks;
@@ -482,15 +836,15 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
     QString failure;
     QString writeError;
     QString cancel;
-    bool foldersGo = false;
     bool naming = false;  // the rename to the real name has begun
     bool done = false;
     QString outcome;
     // Set with any of failure, writeError and cancel: the worker writes no
     // more, without taking the mutex between the system calls of a write.
     std::atomic<bool> dropping{false};
-    // A worker is inside a call to the disk (a write, the sync, the rename,
-    // a removal): a cancel does not wait for a disk that holds one.
+    // A worker is inside a call to the disk (the making of the file, a
+    // write, the sync, the rename, a removal): a cancel does not wait for a
+    // disk that holds one.
     std::atomic<bool> onDisk{false};
 
     struct DiskCall
@@ -507,7 +861,7 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
             return;
         working = true;
         std::shared_ptr<DiskFile> self = shared_from_this();
-        diskPool()->start([self] { self->work(); });
+        worker->post([self] { self->work(); });
     }
 
     // Queues the bytes for the worker; never waits. True when the disk is
@@ -637,8 +991,41 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
         return true;
     }
 
+    // The file under a temporary name beside its target, unless the
+    // download was dropped first; a failure to make it fails the download
+    // with the system's reason.
+    void prepare()
+    {
+        prepared = true;
+        if (dropping)
+            return;
+        QString error;
+        {
+            DiskCall call(onDisk);
+            target = downloadTarget(path, &error);
+            if (!target.isEmpty())
+                file = openTemporary(target, &error);
+        }
+        if (file)
+            return;
+        qDebug() << "FtpDownloadHelper::Download, can not open local file:" << path << error;
+        if (error.isEmpty())
+            error = qt_error_string(EIO);
+        QMutexLocker lock(&mutex);
+        if (writeError.isEmpty()) {
+            writeError = error;
+            dropping = true;
+            tell([error](FtpDownloadHelper* helper, const std::shared_ptr<DiskFile>& disk) {
+                if (disk == helper->m_downloadDisk)
+                    helper->onWriteFailed(error);
+            });
+        }
+    }
+
     void work()
     {
+        if (!prepared)
+            prepare();
         QByteArray piece;
         for (;;) {
             {
@@ -696,6 +1083,14 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
         // written. Only what failed counts: a disk without modes (FAT, some
         // shares) refused the old file's mode at the start, and that is no
         // reason to fail.
+        if (!file) {
+            QMutexLocker lock(&mutex);
+            done = true;
+            working = false;
+            outcome = error.isEmpty() ? qt_error_string(EIO) : error;
+            tell([](FtpDownloadHelper* helper, const std::shared_ptr<DiskFile>& disk) { helper->onDownloadEnded(disk); });
+            return;
+        }
 #ifdef Q_OS_UNIX
         if (error.isEmpty() && ::fsync(file->handle()) != 0)
             error = qt_error_string(errno);
@@ -723,13 +1118,6 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
             error = takeName(temporary, target);
         if (!error.isEmpty())
             QFile::remove(temporary);
-        bool dropFolders = !error.isEmpty();
-        {
-            QMutexLocker lock(&mutex);
-            dropFolders = dropFolders || foldersGo;
-        }
-        if (dropFolders)
-            removeEmptyFolders(folders, user);
         QMutexLocker lock(&mutex);
         done = true;
         working = false;
@@ -763,11 +1151,11 @@ FtpDownloadHelper::~FtpDownloadHelper()
     // The workers go on without us and drop the file (and the folders its
     // download made) unless it has already taken its name: nobody will
     // hear of this download.
-    letGo(QStringLiteral("The download was closed."), false);
+    letGo(QStringLiteral("The download was closed."));
     delete m_uploadFile;
 }
 
-void FtpDownloadHelper::letGo(const QString& text, bool foldersGo)
+void FtpDownloadHelper::letGo(const QString& text)
 {
     if (!m_downloadDisk)
         return;
@@ -775,7 +1163,6 @@ void FtpDownloadHelper::letGo(const QString& text, bool foldersGo)
     {
         QMutexLocker lock(&disk->mutex);
         disk->receiver = nullptr;
-        disk->foldersGo = disk->foldersGo || foldersGo;
     }
     disk->setCancel(text);
     disk->end(text);
@@ -789,7 +1176,7 @@ void FtpDownloadHelper::abandonDownload()
 {
     if (!m_downloading)
         return;
-    letGo(QCoreApplication::translate("FtpClient", "Aborted."), true);
+    letGo(QCoreApplication::translate("FtpClient", "Aborted."));
     // Its command ends as aborted and is no news any more.
     if (m_downloadClient)
         m_downloadClient->abort();
@@ -797,31 +1184,7 @@ void FtpDownloadHelper::abandonDownload()
 
 void FtpDownloadHelper::waitForDisks()
 {
-    diskPool()->waitForDone();
-}
-
-void FtpDownloadHelper::useFolders(const QStringList& folders, quint64 user, bool use)
-{
-    QMutexLocker lock(&g_inUseMutex);
-    for (const QString& folder : folders) {
-        const QString key = folderKey(folder);
-        if (use) {
-            g_inUse[key].append(user);
-        } else {
-            auto it = g_inUse.find(key);
-            if (it == g_inUse.end())
-                continue;
-            it.value().removeOne(user);
-            if (it.value().isEmpty())
-                g_inUse.erase(it);
-        }
-    }
-}
-
-void FtpDownloadHelper::removeFolders(const QStringList& folders)
-{
-    if (!folders.isEmpty())
-        diskPool()->start([folders] { removeEmptyFolders(folders, 0); });
+    DownloadWorker::waitForAll();
 }
 
 void FtpDownloadHelper::answerSoon()
@@ -868,6 +1231,7 @@ void FtpDownloadHelper::endWithoutTheDisk()
     disk->end(text);
     m_downloadEnding = false;
     m_downloading = false;
+    m_endedWithoutTheDisk = true;
     report(m_downloadPath, "download", text, &FtpDownloadHelper::downloadFinished, &FtpDownloadHelper::downloadError);
 }
 
@@ -896,14 +1260,14 @@ FtpClient* FtpDownloadHelper::client(FtpClient*& slot)
     return slot;
 }
 
-bool FtpDownloadHelper::Download(QString remotePath, QString localFolder, qint64 listedSize, QString* refusal)
+bool FtpDownloadHelper::Download(QString remotePath, QString localFolder, qint64 listedSize, QString* refusal,
+                                 std::shared_ptr<DownloadWorker> worker)
 {
+    Q_UNUSED(refusal)
     if (m_downloading) {
         qDebug() << "FtpDownloadHelper::Download in progress, please try angain later!";
         return false;
     }
-    // Meant for this file alone.
-    const QStringList madeFolders = std::exchange(m_madeFolders, QStringList());
     if (remotePath.isEmpty() || localFolder.isEmpty() || !m_session)
         return false;
     const QString name = remotePath.split(QLatin1Char('/')).last();
@@ -916,25 +1280,21 @@ bool FtpDownloadHelper::Download(QString remotePath, QString localFolder, qint64
     const QString localPath =
         localFolder + (localFolder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + name;
 
-    QString error;
-    const QString target = downloadTarget(localPath, &error);
-    QFile* file = target.isEmpty() ? nullptr : openTemporary(target, &error);
-    if (!file) {
-        qDebug() << "FtpDownloadHelper::Download, can not open local file:" << localPath << error;
-        if (refusal)
-            *refusal = error;
-        return false;
-    }
     m_downloadDisk = std::make_shared<DiskFile>();
-    m_downloadDisk->target = target;
-    m_downloadDisk->file = file;
-    m_downloadDisk->folders = madeFolders;
-    m_downloadDisk->user = m_madeFoldersUser;
+    m_downloadDisk->path = localPath;
+    m_downloadDisk->ownWorker = !worker;
+    m_downloadDisk->worker = worker ? std::move(worker) : DownloadWorker::start(0, nullptr);
     m_downloadDisk->receiver = this;
     m_downloadEnding = false;
+    m_endedWithoutTheDisk = false;
     m_downloadPath = localPath;
     m_downloadFailure.clear();
     m_downloadTotal = listedSize;
+    // The file is made in the worker, beside the transfer's start.
+    {
+        QMutexLocker lock(&m_downloadDisk->mutex);
+        m_downloadDisk->startWorker();
+    }
     FtpClient* c = client(m_downloadClient);
     m_downloadId = c->get(Ftp::toServerName(remotePath), listedSize);
     qDebug() << "FtpDownloadHelper::Start download file:" << remotePath;

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class DownloadWorker;
 class Ftp;
 class FtpClient;
 class QFile;
@@ -22,7 +23,9 @@ class QTimer;
 // server's size (or the listed size) promises has arrived and every write
 // to the disk has succeeded. Everything the disk does (the writes, one
 // sync, the rename) runs in worker threads, since on a slow disk it takes
-// seconds; a cancel is honoured until the file takes its name. The
+// seconds; each download has a worker thread of its own (one held by a
+// disk holds no other download), and the GUI thread never waits for the
+// disk; a cancel is honoured until the file takes its name. The
 // download is running until it is over and ends once, with its outcome
 // then; a cancel or an abort is answered within AnswerWithinMs even while
 // the disk holds a write or the sync for long: the download ends then, and
@@ -45,11 +48,14 @@ public:
     // Fetches one remote file (display path) into the local folder, under
     // its own name; `listedSize` (when not negative) is the size its folder
     // listing gave, checked when the server does not tell the size itself.
-    // False when refused: a download runs, an argument is empty, the name
-    // is not a plain file name, or the local file cannot be opened (the
-    // system's reason then goes to `refusal`). A local file that is a
-    // symbolic link stays one: the file it names gets the bytes.
-    bool Download(QString remotePath, QString localFolder, qint64 listedSize = -1, QString* refusal = nullptr);
+    // False when refused at once: a download runs, an argument is empty, or
+    // the name is not a plain file name. Everything the disk does runs in
+    // `worker` (the session's download's own; the helper's own worker when
+    // none), so a local file that cannot be made ends the download with
+    // the system's reason. A local file that is a symbolic link stays one:
+    // the file it names gets the bytes.
+    bool Download(QString remotePath, QString localFolder, qint64 listedSize = -1, QString* refusal = nullptr,
+                  std::shared_ptr<DownloadWorker> worker = nullptr);
     // Stores one local file into the remote folder under its own name.
     bool Upload(QString localFile, QString remoteFolder);
     // Aborts and closes the running transfers. A running download ends
@@ -64,27 +70,16 @@ public:
     // when the disk still holds a write or the sync.
     void abortDownload(const QString& text);
 
-    // The folders the download of the next file's tree (the program's
-    // download number `user`) has made, in the order made: should the file
-    // be dropped, they go after it (those left empty), before its end is
-    // told.
-    void setMadeFolders(const QStringList& folders, quint64 user)
-    {
-        m_madeFolders = folders;
-        m_madeFoldersUser = user;
-    }
     // The program is ending: the running download stops without a word to
-    // anyone; the workers drop its file (unless it is taking its name) and
-    // the folders its download made that are empty, once the disk is done.
+    // anyone; its worker drops its file (unless it is taking its name) once
+    // the disk is done.
     void abandonDownload();
-    // Marks folders as used by a running download (or no longer): the
-    // leftovers of a download ended earlier are not removed from under it.
-    static void useFolders(const QStringList& folders, quint64 user, bool use);
-    // Removes the folders that are empty, deepest first, in the workers.
-    static void removeFolders(const QStringList& folders);
-    // Waits until the workers are done with every download's file and
-    // folders: at the very end of the program.
+    // Waits until every download's worker has ended: at the very end of
+    // the program.
     static void waitForDisks();
+    // Whether the last download that ended was ended while its disk still
+    // held its file (its worker goes on with it).
+    bool endedWithoutTheDisk() const { return m_endedWithoutTheDisk; }
 
     bool isDownloading() const { return m_downloading; }
     bool isUploading() const { return m_uploading; }
@@ -117,7 +112,7 @@ private:
     // command before it leaves its reason in `failure`.
     static bool transferEnded(FtpClient* client, int transferId, int id, bool failed, QString* failure);
     // Lets the workers finish the running download's file on their own.
-    void letGo(const QString& text, bool foldersGo);
+    void letGo(const QString& text);
     // A cancel counts: the download ends once the disk is done with the
     // file, or after AnswerWithinMs without it.
     void answerSoon();
@@ -137,8 +132,7 @@ private:
     std::shared_ptr<DiskFile> m_downloadDisk;
     // The transfer is over: the download waits for its file.
     bool m_downloadEnding = false;
-    QStringList m_madeFolders;
-    quint64 m_madeFoldersUser = 0;
+    bool m_endedWithoutTheDisk = false;
     QTimer* m_answerTimer = nullptr;
     QElapsedTimer m_answerClock;
     QFile* m_uploadFile = nullptr;

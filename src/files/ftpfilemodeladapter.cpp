@@ -27,6 +27,7 @@ FtpFileModelAdapter::FtpFileModelAdapter(QObject* parent)
     // place, until a listing shows them again.
     connect(m_model, &FtpFileModel::sessionStarted, this, [this] {
         connect(m_model->session(), &Ftp::downloadProgress, this, &FileModelAdapter::progress);
+        connect(m_model->session(), &Ftp::downloadWaiting, this, &FileModelAdapter::waiting);
         emit sessionProblem(QString());
     });
     connect(m_model, &FtpFileModel::listed, this, [this] { emit sessionProblem(QString()); });

@@ -285,6 +285,14 @@ bool Application::init()
     return true;
 }
 
+void Application::closeMainWindow()
+{
+    if (mainWindow && mainWindow->isVisible())
+        mainWindow->close();
+    else
+        exit(0);
+}
+
 QString Application::languageKey()
 {
     return QStringLiteral("UI/Language");

@@ -29,6 +29,9 @@ public:
 
     // The start-up sequence; always true.
     bool init();
+    // Closes the main window as the user's close does (the event loop ends
+    // once the link is closed); ends the event loop when there is none.
+    void closeMainWindow();
 
     // Installs or removes the Simplified Chinese translation.
     void setTranslatorInstalled(bool install);

@@ -1,6 +1,7 @@
 #include "files/ftp.h"
 #include "files/ftpdownloadhelper.h"
 #include "shell/application.h"
+#include "shell/quitsignals.h"
 #include "shell/singleinstance.h"
 
 #include <cstdio>
@@ -24,6 +25,9 @@ int main(int argc, char** argv)
         QCoreApplication::setOrganizationName(QStringLiteral("PA"));
         QCoreApplication::setApplicationName(QStringLiteral("Tesmond"));
         app.init();
+        // Ended from outside (a logout, a shutdown, a kill, Ctrl+C): as
+        // the user's close of the window, without a word.
+        QuitSignals quitSignals([&app] { app.closeMainWindow(); });
         result = app.exec();
         // However the event loop ended: no download goes on.
         Ftp::abandonEveryDownload();

@@ -480,7 +480,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     };
     if (!exitAsked) {
         abandonBatch();
-        Ftp::abandonEveryDownload();
+        abandonDownloads();
         exitWhenClosed();
         tesmond->closeDevice();
         event->accept();
@@ -493,7 +493,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     if (!tesmond->isLinked()) {
         abandonBatch();
-        Ftp::abandonEveryDownload();
+        abandonDownloads();
         event->accept();
         return;
     }
@@ -505,8 +505,17 @@ void MainWindow::closeEvent(QCloseEvent* event)
 void MainWindow::exitApplication()
 {
     abandonBatch();
-    Ftp::abandonEveryDownload();
+    abandonDownloads();
     QCoreApplication::exit(0);
+}
+
+void MainWindow::abandonDownloads()
+{
+    // The file manager's chain first: the session's quiet end, and its
+    // close with the link, then tell it nothing.
+    if (fileExplorer)
+        fileExplorer->abandonDownloads();
+    Ftp::abandonEveryDownload();
 }
 
 // ----- the frameless window: dragging, maximising, minimising -----

@@ -188,6 +188,8 @@ private:
     // the program ends: its conversion is cancelled, no further file starts
     // and no box tells the end.
     void abandonBatch();
+    // Every download ends without a word: the program is ending.
+    void abandonDownloads();
     // Marks the instrument's store file in use (appends one entry) or frees
     // it (removes every entry), then refreshes the file manager.
     void setStoreFileBusy(bool busy);

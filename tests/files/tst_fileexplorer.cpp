@@ -1024,6 +1024,10 @@ private slots:
         ex->doPaste();
         QVERIFY(ex->busy() && ex->busy()->isVisible());
         QVERIFY(progress.wait(10000));
+        // Delete meanwhile removes nothing beside the transfer, and says why.
+        QTest::keyClick(view(), Qt::Key_Delete);
+        QCOMPARE(boxTexts(), QStringList{"Can not delete while a transfer is running."});
+        QVERIFY(ex->ftpSession()->isDownloading());
         auto* cancel = ex->busy()->findChild<QPushButton*>(QStringLiteral("cancelButton"));
         QVERIFY(cancel && cancel->isVisible());
         QTest::mouseClick(cancel, Qt::LeftButton);

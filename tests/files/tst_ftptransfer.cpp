@@ -370,10 +370,13 @@ private slots:
     // as the system does: the file the last link names is made, every link
     // stays. A link's text counts from the folder the link is in. More
     // links than the system follows (a loop) fail with the system's
-    // reason, leaving the links as they were and nothing beside them.
+    // reason, leaving the links as they were and nothing beside them, also
+    // when the chain ends in a file that is there.
     void aChainOfLinksIsFollowed_data()
     {
-        QTest::addColumn<QStringList>("links"); // "name>target", the name below the local folder
+        // "name>target", the name below the local folder; "name>" a file
+        // that is there.
+        QTest::addColumn<QStringList>("links");
         QTest::addColumn<QString>("made");      // the file the bytes go to, or empty
         QTest::addColumn<QString>("error");
         QTest::newRow("three names, the last not there")
@@ -390,6 +393,9 @@ private slots:
         QStringList fortyOne = forty;
         fortyOne << "dl/40.csv>41.csv";
         QTest::newRow("41 links") << fortyOne << QString() << QString::fromLocal8Bit(strerror(ELOOP));
+        QTest::newRow("40 links to a file there") << forty + QStringList{"dl/40.csv>"} << "dl/40.csv" << QString();
+        QTest::newRow("41 links to a file there")
+            << fortyOne + QStringList{"dl/41.csv>"} << QString() << QString::fromLocal8Bit(strerror(ELOOP));
         QTest::newRow("a loop") << QStringList{"dl/a.csv>b.csv", "dl/b.csv>a.csv"} << QString()
                                 << QString::fromLocal8Bit(strerror(ELOOP));
     }
@@ -404,7 +410,10 @@ private slots:
         QStringList expected{"dl/", "shared/", "shared/deeper/"};
         for (const QString& link : qAsConst(links)) {
             const QStringList parts = link.split('>');
-            QVERIFY(QFile::link(parts[1], local() + "/" + parts[0]));
+            if (parts[1].isEmpty())
+                writeFile(local() + "/" + parts[0], "old");
+            else
+                QVERIFY(QFile::link(parts[1], local() + "/" + parts[0]));
             expected << parts[0] + (parts[0] == "via" ? "/" : "");
         }
         Ftp ftp;
@@ -414,12 +423,18 @@ private slots:
         if (error.isEmpty()) {
             QCOMPARE(outcomeText, QString());
             QCOMPARE(readFile(local() + "/" + made), readFile(root() + "/FileSave/a.csv"));
-            expected << made;
+            if (!expected.contains(made))
+                expected << made;
         } else {
             QVERIFY2(outcomeText.startsWith("error:") && outcomeText.contains(error), qPrintable(outcomeText));
         }
         for (const QString& link : qAsConst(links)) {
             const QStringList parts = link.split('>');
+            if (parts[1].isEmpty()) {
+                if (made != parts[0])
+                    QCOMPARE(readFile(local() + "/" + parts[0]), QByteArray("old"));
+                continue;
+            }
             const QString name = local() + "/" + parts[0];
             QVERIFY2(QFileInfo(name).isSymLink(), qPrintable(parts[0]));
             QCOMPARE(QFileInfo(name).symLinkTarget(),
@@ -1364,7 +1379,6 @@ private slots:
         QTest::newRow("folder path") << "/FileSave/" << "L";
         QTest::newRow("line break") << "/FileSave/a.csv\r\nDELE a.csv" << "L";
         QTest::newRow("backslash") << "/FileSave/..\\x" << "L";
-        QTest::newRow("folder that is not there") << "/FileSave/a.csv" << "L/none";
     }
 
     void helperRefusals()
@@ -1376,6 +1390,21 @@ private slots:
         QVERIFY(login(ftp));
         FtpDownloadHelper helper(&ftp);
         QVERIFY(!helper.Download(remote, folder));
+        QVERIFY(!helper.isDownloading());
+        QCOMPARE(tree(local()), QStringList());
+    }
+
+    // The file is made in the download's worker: a folder that is not there
+    // fails the download with the system's reason, and nothing is made.
+    void helperIntoAFolderThatIsNotThere()
+    {
+        Ftp ftp;
+        QVERIFY(login(ftp));
+        FtpDownloadHelper helper(&ftp);
+        QSignalSpy errors(&helper, &FtpDownloadHelper::downloadError);
+        QVERIFY(helper.Download("/FileSave/a.csv", local() + "/none"));
+        QVERIFY(errors.wait(10000));
+        QCOMPARE(errors.first().first().toString(), QString::fromLocal8Bit(strerror(ENOENT)));
         QVERIFY(!helper.isDownloading());
         QCOMPARE(tree(local()), QStringList());
     }

@@ -18,6 +18,7 @@
 #include "link/networkpadevice.h"
 #include "shell/connectionwidget.h"
 #include "shell/mainwindow.h"
+#include "shell/quitsignals.h"
 #include "simulator/instrumentsimulator.h"
 
 #include <QDir>
@@ -34,6 +35,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <csignal>
 #include <ctime>
 
 // The main window logs the file manager into the instrument's FTP server on
@@ -333,17 +335,28 @@ private slots:
     // application object's end waits for the global thread pool). Once the
     // disk is done, with no event loop left, nothing of the download
     // remains: neither the partial file nor any folder it made.
+    // However the program is ended during a download (the window closed,
+    // Exit, a signal from outside), the download ends without a word and
+    // leaves nothing once the disk answers.
     void closingTheWindowDuringAFolderDownload_data()
     {
         QTest::addColumn<bool>("held");
-        QTest::newRow("a disk slower than the network") << false;
-        QTest::newRow("a disk holding a write") << true;
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a disk slower than the network") << false << "close";
+        QTest::newRow("a disk holding a write") << true << "close";
+        QTest::newRow("Exit, a disk holding a write") << true << "exit";
+        QTest::newRow("SIGTERM, a disk slower than the network") << false << "SIGTERM";
+        QTest::newRow("SIGHUP, a disk holding a write") << true << "SIGHUP";
     }
 
     void closingTheWindowDuringAFolderDownload()
     {
         QFETCH(bool, held);
+        QFETCH(QString, how);
         WriteSeam::Clear clearer;
+        // As the program's own start installs it.
+        QuitSignals quitSignals([this] { m_window->close(); });
+        AbstractMessageBox::answerAll(1);
         QTemporaryDir served;
         const QString tree = served.path() + QStringLiteral("/FileSave/tree");
         for (int i = 1; i <= 30; ++i) {
@@ -380,7 +393,15 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(partial(), 10000);
         }
 
-        QTimer::singleShot(0, m_window, [this] { m_window->close(); });
+        AbstractMessageBox::clearShownBoxes();
+        QTimer::singleShot(0, m_window, [this, how] {
+            if (how == "exit")
+                QMetaObject::invokeMethod(m_window, "onExitButtonClicked");
+            else if (how == "close")
+                m_window->close();
+            else
+                ::raise(how == "SIGTERM" ? SIGTERM : SIGHUP);
+        });
         QTimer guard;
         guard.setSingleShot(true);
         connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
@@ -388,7 +409,11 @@ private slots:
         const int rc = QCoreApplication::exec();
         guard.stop();
         QCOMPARE(rc, 0);
-        QVERIFY(!m_window->isVisible());
+        // (Exit keeps the window until the program's end.)
+        QVERIFY(how == "exit" || !m_window->isVisible());
+        // Nothing is said of the download (Exit asks its one question).
+        for (const AbstractMessageBox::Shown& box : AbstractMessageBox::shownBoxes())
+            QVERIFY2(box.question, qPrintable(box.text));
         // What the application object's end waits for is free of the disk.
         QVERIFY(QThreadPool::globalInstance()->waitForDone(3000));
         if (held) {

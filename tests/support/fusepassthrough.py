@@ -31,6 +31,11 @@ one):
   --write-delay-ms MS   every write takes MS milliseconds more, whatever its
                         size (a share, a synced stick)
   --write-rate BYTES    writes go at that many bytes a second
+A share far away:
+  --call-delay-ms MS    every call (a look-up, a status, an open, a folder
+                        made, a write...) takes MS milliseconds more, its
+                        round trip; the kernel keeps no status or name, so
+                        that each of them is asked again
 """
 
 import ctypes
@@ -49,16 +54,19 @@ SKIP = 77
 # that --run starts has them too.
 WRITE_DELAY_ENV = "VANTREL_FUSE_WRITE_DELAY_MS"
 WRITE_RATE_ENV = "VANTREL_FUSE_WRITE_RATE"
+CALL_DELAY_ENV = "VANTREL_FUSE_CALL_DELAY_MS"
 _write_lock = threading.Lock()
 
 
 def take_slow_disk_options(args):
-    """Takes --write-delay-ms and --write-rate off the arguments."""
+    """Takes --write-delay-ms, --write-rate and --call-delay-ms off the
+    arguments."""
     rest = []
+    keys = {"--write-delay-ms": WRITE_DELAY_ENV, "--write-rate": WRITE_RATE_ENV, "--call-delay-ms": CALL_DELAY_ENV}
     i = 0
     while i < len(args):
-        if args[i] in ("--write-delay-ms", "--write-rate") and i + 1 < len(args):
-            key = WRITE_DELAY_ENV if args[i] == "--write-delay-ms" else WRITE_RATE_ENV
+        if args[i] in keys and i + 1 < len(args):
+            key = keys[args[i]]
             os.environ[key] = str(float(args[i + 1]))
             i += 2
         else:
@@ -126,6 +134,8 @@ def like_sshfs(operations):
 def serve(root, mountpoint, no_chmod=False, stat_by_path=False, links=False):
     from fusepy import FUSE, FuseOSError, Operations
 
+    call_delay = float(os.environ.get(CALL_DELAY_ENV, "0")) / 1000.0
+
     class Passthrough(Operations):
         def __init__(self, root):
             self.root = root
@@ -134,6 +144,8 @@ def serve(root, mountpoint, no_chmod=False, stat_by_path=False, links=False):
             return os.path.join(self.root, path.lstrip("/"))
 
         def __call__(self, op, path, *args):
+            if call_delay > 0:
+                time.sleep(call_delay)
             try:
                 return super().__call__(op, path, *args)
             except OSError as e:
@@ -229,7 +241,8 @@ def serve(root, mountpoint, no_chmod=False, stat_by_path=False, links=False):
     # The kernel checks the permissions, as a local disk does: the server
     # itself may write anywhere.
     # By path, the kernel asks every time: what the server did shows at once.
-    options = dict(attr_timeout=0, entry_timeout=0, negative_timeout=0) if stat_by_path else {}
+    far = call_delay > 0
+    options = dict(attr_timeout=0, entry_timeout=0, negative_timeout=0) if stat_by_path or far else {}
     if slow_disk():
         options["big_writes"] = True
     operations = like_sshfs(Passthrough) if links else Passthrough

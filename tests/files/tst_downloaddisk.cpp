@@ -1,0 +1,390 @@
+#include "support/ftpserver.h"
+#include "support/holdseam.h"
+#include "support/testenv.h"
+
+#include "files/ftp.h"
+#include "files/ftpdownloadhelper.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(data);
+}
+
+// Every file and folder below `folder`, relative, folders with a "/".
+QStringList tree(const QString& folder)
+{
+    QStringList result;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        result << QDir(folder).relativeFilePath(it.filePath()) + (it.fileInfo().isDir() ? "/" : "");
+    }
+    result.sort();
+    return result;
+}
+
+// The entries without the hidden files of downloads under way.
+QStringList withoutParts(const QStringList& entries)
+{
+    QStringList result;
+    for (const QString& entry : entries) {
+        if (!entry.endsWith(".part"))
+            result << entry;
+    }
+    return result;
+}
+
+bool login(Ftp& ftp, const FtpServer& server)
+{
+    QSignalSpy finished(&ftp, &Ftp::finished);
+    ftp.connectToHost("127.0.0.1", server.port(), server.user(), server.password());
+    return QTest::qWaitFor(
+        [&] {
+            for (const QList<QVariant>& args : finished) {
+                if (args[0].toInt() == Ftp::OpLogin)
+                    return true;
+            }
+            return false;
+        },
+        5000);
+}
+
+// The ends of a session's downloads: "" done, "error:<text>" failed. It
+// outlives the session it records.
+struct Ends
+{
+    explicit Ends(Ftp* ftp)
+    {
+        QObject::connect(ftp, &Ftp::finished, &context, [this](int op) {
+            if (op == Ftp::OpDownload)
+                list << QString();
+        });
+        QObject::connect(ftp, &Ftp::error, &context, [this](int op, const QString& err) {
+            if (op == Ftp::OpDownload)
+                list << "error:" + err;
+        });
+    }
+    QObject context;
+    QStringList list;
+};
+
+// The second start of the program: one download of `remote` into `local`
+// from the server at `port`, in a process of its own; exits 0 when it is
+// done, else 1 with the reason on stderr.
+int secondInstance(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = qEnvironmentVariable("TESMOND_SECOND_DOWNLOAD").split('|');
+    Ftp ftp;
+    QSignalSpy finished(&ftp, &Ftp::finished);
+    ftp.connectToHost("127.0.0.1", quint16(args.value(0).toUInt()), args.value(1), args.value(2));
+    if (!QTest::qWaitFor([&] { return !finished.isEmpty(); }, 5000)) {
+        std::fprintf(stderr, "no login\n");
+        return 1;
+    }
+    Ends ends(&ftp);
+    if (!ftp.download(args.value(3), args.value(4)))
+        return 1;
+    if (!QTest::qWaitFor([&] { return !ends.list.isEmpty(); }, 60000))
+        return 1;
+    std::fprintf(stderr, "%s\n", qPrintable(ends.list.first()));
+    ftp.close();
+    FtpDownloadHelper::waitForDisks();
+    return ends.list.first().isEmpty() ? 0 : 1;
+}
+
+} // namespace
+
+// Where a download's disk work runs and what it leaves: the GUI thread
+// never waits for the disk; a disk that holds a call holds only the
+// download onto it; the clean-up of a cancelled download takes away only
+// the empty folders it made that no other download (of this program or a
+// second start of it, by any path) uses or has used. A share gone quiet is
+// played by a seam that holds the C library's disk calls below a folder.
+class TestDownloadDisk : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_served;
+    std::unique_ptr<FtpServer> m_server;
+    std::unique_ptr<QTemporaryDir> m_local;
+
+    QString local() const { return m_local->path(); }
+    QString served() const { return m_served->path(); }
+
+    // The tree the tests fetch: two files in two folders, and an empty
+    // folder the instrument has.
+    static QStringList wholeTree()
+    {
+        return {"tree/", "tree/d1/", "tree/d1/a.csv", "tree/d2/", "tree/d2/b.csv", "tree/e/"};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_served = std::make_unique<QTemporaryDir>();
+        writeFile(served() + "/FileSave/tree/d1/a.csv", QByteArray(200 * 1024, 'a'));
+        writeFile(served() + "/FileSave/tree/d2/b.csv", "b\n");
+        QVERIFY(QDir().mkpath(served() + "/FileSave/tree/e"));
+        writeFile(served() + "/FileSave/big.bin", QByteArray(256 * 1024, 'x'));
+        writeFile(served() + "/FileSave/small.csv", "small\n");
+        m_server = std::make_unique<FtpServer>(served());
+        QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
+    }
+
+    void init()
+    {
+        m_local = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_local->isValid());
+    }
+
+    void cleanup()
+    {
+        HoldSeam::release();
+        FtpDownloadHelper::waitForDisks();
+        m_local.reset();
+    }
+
+    // A share holds every call: the download's folders, its file and its
+    // clean-up wait in its own worker, never in the GUI thread; Cancel ends
+    // it for the user at once, and once the share answers nothing is left.
+    void theWindowNeverWaitsForTheDisk()
+    {
+        HoldSeam::Clear clear;
+        HoldSeam::watch(local());
+        HoldSeam::holdBelow(local());
+        Ftp ftp;
+        QVERIFY(login(ftp, *m_server));
+        Ends ends(&ftp);
+        QVERIFY(ftp.download("/FileSave/tree", local()));
+        QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 10000);
+        // The session answers meanwhile.
+        QSignalSpy listed(&ftp, &Ftp::listFinished);
+        ftp.list("/FileSave");
+        QVERIFY(listed.wait(5000));
+        QVERIFY(ends.list.isEmpty());
+        ftp.cancelDownload("Cancelled.");
+        QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{"error:Cancelled."}, 2 * FtpDownloadHelper::AnswerWithinMs);
+        QCOMPARE(HoldSeam::holding(), 1);
+        QVERIFY2(HoldSeam::guiCalls().isEmpty(), qPrintable(HoldSeam::guiCalls().join(' ')));
+
+        // The same download again while the first still waits for the
+        // share: it waits for the share too, in its own worker.
+        QVERIFY(ftp.download("/FileSave/tree", local()));
+        QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 2, 10000);
+        QVERIFY(ftp.isDownloading());
+        ftp.cancelDownload("Cancelled.");
+        QTRY_COMPARE_WITH_TIMEOUT(ends.list.size(), 2, 2 * FtpDownloadHelper::AnswerWithinMs);
+        QVERIFY2(HoldSeam::guiCalls().isEmpty(), qPrintable(HoldSeam::guiCalls().join(' ')));
+
+        HoldSeam::release();
+        FtpDownloadHelper::waitForDisks();
+        QCOMPARE(tree(local()), QStringList());
+    }
+
+    // Downloads cancelled while a share holds their writes, more than the
+    // processors: a download to another folder starts and ends as usual.
+    void aHeldDiskHoldsNoOtherDownload()
+    {
+        HoldSeam::Clear clear;
+        const QString held = local() + "/held";
+        const QString free = local() + "/free";
+        QVERIFY(QDir().mkpath(held) && QDir().mkpath(free));
+        HoldSeam::holdBelow(held, {"write", "fsync"});
+        Ftp ftp;
+        QVERIFY(login(ftp, *m_server));
+        Ends ends(&ftp);
+        const int count = QThread::idealThreadCount() + 1;
+        for (int i = 1; i <= count; ++i) {
+            QVERIFY(ftp.download("/FileSave/big.bin", held));
+            QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), i, 10000);
+            ftp.cancelDownload("Cancelled.");
+            QTRY_COMPARE_WITH_TIMEOUT(ends.list.size(), i, 2000);
+        }
+        QVERIFY(ftp.download("/FileSave/small.csv", free));
+        QTRY_COMPARE_WITH_TIMEOUT(ends.list.size(), count + 1, 10000);
+        QCOMPARE(ends.list.last(), QString());
+        QCOMPARE(tree(free), QStringList{"small.csv"});
+
+        HoldSeam::release();
+        FtpDownloadHelper::waitForDisks();
+        QCOMPARE(tree(held), QStringList());
+    }
+
+    // A download cancelled while the disk holds its first file; a later
+    // download of the same tree into the same folder (by its path, or
+    // through a link to it) completes meanwhile, and the empty folder the
+    // instrument has is among what it laid out. When the disk lets go of
+    // the first download, its clean-up leaves everything the later one
+    // used.
+    void aCleanUpLeavesWhatALaterDownloadUsed_data()
+    {
+        QTest::addColumn<bool>("throughALink");
+        QTest::newRow("the same path") << false;
+        QTest::newRow("through a link") << true;
+    }
+
+    void aCleanUpLeavesWhatALaterDownloadUsed()
+    {
+        QFETCH(bool, throughALink);
+        HoldSeam::Clear clear;
+        const QString target = local() + "/target";
+        QVERIFY(QDir().mkpath(target));
+        QString second = target;
+        if (throughALink) {
+            second = local() + "/link";
+            QVERIFY(QFile::link(target, second));
+        }
+        HoldSeam::holdBelow(target, {"write"}, true);
+        Ftp first;
+        QVERIFY(login(first, *m_server));
+        Ends firstEnds(&first);
+        QVERIFY(first.download("/FileSave/tree", target));
+        QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 10000);
+        first.cancelDownload("Cancelled.");
+        QTRY_COMPARE_WITH_TIMEOUT(firstEnds.list, QStringList{"error:Cancelled."}, 2000);
+
+        Ftp later;
+        QVERIFY(login(later, *m_server));
+        Ends laterEnds(&later);
+        QVERIFY(later.download("/FileSave/tree", second));
+        QTRY_COMPARE_WITH_TIMEOUT(laterEnds.list, QStringList{QString()}, 10000);
+        // (The first download's file is still in the disk's hands.)
+        QCOMPARE(withoutParts(tree(target)), wholeTree());
+
+        HoldSeam::release();
+        FtpDownloadHelper::waitForDisks();
+        QCOMPARE(tree(target), wholeTree());
+    }
+
+    // The clean-up of a cancelled download holds a folder it takes away
+    // (the share holds the removal): a new download of the same tree says
+    // that it waits, and once the share answers it makes the folder anew
+    // and completes. Cancel while it waits ends it at once; once the share
+    // answers no file is left (the empty folders that either might still
+    // have used may stay).
+    void aDownloadSaysItWaitsForAnEarlierCleanUp_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("the share answers") << false;
+        QTest::newRow("Cancel while it waits") << true;
+    }
+
+    void aDownloadSaysItWaitsForAnEarlierCleanUp()
+    {
+        QFETCH(bool, cancel);
+        HoldSeam::Clear clear;
+        HoldSeam::holdBelow(local(), {"write"}, true);
+        Ftp first;
+        QVERIFY(login(first, *m_server));
+        Ends firstEnds(&first);
+        QVERIFY(first.download("/FileSave/tree", local()));
+        QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 10000);
+        first.cancelDownload("Cancelled.");
+        QTRY_COMPARE_WITH_TIMEOUT(firstEnds.list.size(), 1, 2000);
+        // The write lets go, the first removal is held.
+        HoldSeam::holdBelow(local(), {"rmdir"});
+        QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 10000);
+
+        Ftp later;
+        QVERIFY(login(later, *m_server));
+        Ends laterEnds(&later);
+        QSignalSpy waiting(&later, &Ftp::downloadWaiting);
+        QVERIFY(later.download("/FileSave/tree", local()));
+        QVERIFY(waiting.wait(10000));
+        QVERIFY2(waiting.first().first().toString().startsWith(local() + "/tree/"),
+                 qPrintable(waiting.first().first().toString()));
+        QVERIFY(laterEnds.list.isEmpty());
+        if (cancel) {
+            later.cancelDownload("Cancelled.");
+            QTRY_COMPARE_WITH_TIMEOUT(laterEnds.list, QStringList{"error:Cancelled."},
+                                      2 * FtpDownloadHelper::AnswerWithinMs);
+            QCOMPARE(HoldSeam::holding(), 1);
+            HoldSeam::release();
+            FtpDownloadHelper::waitForDisks();
+            for (const QString& entry : tree(local()))
+                QVERIFY2(entry.endsWith('/') && wholeTree().contains(entry), qPrintable(entry));
+            return;
+        }
+        HoldSeam::release();
+        QTRY_COMPARE_WITH_TIMEOUT(laterEnds.list, QStringList{QString()}, 10000);
+        FtpDownloadHelper::waitForDisks();
+        QCOMPARE(tree(local()), wholeTree());
+    }
+
+    // The program is started again while the first start waits for a disk
+    // that holds a cancelled download's file: the second start's download
+    // of the same tree into the same folder runs in its own process while
+    // the disk lets go of the first, and loses nothing to its clean-up.
+    void aSecondStartLosesNothingToAnEarlierCleanUp()
+    {
+        HoldSeam::Clear clear;
+        HoldSeam::holdBelow(local(), {"write"}, true);
+        Ftp first;
+        QVERIFY(login(first, *m_server));
+        Ends firstEnds(&first);
+        QVERIFY(first.download("/FileSave/tree", local()));
+        QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 10000);
+        first.cancelDownload("Cancelled.");
+        QTRY_COMPARE_WITH_TIMEOUT(firstEnds.list.size(), 1, 2000);
+        QCOMPARE(withoutParts(tree(local())), QStringList({"tree/", "tree/d1/", "tree/d2/", "tree/e/"}));
+
+        // A slow server: the second start is still on its first file when
+        // the first start's disk lets go.
+        FtpServer slow(served());
+        QVERIFY2(slow.start(64 * 1024), qPrintable(slow.errorText()));
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TESMOND_SECOND_DOWNLOAD", QStringList{QString::number(slow.port()), slow.user(),
+                                                          slow.password(), "/FileSave/tree", local()}
+                                                  .join('|'));
+        second.setProcessEnvironment(env);
+        second.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        second.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(second.waitForStarted(5000));
+        // Its file is on its way beside the first start's.
+        const auto parts = [&] {
+            return QDir(local() + "/tree/d1").entryList(QDir::Files | QDir::Hidden).size();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(parts(), 2, 10000);
+
+        HoldSeam::release();
+        FtpDownloadHelper::waitForDisks();
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(tree(local()), wholeTree());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("TESMOND_SECOND_DOWNLOAD"))
+        return secondInstance(argc, argv);
+    TestEnv::prepare(argc, argv);
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("PA"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tesmond"));
+    TestDownloadDisk tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_downloaddisk.moc"

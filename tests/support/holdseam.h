@@ -1,0 +1,261 @@
+#pragma once
+
+// A share that has gone quiet, in the test that includes this header (in one
+// source file of the executable only, and not with writeseam.h): the C
+// library's calls that reach a file or folder by its path or its descriptor
+// (open, mkdir, rmdir, rename, unlink, write, fsync) wait, for the paths
+// below one folder, until the test lets them go. The seam also notes each of
+// these calls below the folder that the GUI thread makes: a GUI thread that
+// waits for the disk freezes the window. A call of the GUI thread is let go
+// after GuiHoldMs, noted, so that a test of a program that waits there
+// fails instead of hanging. Every other call goes on at once.
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstdarg>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+namespace HoldSeam {
+
+constexpr int GuiHoldMs = 3000;
+
+struct State
+{
+    std::mutex mutex;
+    // Calls below `held` wait while it is set; `below` is the folder whose
+    // calls are watched.
+    QByteArray held;
+    QByteArray below;
+    // Only these calls are held (all when empty); with `oneThread`, only
+    // those of the first thread held (one download's worker).
+    QStringList heldCalls;
+    bool oneThread = false;
+    std::thread::id heldThread;
+    int waiting = 0;
+    QStringList guiCalls;
+    std::condition_variable released;
+};
+
+inline State& state()
+{
+    static State s;
+    return s;
+}
+
+inline bool inside(const QByteArray& path, const QByteArray& folder)
+{
+    return !folder.isEmpty() && (path == folder || path.startsWith(folder + '/'));
+}
+
+// Watches the calls below `folder` (canonical) from now on; the GUI calls
+// noted so far are forgotten.
+inline void watch(const QString& folder)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().below = QFile::encodeName(QFileInfo(folder).canonicalFilePath());
+    state().guiCalls.clear();
+}
+
+// Every call below `folder` (of those named in `calls`, all when empty;
+// with `oneThread`, of the first thread held alone) waits until release().
+inline void holdBelow(const QString& folder, const QStringList& calls = {}, bool oneThread = false)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().held = QFile::encodeName(QFileInfo(folder).canonicalFilePath());
+    state().heldCalls = calls;
+    state().oneThread = oneThread;
+    state().heldThread = std::thread::id();
+    state().released.notify_all();
+}
+
+inline int holding()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().waiting;
+}
+
+// The calls the GUI thread made below the watched folder, by name.
+inline QStringList guiCalls()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().guiCalls;
+}
+
+inline void release()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().held.clear();
+    state().released.notify_all();
+}
+
+// Lets every call go and ends the watching when it goes, also when a test
+// fails half-way.
+struct Clear
+{
+    ~Clear()
+    {
+        release();
+        std::lock_guard<std::mutex> lock(state().mutex);
+        state().below.clear();
+    }
+};
+
+// The absolute form of a path given to a call (without resolving links).
+inline QByteArray absolute(const char* path)
+{
+    if (!path)
+        return QByteArray();
+    if (path[0] == '/')
+        return QByteArray(path);
+    char cwd[PATH_MAX];
+    if (!::getcwd(cwd, sizeof cwd))
+        return QByteArray(path);
+    return QByteArray(cwd) + '/' + path;
+}
+
+inline QByteArray pathOf(int fd)
+{
+    char path[PATH_MAX];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(link.constData(), path, sizeof path - 1);
+    return n > 0 ? QByteArray(path, int(n)) : QByteArray();
+}
+
+inline bool onGuiThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// Before a call on `path`: notes it, and waits while the folder is held.
+inline void enter(const char* call, const QByteArray& path)
+{
+    State& s = state();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    if (path.isEmpty() || (s.held.isEmpty() && s.below.isEmpty()))
+        return;
+    const bool gui = onGuiThread();
+    if (gui && inside(path, s.below))
+        s.guiCalls << QString::fromLatin1(call);
+    const std::thread::id self = std::this_thread::get_id();
+    // Asked again on every change of what is held.
+    const auto holds = [&] {
+        if (!inside(path, s.held) || (!s.heldCalls.isEmpty() && !s.heldCalls.contains(QLatin1String(call))))
+            return false;
+        if (!s.oneThread)
+            return true;
+        if (s.heldThread == std::thread::id())
+            s.heldThread = self;
+        return s.heldThread == self;
+    };
+    if (!holds())
+        return;
+    ++s.waiting;
+    if (gui)
+        s.released.wait_for(lock, std::chrono::milliseconds(GuiHoldMs), [&] { return !holds(); });
+    else
+        s.released.wait(lock, [&] { return !holds(); });
+    --s.waiting;
+}
+
+inline bool active()
+{
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return !s.held.isEmpty() || !s.below.isEmpty();
+}
+
+} // namespace HoldSeam
+
+extern "C" {
+
+// syscall() gives -1 with errno set, as the C library's own calls do.
+inline long holdSeamResult(long r)
+{
+    return r;
+}
+
+int open(const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list args;
+        va_start(args, flags);
+        mode = mode_t(va_arg(args, int));
+        va_end(args);
+    }
+    if (HoldSeam::active())
+        HoldSeam::enter("open", HoldSeam::absolute(path));
+    return int(holdSeamResult(::syscall(SYS_openat, AT_FDCWD, path, flags, mode)));
+}
+
+int open64(const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list args;
+        va_start(args, flags);
+        mode = mode_t(va_arg(args, int));
+        va_end(args);
+    }
+    if (HoldSeam::active())
+        HoldSeam::enter("open", HoldSeam::absolute(path));
+    return int(holdSeamResult(::syscall(SYS_openat, AT_FDCWD, path, flags, mode)));
+}
+
+int mkdir(const char* path, mode_t mode)
+{
+    if (HoldSeam::active())
+        HoldSeam::enter("mkdir", HoldSeam::absolute(path));
+    return int(holdSeamResult(::syscall(SYS_mkdirat, AT_FDCWD, path, mode)));
+}
+
+int rmdir(const char* path)
+{
+    if (HoldSeam::active())
+        HoldSeam::enter("rmdir", HoldSeam::absolute(path));
+    return int(holdSeamResult(::syscall(SYS_unlinkat, AT_FDCWD, path, AT_REMOVEDIR)));
+}
+
+int unlink(const char* path)
+{
+    if (HoldSeam::active())
+        HoldSeam::enter("unlink", HoldSeam::absolute(path));
+    return int(holdSeamResult(::syscall(SYS_unlinkat, AT_FDCWD, path, 0)));
+}
+
+int rename(const char* from, const char* to)
+{
+    if (HoldSeam::active())
+        HoldSeam::enter("rename", HoldSeam::absolute(from));
+    return int(holdSeamResult(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0)));
+}
+
+ssize_t write(int fd, const void* buffer, size_t count)
+{
+    if (fd > 2 && HoldSeam::active())
+        HoldSeam::enter("write", HoldSeam::pathOf(fd));
+    return ssize_t(holdSeamResult(::syscall(SYS_write, fd, buffer, count)));
+}
+
+int fsync(int fd)
+{
+    if (HoldSeam::active())
+        HoldSeam::enter("fsync", HoldSeam::pathOf(fd));
+    return int(holdSeamResult(::syscall(SYS_fsync, fd)));
+}
+
+} // extern "C"
