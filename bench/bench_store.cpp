@@ -140,7 +140,8 @@ void BM_StoreOnAShare(benchmark::State& state)
     }
     QProcess disk;
     disk.setProcessChannelMode(QProcess::MergedChannels);
-    disk.start(QStringLiteral("python3"),
+    disk.start(QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                    : QStringLiteral("python3"),
                {QStringLiteral(TESMOND_SOURCE_DIR "/tests/support/fusepassthrough.py"),
                 QStringLiteral("--call-delay-ms"), QString::number(roundTrip), QStringLiteral("--stat-by-path"), root,
                 mount});

@@ -19,7 +19,9 @@
 #include <QTextStream>
 #include <qplatformdefs.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 #include <cmath>
 #include <cstring>
 
@@ -409,6 +411,7 @@ namespace {
 std::mutex g_runningMutex;
 std::condition_variable g_runningEnded;
 int g_running = 0;
+std::vector<std::weak_ptr<LogWriter>> g_writers; // those whose thread runs
 
 } // namespace
 
@@ -437,8 +440,14 @@ std::shared_ptr<LogWriter> LogWriter::begin(const QString& path, const QByteArra
     log->m_copy = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
                          O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
 #endif
-    if (log->writeChecked(head))
+    if (log->writeChecked(head)) {
+        struct stat st;
+        if (::fstat(log->m_file.handle(), &st) == 0) {
+            log->m_modifiedNs = nanoseconds(st.st_mtim);
+            log->m_changedNs = nanoseconds(st.st_ctim);
+        }
         return log;
+    }
     // A log without its whole head is no log: it goes again.
     *why = tr("The log file %1 cannot be created: %2")
                .arg(QDir::toNativeSeparators(path), qt_error_string(log->m_writeError));
@@ -469,6 +478,7 @@ void LogWriter::run(Owner owner)
     {
         std::lock_guard<std::mutex> lock(g_runningMutex);
         ++g_running;
+        g_writers.push_back(shared_from_this());
     }
     // The thread holds the writer until it ends: nobody waits for it but
     // the program's end.
@@ -476,6 +486,12 @@ void LogWriter::run(Owner owner)
         self->loop();
         std::lock_guard<std::mutex> lock(g_runningMutex);
         --g_running;
+        g_writers.erase(std::remove_if(g_writers.begin(), g_writers.end(),
+                                       [&](const std::weak_ptr<LogWriter>& w) {
+                                           const auto held = w.lock();
+                                           return !held || held == self;
+                                       }),
+                        g_writers.end());
         g_runningEnded.notify_all();
     }).detach();
 }
@@ -514,6 +530,18 @@ int LogWriter::running()
 
 void LogWriter::waitForAll()
 {
+    // A log still open at the program's end is closed now: its rows are
+    // written all the same.
+    std::vector<std::shared_ptr<LogWriter>> open;
+    {
+        std::lock_guard<std::mutex> lock(g_runningMutex);
+        for (const auto& w : g_writers)
+            if (auto held = w.lock())
+                open.push_back(std::move(held));
+    }
+    for (const auto& log : open)
+        log->close();
+    open.clear();
     std::unique_lock<std::mutex> lock(g_runningMutex);
     g_runningEnded.wait(lock, [] { return g_running == 0; });
 }
@@ -644,11 +672,8 @@ bool LogWriter::writeChecked(const QByteArray& bytes)
     std::memcpy(m_tail.data(), from + first, size_t(n - first));
     m_whole = end;
     m_lastWrite = int(qMin<qint64>(bytes.size(), INT_MAX));
-    struct stat st;
-    if (::fstat(m_file.handle(), &st) == 0) {
-        m_modifiedNs = nanoseconds(st.st_mtim);
-        m_changedNs = nanoseconds(st.st_ctim);
-    }
+    // The times after the write are taken at the next look, which then
+    // compares the log's last bytes kept: no round trip more on a share.
     return true;
 }
 

@@ -81,8 +81,9 @@ def take_slow_disk_options(args):
 
 
 def slow_disk():
-    """True when writes are slowed."""
-    return bool(os.environ.get(WRITE_DELAY_ENV) or os.environ.get(WRITE_RATE_ENV))
+    """True when writes (or all calls) are slowed: the kernel then hands
+    over big writes, as shares take them."""
+    return bool(os.environ.get(WRITE_DELAY_ENV) or os.environ.get(WRITE_RATE_ENV) or os.environ.get(CALL_DELAY_ENV))
 
 
 def pace_write(size):
@@ -220,7 +221,9 @@ def serve(root, mountpoint, no_chmod=False, stat_by_path=False, links=False, ren
             os.utime(self.real(path), times, follow_symlinks=False)
 
         def open(self, path, flags):
-            return os.open(self.real(path), flags)
+            # Direct reads are the kernel's way past its cache: the server
+            # reads its disk as it always does.
+            return os.open(self.real(path), flags & ~os.O_DIRECT)
 
         def create(self, path, mode, fi=None):
             return os.open(self.real(path), os.O_RDWR | os.O_CREAT | os.O_EXCL, mode)
