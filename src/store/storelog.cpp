@@ -876,6 +876,14 @@ LogWriter::Trouble LogWriter::logTrouble(bool atClose)
         // the log's own handle may still reach the log's own file, which
         // ends with the log's last bytes then.
         const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        // Past the cache, which a share fills with what its name shows
+        // (the log stops, so its own handle may read so from now on).
+        struct statfs fs;
+        if (own >= 0 && ::fstatfs(own, &fs) == 0 && isShared(fs.f_type)) {
+            const int flags = ::fcntl(own, F_GETFL);
+            if (flags >= 0)
+                ::fcntl(own, F_SETFL, flags | O_DIRECT);
+        }
         if (readsOurEnd(own))
             trouble.keepFrom = own;
         else if (own >= 0)

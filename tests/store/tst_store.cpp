@@ -846,27 +846,32 @@ void TestStore::logLostOnTheServerStopsTheLog()
     startLogWithOneRow();
     feedFrameWritten(230.0f, 1.0f);
     const QString path = m_store->logFileName();
-    const QString written = logText();
+    QString written = logText();
     const QString renamed = m_dir.filePath(QStringLiteral("renamed.csv"));
     const QString onServer = serverPath(path);
+    qint64 saved = -1; // the size of what the editor saved
     if (how == QLatin1String("deleted")) {
         QVERIFY(QFile::remove(onServer));
     } else if (how == QLatin1String("renamed")) {
         QVERIFY(QFile::rename(onServer, serverPath(renamed)));
     } else {
-        // As the server's editor saves: a copy with a line more, renamed
-        // over the log.
+        // As the server's editor saves what it read a row before (so the
+        // log's last row went into the file the save then took the name
+        // of): a copy with a line more, renamed over the log.
         const QString copy = serverPath(m_dir.filePath(QStringLiteral("saved.tmp")));
         QVERIFY(QFile::copy(onServer, copy));
+        feedFrameWritten(230.0f, 1.0f);
+        written = logText();
         QFile c(copy);
         QVERIFY(c.open(QIODevice::Append));
         QVERIFY(c.write("a line of the editor's\n") > 0);
         c.close();
+        saved = c.size();
         QCOMPARE(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(onServer).constData()), 0);
     }
     // The share shows it (sshfs's cache keeps a name 20 s).
     if (how == QLatin1String("saved over"))
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > written.toUtf8().size(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(path).size(), saved, 60000);
     else
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(path), 60000);
     QSignalSpy count(m_store, &Store::countChanged);
