@@ -125,7 +125,7 @@ bool isMounted(const QString& path)
 
 // A log on a share whose every call takes `range(0)` ms, the frames at the
 // main window's poll of 300 ms: the longest one frame's handling took, and
-// the rows that reached the file per poll (1: the log keeps up).
+// the rows that reached the file per 300 ms (1: the log keeps up).
 void BM_StoreOnAShare(benchmark::State& state)
 {
     const int roundTrip = int(state.range(0));
@@ -186,7 +186,9 @@ void BM_StoreOnAShare(benchmark::State& state)
                 QCoreApplication::processEvents();
                 QThread::msleep(1);
             }
-            state.counters["rows_per_poll"] = double(written) / polls;
+            // Per poll of the main window's pace: where a frame keeps the
+            // window, the polls come later and fewer rows reach the file.
+            state.counters["rows_per_poll"] = double(written) * pollMs / double(clock.elapsed());
             state.counters["longest_frame_ms"] = double(longest);
             rig.store.reset();
         }
