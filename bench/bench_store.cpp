@@ -1,7 +1,10 @@
 // The storage worker's share of every data frame: copying the frame's values
 // into its records, and, while a CSV log runs on the PC at one record per
 // frame (the fastest pace), formatting and writing the row with every item of
-// three elements and the sum chosen, harmonics included, flushed each time.
+// three elements and the sum chosen, harmonics included, flushed each time;
+// and the window's share of a log on a share far away (a FUSE pass-through
+// whose every call takes a round trip): the longest a frame kept the
+// window's thread, and the rows written per poll.
 
 #include "benchenv.h"
 
@@ -12,11 +15,17 @@
 #include "store/store.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <sys/mount.h>
 
 #include <benchmark/benchmark.h>
 
@@ -105,6 +114,89 @@ void BM_StoreFrameLogging(benchmark::State& state)
     state.counters["row_bytes"] = rig.store.count() ? double(bytes) / rig.store.count() : 0;
 }
 BENCHMARK(BM_StoreFrameLogging)->Unit(benchmark::kMicrosecond);
+
+bool isMounted(const QString& path)
+{
+    QFile mounts(QStringLiteral("/proc/self/mounts"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return false;
+    return mounts.readAll().contains(' ' + QFile::encodeName(path) + ' ');
+}
+
+// A log on a share whose every call takes `range(0)` ms, the frames at the
+// main window's poll of 300 ms: the longest one frame's handling took, and
+// the rows that reached the file per 300 ms (1: the log keeps up).
+void BM_StoreOnAShare(benchmark::State& state)
+{
+    const int roundTrip = int(state.range(0));
+    QTemporaryDir work;
+    const QString root = work.path() + QStringLiteral("/root");
+    const QString mount = work.path() + QStringLiteral("/mnt");
+    QDir().mkpath(root);
+    QDir().mkpath(mount);
+    if (!QFileInfo::exists(QStringLiteral("/dev/fuse"))) {
+        state.SkipWithError("no /dev/fuse");
+        return;
+    }
+    QProcess disk;
+    disk.setProcessChannelMode(QProcess::MergedChannels);
+    disk.start(QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                    : QStringLiteral("python3"),
+               {QStringLiteral(TESMOND_SOURCE_DIR "/tests/support/fusepassthrough.py"),
+                QStringLiteral("--call-delay-ms"), QString::number(roundTrip), QStringLiteral("--stat-by-path"), root,
+                mount});
+    QElapsedTimer clock;
+    clock.start();
+    while (!isMounted(mount) && clock.elapsed() < 15000 && disk.state() != QProcess::NotRunning)
+        disk.waitForFinished(50);
+    if (!isMounted(mount)) {
+        state.SkipWithError("the FUSE share did not come up");
+        return;
+    }
+    {
+        Rig rig;
+        Settings::setValue(QStringLiteral("system/filePath"), mount);
+        constexpr int polls = 20;
+        constexpr qint64 pollMs = 300;
+        qint64 longest = 0;
+        int written = 0;
+        QObject::connect(&rig.store, &Store::countChanged, [&] { ++written; });
+        for (auto _ : state) {
+            written = 0;
+            longest = 0;
+            rig.store.start();
+            if (rig.store.status() != 2) {
+                state.SkipWithError("the log did not start");
+                break;
+            }
+            uint count = 2;
+            clock.restart();
+            for (int k = 0; k < polls; ++k) {
+                while (clock.elapsed() < k * pollMs) {
+                    QCoreApplication::processEvents();
+                    QThread::msleep(1);
+                }
+                QElapsedTimer took;
+                took.start();
+                rig.store.onDataUpdated(count++);
+                longest = qMax(longest, took.elapsed());
+            }
+            // The rows of the last poll's time: what the log took by then.
+            while (clock.elapsed() < polls * pollMs) {
+                QCoreApplication::processEvents();
+                QThread::msleep(1);
+            }
+            // Per poll of the main window's pace: where a frame keeps the
+            // window, the polls come later and fewer rows reach the file.
+            state.counters["rows_per_poll"] = double(written) * pollMs / double(clock.elapsed());
+            state.counters["longest_frame_ms"] = double(longest);
+            rig.store.reset();
+        }
+    }
+    ::umount2(QFile::encodeName(mount).constData(), MNT_DETACH);
+    disk.waitForFinished(20000);
+}
+BENCHMARK(BM_StoreOnAShare)->Arg(50)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

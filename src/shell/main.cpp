@@ -3,6 +3,7 @@
 #include "shell/application.h"
 #include "shell/quitsignals.h"
 #include "shell/singleinstance.h"
+#include "store/store.h"
 
 #include <cstdio>
 #include <memory>
@@ -31,6 +32,10 @@ int main(int argc, char** argv)
         result = app.exec();
         // However the event loop ended: no download goes on.
         Ftp::abandonEveryDownload();
+        // A PC log closed with the window writes its last rows and closes
+        // its file on its own thread: the program waits for it here, the
+        // window gone, and its boxes are said no more.
+        Store::waitForLogs();
         Application::closeLog();
     }
     // The windows are gone and the program's settings written: a new start

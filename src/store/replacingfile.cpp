@@ -94,6 +94,43 @@ QByteArray randomName(const QByteArray& folder)
 
 } // namespace
 
+namespace {
+
+// The bytes of a file's start and end that tell a file from another with
+// the same size and times.
+constexpr qint64 kSampleBytes = 4096;
+
+qint64 nanoseconds(const struct timespec& t)
+{
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Up to kSampleBytes of the start and of the end of the file `path` names
+// when `size` bytes long; false where it cannot be read.
+bool sampleOf(const QByteArray& path, qint64 size, QByteArray* out)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    out->clear();
+    bool ok = true;
+    for (const qint64 at : {qint64(0), qMax<qint64>(0, size - kSampleBytes)}) {
+        QByteArray piece(int(qMin(size, kSampleBytes)), '\0');
+        for (qint64 done = 0; ok && done < piece.size();) {
+            const ssize_t n = ::pread(fd, piece.data() + done, size_t(piece.size() - done), off_t(at + done));
+            if (n > 0)
+                done += n;
+            else if (n == 0 || errno != EINTR)
+                ok = false;
+        }
+        *out += piece;
+    }
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
 FileIdentity FileIdentity::of(const QString& path)
 {
     FileIdentity id;
@@ -117,10 +154,13 @@ FileIdentity FileIdentity::of(const QString& path)
     id.exists = true;
     id.device = quint64(st.st_dev);
     id.inode = quint64(st.st_ino);
+    id.m_size = qint64(st.st_size);
+    id.m_modifiedNs = nanoseconds(st.st_mtim);
+    id.m_sampled = S_ISREG(st.st_mode) && sampleOf(name, id.m_size, &id.m_sample);
     return id;
 }
 
-bool FileIdentity::is(const struct stat& now) const
+bool FileIdentity::is(const struct stat& now, const QByteArray& path) const
 {
     if (!exists)
         return false;
@@ -128,9 +168,28 @@ bool FileIdentity::is(const struct stat& now) const
     // The held file keeps its number while held; a share that answers the
     // status of a held file by its name tells of whatever holds the name
     // now, so that answer must still carry the number agreed.
-    if (m_held && ::fstat(*m_held, &held) == 0)
-        return sameFile(held, now) && quint64(held.st_dev) == device && quint64(held.st_ino) == inode;
+    if (m_held && ::fstat(*m_held, &held) == 0) {
+        if (!sameFile(held, now))
+            return false;
+        if (quint64(held.st_dev) == device && quint64(held.st_ino) == inode)
+            return true;
+        // A layer that shows its disk's own numbers (use_ino over exFAT or
+        // FAT) gives even a held file a new one at its next look-up: the
+        // name still reaches the agreed file where nothing of it changed.
+        // A share that answers by the name shows another program's file,
+        // with other bytes or times; one written over in place is not told
+        // from it either, and is not replaced.
+        return unchanged(now, path);
+    }
     return quint64(now.st_dev) == device && quint64(now.st_ino) == inode;
+}
+
+bool FileIdentity::unchanged(const struct stat& now, const QByteArray& path) const
+{
+    if (!m_sampled || qint64(now.st_size) != m_size || nanoseconds(now.st_mtim) != m_modifiedNs)
+        return false;
+    QByteArray sample;
+    return sampleOf(path, m_size, &sample) && sample == m_sample;
 }
 
 ReplacingFile::ReplacingFile(const QString& target)
@@ -364,7 +423,7 @@ bool ReplacingFile::replaceTarget()
     // checked, and swapped back should it not be the agreed file.
     if (::renameat2(AT_FDCWD, ours.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
         struct stat old;
-        if (::lstat(ours.constData(), &old) == 0 && m_agreed.is(old)) {
+        if (::lstat(ours.constData(), &old) == 0 && m_agreed.is(old, ours)) {
             if (::unlink(ours.constData()) != 0)
                 m_warnings << says(QT_TRANSLATE_NOOP("KvtFile", "the earlier file could not be removed and stays as %1: %2"))
                                   .arg(QFile::decodeName(ours), systemError(errno));
@@ -387,7 +446,7 @@ bool ReplacingFile::replaceTarget()
     struct stat now;
     if (::lstat(to.constData(), &now) != 0)
         return createTarget(ours);
-    if (!m_agreed.is(now))
+    if (!m_agreed.is(now, to))
         return refuse(Refusal::Changed);
     if (std::rename(ours.constData(), to.constData()) != 0)
         return failed(systemError(errno));
@@ -409,7 +468,7 @@ bool ReplacingFile::commit()
     bool placed;
     if (taken && !m_agreed.exists)
         placed = refuse(Refusal::Appeared);
-    else if (taken && !m_agreed.is(now))
+    else if (taken && !m_agreed.is(now, QFile::encodeName(m_target)))
         placed = refuse(Refusal::Changed);
     else
         placed = taken ? replaceTarget() : createTarget(m_name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -19,11 +20,19 @@ struct FileIdentity
     quint64 inode = 0;
 
     static FileIdentity of(const QString& path);
-    // Whether `now` (what a name reaches now) is this very file.
-    bool is(const struct stat& now) const;
+    // Whether `now` (what the name `path` reaches now) is this very file.
+    bool is(const struct stat& now, const QByteArray& path) const;
 
 private:
+    bool unchanged(const struct stat& now, const QByteArray& path) const;
+
     std::shared_ptr<const int> m_held; // the descriptor that holds it
+    // What the file was when noted: its size, modification time and first
+    // and last bytes (none where it could not be read).
+    qint64 m_size = -1;
+    qint64 m_modifiedNs = 0;
+    QByteArray m_sample;
+    bool m_sampled = false;
 };
 
 // A file written beside its target and put in the target's place only once

@@ -1,4 +1,5 @@
 #include "store/store.h"
+#include "store/storelog.h"
 
 #include "controls/custominformationbox.h"
 #include "controls/custommessagebox.h"
@@ -80,6 +81,8 @@ Store::Store(QObject* parent)
 Store::~Store()
 {
     closeLog();
+    if (m_closed)
+        m_closed->detach();
 }
 
 QString Store::itemNameOf(int index)
@@ -341,7 +344,7 @@ void Store::onStatusUpdated()
     // While a log on the PC is open the instrument's own store states say
     // nothing about it: they neither start, stop nor reset it. With the PC
     // idle, a store started on the instrument itself is followed.
-    if (!onInstrument && (s == 2 || m_file.isOpen()))
+    if (!onInstrument && (s == 2 || isLogOpen()))
         return;
     qDebug() << "store status updated" << s;
     if (x == 1)
@@ -511,20 +514,15 @@ void Store::resetStore()
 {
     m_instrumentResetPending = false;
     setStatus(0);
-    Trouble trouble;
-    if (!isInstrumentStore() || m_file.isOpen()) {
+    if (!isInstrumentStore() || isLogOpen()) {
         m_timer.stop();
         qDebug() << "resetStore m_timer stop";
-        // What another program did to the log since its last row is found
-        // at its close as well, and its rows are kept then too.
-        if (m_file.isOpen())
-            trouble = logTrouble(true);
+        // The writer writes the rows handed to it, looks at the file once
+        // more and closes it, off this thread; what it finds it tells.
         closeLog();
     }
     qDebug() << "resetStore m_waitForStore = false";
     m_waitForStore = false;
-    if (!trouble.text.isEmpty())
-        tell(tr("Store Failed"), std::move(trouble));
 }
 
 void Store::onDisconected()

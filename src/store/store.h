@@ -9,8 +9,10 @@
 #include <QTimer>
 
 #include <array>
+#include <memory>
 
 class StoreModule;
+class LogWriter;
 class QIODevice;
 
 // The latest values of one element (1 to 3, or the sum) as a store writes
@@ -92,8 +94,14 @@ public:
     static QString statusName(uint status);
     uint count() const { return m_count; }
     uint stopCount() const { return m_stopCount; }
-    QString logFileName() const { return m_file.fileName(); }
-    bool isLogOpen() const { return m_file.isOpen(); }
+    QString logFileName() const { return m_logName; }
+    bool isLogOpen() const { return bool(m_log); }
+    // Whether the writer wrote every row handed to it (or the log ended).
+    bool isLogSettled() const { return !m_log || m_written >= m_count; }
+    // Logs whose writer has not ended yet (closed ones end on their own),
+    // and a wait for them all, once the windows are gone.
+    static int closingLogs();
+    static void waitForLogs();
 
     // Item selection.
     static int itemCount() { return 60; }
@@ -171,29 +179,9 @@ private:
     void saveBasicMask(uint e);
     bool beginLog(QString* why);
     void store(const QDateTime& stamp);
-    bool writeChecked(const QByteArray& bytes);
-    void writeFailed();
-    // What another program did to the log, found at a row or at its close,
-    // and how the user is told: at once, or once its rows are kept beside
-    // it by a copy that runs off this thread.
-    struct Trouble
-    {
-        QString text;      // the box's text, or where a copy is to run:
-        int keepFrom = -1; // the descriptor it reads the rows from,
-        QString keptText;  // the text once they are kept (the log's name, the kept one's),
-        QString name;      // the log's name,
-        QString lostText;  // and the text should the copy fail
-    };
-    enum class Content { Ours, OursThenOthers, Others };
-    Content logContent(int fd, qint64 size, qint64 n);
-    QByteArray lastBytes(qint64 n) const;
-    Trouble logTrouble(bool atClose);
-    QString linkCopy() const;
-    void tell(const QString& title, Trouble trouble);
     void closeLog();
+    void logStopped(const LogWriter* log);
     QDateTime rowTime(const QDateTime& nominal, qint64 slackMs) const;
-    void abortLog(const QString& title, const QString& text);
-    void abortLog(const QString& title, Trouble trouble);
     void writeSettingsHeader(QByteArray& out) const;
     QString columnLine() const;
     void basicCells(QString& row, uint e) const;
@@ -217,27 +205,18 @@ private:
     bool m_converting = false;
     bool m_hasEx = true;
     QTimer m_timer;
-    QFile m_file;
     bool m_holdOn = false;
     bool m_waitForStore = false;
     quint64 m_updateCount = 0;
     QDateTime m_startTime;
     bool m_firstTimeout = false;
     int m_columns = 0; // cells of a row, fixed by the column line
-    qint64 m_whole = 0; // bytes of the log up to its last whole line (also after its close)
-    QByteArray m_fileId; // the log's identity on its file system
-    qint64 m_modifiedNs = 0; // the log's modification time after our last write
-    qint64 m_changedNs = 0;  // and its change time
-    QByteArray m_tail;       // the log's last bytes as written: a ring, byte k of the log at k % its size
-    int m_writeError = 0;    // the system's error of the write that failed
-    int m_copy = -1;         // an unnamed copy of the log, where the system has them
-    int m_lastWrite = 0;     // bytes of the last row (or of the head)
-    // Whether the log's file system gives its bytes back while the log is
-    // open: not known before the first look, or zeros only (so the bytes
-    // are compared once the log is closed).
-    enum class ReadBack { Unknown, Bytes, Zeros };
-    ReadBack m_readBack = ReadBack::Unknown;
-    QByteArray m_readBuffer; // the bytes read back, kept from row to row
+    // The log's file, written on a thread of its own, and its name (also
+    // after its close).
+    std::shared_ptr<LogWriter> m_log;
+    std::shared_ptr<LogWriter> m_closed; // the last one closed, whose rows may still be on their way
+    QString m_logName;
+    uint m_written = 0; // rows the writer wrote of the log
     QString m_rowText;   // buffers of the row being written, kept
     QString m_cellsText;
     QByteArray m_rowBytes;

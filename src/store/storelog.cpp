@@ -3,6 +3,7 @@
 // the file's text.
 
 #include "store/store.h"
+#include "store/storelog.h"
 
 #include "controls/custominformationbox.h"
 #include "core/dataframe.h"
@@ -15,17 +16,20 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QStorageInfo>
-#include <QThreadPool>
 #include <QTextStream>
 #include <qplatformdefs.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 #include <cmath>
 #include <cstring>
 
 #include <climits>
+#include <thread>
 
 #include <fcntl.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -253,52 +257,6 @@ bool Store::hasFreeSpace(uint records) const
     return freeDiskBytes(folder) > needed;
 }
 
-bool Store::beginLog(QString* why)
-{
-    const QString path = csvFilePath();
-    m_file.setFileName(path);
-    m_whole = 0;
-    m_lastWrite = 0;
-    m_tail.clear();
-    m_readBack = ReadBack::Unknown;
-    // NewOnly: a log never empties a file that is already there. Unbuffered:
-    // the rows go to the file through its handle, nothing waits in a buffer.
-    // Append: a row goes to the file's end whatever another program did to
-    // the file, never over bytes that are not ours. Readable too, so that
-    // the rows written can be saved elsewhere should another program put its
-    // own file in the log's place.
-    if (path.isEmpty() ||
-        !m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered | QIODevice::Append)) {
-        *why = tr("The log file %1 cannot be created: %2").arg(QDir::toNativeSeparators(path), m_file.errorString());
-        return false;
-    }
-    m_fileId = fileIdentity(m_file.handle());
-#ifdef O_TMPFILE
-    // The same text also goes to a file without a name beside the log, which
-    // vanishes with the log's close: should another program empty or write
-    // over the log, the rows are still there to be kept. Many folders have
-    // no such files (FUSE, exFAT, network shares): the log goes on without
-    // the copy, and keeps from its own file what it can.
-    m_copy = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC,
-                    0666);
-#endif
-    QByteArray text;
-    writeSettingsHeader(text);
-    const QString columns = columnLine();
-    m_columns = columns.count(QLatin1Char(','));
-    text += "Store No.,Date,Time,";
-    text += columns.toUtf8();
-    text += '\n';
-    if (writeChecked(text))
-        return true;
-    // A log without its whole head is no log: it goes again.
-    *why = tr("The log file %1 cannot be created: %2")
-               .arg(QDir::toNativeSeparators(path), qt_error_string(m_writeError));
-    closeLog();
-    QFile::remove(path);
-    return false;
-}
-
 namespace {
 
 // The log's last bytes kept in memory, to tell the log's own bytes from
@@ -385,6 +343,22 @@ int readingHandle(int fd)
     return own >= 0 ? own : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 }
 
+// File systems whose handles may read from a cache that another machine's
+// writes do not reach: FUSE (sshfs and other shares), NFS, SMB.
+bool isShared(decltype(statfs::f_type) type)
+{
+    switch (quint64(type)) {
+    case 0x65735546: // FUSE
+    case 0x6969:     // NFS
+    case 0x517B:     // SMB
+    case 0xFF534D42: // CIFS
+    case 0xFE534D42: // SMB2
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString keptName(const QFileInfo& log, int i)
 {
     return log.absolutePath() + QLatin1Char('/') + log.completeBaseName() + QLatin1Char('-') + QString::number(i) +
@@ -432,15 +406,241 @@ QString copyRows(int from, qint64 size, const QByteArray& tail, const QFileInfo&
 
 } // namespace
 
-void Store::closeLog()
+namespace {
+
+std::mutex g_runningMutex;
+std::condition_variable g_runningEnded;
+int g_running = 0;
+std::vector<std::weak_ptr<LogWriter>> g_writers; // those whose thread runs
+
+} // namespace
+
+std::shared_ptr<LogWriter> LogWriter::begin(const QString& path, const QByteArray& head, QString* why)
 {
-    m_file.close();
-    if (m_copy >= 0)
-        ::close(m_copy);
-    m_copy = -1;
+    std::shared_ptr<LogWriter> log(new LogWriter);
+    log->m_file.setFileName(path);
+    // NewOnly: a log never empties a file that is already there. Unbuffered:
+    // the rows go to the file through its handle, nothing waits in a buffer.
+    // Append: a row goes to the file's end whatever another program did to
+    // the file, never over bytes that are not ours. Readable too, so that
+    // the rows written can be saved elsewhere should another program put its
+    // own file in the log's place.
+    if (path.isEmpty() ||
+        !log->m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered | QIODevice::Append)) {
+        *why = tr("The log file %1 cannot be created: %2").arg(QDir::toNativeSeparators(path), log->m_file.errorString());
+        return nullptr;
+    }
+    log->m_fileId = fileIdentity(log->m_file.handle());
+#ifdef O_TMPFILE
+    // The same text also goes to a file without a name beside the log, which
+    // vanishes with the log's close: should another program empty or write
+    // over the log, the rows are still there to be kept. Many folders have
+    // no such files (FUSE, exFAT, network shares): the log goes on without
+    // the copy, and keeps from its own file what it can.
+    log->m_copy = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                         O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+#endif
+    if (log->writeChecked(head)) {
+        struct stat st;
+        if (::fstat(log->m_file.handle(), &st) == 0) {
+            log->m_modifiedNs = nanoseconds(st.st_mtim);
+            log->m_changedNs = nanoseconds(st.st_ctim);
+        }
+        return log;
+    }
+    // A log without its whole head is no log: it goes again.
+    *why = tr("The log file %1 cannot be created: %2")
+               .arg(QDir::toNativeSeparators(path), qt_error_string(log->m_writeError));
+    log->closeFiles();
+    QFile::remove(path);
+    return nullptr;
 }
 
-bool Store::writeChecked(const QByteArray& bytes)
+LogWriter::~LogWriter()
+{
+    closeFiles();
+}
+
+void LogWriter::closeFiles()
+{
+    m_file.close();
+    for (int* fd : {&m_copy, &m_reader}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+}
+
+void LogWriter::run(Owner owner)
+{
+    m_owner = std::move(owner);
+    m_attached = true;
+    {
+        std::lock_guard<std::mutex> lock(g_runningMutex);
+        ++g_running;
+        g_writers.push_back(shared_from_this());
+    }
+    // The thread holds the writer until it ends: nobody waits for it but
+    // the program's end.
+    std::thread([self = shared_from_this()] {
+        self->loop();
+        std::lock_guard<std::mutex> lock(g_runningMutex);
+        --g_running;
+        g_writers.erase(std::remove_if(g_writers.begin(), g_writers.end(),
+                                       [&](const std::weak_ptr<LogWriter>& w) {
+                                           const auto held = w.lock();
+                                           return !held || held == self;
+                                       }),
+                        g_writers.end());
+        g_runningEnded.notify_all();
+    }).detach();
+}
+
+bool LogWriter::push(const QByteArray& row)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_closing)
+        return true; // the log already stopped: its owner hears so
+    if (int(m_rows.size()) >= kMostWaitingRows || m_waitingBytes + row.size() > kMostWaitingBytes)
+        return false;
+    m_rows.push_back(row);
+    m_waitingBytes += row.size();
+    m_wake.notify_one();
+    return true;
+}
+
+void LogWriter::close()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_closing = true;
+    m_wake.notify_one();
+}
+
+void LogWriter::detach()
+{
+    m_attached = false;
+    m_owner = Owner();
+}
+
+int LogWriter::running()
+{
+    std::lock_guard<std::mutex> lock(g_runningMutex);
+    return g_running;
+}
+
+void LogWriter::waitForAll()
+{
+    // A log still open at the program's end is closed now: its rows are
+    // written all the same.
+    std::vector<std::shared_ptr<LogWriter>> open;
+    {
+        std::lock_guard<std::mutex> lock(g_runningMutex);
+        for (const auto& w : g_writers)
+            if (auto held = w.lock())
+                open.push_back(std::move(held));
+    }
+    for (const auto& log : open)
+        log->close();
+    open.clear();
+    std::unique_lock<std::mutex> lock(g_runningMutex);
+    g_runningEnded.wait(lock, [] { return g_running == 0; });
+}
+
+void LogWriter::post(std::function<void(Owner&)> call)
+{
+    // The owner's side is read on its thread only: whether it still
+    // listens is known there.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self = shared_from_this(), call = std::move(call)] {
+            if (self->m_attached)
+                call(self->m_owner);
+        },
+        Qt::QueuedConnection);
+}
+
+void LogWriter::loop()
+{
+    QByteArray batch;
+    for (;;) {
+        int rows = 0;
+        bool closing = false;
+        batch.resize(0);
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [this] { return !m_rows.empty() || m_closing; });
+            // The rows that waited go at once: one look at the file and one
+            // write for them all, however slow the share.
+            while (!m_rows.empty() && (rows == 0 || batch.size() + m_rows.front().size() <= kCopyChunk)) {
+                batch += m_rows.front();
+                m_waitingBytes -= m_rows.front().size();
+                m_rows.pop_front();
+                ++rows;
+            }
+            closing = m_closing && m_rows.empty();
+        }
+        if (rows > 0) {
+            Trouble trouble = logTrouble(false);
+            if (!trouble.text.isEmpty()) {
+                {
+                    // Rows handed over after this one are not written.
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_closing = true;
+                    m_rows.clear();
+                }
+                closeFiles();
+                post([](Owner& owner) { owner.stopped(); });
+                tell(std::move(trouble));
+                return;
+            }
+            if (!writeChecked(batch)) {
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_closing = true;
+                    m_rows.clear();
+                }
+                const QString text = writeFailed();
+                closeFiles();
+                post([](Owner& owner) { owner.stopped(); });
+                CustomInformationBox::informationLater(tr("Store Failed"), text);
+                return;
+            }
+            post([rows](Owner& owner) { owner.written(rows); });
+            continue;
+        }
+        if (closing) {
+            // What another program did to the log since its last row is
+            // found at its close as well, and its rows are kept then too.
+            Trouble trouble = logTrouble(true);
+            closeFiles();
+            if (!trouble.text.isEmpty())
+                tell(std::move(trouble));
+            return;
+        }
+    }
+}
+
+int LogWriter::reader(int fd)
+{
+    // One read a row through a handle kept open, where the bytes it reads
+    // are what the file holds now: on a local disk every writer meets the
+    // same cache; a share's or FUSE's handle reads past its cache where it
+    // is opened for direct reads. Where that is refused, each look opens a
+    // handle of its own, which asks the server afresh.
+    if (m_reader >= 0)
+        return m_reader;
+    if (!m_freshLooks) {
+        struct statfs fs;
+        const bool remote = ::fstatfs(fd, &fs) == 0 && isShared(fs.f_type);
+        m_reader = ::open(procPath(fd).constData(), O_RDONLY | O_CLOEXEC | (remote ? O_DIRECT : 0));
+        m_freshLooks = m_reader < 0;
+        if (m_reader >= 0)
+            return m_reader;
+    }
+    return readingHandle(fd);
+}
+
+bool LogWriter::writeChecked(const QByteArray& bytes)
 {
     // A write cut short (the disk filled up) tells why only when the rest
     // is tried again.
@@ -472,15 +672,12 @@ bool Store::writeChecked(const QByteArray& bytes)
     std::memcpy(m_tail.data(), from + first, size_t(n - first));
     m_whole = end;
     m_lastWrite = int(qMin<qint64>(bytes.size(), INT_MAX));
-    struct stat st;
-    if (::fstat(m_file.handle(), &st) == 0) {
-        m_modifiedNs = nanoseconds(st.st_mtim);
-        m_changedNs = nanoseconds(st.st_ctim);
-    }
+    // The times after the write are taken at the next look, which then
+    // compares the log's last bytes kept: no round trip more on a share.
     return true;
 }
 
-QByteArray Store::lastBytes(qint64 n) const
+QByteArray LogWriter::lastBytes(qint64 n) const
 {
     QByteArray out(int(n), '\0');
     const int at = int((m_whole - n) % kTailBytes);
@@ -490,7 +687,7 @@ QByteArray Store::lastBytes(qint64 n) const
     return out;
 }
 
-void Store::writeFailed()
+QString LogWriter::writeFailed()
 {
     const QString name = QDir::toNativeSeparators(m_file.fileName());
     const QString why = qt_error_string(m_writeError);
@@ -498,12 +695,11 @@ void Store::writeFailed()
     const bool noSpace = m_writeError == ENOSPC || m_writeError == EDQUOT;
     // The file ends on its last whole row: the part of a row that fitted goes.
     m_file.resize(m_whole);
-    abortLog(tr("Store Failed"),
-             noSpace ? tr("Space is insufficient, please reserve a certain space to try again.") + QLatin1Char('\n') + why
-                     : tr("The log file %1 cannot be written: %2").arg(name, why));
+    return noSpace ? tr("Space is insufficient, please reserve a certain space to try again.") + QLatin1Char('\n') + why
+                   : tr("The log file %1 cannot be written: %2").arg(name, why);
 }
 
-Store::Content Store::logContent(int fd, qint64 size, qint64 n)
+LogWriter::Content LogWriter::logContent(int fd, qint64 size, qint64 n)
 {
     // The log's last `n` bytes as the file holds them now, through a handle
     // of its own (`size` is the file's size, negative where not known: one
@@ -517,15 +713,25 @@ Store::Content Store::logContent(int fd, qint64 size, qint64 n)
         return Content::Others;
     const Content kept = size < 0 || size == m_whole ? Content::Ours : Content::OursThenOthers;
     n = qMin<qint64>(n, qMin<qint64>(m_whole, kTailBytes));
-    const int own = n > 0 ? readingHandle(fd) : -1;
+    int own = n > 0 ? reader(fd) : -1;
     if (own < 0)
         return kept;
     const qint64 asked = n + (size < 0 ? 1 : 0);
     if (m_readBuffer.size() < asked)
         m_readBuffer.resize(int(asked));
     char* back = m_readBuffer.data();
-    const qint64 got = readUpTo(own, m_whole - n, asked, back);
-    ::close(own);
+    qint64 got = readUpTo(own, m_whole - n, asked, back);
+    if (got < 0 && own == m_reader) {
+        // The kept handle cannot read so (direct reads that want aligned
+        // pieces): from now on each look opens its own.
+        ::close(m_reader);
+        m_reader = -1;
+        m_freshLooks = true;
+        own = readingHandle(fd);
+        got = own >= 0 ? readUpTo(own, m_whole - n, asked, back) : -1;
+    }
+    if (own >= 0 && own != m_reader)
+        ::close(own);
     if (got < n)
         return kept;
     const Content after = got > n ? Content::OursThenOthers : kept;
@@ -556,7 +762,7 @@ Store::Content Store::logContent(int fd, qint64 size, qint64 n)
     return Content::Others;
 }
 
-Store::Trouble Store::logTrouble(bool atClose)
+LogWriter::Trouble LogWriter::logTrouble(bool atClose)
 {
     // Another program may have deleted or moved the log, put a file of its
     // own under the log's name, or emptied or written over the log: rows
@@ -659,17 +865,44 @@ Store::Trouble Store::logTrouble(bool atClose)
         trouble.text = keptIn.arg(name, linked);
         return trouble;
     }
-    if (m_copy >= 0)
+    if (m_copy >= 0) {
         trouble.keepFrom = ::fcntl(m_copy, F_DUPFD_CLOEXEC, 0);
-    else if (content != Content::Others)
-        trouble.keepFrom = readingHandle(fd);
+    } else if (content != Content::Others) {
+        // The handle that read the rows back reads them still.
+        trouble.keepFrom = m_reader >= 0 ? ::fcntl(m_reader, F_DUPFD_CLOEXEC, 0) : readingHandle(fd);
+    } else {
+        // What the name reaches now is another program's (an editor's save
+        // on a share: a copy with a line more, renamed over the log), yet
+        // the log's own handle may still reach the log's own file, which
+        // ends with the log's last bytes then.
+        const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        // Past the cache, which a share fills with what its name shows
+        // (the log stops, so its own handle may read so from now on).
+        struct statfs fs;
+        if (own >= 0 && ::fstatfs(own, &fs) == 0 && isShared(fs.f_type)) {
+            const int flags = ::fcntl(own, F_GETFL);
+            if (flags >= 0)
+                ::fcntl(own, F_SETFL, flags | O_DIRECT);
+        }
+        if (readsOurEnd(own))
+            trouble.keepFrom = own;
+        else if (own >= 0)
+            ::close(own);
+    }
     trouble.text = trouble.lostText;
     trouble.keptText = keptIn;
     trouble.name = name;
     return trouble;
 }
 
-QString Store::linkCopy() const
+bool LogWriter::readsOurEnd(int handle) const
+{
+    const qint64 n = qMin<qint64>(m_whole, kTailBytes);
+    QByteArray back(int(n), '\0');
+    return handle >= 0 && n > 0 && readAll(handle, m_whole - n, n, back.data()) && back == lastBytes(n);
+}
+
+QString LogWriter::linkCopy() const
 {
     if (m_copy < 0)
         return QString();
@@ -686,38 +919,83 @@ QString Store::linkCopy() const
     return QString();
 }
 
-void Store::tell(const QString& title, Trouble trouble)
+void LogWriter::tell(Trouble trouble)
 {
+    const QString title = tr("Store Failed");
     if (trouble.keepFrom < 0) {
-        CustomInformationBox::information(title, trouble.text);
+        CustomInformationBox::informationLater(title, trouble.text);
         return;
     }
     // The copy reads through a handle of its own, once the log is closed;
     // the box comes when it ends.
-    const QByteArray tail = lastBytes(qMin<qint64>(m_whole, kTailBytes));
-    const qint64 size = m_whole;
-    const QFileInfo log(m_file.fileName());
-    QThreadPool::globalInstance()->start([=] {
-        const QString kept = copyRows(trouble.keepFrom, size, tail, log);
-        CustomInformationBox::informationLater(title, kept.isEmpty() ? trouble.lostText
-                                                                     : trouble.keptText.arg(trouble.name, kept));
-    });
+    const QString kept = copyRows(trouble.keepFrom, m_whole, lastBytes(qMin<qint64>(m_whole, kTailBytes)),
+                                  QFileInfo(m_file.fileName()));
+    CustomInformationBox::informationLater(title, kept.isEmpty() ? trouble.lostText
+                                                                 : trouble.keptText.arg(trouble.name, kept));
 }
 
-void Store::abortLog(const QString& title, const QString& text)
+bool Store::beginLog(QString* why)
 {
-    closeLog();
-    resetStore();
-    CustomInformationBox::information(title, text);
+    const QString path = csvFilePath();
+    m_logName = path;
+    QByteArray text;
+    writeSettingsHeader(text);
+    const QString columns = columnLine();
+    m_columns = columns.count(QLatin1Char(','));
+    text += "Store No.,Date,Time,";
+    text += columns.toUtf8();
+    text += '\n';
+    // A log closed before, still writing its last rows, is no more this
+    // worker's to count.
+    if (m_closed)
+        m_closed->detach();
+    m_closed.reset();
+    m_log = LogWriter::begin(path, text, why);
+    if (!m_log)
+        return false;
+    m_written = 0;
+    const LogWriter* log = m_log.get();
+    LogWriter::Owner owner;
+    owner.written = [this](int rows) {
+        for (int k = 0; k < rows; ++k)
+            emit countChanged(++m_written);
+    };
+    owner.stopped = [this, log] { logStopped(log); };
+    m_log->run(std::move(owner));
+    return true;
 }
 
-void Store::abortLog(const QString& title, Trouble trouble)
+void Store::closeLog()
 {
-    closeLog();
-    resetStore();
-    tell(title, std::move(trouble));
+    if (!m_log)
+        return;
+    m_log->close();
+    // Its last rows are still counted as they reach the file.
+    m_closed = std::move(m_log);
 }
 
+void Store::logStopped(const LogWriter* log)
+{
+    // The writer found the log's trouble at a row and tells it itself.
+    if (m_closed.get() == log) {
+        m_closed.reset();
+        return;
+    }
+    if (m_log.get() != log)
+        return;
+    m_log.reset();
+    resetStore();
+}
+
+int Store::closingLogs()
+{
+    return LogWriter::running();
+}
+
+void Store::waitForLogs()
+{
+    LogWriter::waitForAll();
+}
 
 void Store::writeSettingsHeader(QByteArray& out) const
 {
@@ -1036,16 +1314,11 @@ void Store::store(const QDateTime& stamp)
         qDebug() << "Store::store m_holdOn";
         return;
     }
-    if (!m_file.isOpen())
+    if (!m_log)
         return;
     ++m_count;
     if (m_count <= 10)
         qDebug() << "store count=" << m_count;
-    Trouble trouble = logTrouble(false);
-    if (!trouble.text.isEmpty()) {
-        abortLog(tr("Store Failed"), std::move(trouble));
-        return;
-    }
     // The row's buffers live on from record to record: a row with every
     // harmonic is tens of kilobytes, and allocating and releasing that much
     // at each frame makes the heap grow and shrink every time.
@@ -1112,11 +1385,17 @@ void Store::store(const QDateTime& stamp)
     }
     if (!ascii)
         bytes = row.toUtf8();
-    if (!writeChecked(bytes)) {
-        writeFailed();
+    // The row goes to the writer; the page counts it once it is written.
+    if (!m_log->push(bytes)) {
+        const QString name = QDir::toNativeSeparators(m_logName);
+        closeLog();
+        resetStore();
+        CustomInformationBox::information(tr("Store Failed"),
+                                          tr("The log file %1 cannot keep up with the measurements; storage stopped. "
+                                             "The rows written so far are in it.")
+                                              .arg(name));
         return;
     }
-    emit countChanged(m_count);
     if (m_count >= m_stopCount) {
         qDebug() << "Store::resetLater m_needDoReset = true";
         m_needDoReset = true;

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 #include <QElapsedTimer>
 
@@ -65,6 +66,8 @@ private slots:
     void logGoesOnOnEveryFileSystem();
     void keptRowsNeverStallTheWindow_data();
     void keptRowsNeverStallTheWindow();
+    void windowNeverWaitsForTheLog();
+    void logThatCannotKeepUpSaysSo();
     void metadataChangesKeepTheLog_data();
     void metadataChangesKeepTheLog();
     void rowTimesFollowTheFrames_data();
@@ -84,6 +87,7 @@ private:
     void startLogWithOneRow(bool everyItem = false);
     void feedStatus(quint32 state, quint32 count, quint32 exception = 0);
     void feedFrame(float urms, float p);
+    void feedFrameWritten(float urms, float p);
     QByteArray sent();
     QString logText() const;
 
@@ -109,6 +113,8 @@ void TestStore::init()
 void TestStore::cleanup()
 {
     delete m_store;
+    // Logs closed with the worker write their last rows on their own.
+    QTRY_COMPARE_WITH_TIMEOUT(Store::closingLogs(), 0, 60000);
     delete m_device;
     delete m_pa;
     Store::setFreeBytesOverride(-1);
@@ -152,6 +158,22 @@ void TestStore::feedFrame(float urms, float p)
     m_store->onDataUpdated(2);
 }
 
+// A frame, and the wait until the log's writer wrote the row (or the log
+// ended).
+void TestStore::feedFrameWritten(float urms, float p)
+{
+    feedFrame(urms, p);
+    // The writer's word comes as an event: turns of the event loop until
+    // it came, as short as the writer is quick.
+    QElapsedTimer waited;
+    waited.start();
+    while (!m_store->isLogSettled() && waited.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::usleep(100);
+    }
+    QVERIFY(m_store->isLogSettled());
+}
+
 // A log on the PC, one row a frame, started and written its first row;
 // with every item, a row is tens of kilobytes and a log grows fast.
 void TestStore::startLogWithOneRow(bool everyItem)
@@ -168,7 +190,7 @@ void TestStore::startLogWithOneRow(bool everyItem)
     feedFrame(230.0f, 1.0f);
     m_store->start();
     QCOMPARE(m_store->status(), 2u);
-    feedFrame(230.0f, 1.0f);
+    feedFrameWritten(230.0f, 1.0f);
 }
 
 QByteArray TestStore::sent()
@@ -181,8 +203,12 @@ QByteArray TestStore::sent()
 
 QString TestStore::logText() const
 {
-    // What the disk holds, also where the file system gives back zeros
-    // while the log is open.
+    // What the disk holds once the log's writer wrote what it was handed
+    // (or, the log closed, once it ended), also where the file system
+    // gives back zeros while the log is open.
+    if (!QTest::qWaitFor([this] { return m_store->isLogSettled(); }, 60000) ||
+        (!m_store->isLogOpen() && !QTest::qWaitFor([] { return Store::closingLogs() == 0; }, 60000)))
+        return QStringLiteral("<the log's writer did not end>");
     FsSeam::Inside raw;
     QFile f(m_store->logFileName());
     if (!f.open(QIODevice::ReadOnly))
@@ -514,7 +540,7 @@ void TestStore::stopCountEndsTheLog()
     QSignalSpy count(m_store, &Store::countChanged);
     for (int k = 0; k < 4; ++k)
         feedFrame(230.0f, 1.0f);
-    QCOMPARE(count.size(), 2);
+    QTRY_COMPARE(count.size(), 2);
     QCOMPARE(m_store->status(), 0u); // closed without a question
     QVERIFY(!m_store->isLogOpen());
     QVERIFY(AbstractMessageBox::shownBoxes().isEmpty());
@@ -534,7 +560,7 @@ void TestStore::pauseWritesNoRecord()
     QSignalSpy count(m_store, &Store::countChanged);
     m_store->onStoreIntervalTimeOut();
     feedFrame(230.0f, 1.0f);
-    QCOMPARE(count.size(), 1);
+    QTRY_COMPARE(count.size(), 1);
     m_store->onStoreIntervalTimeOut();
     m_store->stop(); // the user pauses before the next frame
     QCOMPARE(m_store->status(), 1u);
@@ -548,7 +574,7 @@ void TestStore::pauseWritesNoRecord()
     m_store->start();
     m_store->onStoreIntervalTimeOut();
     feedFrame(230.0f, 1.0f);
-    QCOMPARE(count.size(), 2);
+    QTRY_COMPARE(count.size(), 2);
 }
 
 // Whether the folder's own file system has files without a name (a FUSE
@@ -630,8 +656,8 @@ void TestStore::vanishedFileStopsTheLog()
     const QString path = m_store->logFileName();
     // Three times the bytes the log keeps to compare, and more.
     while (atTheEnd && QFileInfo(path).size() <= 3 * 64 * 1024)
-        feedFrame(230.0f, 1.0f);
-    feedFrame(230.0f, 1.0f);
+        feedFrameWritten(230.0f, 1.0f);
+    feedFrameWritten(230.0f, 1.0f);
     const QString written = logText();
     const QByteArray bytes = written.toUtf8();
     // Another process does it, as a user's tools would.
@@ -683,7 +709,7 @@ void TestStore::vanishedFileStopsTheLog()
         // The file system gives back no bytes while the log is open: the
         // log goes on a row, and the bytes are compared at its close.
         feedFrame(230.0f, 1.0f);
-        QCOMPARE(count.size(), 1);
+        QTRY_COMPARE(count.size(), 1);
         QVERIFY(AbstractMessageBox::shownBoxes().isEmpty());
         count.clear();
         {
@@ -698,8 +724,8 @@ void TestStore::vanishedFileStopsTheLog()
     } else {
         feedFrame(230.0f, 1.0f);
     }
+    QTRY_COMPARE(m_store->status(), 0u);
     QCOMPARE(count.size(), 0);
-    QCOMPARE(m_store->status(), 0u);
     QVERIFY(!m_store->isLogOpen());
     // A copy of the rows runs beside the window: the box comes at its end.
     QTRY_COMPARE(AbstractMessageBox::shownBoxes().size(), 1);
@@ -753,7 +779,7 @@ void TestStore::movedLogKeepsItsRowsWhereItWent()
     QFETCH(bool, atClose);
     FsSeam::Below seam(m_dir.path(), FsSeam::fileSystem(fs));
     startLogWithOneRow();
-    feedFrame(230.0f, 1.0f);
+    feedFrameWritten(230.0f, 1.0f);
     const QString path = m_store->logFileName();
     const QString moved = to == QLatin1String("folder") ? m_dir.filePath(QStringLiteral("renamed.csv"))
                                                        : m_dir.filePath(QStringLiteral("elsewhere/renamed.csv"));
@@ -767,8 +793,8 @@ void TestStore::movedLogKeepsItsRowsWhereItWent()
         m_store->onDisconected();
     else
         feedFrame(230.0f, 1.0f);
+    QTRY_COMPARE(m_store->status(), 0u);
     QCOMPARE(count.size(), 0);
-    QCOMPARE(m_store->status(), 0u);
     QVERIFY(!m_store->isLogOpen());
     QTRY_COMPARE(AbstractMessageBox::shownBoxes().size(), 1);
     const auto box = AbstractMessageBox::shownBoxes().first();
@@ -805,7 +831,7 @@ void TestStore::logLostOnTheServerStopsTheLog_data()
     QTest::addColumn<bool>("atClose");
     for (const QByteArray& fs :
          {QByteArray("local disk"), QByteArray("share answering by name"), QByteArray("fuse passthrough")})
-        for (const char* how : {"deleted", "renamed"})
+        for (const char* how : {"deleted", "renamed", "saved over"})
             for (bool atClose : {false, true})
                 QTest::newRow(qPrintable(QStringLiteral("%1 on the server (%2)%3")
                                              .arg(QLatin1String(how), QString::fromLatin1(fs),
@@ -826,24 +852,43 @@ void TestStore::logLostOnTheServerStopsTheLog()
     QFETCH(bool, atClose);
     FsSeam::Below seam(m_dir.path(), FsSeam::fileSystem(fs));
     startLogWithOneRow();
-    feedFrame(230.0f, 1.0f);
+    feedFrameWritten(230.0f, 1.0f);
     const QString path = m_store->logFileName();
-    const QString written = logText();
+    QString written = logText();
     const QString renamed = m_dir.filePath(QStringLiteral("renamed.csv"));
     const QString onServer = serverPath(path);
-    if (how == QLatin1String("deleted"))
+    qint64 saved = -1; // the size of what the editor saved
+    if (how == QLatin1String("deleted")) {
         QVERIFY(QFile::remove(onServer));
-    else
+    } else if (how == QLatin1String("renamed")) {
         QVERIFY(QFile::rename(onServer, serverPath(renamed)));
+    } else {
+        // As the server's editor saves what it read a row before (so the
+        // log's last row went into the file the save then took the name
+        // of): a copy with a line more, renamed over the log.
+        const QString copy = serverPath(m_dir.filePath(QStringLiteral("saved.tmp")));
+        QVERIFY(QFile::copy(onServer, copy));
+        feedFrameWritten(230.0f, 1.0f);
+        written = logText();
+        QFile c(copy);
+        QVERIFY(c.open(QIODevice::Append));
+        QVERIFY(c.write("a line of the editor's\n") > 0);
+        c.close();
+        saved = c.size();
+        QCOMPARE(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(onServer).constData()), 0);
+    }
     // The share shows it (sshfs's cache keeps a name 20 s).
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(path), 60000);
+    if (how == QLatin1String("saved over"))
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(path).size(), saved, 60000);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(path), 60000);
     QSignalSpy count(m_store, &Store::countChanged);
     if (atClose)
         m_store->onDisconected();
     else
         feedFrame(230.0f, 1.0f);
+    QTRY_COMPARE(m_store->status(), 0u);
     QCOMPARE(count.size(), 0);
-    QCOMPARE(m_store->status(), 0u);
     QVERIFY(!m_store->isLogOpen());
     QTRY_COMPARE(AbstractMessageBox::shownBoxes().size(), 1);
     const auto box = AbstractMessageBox::shownBoxes().first();
@@ -856,12 +901,23 @@ void TestStore::logLostOnTheServerStopsTheLog()
                                              "stopped. The rows written so far are in %2.")
                                   .arg(path, renamed);
     // A share that lost the name cannot tell where the file went: the rows
-    // are kept as a deleted log's.
+    // are kept as a deleted log's. A log saved over by another program
+    // keeps its rows beside it, where a share shows them as another
+    // file's, or as its content written over.
+    const QString savedText =
+        QStringLiteral("The log file %1 was replaced by another file; storage stopped. The rows written so far are "
+                       "kept in %2.")
+            .arg(path, keptName);
+    const QString writtenOverText = QStringLiteral("The log file %1 was emptied or written over by another program; "
+                                                   "storage stopped. The rows written so far are kept in %2.")
+                                        .arg(path, keptName);
     if (how == QLatin1String("deleted"))
         QCOMPARE(box.text, keptText);
+    else if (how == QLatin1String("saved over"))
+        QVERIFY2(box.text == savedText || box.text == writtenOverText, qPrintable(box.text));
     else
         QVERIFY2(box.text == keptText || box.text == movedText, qPrintable(box.text));
-    const QString holder = box.text == keptText ? keptName : renamed;
+    const QString holder = box.text == movedText ? renamed : keptName;
     QFile f(holder);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(f.readAll()), written);
@@ -904,7 +960,7 @@ void TestStore::metadataChangesKeepTheLog()
     const QString path = m_store->logFileName();
     int rows = 1;
     for (; QFileInfo(path).size() <= 3 * 64 * 1024; ++rows)
-        feedFrame(230.0f, 1.0f);
+        feedFrameWritten(230.0f, 1.0f);
     if (paused)
         m_store->stop();
     // Where times are whole seconds, a time set to now moves only in the
@@ -936,7 +992,7 @@ void TestStore::metadataChangesKeepTheLog()
     } else {
         feedFrame(230.0f, 1.0f);
         feedFrame(230.0f, 1.0f);
-        QCOMPARE(count.size(), 2);
+        QTRY_COMPARE(count.size(), 2);
         QCOMPARE(m_store->status(), 2u);
         QVERIFY(m_store->isLogOpen());
         const auto boxes = AbstractMessageBox::shownBoxes();
@@ -966,11 +1022,12 @@ void TestStore::logGoesOnOnEveryFileSystem()
     QSignalSpy count(m_store, &Store::countChanged);
     for (int k = 0; k < 6; ++k)
         feedFrame(230.0f + k, 1.0f);
-    QCOMPARE(count.size(), 6);
+    QTRY_COMPARE(count.size(), 6);
     QCOMPARE(m_store->status(), 2u);
     const QString path = m_store->logFileName();
     m_store->onDisconected();
     QVERIFY(!m_store->isLogOpen());
+    QTRY_COMPARE(Store::closingLogs(), 0);
     const auto boxes = AbstractMessageBox::shownBoxes();
     QVERIFY2(boxes.isEmpty(), qPrintable(boxes.isEmpty() ? QString() : boxes.first().text));
     QFile f(path);
@@ -1008,8 +1065,8 @@ void TestStore::keptRowsNeverStallTheWindow()
     const QString path = m_store->logFileName();
     // Three times the largest piece the rows are copied in, and more.
     constexpr qint64 size = (3 << 20) + (64 << 10);
-    for (int k = 0; QFileInfo(path).size() < size; ++k)
-        feedFrame(230.0f + float(k % 100), 1.0f);
+    for (int k = 0; QFileInfo(path).size() < size && m_store->isLogOpen(); ++k)
+        feedFrameWritten(230.0f + float(k % 100), 1.0f);
     const QString written = logText();
     const QString moved = m_dir.filePath(QStringLiteral("moved.csv"));
     if (how == QLatin1String("deleted")) {
@@ -1072,6 +1129,79 @@ void TestStore::keptRowsNeverStallTheWindow()
     qInfo("%s", qPrintable(why));
     QVERIFY2(windowBytes.second == 0, qPrintable(why));
     QVERIFY2(windowBytes.first <= size / 16, qPrintable(why));
+}
+
+// Frames as the instrument sends them, on a share whose every call takes a
+// round trip (the FUSE pass-through's run with a delay per call says how
+// long): handling a frame never waits for the log's file, and every row
+// reaches it.
+void TestStore::windowNeverWaitsForTheLog()
+{
+    const qint64 roundTrip = qEnvironmentVariableIntValue("VANTREL_FUSE_CALL_DELAY_MS");
+    startLogWithOneRow();
+    QSignalSpy count(m_store, &Store::countChanged);
+    constexpr int frames = 30;
+    int fed = 0;
+    qint64 longest = 0; // the longest a frame's handling took
+    QTimer pace;
+    pace.setInterval(20);
+    QObject::connect(&pace, &QTimer::timeout, [&] {
+        if (fed == frames)
+            return;
+        QElapsedTimer took;
+        took.start();
+        feedFrame(230.0f + float(fed), 1.0f);
+        longest = qMax(longest, took.elapsed());
+        ++fed;
+    });
+    pace.start();
+    QTRY_COMPARE_WITH_TIMEOUT(fed, frames, 60000);
+    pace.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(count.size(), frames, 120000);
+    QCOMPARE(m_store->status(), 2u);
+    QVERIFY(AbstractMessageBox::shownBoxes().isEmpty());
+    const QString log = logText();
+    QCOMPARE(log.mid(log.indexOf(QStringLiteral("\nStore No.,")) + 1).count(QLatin1Char('\n')), 2 + frames);
+    const QString why = QStringLiteral("a frame took %1 ms at most, a call on the share %2 ms").arg(longest).arg(roundTrip);
+    qInfo("%s", qPrintable(why));
+    // One call on the log's file from the window's thread would take a
+    // whole round trip.
+    if (roundTrip > 0)
+        QVERIFY2(longest < roundTrip, qPrintable(why));
+}
+
+// A disk that holds every write far longer than the frames come: the rows
+// wait for it up to a bound, then the log stops and says so; every row
+// handed over before is written, numbered on without a gap.
+void TestStore::logThatCannotKeepUpSaysSo()
+{
+    FsSeam::Below seam(m_dir.path(), FsSeam::fileSystem("local disk"));
+    startLogWithOneRow(true);
+    const QString path = m_store->logFileName();
+    FsSeam::slowWrites(1000);
+    const auto fast = qScopeGuard([] { FsSeam::slowWrites(0); });
+    for (int k = 0; k < 20000 && m_store->status() == 2; ++k)
+        feedFrame(230.0f, 1.0f);
+    QCOMPARE(m_store->status(), 0u);
+    FsSeam::slowWrites(0);
+    const uint handed = m_store->count() - 1; // the last one was refused
+    QTRY_COMPARE(AbstractMessageBox::shownBoxes().size(), 1);
+    const auto box = AbstractMessageBox::shownBoxes().first();
+    QCOMPARE(box.title, QStringLiteral("Store Failed"));
+    QCOMPARE(box.text, QStringLiteral("The log file %1 cannot keep up with the measurements; storage stopped. The "
+                                      "rows written so far are in it.")
+                           .arg(path));
+    QTRY_COMPARE_WITH_TIMEOUT(Store::closingLogs(), 0, 120000);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    int at = 0;
+    while (at < lines.size() && !lines.at(at).startsWith("Store No.,"))
+        ++at;
+    QCOMPARE(uint(lines.size() - at - 2), handed); // the column line, then the rows, then the end
+    for (uint k = 1; k <= handed; ++k)
+        QVERIFY(lines.at(at + int(k)).startsWith(QByteArray::number(k) + ','));
+    QCOMPARE(AbstractMessageBox::shownBoxes().size(), 1);
 }
 
 void TestStore::rowTimesFollowTheFrames_data()
@@ -1168,12 +1298,12 @@ void TestStore::fullDiskStopsTheLogKeepingRows()
         seam.reset(new FsSeam::Below(m_dir.path(), quota));
     const bool fillsUp = limit == QLatin1String("tmpfs") || seam;
     startLogWithOneRow();
-    feedFrame(230.0f, 1.0f);
+    feedFrameWritten(230.0f, 1.0f);
     QCOMPARE(m_store->count(), 2u);
     QSignalSpy count(m_store, &Store::countChanged);
     if (fillsUp) {
         for (int k = 0; k < 5000 && m_store->status() == 2; ++k)
-            feedFrame(230.0f + k, 1.0f);
+            feedFrameWritten(230.0f + k, 1.0f);
     } else {
         const QString before = logText();
         signal(SIGXFSZ, SIG_IGN);
@@ -1182,15 +1312,19 @@ void TestStore::fullDiskStopsTheLogKeepingRows()
         rlimit tight = old;
         tight.rlim_cur = rlim_t(QFileInfo(m_store->logFileName()).size() + (limit == QLatin1String("size") ? 0 : 7));
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
-        feedFrame(230.0f, 1.0f);
-        setrlimit(RLIMIT_FSIZE, &old);
+        {
+            // The writer meets the limit on its own thread.
+            const auto loosen = qScopeGuard([&] { setrlimit(RLIMIT_FSIZE, &old); });
+            feedFrame(230.0f, 1.0f);
+            QTRY_COMPARE(m_store->status(), 0u);
+        }
         QCOMPARE(count.size(), 0);
         QCOMPARE(logText(), before); // every finished row is still there, and nothing else
     }
-    QCOMPARE(m_store->status(), 0u);
+    QTRY_COMPARE(m_store->status(), 0u);
     QVERIFY(!m_store->isLogOpen());
+    QTRY_COMPARE(AbstractMessageBox::shownBoxes().size(), 1);
     const auto boxes = AbstractMessageBox::shownBoxes();
-    QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.first().title, QStringLiteral("Store Failed"));
     QVERIFY2(QRegularExpression(text).match(boxes.first().text).hasMatch(), qPrintable(boxes.first().text));
     // Whole rows only, each as wide as the column line, numbered on.

@@ -202,11 +202,13 @@ void TestStoreEndToEnd::pcLogWritesACsv()
     // Nothing goes to the instrument's storage.
     QCOMPARE(m_sim->commandCount("STOR:OPER START"), 0);
     const int rows = int(store->count());
-    QCOMPARE(text("storeCountLbl").toInt(), rows);
+    // The page counts the rows once they are in the file.
+    QTRY_COMPARE(text("storeCountLbl").toInt(), rows);
     const QString path = store->logFileName();
     child<QPushButton>("storeResetBtn")->click();
     QTRY_COMPARE(text("storeStatusLbl"), QStringLiteral("Ready"));
     QVERIFY(!store->isLogOpen());
+    QTRY_COMPARE(Store::closingLogs(), 0);
 
     // A spreadsheet's reader gets a row per record, each as wide as the
     // column line, the numbers readable.

@@ -21,6 +21,7 @@
 // are added here, not in a test, so that every test meets the same ones.
 
 #include <QByteArray>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 
@@ -292,6 +293,14 @@ public:
 // inode number.
 inline void evict()
 {
+    // A FUSE pass-through that renumbers (its --renumber run) lets go too:
+    // every file, held or not, shows a new number from now on.
+    const QByteArray generations = qgetenv("TESMOND_FUSE_RENUMBER");
+    if (!generations.isEmpty()) {
+        QFile counter(QString::fromLocal8Bit(generations));
+        if (counter.open(QIODevice::Append))
+            counter.write("x", 1);
+    }
     std::lock_guard<std::mutex> lock(state().mutex);
     State& s = state();
     ++s.generation;

@@ -5,13 +5,13 @@ when the file system has no rename2), no unnamed files, and inode numbers
 the FUSE library gives (a file gets a new one when it is read back after
 leaving the cache).
 
-  fusepassthrough.py [--no-chmod] [--stat-by-path] [--links] --run PROGRAM [ARGUMENT...]
+  fusepassthrough.py [--no-chmod] [--stat-by-path] [--renumber] [--links] --run PROGRAM [ARGUMENT...]
       mounts a passthrough of a fresh folder, runs the program with TMPDIR
       in it (and TESMOND_FUSE_SERVER_TMPDIR naming the same folder on the
       server's side, where a file can be deleted or renamed behind the
       mount's back), unmounts; exits 77 (skipped) where FUSE cannot be
       mounted.
-  fusepassthrough.py [--no-chmod] [--stat-by-path] [--links] ROOT MOUNTPOINT
+  fusepassthrough.py [--no-chmod] [--stat-by-path] [--renumber] [--links] ROOT MOUNTPOINT
       shows ROOT at MOUNTPOINT until it is unmounted.
 
 With --no-chmod the file system has no chmod (it says ENOSYS), as fusefat:
@@ -23,6 +23,12 @@ it, and the kernel keeps none of it: once the server deleted or renamed an
 open file, its fstat() fails with ENOENT (reading and writing through the
 open handle still work).
 
+With --renumber it shows numbers of its own, as a layer that shows its
+disk's numbers does over exFAT or FAT (use_ino): a file, held open or not,
+gets a new one at its next look-up once the cache let go, which a test
+says by writing a byte to the file TESMOND_FUSE_RENUMBER names (the
+seam's FsSeam::evict() does); the kernel keeps none of the status.
+
 With --links it has hard links, and closes and renames as sshfs does (see
 like_sshfs).
 
@@ -33,9 +39,9 @@ one):
   --write-rate BYTES    writes go at that many bytes a second
 A share far away:
   --call-delay-ms MS    every call (a look-up, a status, an open, a folder
-                        made, a write...) takes MS milliseconds more, its
-                        round trip; the kernel keeps no status or name, so
-                        that each of them is asked again
+                        made, a read, a write, a close) takes MS milliseconds
+                        more, as one round trip to a server; the kernel keeps
+                        no status or name, so that each of them is asked again
 """
 
 import ctypes
@@ -49,6 +55,7 @@ import threading
 import time
 
 SKIP = 77
+RENUMBER_ENV = "TESMOND_FUSE_RENUMBER"
 
 # The slow disk's settings travel in the environment, so that the server
 # that --run starts has them too.
@@ -76,8 +83,9 @@ def take_slow_disk_options(args):
 
 
 def slow_disk():
-    """True when writes are slowed."""
-    return bool(os.environ.get(WRITE_DELAY_ENV) or os.environ.get(WRITE_RATE_ENV))
+    """True when writes (or all calls) are slowed: the kernel then hands
+    over big writes, as shares take them."""
+    return bool(os.environ.get(WRITE_DELAY_ENV) or os.environ.get(WRITE_RATE_ENV) or os.environ.get(CALL_DELAY_ENV))
 
 
 def pace_write(size):
@@ -131,7 +139,7 @@ def like_sshfs(operations):
     return LikeSshfs
 
 
-def serve(root, mountpoint, no_chmod=False, stat_by_path=False, links=False):
+def serve(root, mountpoint, no_chmod=False, stat_by_path=False, links=False, renumber=None):
     from fusepy import FUSE, FuseOSError, Operations
 
     call_delay = float(os.environ.get(CALL_DELAY_ENV, "0")) / 1000.0
@@ -144,7 +152,7 @@ def serve(root, mountpoint, no_chmod=False, stat_by_path=False, links=False):
             return os.path.join(self.root, path.lstrip("/"))
 
         def __call__(self, op, path, *args):
-            if call_delay > 0:
+            if call_delay > 0 and op not in ("init", "destroy"):
                 time.sleep(call_delay)
             try:
                 return super().__call__(op, path, *args)
@@ -166,10 +174,18 @@ def serve(root, mountpoint, no_chmod=False, stat_by_path=False, links=False):
         def getattr(self, path, fh=None):
             by_path = fh is None or stat_by_path
             st = os.lstat(self.real(path)) if by_path else os.fstat(fh)
-            # No st_ino: the FUSE library numbers the files itself.
-            return {key: getattr(st, key) for key in (
+            # No st_ino: the FUSE library numbers the files itself; or
+            # numbers of its own, moved on at each letting go of the cache.
+            attributes = {key: getattr(st, key) for key in (
                 "st_mode", "st_nlink", "st_uid", "st_gid", "st_size",
                 "st_atime", "st_mtime", "st_ctime")}
+            if renumber:
+                try:
+                    generation = os.stat(renumber).st_size
+                except OSError:
+                    generation = 0
+                attributes["st_ino"] = (st.st_ino + (generation << 32)) & 0xFFFFFFFFFFFFFFFF
+            return attributes
 
         def readdir(self, path, fh):
             return [".", ".."] + os.listdir(self.real(path))
@@ -208,7 +224,9 @@ def serve(root, mountpoint, no_chmod=False, stat_by_path=False, links=False):
             os.utime(self.real(path), times, follow_symlinks=False)
 
         def open(self, path, flags):
-            return os.open(self.real(path), flags)
+            # Direct reads are the kernel's way past its cache: the server
+            # reads its disk as it always does.
+            return os.open(self.real(path), flags & ~os.O_DIRECT)
 
         def create(self, path, mode, fi=None):
             return os.open(self.real(path), os.O_RDWR | os.O_CREAT | os.O_EXCL, mode)
@@ -242,7 +260,9 @@ def serve(root, mountpoint, no_chmod=False, stat_by_path=False, links=False):
     # itself may write anywhere.
     # By path, the kernel asks every time: what the server did shows at once.
     far = call_delay > 0
-    options = dict(attr_timeout=0, entry_timeout=0, negative_timeout=0) if stat_by_path or far else {}
+    options = dict(attr_timeout=0, entry_timeout=0, negative_timeout=0) if stat_by_path or far or renumber else {}
+    if renumber:
+        options["use_ino"] = True
     if slow_disk():
         options["big_writes"] = True
     operations = like_sshfs(Passthrough) if links else Passthrough
@@ -258,7 +278,7 @@ def unmount(mountpoint):
     libc.umount2(mountpoint.encode(), 2)  # MNT_DETACH: the programs are done with it
 
 
-def run(program, arguments, no_chmod=False, stat_by_path=False, links=False):
+def run(program, arguments, no_chmod=False, stat_by_path=False, links=False, renumber=False):
     if not os.path.exists("/dev/fuse"):
         skip("this machine has no /dev/fuse")
     try:
@@ -270,10 +290,14 @@ def run(program, arguments, no_chmod=False, stat_by_path=False, links=False):
     mountpoint = os.path.join(work, "mnt")
     os.mkdir(root)
     os.mkdir(mountpoint)
+    generations = os.path.join(work, "renumber")
+    if renumber:
+        open(generations, "w").close()
     # The server's words go to a file: a pipe nobody reads could stop it.
     log = open(os.path.join(work, "server.log"), "w+")
     server = subprocess.Popen([sys.executable, os.path.abspath(__file__)] + (["--no-chmod"] if no_chmod else [])
-                              + (["--stat-by-path"] if stat_by_path else []) + (["--links"] if links else [])
+                              + (["--stat-by-path"] if stat_by_path else [])
+                              + (["--renumber", generations] if renumber else []) + (["--links"] if links else [])
                               + [root, mountpoint],
                               stdout=log, stderr=subprocess.STDOUT)
     deadline = time.monotonic() + 15
@@ -320,6 +344,8 @@ def run(program, arguments, no_chmod=False, stat_by_path=False, links=False):
             except OSError:
                 pass
         env = dict(os.environ, TMPDIR=tmp, TESMOND_FUSE_SERVER_TMPDIR=os.path.join(root, "tmp"))
+        if renumber:
+            env[RENUMBER_ENV] = generations
         print("==== " + os.path.basename(program) + " with TMPDIR on FUSE", flush=True)
         if subprocess.call([program] + arguments, env=env) != 0:
             failed.append(os.path.basename(program))
@@ -349,13 +375,22 @@ if __name__ == "__main__":
     stat_by_path = args[:1] == ["--stat-by-path"]
     if stat_by_path:
         args = args[1:]
+    # Served: the file that counts the lettings go; run: made by the run.
+    renumber = None
+    if args[:1] == ["--renumber"]:
+        if len(args) >= 2 and args[1] != "--run" and len(args) >= 4:
+            renumber = args[1]
+            args = args[2:]
+        else:
+            renumber = True
+            args = args[1:]
     links = args[:1] == ["--links"]
     if links:
         args = args[1:]
     if len(args) >= 2 and args[0] == "--run":
-        sys.exit(run(args[1], args[2:], no_chmod, stat_by_path, links))
+        sys.exit(run(args[1], args[2:], no_chmod, stat_by_path, links, bool(renumber)))
     if len(args) == 2:
-        serve(args[0], args[1], no_chmod, stat_by_path, links)
+        serve(args[0], args[1], no_chmod, stat_by_path, links, renumber if isinstance(renumber, str) else None)
         sys.exit(0)
     print(__doc__, file=sys.stderr)
     sys.exit(2)

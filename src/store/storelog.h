@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QFile>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+// The PC log's file from its open to its close, on a thread of its own: the
+// storage worker hands it the rows, it checks the file and writes them, and
+// tells the worker what became of them. The window's thread never waits for
+// the log's disk or share.
+class LogWriter : public std::enable_shared_from_this<LogWriter>
+{
+    Q_DECLARE_TR_FUNCTIONS(Store)
+
+public:
+    // What the writer tells its owner, on the owner's thread.
+    struct Owner
+    {
+        std::function<void(int rows)> written; // rows more are in the file
+        std::function<void()> stopped;         // the log stopped at a row (its box comes from the writer)
+    };
+
+    // Creates the file (never one that is there) and writes its head, on the
+    // calling thread; null, with the reason, when the log cannot begin.
+    static std::shared_ptr<LogWriter> begin(const QString& path, const QByteArray& head, QString* why);
+    ~LogWriter();
+
+    // The thread starts; what it finds goes to `owner` until detach().
+    void run(Owner owner);
+    // Hands a row over; false when the rows waiting are more than the disk
+    // can take in time (nothing is handed over then).
+    bool push(const QByteArray& row);
+    // No more rows: those handed over are written, the file is checked once
+    // more and closed, and the thread ends on its own.
+    void close();
+    // The owner hears nothing more (owner's thread).
+    void detach();
+
+    // Writers whose thread has not ended yet, and a wait for them all (the
+    // program's end, once the windows are gone).
+    static int running();
+    static void waitForAll();
+
+    // Rows that may wait for the disk, and their bytes at most.
+    static constexpr int kMostWaitingRows = 4096;
+    static constexpr qint64 kMostWaitingBytes = 64 << 20;
+
+private:
+    LogWriter() = default;
+    struct Trouble
+    {
+        QString text;      // the box's text, or where a copy is to run:
+        int keepFrom = -1; // the descriptor it reads the rows from,
+        QString keptText;  // the text once they are kept (the log's name, the kept one's),
+        QString name;      // the log's name,
+        QString lostText;  // and the text should the copy fail
+    };
+    enum class Content { Ours, OursThenOthers, Others };
+    void loop();
+    void post(std::function<void(Owner&)> call);
+    bool writeChecked(const QByteArray& bytes);
+    QString writeFailed();
+    Content logContent(int fd, qint64 size, qint64 n);
+    QByteArray lastBytes(qint64 n) const;
+    Trouble logTrouble(bool atClose);
+    QString linkCopy() const;
+    bool readsOurEnd(int handle) const;
+    void tell(Trouble trouble);
+    void closeFiles();
+    int reader(int fd);
+
+    // The owner's side, touched on the owner's thread only.
+    Owner m_owner;
+    bool m_attached = false;
+
+    // Between the threads.
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<QByteArray> m_rows;
+    qint64 m_waitingBytes = 0;
+    bool m_closing = false;
+
+    // The writer's thread's own from run() on.
+    QFile m_file;
+    qint64 m_whole = 0;  // bytes of the log up to its last whole line (also after its close)
+    QByteArray m_fileId; // the log's identity on its file system
+    qint64 m_modifiedNs = 0; // the log's modification time after our last write
+    qint64 m_changedNs = 0;  // and its change time
+    QByteArray m_tail;       // the log's last bytes as written: a ring, byte k of the log at k % its size
+    int m_writeError = 0;    // the system's error of the write that failed
+    int m_copy = -1;         // an unnamed copy of the log, where the system has them
+    int m_lastWrite = 0;     // bytes of the last write (the head, or the rows written at once)
+    int m_reader = -1;       // a handle of its own that reads the log back, kept open
+    bool m_freshLooks = false; // where none can be kept: each look opens one
+    // Whether the log's file system gives its bytes back while the log is
+    // open: not known before the first look, or zeros only (so the bytes
+    // are compared once the log is closed).
+    enum class ReadBack { Unknown, Bytes, Zeros };
+    ReadBack m_readBack = ReadBack::Unknown;
+    QByteArray m_readBuffer; // the bytes read back, kept from row to row
+};
