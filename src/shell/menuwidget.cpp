@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -33,6 +34,10 @@ QSize wholeSize(const QWidget* page)
 MenuWidget::MenuWidget(QWidget* parent) : QDialog(parent), ui(new Ui::CommonMenuWidget)
 {
     ui->setupUi(this);
+    // The form's largest size bounds a page's preferred size (see
+    // fitToScreen); the dialog itself grows past it where a page needs more.
+    m_formMost = maximumSize();
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     setObjectName(QStringLiteral("menuwidget"));
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -128,15 +133,29 @@ void MenuWidget::fitToScreen()
     QWidget* page = m_scrollArea->widget();
     if (!page)
         return;
-    const QSize whole = wholeSize(page);
-    m_pageSize = whole;
-    // The page keeps its whole size also where it scrolls: squeezed below
-    // it, its rows would run into each other.
+    const QSize preferred = wholeSize(page);
+    m_pageSize = preferred;
+    m_scrollArea->setFixedSize(preferred);
+    m_contentFrame->updateGeometry();
+    // What the dialog needs around the page: title bar, frame and margins.
+    const QSize around = ui->verticalLayout->totalMinimumSize() - preferred;
+    // The dialog is bounded as a window first shown at its preferred size
+    // is: by the form's largest size and two thirds of its screen. A page
+    // whose preferred size passes that takes what is left, never less than
+    // its least size (no empty band under a tab that wants more than it
+    // shows).
+    QSize most = m_formMost;
+    const QWidget* on = m_anchor ? m_anchor.data() : this;
+    if (const QScreen* screen = on->screen() ? on->screen() : QGuiApplication::primaryScreen())
+        most = most.boundedTo(screen->geometry().size() * 2 / 3);
+    const QSize least = page->minimumSizeHint().expandedTo(page->minimumSize());
+    const QSize whole = preferred.boundedTo(most - around).expandedTo(least);
+    // The page keeps that size also where it scrolls: squeezed below it,
+    // its rows would run into each other.
     page->resize(whole);
     m_scrollArea->setFixedSize(whole);
     m_contentFrame->updateGeometry();
     // What the dialog needs around the page: title bar, frame and margins.
-    const QSize around = ui->verticalLayout->totalMinimumSize() - whole;
     const QSize room = PopupPlacement::availableArea(m_anchor ? m_anchor.data() : this).size() - around;
     QSize shown = whole;
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scrollArea);
