@@ -139,17 +139,20 @@ void MenuWidget::fitToScreen()
     m_contentFrame->updateGeometry();
     // What the dialog needs around the page: title bar, frame and margins.
     const QSize around = ui->verticalLayout->totalMinimumSize() - preferred;
-    // The dialog is bounded as a window first shown at its preferred size
-    // is: by the form's largest size and two thirds of its screen. A page
-    // whose preferred size passes that takes what is left, never less than
-    // its least size (no empty band under a tab that wants more than it
-    // shows).
-    QSize most = m_formMost;
+    // The dialog is as high as a window first shown at its preferred size
+    // is: at most the form's largest height and two thirds of its screen's.
+    // A page that would like more takes what is left, never less than its
+    // least height (no empty band under a tab that asks for more than it
+    // shows). Its width is the one it asks for: narrower, its controls
+    // would be cut.
+    int most = m_formMost.height();
     const QWidget* on = m_anchor ? m_anchor.data() : this;
     if (const QScreen* screen = on->screen() ? on->screen() : QGuiApplication::primaryScreen())
-        most = most.boundedTo(screen->geometry().size() * 2 / 3);
-    const QSize least = page->minimumSizeHint().expandedTo(page->minimumSize());
-    const QSize whole = preferred.boundedTo(most - around).expandedTo(least);
+        most = qMin(most, screen->geometry().height() * 2 / 3);
+    // Its least height as a layout takes it: the one the page sets, where it
+    // sets one, else what its own layout needs.
+    const int least = page->minimumHeight() > 0 ? page->minimumHeight() : page->minimumSizeHint().height();
+    const QSize whole(preferred.width(), qMax(qMin(preferred.height(), most - around.height()), least));
     // The page keeps that size also where it scrolls: squeezed below it,
     // its rows would run into each other.
     page->resize(whole);

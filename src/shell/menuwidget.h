@@ -65,7 +65,7 @@ private:
     QScrollArea* m_scrollArea;
     // The page's preferred size when the dialog was last fitted to it.
     QSize m_pageSize;
-    // The form's largest size.
+    // The form's largest size: its height bounds a page's preferred one.
     QSize m_formMost;
 
     // Gives the page's scroll area the page's whole size, or what the

@@ -266,9 +266,10 @@ private slots:
         QCOMPARE(dialog.scrollArea()->horizontalScrollBar()->maximum(), qMax(0, grownSize.width() - port->width()));
     }
 
-    // A page that would like more room than the form's largest size (541
-    // high) gets what that leaves, down to its least size, and shows it all
-    // without scrolling; a page whose least size is larger gets that.
+    // A page that would like to be higher than the form's largest size (541)
+    // gets what that leaves, down to its least height, and shows it all
+    // without scrolling; a page whose least height is more gets that. Its
+    // width is the one it asks for.
     void boundsThePagesPreferredSize_data()
     {
         QTest::addColumn<QSize>("least");
@@ -276,7 +277,8 @@ private slots:
         QTest::addColumn<QSize>("expected"); // empty: what the bound leaves
         QTest::newRow("fits") << QSize(200, 100) << QSize(300, 200) << QSize(300, 200);
         QTest::newRow("wants more") << QSize(200, 100) << QSize(300, 1000) << QSize();
-        QTest::newRow("needs more") << QSize(200, 560) << QSize(300, 1000) << QSize(300, 560);
+        QTest::newRow("needs more") << QSize(200, 450) << QSize(300, 1000) << QSize(300, 450);
+        QTest::newRow("wide") << QSize(200, 100) << QSize(700, 200) << QSize(700, 200);
     }
 
     void boundsThePagesPreferredSize()
@@ -300,7 +302,8 @@ private slots:
         if (expected.isValid()) {
             QCOMPARE(page->size(), expected);
         } else {
-            QVERIFY2(dialog.height() <= 541 && page->height() >= least.height() && page->height() < preferred.height(),
+            QVERIFY2(dialog.height() <= 541 && page->height() >= least.height() && page->height() < preferred.height() &&
+                         page->width() == preferred.width(),
                      qPrintable(QStringLiteral("dialog %1 high, page %2").arg(dialog.height()).arg(page->height())));
         }
     }
