@@ -42,6 +42,20 @@ QPoint g_curPos;
 constexpr Qt::WindowFlags kFramelessFlags = Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
                                             Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
 
+// What lies below the title bar, in the window's scroll area: never less
+// than the form's least size, nor than its bars need for what they show
+// now. The scroll area asks this hint whenever the bars' layout changes.
+class ScrolledBody : public QWidget
+{
+public:
+    explicit ScrolledBody(const QSize& least) : m_least(least) {}
+
+    QSize minimumSizeHint() const override { return m_least.expandedTo(QWidget::minimumSizeHint()); }
+
+private:
+    const QSize m_least;
+};
+
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWindow)
@@ -254,45 +268,97 @@ void MainWindow::adjustSizes()
     adjustWidgetSize(ui->combineBtn, ScaleBoth);
     // The side bar's least width holds its buttons, scaled, with their margins.
     adjustWidgetSize(ui->verToolBar, ScaleWidth);
-    for (QWidget* w : {ui->startBtn, ui->singleBtn, ui->integStartBtn, ui->integResetBtn,
-                       ui->integSettingsBtn, ui->storeStartBtn, ui->storeResetBtn, ui->storeSettingsBtn})
+    const QList<QWidget*> tools = {ui->startBtn,         ui->singleBtn,     ui->integStartBtn,
+                                   ui->integResetBtn,    ui->integSettingsBtn, ui->storeStartBtn,
+                                   ui->storeResetBtn,    ui->storeSettingsBtn, ui->numericBtn,
+                                   ui->waveBtn,          ui->trendBtn,      ui->vectorBtn,
+                                   ui->barBtn};
+    for (QWidget* w : tools)
         adjustWidgetSize(w, ScaleBoth);
-    // The form's size scaled runs past a small screen (1220 x 760 at 125 %
-    // is wider than 1280 x 800 leaves, and at 150 % the bars alone need more
-    // than it has): what lies below the title bar then scrolls, and the
-    // window takes the screen's available area.
+    // Scaled, a caption may be wider than its button: the button stands
+    // centred over it. At 100 % each sits at its column's left, as the
+    // form has it.
     if (property("adjusted").toBool()) {
-        QLayout* outer = ui->centralWidget->layout();
-        const int at = outer ? outer->indexOf(ui->horizontalLayout_6) : -1;
-        if (at >= 0) {
-            m_scaledSize = size();
-            outer->removeItem(ui->horizontalLayout_6);
-            auto* body = new QWidget;
-            body->setObjectName(QStringLiteral("bodyWidget"));
-            body->setLayout(ui->horizontalLayout_6);
-            bodyArea = new QScrollArea(ui->centralWidget);
-            bodyArea->setObjectName(QStringLiteral("bodyArea"));
-            bodyArea->setFrameShape(QFrame::NoFrame);
-            bodyArea->setWidgetResizable(true);
-            // Seen only by its scroll bars: no Tab stop, no fill of its own
-            // (the window's black shows as it did around the bars).
-            bodyArea->setFocusPolicy(Qt::NoFocus);
-            bodyArea->viewport()->setAutoFillBackground(false);
-            bodyArea->setWidget(body);
-            body->setAutoFillBackground(false);
-            static_cast<QBoxLayout*>(outer)->insertWidget(at, bodyArea);
-            // The form's least size now binds what scrolls, not the window:
-            // the bars keep the room they had, their labels whole.
-            const QMargins around = outer->contentsMargins();
-            m_bodyLeast = ui->centralWidget->minimumSize() -
-                          QSize(around.left() + around.right(),
-                                around.top() + around.bottom() + ui->titleFrame->minimumSizeHint().height());
-            body->setMinimumSize(m_bodyLeast.expandedTo(ui->horizontalLayout_6->totalMinimumSize()));
-            ui->centralWidget->setMinimumSize(0, 0);
-        }
-        const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
-        if (shown)
-            fitToArea(shown->availableGeometry());
+        const QList<QLayout*> layouts = ui->horToolBar->findChildren<QLayout*>();
+        for (QWidget* tool : tools)
+            for (QLayout* l : layouts)
+                if (l->setAlignment(tool, Qt::AlignHCenter))
+                    break;
+    }
+    // What lies below the title bar sits in a scroll area: where the screen
+    // is smaller than the form's size (1220 x 760 on a 1024 x 768 screen;
+    // scaled, 1525 x 950 at 125 % on 1280 x 800, and at 150 % the bars alone
+    // need more than that screen has) it scrolls, and the window takes the
+    // screen's available area. Where the screen holds the form, the area is
+    // exactly the body's size and not seen.
+    QLayout* outer = ui->centralWidget->layout();
+    const int at = outer ? outer->indexOf(ui->horizontalLayout_6) : -1;
+    if (at >= 0) {
+        m_scaledSize = size();
+        // Nested, the form's inner layout has no margins; as the top layout
+        // of a widget of its own it would take the style's (a band of the
+        // window's black around the bars): it keeps those it had.
+        const QMargins innerMargins = ui->horizontalLayout_6->contentsMargins();
+        outer->removeItem(ui->horizontalLayout_6);
+        // The form's least size binds what scrolls, not the window: the bars
+        // keep the room they had, their labels whole. Beyond it, what the
+        // bars need now (a read-out's text as it changes, the polished
+        // fonts) widens the body, and so the scroll range.
+        const QMargins around = outer->contentsMargins();
+        auto* body = new ScrolledBody(
+            ui->centralWidget->minimumSize() -
+            QSize(around.left() + around.right(),
+                  around.top() + around.bottom() + ui->titleFrame->minimumSizeHint().height()));
+        body->setObjectName(QStringLiteral("bodyWidget"));
+        body->setLayout(ui->horizontalLayout_6);
+        ui->horizontalLayout_6->setContentsMargins(innerMargins);
+        bodyArea = new QScrollArea(ui->centralWidget);
+        bodyArea->setObjectName(QStringLiteral("bodyArea"));
+        bodyArea->setFrameShape(QFrame::NoFrame);
+        bodyArea->setWidgetResizable(true);
+        // Seen only by its scroll bars: no Tab stop, no fill of its own
+        // (the window's black shows as it did around the bars).
+        bodyArea->setFocusPolicy(Qt::NoFocus);
+        bodyArea->viewport()->setAutoFillBackground(false);
+        bodyArea->setWidget(body);
+        body->setAutoFillBackground(false);
+        static_cast<QBoxLayout*>(outer)->insertWidget(at, bodyArea);
+        ui->centralWidget->setMinimumSize(0, 0);
+    }
+    // The read-outs of the status bar are as wide as their texts: the bar
+    // tells when one of its labels changes, a read-out frame when one of
+    // its own does.
+    for (QWidget* w : {static_cast<QWidget*>(ui->modeLbl), static_cast<QWidget*>(ui->label_Integ),
+                       static_cast<QWidget*>(ui->label_Store), static_cast<QWidget*>(ui->label_update),
+                       static_cast<QWidget*>(ui->label_update_2), static_cast<QWidget*>(ui->frame_IntegStatu),
+                       static_cast<QWidget*>(ui->frame_StoreStatu), static_cast<QWidget*>(ui->frame_Update),
+                       static_cast<QWidget*>(ui->frame_range)}) {
+        m_readOuts.append({w, w->minimumWidth()});
+        if (w->layout())
+            w->installEventFilter(this);
+    }
+    ui->statusBar->installEventFilter(this);
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (shown)
+        fitToArea(shown->availableGeometry());
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest && watched->isWidgetType() &&
+        (watched == ui->statusBar || ui->statusBar->isAncestorOf(static_cast<QWidget*>(watched))))
+        widenReadOuts();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::widenReadOuts()
+{
+    // Only the widths: their heights are the form's (the bar's height is
+    // fixed, and a font's line height is taller than what it draws).
+    for (const auto& readOut : qAsConst(m_readOuts)) {
+        const int needed = qMax(readOut.second, readOut.first->minimumSizeHint().width());
+        if (readOut.first->minimumWidth() != needed)
+            readOut.first->setMinimumWidth(needed);
     }
 }
 
@@ -301,11 +367,21 @@ void MainWindow::fitToArea(const QRect& available)
     if (!layout() || available.isEmpty())
         return;
     if (bodyArea) {
-        // The form's size, scaled, where the area holds it; never less than
+        // The form's size (scaled) where the area holds it; never less than
         // the title bar and the scroll area's least size need.
         const QSize wanted = m_scaledSize.isValid() ? m_scaledSize : size();
-        const QSize fitted = wanted.boundedTo(available.size()).expandedTo(layout()->totalMinimumSize());
-        setFixedSize(fitted.boundedTo(available.size()));
+        const QSize fitted =
+            wanted.boundedTo(available.size()).expandedTo(layout()->totalMinimumSize()).boundedTo(available.size());
+        if (minimumSize() == maximumSize()) {
+            // Scaled, the window's size is fixed.
+            setFixedSize(fitted);
+        } else {
+            // At 100 % the form's size is the least one, as far as the area
+            // holds it; the window may grow (maximised) and never leaves it.
+            setMinimumSize(fitted);
+            if (!isMaximized() && (width() > available.width() || height() > available.height()))
+                resize(size().boundedTo(available.size()).expandedTo(fitted));
+        }
     }
     // Placed within the area, top-left corner (and so the title bar) first.
     QRect frame = frameGeometry();
@@ -397,28 +473,11 @@ void MainWindow::timerEvent(QTimerEvent* event)
 
 void MainWindow::showEvent(QShowEvent* event)
 {
-    // The central widget's least size is the form's, unscaled: at a large
-    // text scale its bars need more (their labels are as wide as their texts
-    // in the fonts the style sheets give, the side bar's buttons are taller),
-    // and a window held smaller squeezes their buttons onto each other.
-    // Known only once the window is polished, so asked here; the window only
-    // grows.
-    QWidget* central = centralWidget();
-    if (bodyArea && bodyArea->widget() && bodyArea->widget()->layout()) {
-        // What scrolls holds its bars whole, as the polished fonts need.
-        for (QLayout* inner : findChildren<QLayout*>())
-            inner->invalidate();
-        QWidget* body = bodyArea->widget();
-        body->setMinimumSize(m_bodyLeast.expandedTo(body->layout()->totalMinimumSize()));
-    } else if (property("adjusted").toBool() && central && central->layout() && layout()) {
-        for (QLayout* inner : findChildren<QLayout*>())
-            inner->invalidate();
-        const QSize needed = central->layout()->totalMinimumSize();
-        if (needed.width() > central->minimumWidth() || needed.height() > central->minimumHeight()) {
-            central->setMinimumSize(central->minimumSize().expandedTo(needed));
-            setFixedSize(size().expandedTo(layout()->totalMinimumSize()));
-        }
-    }
+    // The bars' least sizes are known only once the window is polished
+    // (their labels are as wide as their texts in the fonts the style sheets
+    // give): asked anew here, so that what scrolls holds them whole.
+    for (QLayout* inner : findChildren<QLayout*>())
+        inner->invalidate();
     // Within the available area of the screen it is shown on.
     if (!isMaximized()) {
         const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();

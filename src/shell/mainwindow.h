@@ -5,6 +5,8 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
+#include <QPair>
+#include <QPixmap>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -80,6 +82,9 @@ public:
     MenuWidget* settingsPopup() const { return menuWidget; }
     // The full path of the next screenshot with the given suffix.
     QString imageFilePath(const QString& suffix) const;
+    // The picture the screenshot saves: the whole window, with all of what
+    // lies below the title bar also where that scrolls.
+    QPixmap wholePicture();
     bool isStoreConversionRunning() const { return conversionRunning; }
     StoreConversionDialog* storeConversionDialog() const { return conversionDialog; }
     KvtFile* converter() const { return kvtConverter; }
@@ -152,9 +157,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void connectSignals();
+    // Widens the status bar's captions and read-outs to what their texts
+    // need now, never below the form's least widths.
+    void widenReadOuts();
     void bindOprations();
     void adjustSizes();
     void resetStatus();
@@ -203,13 +212,17 @@ private:
     QButtonGroup* settingsGroup = nullptr;
     SplitterWidget* splitter = nullptr;
     MenuWidget* menuWidget = nullptr;
-    // At a large text scale, holds all below the title bar and scrolls it
-    // where the screen is too small; null at 100 %.
+    // Holds all below the title bar and scrolls it where the screen is too
+    // small for the form's size.
     QScrollArea* bodyArea = nullptr;
-    // The form's size scaled, which the window takes where the screen holds it.
+    // The form's size (scaled), which the window takes where the screen
+    // holds it.
     QSize m_scaledSize;
-    // The least size of what scrolls: the form's, without the title bar.
-    QSize m_bodyLeast;
+    // The status bar's captions and read-out frames, with the form's least
+    // width of each: the form sets it explicitly, which would otherwise
+    // hide from the layouts what their texts need (a long integration
+    // time, a larger text scale, another language).
+    QList<QPair<QWidget*, int>> m_readOuts;
     ConnectionWidget* connectionWidget = nullptr;
     FileExplorer* fileExplorer = nullptr;
     LoadDialog* loadDialog = nullptr;

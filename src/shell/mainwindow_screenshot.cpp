@@ -5,12 +5,15 @@
 #include "core/settings.h"
 #include "shell/mainwindow.h"
 #include "shell/winscreenshot.h"
+#include "ui_mainwindow.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
 #include <QPixmap>
+#include <QScrollArea>
 
 namespace {
 
@@ -69,10 +72,36 @@ QString MainWindow::imageFilePath(const QString& suffix) const
     return folderPath + QLatin1Char('/') + candidate;
 }
 
+QPixmap MainWindow::wholePicture()
+{
+    QWidget* body = bodyArea ? bodyArea->widget() : nullptr;
+    const QSize seen = bodyArea ? bodyArea->viewport()->size() : QSize();
+    if (!body || (body->width() <= seen.width() && body->height() <= seen.height()))
+        return grab();
+    // The body scrolls: the picture shows all of it, unscrolled, under the
+    // title bar stretched over its width, as the window would be drawn on a
+    // screen that holds it (and no scroll bar).
+    const QRect area = bodyArea->geometry();
+    const QRect title = ui->titleFrame->geometry();
+    const QSize whole(width() - area.width() + body->width(), height() - area.height() + body->height());
+    QPixmap picture(whole * devicePixelRatioF());
+    picture.setDevicePixelRatio(devicePixelRatioF());
+    // The window's background (its style sheet's black) shows along its
+    // edges and between the bars: the body fills nothing of its own.
+    picture.fill(Qt::black);
+    QPainter painter(&picture);
+    // The title bar drawn at the picture's width, then given back its own.
+    ui->titleFrame->setGeometry(title.adjusted(0, 0, whole.width() - width(), 0));
+    ui->titleFrame->render(&painter, title.topLeft());
+    ui->titleFrame->setGeometry(title);
+    body->render(&painter, area.topLeft(), QRegion(), QWidget::DrawChildren);
+    return picture;
+}
+
 void MainWindow::printScreen()
 {
     const QString path = imageFilePath(QStringLiteral(".png"));
-    const QPixmap picture = grab();
+    const QPixmap picture = wholePicture();
     if (!picture.save(path, "png")) {
         qWarning() << "Screenshot could not be saved to" << path;
         showInformation(tr("The screenshot could not be saved to %1").arg(QDir::toNativeSeparators(path)));

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -33,6 +34,10 @@ QSize wholeSize(const QWidget* page)
 MenuWidget::MenuWidget(QWidget* parent) : QDialog(parent), ui(new Ui::CommonMenuWidget)
 {
     ui->setupUi(this);
+    // The form's largest size bounds a page's preferred size (see
+    // fitToScreen); the dialog itself grows past it where a page needs more.
+    m_formMost = maximumSize();
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     setObjectName(QStringLiteral("menuwidget"));
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -128,15 +133,32 @@ void MenuWidget::fitToScreen()
     QWidget* page = m_scrollArea->widget();
     if (!page)
         return;
-    const QSize whole = wholeSize(page);
-    m_pageSize = whole;
-    // The page keeps its whole size also where it scrolls: squeezed below
-    // it, its rows would run into each other.
+    const QSize preferred = wholeSize(page);
+    m_pageSize = preferred;
+    m_scrollArea->setFixedSize(preferred);
+    m_contentFrame->updateGeometry();
+    // What the dialog needs around the page: title bar, frame and margins.
+    const QSize around = ui->verticalLayout->totalMinimumSize() - preferred;
+    // The dialog is as high as a window first shown at its preferred size
+    // is: at most the form's largest height and two thirds of its screen's.
+    // A page that would like more takes what is left, never less than its
+    // least height (no empty band under a tab that asks for more than it
+    // shows). Its width is the one it asks for: narrower, its controls
+    // would be cut.
+    int most = m_formMost.height();
+    const QWidget* on = m_anchor ? m_anchor.data() : this;
+    if (const QScreen* screen = on->screen() ? on->screen() : QGuiApplication::primaryScreen())
+        most = qMin(most, screen->geometry().height() * 2 / 3);
+    // Its least height as a layout takes it: the one the page sets, where it
+    // sets one, else what its own layout needs.
+    const int least = page->minimumHeight() > 0 ? page->minimumHeight() : page->minimumSizeHint().height();
+    const QSize whole(preferred.width(), qMax(qMin(preferred.height(), most - around.height()), least));
+    // The page keeps that size also where it scrolls: squeezed below it,
+    // its rows would run into each other.
     page->resize(whole);
     m_scrollArea->setFixedSize(whole);
     m_contentFrame->updateGeometry();
     // What the dialog needs around the page: title bar, frame and margins.
-    const QSize around = ui->verticalLayout->totalMinimumSize() - whole;
     const QSize room = PopupPlacement::availableArea(m_anchor ? m_anchor.data() : this).size() - around;
     QSize shown = whole;
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scrollArea);

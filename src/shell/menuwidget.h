@@ -63,8 +63,10 @@ private:
     QHBoxLayout* m_outerLayout;
     QFrame* m_contentFrame;
     QScrollArea* m_scrollArea;
-    // The page's size when the dialog was last fitted to it.
+    // The page's preferred size when the dialog was last fitted to it.
     QSize m_pageSize;
+    // The form's largest size: its height bounds a page's preferred one.
+    QSize m_formMost;
 
     // Gives the page's scroll area the page's whole size, or what the
     // available area of the screen leaves room for when that is less.

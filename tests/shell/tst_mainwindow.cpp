@@ -9,6 +9,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QScreen>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -101,6 +102,11 @@ private slots:
     {
         MainWindow w;
         QCOMPARE(w.objectName(), QStringLiteral("MainWindow"));
+        // The form's least size, where the screen holds it (the offscreen
+        // one, 800 x 600, does not: what lies below the title bar scrolls).
+        const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+        QCOMPARE(w.minimumSize(), QSize(1220, 760).boundedTo(screen));
+        w.fitToArea(QRect(0, 0, 1280, 800));
         QCOMPARE(w.minimumSize(), QSize(1220, 760));
         QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(w.windowTitle(), QStringLiteral("Vantrel"));

@@ -3,7 +3,9 @@
 // program's font, style sheets and translation: the texts of its top bars,
 // tool bar and side bar are whole, none of their controls cover each other
 // or run past their bar, and up to 125 % the window fits the available
-// area of a 1280 x 800 screen (a 40 pixel task bar taken off).
+// area of a 1280 x 800 screen (a 40 pixel task bar taken off). On every
+// screen its bars reach its 1 pixel frame as at 100 %, the read-outs are
+// whole as they change, and the screenshot holds the whole window.
 
 #include "support/layoutcheck.h"
 #include "support/programlook.h"
@@ -12,10 +14,19 @@
 
 #include "controls/dpiscale.h"
 #include "shell/application.h"
+#include "core/settings.h"
 #include "shell/mainwindow.h"
+#include "shell/winscreenshot.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QResource>
 #include <QScreen>
 #include <QTranslator>
@@ -110,6 +121,8 @@ private slots:
             QTest::newRow(QByteArray(QByteArray("1920x1080") + lang).constData()) << QRect(0, 0, 1920, 1040) << chinese;
             QTest::newRow(QByteArray(QByteArray("1280x800 task bar on top") + lang).constData())
                 << QRect(0, 40, 1280, 760) << chinese;
+            // Smaller than the form's size at 100 %.
+            QTest::newRow(QByteArray(QByteArray("1024x768") + lang).constData()) << QRect(0, 0, 1024, 728) << chinese;
         }
     }
 
@@ -152,6 +165,192 @@ private slots:
         for (const QString& fault : qAsConst(faults))
             qWarning().noquote() << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults").arg(faults.size())));
+    }
+
+
+    // Where the window is shown and a screen's available area; the body
+    // scrolled back to its origin.
+    static void showFitted(MainWindow& w, const QRect& available)
+    {
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.fitToArea(available);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(available.contains(w.frameGeometry()));
+    }
+
+    static QRect rectIn(const QWidget* w, const QWidget* window)
+    {
+        return QRect(w->mapTo(window, QPoint()), w->size());
+    }
+
+    void screens_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::newRow("1280x800") << QRect(0, 0, 1280, 760);
+        QTest::newRow("1366x768") << QRect(0, 0, 1366, 728);
+        QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1040);
+        QTest::newRow("holds the window") << QRect(0, 0, 3000, 2000);
+    }
+
+    // The title bar, the side bar and the bars reach the window's 1 pixel
+    // frame at every scale, as at 100 %: no band of the window's black
+    // between them and its edges (nor around what scrolls).
+    void barsReachTheWindowsFrame_data() { screens_data(); }
+
+    void barsReachTheWindowsFrame()
+    {
+        QFETCH(QRect, available);
+        MainWindow w;
+        showFitted(w, available);
+        auto* area = w.findChild<QScrollArea*>(QStringLiteral("bodyArea"));
+        QVERIFY(area && area->widget());
+        QWidget* body = area->widget();
+        QStringList faults;
+        auto expect = [&](const char* what, const QRect& actual, const QRect& wanted) {
+            if (actual != wanted)
+                faults << QStringLiteral("%1 at %2,%3 %4x%5, not %6,%7 %8x%9")
+                              .arg(QLatin1String(what))
+                              .arg(actual.x()).arg(actual.y()).arg(actual.width()).arg(actual.height())
+                              .arg(wanted.x()).arg(wanted.y()).arg(wanted.width()).arg(wanted.height());
+        };
+        const QRect inner = w.rect().adjusted(1, 1, -1, -1);
+        auto* title = w.findChild<QWidget*>(QStringLiteral("titleFrame"));
+        QVERIFY(title);
+        expect("title bar", rectIn(title, &w), QRect(inner.topLeft(), QSize(inner.width(), title->height())));
+        const int below = inner.top() + title->height();
+        expect("scroll area", rectIn(area, &w), QRect(inner.left(), below, inner.width(), inner.bottom() + 1 - below));
+        // In what scrolls: the side bar at its left, top and bottom, the
+        // status bar at its top, the bars and the view area at its right,
+        // the view area at its bottom.
+        auto edges = [&](const char* name) {
+            auto* bar = w.findChild<QWidget*>(QLatin1String(name));
+            return bar ? rectIn(bar, body) : QRect();
+        };
+        const QRect side = edges("verToolBar");
+        expect("side bar", side, QRect(0, 0, side.width(), body->height()));
+        const QRect status = edges("statusBar");
+        expect("status bar", status, QRect(side.width(), 0, body->width() - side.width(), status.height()));
+        const QRect tools = edges("horToolBar");
+        expect("tool bar", tools, QRect(side.width(), tools.y(), body->width() - side.width(), tools.height()));
+        const QRect view = edges("mainViewFrame");
+        expect("view area", view,
+               QRect(side.width(), view.y(), body->width() - side.width(), body->height() - view.y()));
+        // What scrolls fills the area where the area holds it.
+        const QSize seen = area->viewport()->size();
+        if (body->width() < seen.width() || body->height() < seen.height())
+            faults << QStringLiteral("body %1x%2 within an area of %3x%4")
+                          .arg(body->width()).arg(body->height()).arg(seen.width()).arg(seen.height());
+        for (const QString& fault : qAsConst(faults))
+            qWarning().noquote() << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    // The read-outs of the status bar are whole with their longest values,
+    // set while the window is shown, also where the body scrolls.
+    void readOutsWholeAsTheyChange_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<bool>("chinese");
+        for (const bool chinese : {false, true}) {
+            const char* lang = chinese ? " zh" : " en";
+            QTest::newRow(QByteArray(QByteArray("1280x800") + lang).constData()) << QRect(0, 0, 1280, 760) << chinese;
+            QTest::newRow(QByteArray(QByteArray("1920x1080") + lang).constData()) << QRect(0, 0, 1920, 1040) << chinese;
+        }
+    }
+
+    void readOutsWholeAsTheyChange()
+    {
+        QFETCH(QRect, available);
+        QFETCH(bool, chinese);
+        if (chinese)
+            QCoreApplication::installTranslator(&m_chinese);
+        MainWindow w;
+        showFitted(w, available);
+        const struct {
+            const char* label;
+            const char* text;
+        } values[] = {{"integTimeLbl", "10000:00:00"}, {"integStatusLbl", "Running"}, {"storeStatusLbl", "Running"},
+                      {"storeCountLbl", "1000000"},    {"updateCountLbl", "1000000"}, {"updateRateLbl", "20s"}};
+        for (const auto& value : values) {
+            auto* label = w.findChild<QLabel*>(QLatin1String(value.label));
+            QVERIFY(label);
+            label->setText(QLatin1String(value.text));
+            label->show();
+        }
+        auto* bar = w.findChild<QFrame*>(QStringLiteral("statusBar"));
+        QVERIFY(bar);
+        // The bars take the new texts' room once their layouts have run.
+        QTRY_VERIFY2(LayoutCheck::cutTexts(bar).isEmpty(), qPrintable(LayoutCheck::cutTexts(bar).join(QStringLiteral("; "))));
+        const QRect shown = available.translated(-w.geometry().topLeft()) & w.rect();
+        const QStringList faults = LayoutCheck::faults(bar, &w, shown);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    // The screenshot holds the whole window: where the body scrolls, what
+    // the window would show on a screen just large enough for it, with no
+    // scroll bar; elsewhere the window as it is.
+    void screenshotHoldsTheWholeWindow_data() { screens_data(); }
+
+    void screenshotHoldsTheWholeWindow()
+    {
+        QFETCH(QRect, available);
+        const QString folder = TestEnv::root() + QStringLiteral("/pictures-") +
+                               QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        Settings::setValue(QStringLiteral("system/imagePath"), folder);
+        MainWindow w;
+        showFitted(w, available);
+        auto* clock = w.findChild<QLabel*>(QStringLiteral("dateTimeLbl"));
+        QVERIFY(clock);
+        auto* area = w.findChild<QScrollArea*>(QStringLiteral("bodyArea"));
+        QVERIFY(area && area->widget());
+        const bool scrolls = area->widget()->width() > area->viewport()->width() ||
+                             area->widget()->height() > area->viewport()->height();
+        // Scrolled away from the origin, as the user may leave it.
+        area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        const QSize was = w.size();
+        QVERIFY(QMetaObject::invokeMethod(&w, "printScreen"));
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QImage saved(folder + QLatin1Char('/') + files.first(), "PNG");
+        QVERIFY(!saved.isNull());
+        QCOMPARE(w.size(), was);
+        if (!scrolls) {
+            QCOMPARE(saved.size(), w.size());
+            return;
+        }
+        QVERIFY2(saved.width() >= w.width() && saved.height() >= w.height() && saved.size() != w.size(),
+                 qPrintable(QStringLiteral("%1x%2").arg(saved.width()).arg(saved.height())));
+        // The flash over the window goes first.
+        QPointer<WinScreenShot> flash = w.findChild<WinScreenShot*>();
+        QTRY_VERIFY(flash.isNull());
+        // The window on a screen of the picture's size: nothing scrolls.
+        w.fitToArea(QRect(QPoint(0, 0), saved.size()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(w.size(), saved.size());
+        QTRY_VERIFY(!area->horizontalScrollBar()->isVisible() && !area->verticalScrollBar()->isVisible());
+        QImage whole = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        saved = saved.convertToFormat(QImage::Format_RGB32);
+        // The clock may have ticked in between.
+        const QRect ticking(clock->mapTo(&w, QPoint()), clock->size());
+        for (QImage* image : {&saved, &whole}) {
+            QPainter painter(image);
+            painter.fillRect(ticking, Qt::gray);
+        }
+        int differing = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                differing += whole.pixel(x, y) != saved.pixel(x, y);
+        if (differing > 0) {
+            saved.save(folder + QStringLiteral("/../screenshot-saved.png"));
+            whole.save(folder + QStringLiteral("/../screenshot-whole.png"));
+        }
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ (pictures in %2)").arg(differing).arg(TestEnv::root())));
     }
 
 private:

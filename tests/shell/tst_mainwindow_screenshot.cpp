@@ -164,9 +164,14 @@ private slots:
     void printScreenSavesThePicture()
     {
         MainWindow w;
-        w.resize(1300, 820);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // On a screen that holds the window (the test's own is 800 x 600,
+        // where what lies below the title bar would scroll): the picture is
+        // the window as it is.
+        w.fitToArea(QRect(0, 0, 1400, 900));
+        w.resize(1300, 820);
+        QTRY_COMPARE(w.size(), QSize(1300, 820));
         QVERIFY(QMetaObject::invokeMethod(&w, "printScreen"));
         QStringList files = pictures(folder);
         QCOMPARE(files.size(), 1);

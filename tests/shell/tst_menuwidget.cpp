@@ -266,6 +266,48 @@ private slots:
         QCOMPARE(dialog.scrollArea()->horizontalScrollBar()->maximum(), qMax(0, grownSize.width() - port->width()));
     }
 
+    // A page that would like to be higher than the form's largest size (541)
+    // gets what that leaves, down to its least height, and shows it all
+    // without scrolling; a page whose least height is more gets that. Its
+    // width is the one it asks for.
+    void boundsThePagesPreferredSize_data()
+    {
+        QTest::addColumn<QSize>("least");
+        QTest::addColumn<QSize>("preferred");
+        QTest::addColumn<QSize>("expected"); // empty: what the bound leaves
+        QTest::newRow("fits") << QSize(200, 100) << QSize(300, 200) << QSize(300, 200);
+        QTest::newRow("wants more") << QSize(200, 100) << QSize(300, 1000) << QSize();
+        QTest::newRow("needs more") << QSize(200, 450) << QSize(300, 1000) << QSize(300, 450);
+        QTest::newRow("wide") << QSize(200, 100) << QSize(700, 200) << QSize(700, 200);
+    }
+
+    void boundsThePagesPreferredSize()
+    {
+        QFETCH(QSize, least);
+        QFETCH(QSize, preferred);
+        QFETCH(QSize, expected);
+        MenuWidget dialog;
+        auto* page = new QWidget;
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addItem(new QSpacerItem(preferred.width(), preferred.height(), QSizePolicy::Preferred,
+                                        QSizePolicy::Preferred));
+        page->setMinimumSize(least);
+        dialog.setWidget(page);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QWidget* port = dialog.scrollArea()->viewport();
+        QTRY_COMPARE(port->size(), page->size());
+        if (expected.isValid()) {
+            QCOMPARE(page->size(), expected);
+        } else {
+            QVERIFY2(dialog.height() <= 541 && page->height() >= least.height() && page->height() < preferred.height() &&
+                         page->width() == preferred.width(),
+                     qPrintable(QStringLiteral("dialog %1 high, page %2").arg(dialog.height()).arg(page->height())));
+        }
+    }
+
     void placement_data()
     {
         QTest::addColumn<QSize>("size");

@@ -4,10 +4,12 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
+#include <QtMath>
 #include <QRect>
 #include <QScreen>
 #include <QStringList>
@@ -44,6 +46,44 @@ inline QString nameOf(const QWidget* w)
     else if (auto* button = qobject_cast<const QAbstractButton*>(w))
         name += QStringLiteral(" \"%1\"").arg(button->text().left(30));
     return name;
+}
+
+// Where the ink of a label's text lies, in the label, as the label draws it
+// (its lines aligned in its contents as a block of line heights): the
+// glyphs' drawn rows, not the font's line height, which may be far taller
+// than what a font draws (Nimbus Sans for "Arial").
+inline QRectF textInk(const QLabel* label)
+{
+    const QFontMetricsF fm(label->font());
+    const QStringList lines = label->text().split(QLatin1Char('\n'));
+    const qreal leading = qMax<qreal>(0, fm.leading());
+    const qreal block = fm.height() * lines.size() + leading * (lines.size() - 1);
+    const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+    const Qt::Alignment align = label->alignment();
+    qreal top = room.top();
+    if (align & Qt::AlignVCenter)
+        top += (room.height() - block) / 2;
+    else if (align & Qt::AlignBottom)
+        top += room.height() - block;
+    QRectF ink;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = QString(lines.at(i)).remove(QLatin1Char('\r'));
+        if (line.trimmed().isEmpty())
+            continue;
+        const qreal baseline = top + i * (fm.height() + leading) + fm.ascent();
+        const QRectF glyphs = fm.tightBoundingRect(line);
+        ink |= QRectF(room.left(), baseline + glyphs.top(), fm.horizontalAdvance(line), glyphs.height());
+    }
+    return ink;
+}
+
+// Whether a label's text is drawn whole in it: every row of its ink within
+// the label's contents (a pixel of rounding allowed).
+inline bool inkWithin(const QLabel* label)
+{
+    const QRectF ink = textInk(label);
+    const QRect room = label->contentsRect();
+    return ink.isEmpty() || (ink.top() >= room.top() - 1 && ink.bottom() <= room.bottom() + 1 + 1);
 }
 
 inline QRect rectIn(const QWidget* w, const QWidget* window)
@@ -107,14 +147,17 @@ inline QStringList faults(QWidget* root, QWidget* window, QRect shown = QRect())
                          .arg(nameOf(w))
                          .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
                          .arg(reach.x()).arg(reach.y()).arg(reach.width()).arg(reach.height());
-        // A label's line must have the height of its font.
+        // A label's text must be drawn whole in it, top to bottom.
         auto* label = qobject_cast<QLabel*>(w);
-        if (label && label->pixmap(Qt::ReturnByValue).isNull() && !label->wordWrap() &&
-            label->contentsRect().height() + 2 < label->fontMetrics().height() * (label->text().count(QLatin1Char('\n')) + 1))
-            found << QStringLiteral("%1 lower than its text: %2 < %3")
+        if (label && label->pixmap(Qt::ReturnByValue).isNull() && !label->wordWrap() && !inkWithin(label)) {
+            const QRectF ink = textInk(label);
+            found << QStringLiteral("%1 lower than its text: ink from %2 to %3, room from %4 to %5")
                          .arg(nameOf(w))
-                         .arg(label->contentsRect().height())
-                         .arg(label->fontMetrics().height());
+                         .arg(ink.top(), 0, 'f', 1)
+                         .arg(ink.bottom(), 0, 'f', 1)
+                         .arg(label->contentsRect().top())
+                         .arg(label->contentsRect().bottom() + 1);
+        }
     }
     for (int i = 0; i < controls.size(); ++i) {
         const QRect a = rectIn(controls.at(i), window);
@@ -146,9 +189,9 @@ inline QStringList cutTexts(QWidget* root)
         for (const QString& line : lines)
             widest = qMax(widest, label->fontMetrics().horizontalAdvance(line));
         const QRect room = label->contentsRect();
-        const int high = label->fontMetrics().height() * lines.size();
-        if (widest > room.width() || high > room.height() + 2)
-            found << QStringLiteral("%1 cut: needs %2x%3, has %4x%5")
+        const int high = qCeil(textInk(label).height());
+        if (widest > room.width() || !inkWithin(label))
+            found << QStringLiteral("%1 cut: needs %2x%3 of ink, has %4x%5")
                          .arg(nameOf(label))
                          .arg(widest)
                          .arg(high)

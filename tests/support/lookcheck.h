@@ -17,6 +17,7 @@
 #include <QRegion>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -66,14 +67,28 @@ inline QString dpiName()
     return QString::number(qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch()));
 }
 
+// The fonts a test entry draws with: the pinned ones (the default), or, with
+// TESMOND_LOOK_FONTS=desktop, those a desktop adds that change the program's
+// look: URW base35 (fonts-urw-base35), where "Arial" is Nimbus Sans.
+inline bool desktopFonts()
+{
+    return qEnvironmentVariable("TESMOND_LOOK_FONTS") == QLatin1String("desktop");
+}
+
+// The folder of a picture's reference: by text scale, and by font set.
+inline QString folderName()
+{
+    return desktopFonts() ? dpiName() + QStringLiteral("-desktop") : dpiName();
+}
+
 inline QString referencePath(const QString& name)
 {
-    return QStringLiteral("%1/tests/look/%2/%3.png").arg(TestEnv::sourceDir(), dpiName(), name);
+    return QStringLiteral("%1/tests/look/%2/%3.png").arg(TestEnv::sourceDir(), folderName(), name);
 }
 
 inline QString failurePath(const QString& name, const char* kind)
 {
-    return QStringLiteral("%1/look/%2/%3-%4.png").arg(TestEnv::binaryDir(), dpiName(), name, QLatin1String(kind));
+    return QStringLiteral("%1/look/%2/%3-%4.png").arg(TestEnv::binaryDir(), folderName(), name, QLatin1String(kind));
 }
 
 // The colour that covers a live value.
@@ -294,14 +309,20 @@ private:
 // else the missing ones.
 inline QStringList pinFonts()
 {
-    const QString conf = TestEnv::sourceDir() + QStringLiteral("/tests/support/fonts.conf");
+    const QString conf = TestEnv::sourceDir() +
+                         (desktopFonts() ? QStringLiteral("/tests/support/fonts-desktop.conf")
+                                         : QStringLiteral("/tests/support/fonts.conf"));
     qputenv("FONTCONFIG_FILE", QFile::encodeName(conf));
     QStringList missing;
-    for (const char* file :
-         {"dejavu/DejaVuSans.ttf", "dejavu/DejaVuSans-Bold.ttf", "dejavu/DejaVuSansMono.ttf",
-          "dejavu/DejaVuSansMono-Bold.ttf", "dejavu/DejaVuSerif.ttf", "dejavu/DejaVuSerif-Bold.ttf",
-          "wqy/wqy-microhei.ttc"}) {
-        const QString path = QStringLiteral("/usr/share/fonts/truetype/") + QLatin1String(file);
+    QStringList files = {"truetype/dejavu/DejaVuSans.ttf", "truetype/dejavu/DejaVuSans-Bold.ttf",
+                         "truetype/dejavu/DejaVuSansMono.ttf", "truetype/dejavu/DejaVuSansMono-Bold.ttf",
+                         "truetype/dejavu/DejaVuSerif.ttf", "truetype/dejavu/DejaVuSerif-Bold.ttf",
+                         "truetype/wqy/wqy-microhei.ttc"};
+    if (desktopFonts())
+        files << QStringLiteral("opentype/urw-base35/NimbusSans-Regular.otf")
+              << QStringLiteral("opentype/urw-base35/NimbusSans-Bold.otf");
+    for (const QString& file : qAsConst(files)) {
+        const QString path = QStringLiteral("/usr/share/fonts/") + file;
         if (!QFileInfo::exists(path))
             missing << path;
     }
@@ -318,9 +339,27 @@ inline QString resolvedFamily(const QString& family)
     return QFontInfo(QFont(family, 9)).family();
 }
 
+// The widget style and platform theme the pictures are drawn with, set
+// before the application starts: a desktop's own (a style chosen in qt5ct
+// or Breeze, QT_STYLE_OVERRIDE, a GNOME or KDE theme with its palette)
+// would draw every control otherwise.
+inline void pinStyle()
+{
+    qputenv("QT_STYLE_OVERRIDE", "Fusion");
+    qputenv("QT_QPA_PLATFORMTHEME", "generic");
+}
+
+// The style the application started with (before a style sheet wraps it).
+inline QString& startStyle()
+{
+    static QString name;
+    return name;
+}
+
 // What differs from what the pictures were taken with: the text scale of
-// the test's entry, its own 1280 x 800 screen, and the program's fonts
-// resolving to the pinned DejaVu Sans. Empty when all holds.
+// the test's entry, its own 1280 x 800 screen, the widget style, and the
+// program's fonts resolving to the pinned DejaVu Sans (or, with the
+// desktop's fonts, "Arial" to Nimbus Sans). Empty when all holds.
 inline QString unpinned()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -331,16 +370,27 @@ inline QString unpinned()
             .arg(qEnvironmentVariable("QT_FONT_DPI"));
     if (screen->geometry() != QRect(0, 0, 1280, 800))
         return QStringLiteral("screen %1x%2, not 1280x800").arg(screen->geometry().width()).arg(screen->geometry().height());
-    for (const char* family : {"Microsoft YaHei UI", "Arial"})
-        if (resolvedFamily(QLatin1String(family)) != QLatin1String("DejaVu Sans"))
-            return QStringLiteral("\"%1\" resolves to %2").arg(QLatin1String(family), resolvedFamily(QLatin1String(family)));
+    if (startStyle().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+        return QStringLiteral("widget style %1, not Fusion (QT_STYLE_OVERRIDE %2)")
+            .arg(startStyle(), qEnvironmentVariable("QT_STYLE_OVERRIDE"));
+    if (qEnvironmentVariable("QT_QPA_PLATFORMTHEME") != QLatin1String("generic"))
+        return QStringLiteral("platform theme %1, not generic").arg(qEnvironmentVariable("QT_QPA_PLATFORMTHEME"));
+    const struct {
+        const char* family;
+        const char* resolved;
+    } fonts[] = {{"Microsoft YaHei UI", "DejaVu Sans"}, {"Arial", desktopFonts() ? "Nimbus Sans" : "DejaVu Sans"}};
+    for (const auto& font : fonts)
+        // Some fonts carry their foundry: "Nimbus Sans [UKWN]".
+        if (resolvedFamily(QLatin1String(font.family)).section(QLatin1String(" ["), 0, 0) != QLatin1String(font.resolved))
+            return QStringLiteral("\"%1\" resolves to %2, not %3")
+                .arg(QLatin1String(font.family), resolvedFamily(QLatin1String(font.family)), QLatin1String(font.resolved));
     return QString();
 }
 
 } // namespace LookCheck
 
-// The main of a look test: the sandbox, the pinned fonts, its own 1280 x 800
-// screen, then the application as the program starts it.
+// The main of a look test: the sandbox, the pinned fonts and style, its own
+// 1280 x 800 screen, then the application as the program starts it.
 #define TESMOND_LOOK_TEST_MAIN(TestObject)                                                         \
     int main(int argc, char** argv)                                                                \
     {                                                                                              \
@@ -351,6 +401,7 @@ inline QString unpinned()
                          qPrintable(missing.join(QLatin1Char(' '))));                              \
             return 1;                                                                              \
         }                                                                                          \
+        LookCheck::pinStyle();                                                                     \
         LookCheck::VirtualScreen screen(1280, 800);                                                \
         if (!screen.error().empty()) {                                                             \
             std::fprintf(stderr, "%s\n", screen.error().c_str());                                  \
@@ -360,6 +411,7 @@ inline QString unpinned()
         int status = 0;                                                                            \
         {                                                                                          \
             QApplication app(argc, argv);                                                          \
+            LookCheck::startStyle() = app.style()->objectName();                                   \
             QCoreApplication::setOrganizationName(QStringLiteral("PA"));                           \
             QCoreApplication::setApplicationName(QStringLiteral("Tesmond"));                       \
             TestObject tc;                                                                         \

@@ -39,15 +39,19 @@ inline void end()
 }
 
 // Aims the window's worker at a simulator on `port`, polling every
-// `pollMs`, and shows the window at the size the end-to-end tests use;
-// false when it is not exposed.
+// `pollMs`, and shows the window at the size the end-to-end tests use, as
+// on a 1280 x 800 screen (the offscreen one is 800 x 600, where what lies
+// below the title bar would scroll); false when it is not exposed.
 inline bool showAimedAt(MainWindow* window, quint16 port, int pollMs = 100)
 {
     window->worker()->networkDevice()->setPort(port);
     window->worker()->dataUpdater()->setPollInterval(pollMs);
-    window->resize(1280, 800);
     window->show();
-    return QTest::qWaitForWindowExposed(window);
+    if (!QTest::qWaitForWindowExposed(window))
+        return false;
+    window->fitToArea(QRect(0, 0, 1280, 800));
+    window->resize(1280, 800);
+    return QTest::qWaitFor([window] { return window->size() == QSize(1280, 800); });
 }
 
 // Shows the window aimed at a simulator on `port`, polling every `pollMs`,
