@@ -593,11 +593,27 @@ private slots:
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
             return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
         };
+        // And the longest stretch in which it neither ran nor waited for a
+        // processor: blocked, on a lock, a join or a disk call made for it.
+        // The scheduler's own account (time on a processor, time waiting
+        // for one) leaves out what load adds, so this too is a bound on
+        // any machine; the 10 ms ticks themselves are its floor.
+        const auto scheduledMs = [] {
+            QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+            if (!stat.open(QIODevice::ReadOnly))
+                return qint64(-1);
+            const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+            if (fields.size() < 2)
+                return qint64(-1);
+            return (fields[0].toLongLong() + fields[1].toLongLong()) / 1000000;
+        };
         QElapsedTimer clock;
         qint64 last = 0;
         qint64 longest = 0;
         qint64 lastCpu = cpuMs();
         qint64 longestCpu = 0;
+        qint64 lastScheduled = scheduledMs();
+        qint64 longestBlocked = 0;
         int ticks = 0;
         QTimer ticker;
         ticker.setInterval(10);
@@ -606,10 +622,14 @@ private slots:
         connect(&ticker, &QTimer::timeout, &ticking, [&] {
             const qint64 now = clock.elapsed();
             const qint64 cpu = cpuMs();
+            const qint64 scheduled = scheduledMs();
             longest = qMax(longest, now - last);
             longestCpu = qMax(longestCpu, cpu - lastCpu);
+            if (scheduled >= 0 && lastScheduled >= 0)
+                longestBlocked = qMax(longestBlocked, (now - last) - (scheduled - lastScheduled));
             last = now;
             lastCpu = cpu;
+            lastScheduled = scheduled;
             ++ticks;
         });
         // The window as it is before the download, linked and polling.
@@ -627,10 +647,13 @@ private slots:
         // The recording's context: gone before what it records into.
         QObject recording;
         connect(m_window->worker(), &Tesmond::dataUpdated, &recording, [&] { arrivals << clock.elapsed(); });
+        const qint64 idleLongestBlocked = longestBlocked;
         longest = 0;
         longestCpu = 0;
+        longestBlocked = 0;
         last = clock.elapsed();
         lastCpu = cpuMs();
+        lastScheduled = scheduledMs();
         ex->doPaste();
         QVERIFY(ex->busy() && ex->busy()->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!ex->busy()->isVisible(), 180000);
@@ -641,9 +664,9 @@ private slots:
         disconnect(m_window->worker(), &Tesmond::dataUpdated, &recording, nullptr);
         QVERIFY(WriteSeam::writes() > 0);
         WriteSeam::slowBelow(QString(), std::chrono::milliseconds(0));
-        qInfo("longest GUI-thread stretch: %lld ms wall, %lld ms CPU (idle window: %lld ms, %lld ms CPU), peak "
-              "memory %lld KiB above the idle window's",
-              longest, longestCpu, idleLongest, idleLongestCpu, peak - idle);
+        qInfo("longest GUI-thread stretch: %lld ms wall, %lld ms CPU, %lld ms blocked (idle window: %lld ms, %lld "
+              "ms CPU, %lld ms blocked), peak memory %lld KiB above the idle window's",
+              longest, longestCpu, longestBlocked, idleLongest, idleLongestCpu, idleLongestBlocked, peak - idle);
         // The writes, the sync and the rename go to the disk from the
         // download's workers alone.
         QCOMPARE(WriteSeam::watchedWrites(), 0);
@@ -654,6 +677,13 @@ private slots:
                                                                "(idle window: %2 ms)")
                                                   .arg(longestCpu)
                                                   .arg(idleLongestCpu)));
+        if (lastScheduled < 0)
+            qInfo("the scheduler's account of the thread is not to be had here: its blocked stretches are not checked");
+        else
+            QVERIFY2(longestBlocked < 200,
+                     qPrintable(QStringLiteral("the GUI thread was blocked %1 ms between two turns (idle window: %2 ms)")
+                                    .arg(longestBlocked)
+                                    .arg(idleLongestBlocked)));
         const QString gap = WindowTest::pollingGap(arrivals);
         QVERIFY2(gap.isEmpty(), qPrintable(gap));
         QVERIFY(m_window->fileManager()->ftpSession());
