@@ -288,7 +288,7 @@ bool Application::init()
 void Application::closeMainWindow()
 {
     if (mainWindow && mainWindow->isVisible())
-        mainWindow->close();
+        mainWindow->endQuietly();
     else
         exit(0);
 }

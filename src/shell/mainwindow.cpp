@@ -537,28 +537,43 @@ void MainWindow::closeEvent(QCloseEvent* event)
     const auto exitWhenClosed = [this] {
         connect(tesmond, &Tesmond::disconnected, this, &MainWindow::exitApplication, Qt::UniqueConnection);
     };
-    if (!exitAsked) {
-        abandonBatch();
-        abandonDownloads();
-        exitWhenClosed();
-        tesmond->closeDevice();
-        event->accept();
-        return;
+    if (exitAsked && !endingQuietly) {
+        askingToExit = true;
+        const bool yes = CustomMessageBox::question(tr("Warning"), tr("Are you sure you want to exit Vantrel?"));
+        askingToExit = false;
+        if (!endingQuietly) {
+            if (!yes) {
+                exitAsked = false;
+                event->ignore();
+                return;
+            }
+            if (!tesmond->isLinked()) {
+                abandonBatch();
+                abandonDownloads();
+                event->accept();
+                return;
+            }
+            exitWhenClosed();
+            tesmond->closeDevice();
+            event->ignore();
+            return;
+        }
     }
-    if (!CustomMessageBox::question(tr("Warning"), tr("Are you sure you want to exit Vantrel?"))) {
-        exitAsked = false;
-        event->ignore();
-        return;
-    }
-    if (!tesmond->isLinked()) {
-        abandonBatch();
-        abandonDownloads();
-        event->accept();
-        return;
-    }
+    abandonBatch();
+    abandonDownloads();
     exitWhenClosed();
     tesmond->closeDevice();
-    event->ignore();
+    event->accept();
+}
+
+void MainWindow::endQuietly()
+{
+    // Every box goes (each answers as closed); the exit question's own
+    // close then goes on as the quiet one below it.
+    endingQuietly = true;
+    DialogCloser::closeAll();
+    if (!askingToExit)
+        close();
 }
 
 void MainWindow::exitApplication()

@@ -100,6 +100,9 @@ signals:
     void closeDialog();
 
 public slots:
+    // Ends the program as a close of the window does, without a question
+    // or a box: a signal from outside (logout, shutdown, kill) asks it.
+    void endQuietly();
     void showInformation(QString info);
     // Converts stored-data files to CSV files in targetPath; removeSourceFile
     // deletes the listed files afterwards (temporary downloads).
@@ -233,6 +236,10 @@ private:
     Tesmond* tesmond = nullptr;
     QList<Module*> shownModules;
     bool exitAsked = false;
+    // The exit question is up (its nested loop runs), and an end from
+    // outside was asked: its answer then no longer counts.
+    bool askingToExit = false;
+    bool endingQuietly = false;
     QString integStatus = QStringLiteral("Reset");
     QString storeStatus = QStringLiteral("Reset");
     uint integTime = 0;

@@ -347,6 +347,9 @@ private slots:
         QTest::newRow("Exit, a disk holding a write") << true << "exit";
         QTest::newRow("SIGTERM, a disk slower than the network") << false << "SIGTERM";
         QTest::newRow("SIGHUP, a disk holding a write") << true << "SIGHUP";
+        // A logout's signal while the user is asked whether to exit: the
+        // question goes, and the program ends as on any other signal.
+        QTest::newRow("SIGTERM while Exit asks, a disk holding a write") << true << "exit, SIGTERM";
     }
 
     void closingTheWindowDuringAFolderDownload()
@@ -355,8 +358,11 @@ private slots:
         QFETCH(QString, how);
         WriteSeam::Clear clearer;
         // As the program's own start installs it.
-        QuitSignals quitSignals([this] { m_window->close(); });
-        AbstractMessageBox::answerAll(1);
+        QuitSignals quitSignals([this] { m_window->endQuietly(); });
+        if (how == "exit, SIGTERM")
+            AbstractMessageBox::setResponder([](AbstractMessageBox*) { ::raise(SIGTERM); });
+        else
+            AbstractMessageBox::answerAll(1);
         QTemporaryDir served;
         const QString tree = served.path() + QStringLiteral("/FileSave/tree");
         for (int i = 1; i <= 30; ++i) {
@@ -395,7 +401,7 @@ private slots:
 
         AbstractMessageBox::clearShownBoxes();
         QTimer::singleShot(0, m_window, [this, how] {
-            if (how == "exit")
+            if (how.startsWith("exit"))
                 QMetaObject::invokeMethod(m_window, "onExitButtonClicked");
             else if (how == "close")
                 m_window->close();
