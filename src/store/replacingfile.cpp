@@ -156,6 +156,7 @@ FileIdentity FileIdentity::of(const QString& path)
     id.inode = quint64(st.st_ino);
     id.m_size = qint64(st.st_size);
     id.m_modifiedNs = nanoseconds(st.st_mtim);
+    id.m_changedNs = nanoseconds(st.st_ctim);
     id.m_sampled = S_ISREG(st.st_mode) && sampleOf(name, id.m_size, &id.m_sample);
     return id;
 }
@@ -186,7 +187,11 @@ bool FileIdentity::is(const struct stat& now, const QByteArray& path) const
 
 bool FileIdentity::unchanged(const struct stat& now, const QByteArray& path) const
 {
-    if (!m_sampled || qint64(now.st_size) != m_size || nanoseconds(now.st_mtim) != m_modifiedNs)
+    // A program can give its file the agreed size and modification time
+    // (cp -p, touch -r, rsync -t); the change time it cannot set: a file
+    // made or renamed into the name has its own.
+    if (!m_sampled || qint64(now.st_size) != m_size || nanoseconds(now.st_mtim) != m_modifiedNs
+        || nanoseconds(now.st_ctim) != m_changedNs)
         return false;
     QByteArray sample;
     return sampleOf(path, m_size, &sample) && sample == m_sample;

@@ -27,10 +27,11 @@ private:
     bool unchanged(const struct stat& now, const QByteArray& path) const;
 
     std::shared_ptr<const int> m_held; // the descriptor that holds it
-    // What the file was when noted: its size, modification time and first
-    // and last bytes (none where it could not be read).
+    // What the file was when noted: its size, modification and change
+    // times and first and last bytes (none where it could not be read).
     qint64 m_size = -1;
     qint64 m_modifiedNs = 0;
+    qint64 m_changedNs = 0;
     QByteArray m_sample;
     bool m_sampled = false;
 };

@@ -142,6 +142,8 @@ private slots:
     void outcomes();
     void replacesOnlyWhatWasAgreed_data();
     void replacesOnlyWhatWasAgreed();
+    void aSaveWithTheAgreedTimesIsRefused_data();
+    void aSaveWithTheAgreedTimesIsRefused();
     void onEveryFileSystem_data();
     void onEveryFileSystem();
     void permissions_data();
@@ -330,6 +332,47 @@ void TestReplacingFile::replacesOnlyWhatWasAgreed()
     QCOMPARE(file.refusal(), refusal);
     QCOMPARE(contents(target), expected);
     QCOMPARE(namesOnceReleased(dir.path()), QStringList{"DATA.csv"});
+}
+
+// Another program saves its own version over the agreed file, one value in
+// its middle changed, with the agreed size and the times of the file it
+// replaces (cp -p, touch -r, rsync -t): its save stays, on every file
+// system, also where a held file's number is no proof of its identity.
+void TestReplacingFile::aSaveWithTheAgreedTimesIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("fs");
+    for (const char* fs : {"local disk", "share answering by name", "inode renumbered", "fuse passthrough", "sshfs",
+                           "exFAT through FUSE", "FAT through fusefat"})
+        QTest::newRow(fs) << QByteArray(fs);
+}
+
+void TestReplacingFile::aSaveWithTheAgreedTimesIsRefused()
+{
+    QFETCH(QByteArray, fs);
+    QTemporaryDir dir;
+    FsSeam::Below seam(dir.path(), FsSeam::fileSystem(fs));
+    const QString target = dir.filePath(QStringLiteral("DATA.csv"));
+    QByteArray agreed = "Store No.,Date,Time,Urms\n";
+    for (int k = 0; agreed.size() < 40 * 1024; ++k)
+        agreed += QByteArray::number(k).rightJustified(6, '0') + ",2026/12/16,18:00:00 000,1.2345\n";
+    put(target, agreed);
+    ReplacingFile file(target);
+    file.setTemporary(Temporary::Named);
+    QVERIFY(file.open());
+    QVERIFY(file.write("ours\n", 5));
+    QByteArray theirs = agreed;
+    theirs.replace(theirs.indexOf("1.2345", theirs.size() / 2), 6, "9.9999");
+    const QString saved = dir.filePath(QStringLiteral("theirs.tmp"));
+    put(saved, theirs);
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(saved).constData(), times, 0), 0);
+    QCOMPARE(std::rename(QFile::encodeName(saved).constData(), QFile::encodeName(target).constData()), 0);
+    FsSeam::evict();
+    QVERIFY(!file.commit());
+    QCOMPARE(file.refusal(), Refusal::Changed);
+    QCOMPARE(contents(target), theirs);
 }
 
 void TestReplacingFile::onEveryFileSystem_data()
