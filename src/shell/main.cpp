@@ -33,16 +33,16 @@ int main(int argc, char** argv)
         // However the event loop ended: no download goes on.
         Ftp::abandonEveryDownload();
         // A PC log closed with the window writes its last rows and closes
-        // its file on its own thread: the program waits for it here, the
-        // window gone, and its boxes are said no more.
-        Store::waitForLogs();
+        // its file on its own thread; its boxes are said no more.
+        Store::letGoOfLogs();
         Application::closeLog();
     }
     // The windows are gone and the program's settings written: a new start
-    // may begin while a slow disk still holds what a download left there,
-    // which the workers remove once the disk is done; the process ends
-    // after them.
+    // may begin while a slow disk or share still holds a log's last rows or
+    // what a download left there, which their threads write or remove once
+    // the disk answers; the process ends after them.
     instance.reset();
+    Store::waitForLogs();
     FtpDownloadHelper::waitForDisks();
     return result;
 }

@@ -98,9 +98,11 @@ public:
     bool isLogOpen() const { return bool(m_log); }
     // Whether the writer wrote every row handed to it (or the log ended).
     bool isLogSettled() const { return !m_log || m_written >= m_count; }
-    // Logs whose writer has not ended yet (closed ones end on their own),
+    // Logs whose writer has not ended yet (closed ones end on their own);
+    // at the program's end every log closed with no word to the event loop,
     // and a wait for them all, once the windows are gone.
     static int closingLogs();
+    static void letGoOfLogs();
     static void waitForLogs();
 
     // Item selection.

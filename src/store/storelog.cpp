@@ -413,6 +413,23 @@ std::condition_variable g_runningEnded;
 int g_running = 0;
 std::vector<std::weak_ptr<LogWriter>> g_writers; // those whose thread runs
 
+// At the program's end the writers may outlive the event loop and the
+// application object: from then on nothing of theirs is posted to it.
+std::mutex g_postMutex;
+bool g_lettingGo = false;
+
+void toGuiThread(std::function<void()> call)
+{
+    std::lock_guard<std::mutex> lock(g_postMutex);
+    if (!g_lettingGo && QCoreApplication::instance())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
+}
+
+void say(const QString& title, const QString& text)
+{
+    toGuiThread([title, text] { CustomInformationBox::information(title, text); });
+}
+
 } // namespace
 
 std::shared_ptr<LogWriter> LogWriter::begin(const QString& path, const QByteArray& head, QString* why)
@@ -476,6 +493,11 @@ void LogWriter::run(Owner owner)
     m_owner = std::move(owner);
     m_attached = true;
     {
+        // A log begun after an end that let go (a test's next case) is heard.
+        std::lock_guard<std::mutex> lock(g_postMutex);
+        g_lettingGo = false;
+    }
+    {
         std::lock_guard<std::mutex> lock(g_runningMutex);
         ++g_running;
         g_writers.push_back(shared_from_this());
@@ -528,7 +550,7 @@ int LogWriter::running()
     return g_running;
 }
 
-void LogWriter::waitForAll()
+void LogWriter::letGoOfAll()
 {
     // A log still open at the program's end is closed now: its rows are
     // written all the same.
@@ -542,6 +564,12 @@ void LogWriter::waitForAll()
     for (const auto& log : open)
         log->close();
     open.clear();
+    std::lock_guard<std::mutex> lock(g_postMutex);
+    g_lettingGo = true;
+}
+
+void LogWriter::waitForAll()
+{
     std::unique_lock<std::mutex> lock(g_runningMutex);
     g_runningEnded.wait(lock, [] { return g_running == 0; });
 }
@@ -550,13 +578,10 @@ void LogWriter::post(std::function<void(Owner&)> call)
 {
     // The owner's side is read on its thread only: whether it still
     // listens is known there.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self = shared_from_this(), call = std::move(call)] {
-            if (self->m_attached)
-                call(self->m_owner);
-        },
-        Qt::QueuedConnection);
+    toGuiThread([self = shared_from_this(), call = std::move(call)] {
+        if (self->m_attached)
+            call(self->m_owner);
+    });
 }
 
 void LogWriter::loop()
@@ -602,7 +627,7 @@ void LogWriter::loop()
                 const QString text = writeFailed();
                 closeFiles();
                 post([](Owner& owner) { owner.stopped(); });
-                CustomInformationBox::informationLater(tr("Store Failed"), text);
+                say(tr("Store Failed"), text);
                 return;
             }
             post([rows](Owner& owner) { owner.written(rows); });
@@ -923,14 +948,14 @@ void LogWriter::tell(Trouble trouble)
 {
     const QString title = tr("Store Failed");
     if (trouble.keepFrom < 0) {
-        CustomInformationBox::informationLater(title, trouble.text);
+        say(title, trouble.text);
         return;
     }
     // The copy reads through a handle of its own, once the log is closed;
     // the box comes when it ends.
     const QString kept = copyRows(trouble.keepFrom, m_whole, lastBytes(qMin<qint64>(m_whole, kTailBytes)),
                                   QFileInfo(m_file.fileName()));
-    CustomInformationBox::informationLater(title, kept.isEmpty() ? trouble.lostText
+    say(title, kept.isEmpty() ? trouble.lostText
                                                                  : trouble.keptText.arg(trouble.name, kept));
 }
 
@@ -990,6 +1015,11 @@ void Store::logStopped(const LogWriter* log)
 int Store::closingLogs()
 {
     return LogWriter::running();
+}
+
+void Store::letGoOfLogs()
+{
+    LogWriter::letGoOfAll();
 }
 
 void Store::waitForLogs()

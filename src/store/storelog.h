@@ -43,9 +43,12 @@ public:
     // The owner hears nothing more (owner's thread).
     void detach();
 
-    // Writers whose thread has not ended yet, and a wait for them all (the
-    // program's end, once the windows are gone).
+    // Writers whose thread has not ended yet; at the program's end, the
+    // close of every log still open (the event loop hears nothing more of
+    // them), and a wait for them all once the windows and the single-
+    // instance lock are gone.
     static int running();
+    static void letGoOfAll();
     static void waitForAll();
 
     // Rows that may wait for the disk, and their bytes at most.

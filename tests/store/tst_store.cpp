@@ -68,6 +68,7 @@ private slots:
     void keptRowsNeverStallTheWindow();
     void windowNeverWaitsForTheLog();
     void logThatCannotKeepUpSaysSo();
+    void theProgramsEndLetsGoBeforeItWaits();
     void metadataChangesKeepTheLog_data();
     void metadataChangesKeepTheLog();
     void rowTimesFollowTheFrames_data();
@@ -1202,6 +1203,38 @@ void TestStore::logThatCannotKeepUpSaysSo()
     for (uint k = 1; k <= handed; ++k)
         QVERIFY(lines.at(at + int(k)).startsWith(QByteArray::number(k) + ','));
     QCOMPARE(AbstractMessageBox::shownBoxes().size(), 1);
+}
+
+// The program's end closes a log whose disk is slow without waiting for it
+// (the window and the single-instance lock go first); the wait that comes
+// after writes every row handed over, and no box reaches an event loop
+// that is ending.
+void TestStore::theProgramsEndLetsGoBeforeItWaits()
+{
+    FsSeam::Below seam(m_dir.path(), FsSeam::fileSystem("local disk"));
+    startLogWithOneRow(true);
+    const QString path = m_store->logFileName();
+    FsSeam::slowWrites(1000);
+    const auto fast = qScopeGuard([] { FsSeam::slowWrites(0); });
+    for (int k = 0; k < 3; ++k)
+        feedFrame(230.0f, 1.0f);
+    const uint handed = m_store->count();
+    QElapsedTimer clock;
+    clock.start();
+    Store::letGoOfLogs();
+    QVERIFY2(clock.elapsed() < 500, qPrintable(QStringLiteral("the end waited %1 ms").arg(clock.elapsed())));
+    QVERIFY(Store::closingLogs() > 0);
+    Store::waitForLogs();
+    QCOMPARE(Store::closingLogs(), 0);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    int at = 0;
+    while (at < lines.size() && !lines.at(at).startsWith("Store No.,"))
+        ++at;
+    QCOMPARE(uint(lines.size() - at - 2), handed);
+    QCoreApplication::processEvents();
+    QCOMPARE(AbstractMessageBox::shownBoxes().size(), 0);
 }
 
 void TestStore::rowTimesFollowTheFrames_data()
