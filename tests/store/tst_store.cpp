@@ -37,6 +37,44 @@
 
 using namespace InstrumentData;
 
+namespace {
+
+// How long the calling thread was blocked (in a system call, on a lock)
+// since start(), by the scheduler's account: the wall clock less the time
+// it ran or waited for a processor. A loaded machine that keeps the thread
+// waiting for a processor does not count; a call on a share does.
+class BlockedClock
+{
+public:
+    void start()
+    {
+        m_wall.start();
+        m_scheduled = scheduledMs();
+    }
+    // Negative where the scheduler does not tell (then the wall clock).
+    qint64 blockedMs() const
+    {
+        const qint64 scheduled = scheduledMs();
+        if (scheduled < 0 || m_scheduled < 0)
+            return m_wall.elapsed();
+        return qMax<qint64>(0, m_wall.elapsed() - (scheduled - m_scheduled));
+    }
+
+private:
+    static qint64 scheduledMs()
+    {
+        QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+        return fields.size() < 2 ? -1 : (fields[0].toLongLong() + fields[1].toLongLong()) / 1000000;
+    }
+    QElapsedTimer m_wall;
+    qint64 m_scheduled = 0;
+};
+
+} // namespace
+
 // The storage worker: its commands, the instrument's store states, and the
 // CSV log it writes on the PC from data frames built at their byte offsets.
 class TestStore : public QObject
@@ -1166,16 +1204,19 @@ void TestStore::windowNeverWaitsForTheLog()
     connectModel(QStringLiteral("Corvane"));
     m_store->setInterval(0, false);
     feedFrame(230.0f, 1.0f);
+    // The times are those the thread was blocked: a loaded machine that
+    // keeps it waiting for a processor does not count.
     QElapsedTimer clock;
     clock.start();
+    BlockedClock took;
+    took.start();
     m_store->start();
-    qint64 longestStarting = clock.elapsed(); // the start, then each frame while starting
+    qint64 longestStarting = took.blockedMs(); // the start, then each frame while starting
     while (m_store->status() != 2 && clock.elapsed() < 60000) {
-        QElapsedTimer took;
         took.start();
         feedFrame(230.0f, 1.0f);
         QCoreApplication::processEvents();
-        longestStarting = qMax(longestStarting, took.elapsed());
+        longestStarting = qMax(longestStarting, took.blockedMs());
         QThread::msleep(5);
     }
     QCOMPARE(m_store->status(), 2u);
@@ -1183,16 +1224,16 @@ void TestStore::windowNeverWaitsForTheLog()
     QSignalSpy count(m_store, &Store::countChanged);
     constexpr int frames = 30;
     int fed = 0;
-    qint64 longest = 0; // the longest a frame's handling took
+    qint64 longest = 0; // the longest a frame's handling was blocked
     QTimer pace;
     pace.setInterval(20);
     QObject::connect(&pace, &QTimer::timeout, [&] {
         if (fed == frames)
             return;
-        QElapsedTimer took;
+        BlockedClock took;
         took.start();
         feedFrame(230.0f + float(fed), 1.0f);
-        longest = qMax(longest, took.elapsed());
+        longest = qMax(longest, took.blockedMs());
         ++fed;
     });
     pace.start();
@@ -1203,7 +1244,7 @@ void TestStore::windowNeverWaitsForTheLog()
     QVERIFY(AbstractMessageBox::shownBoxes().isEmpty());
     const QString log = logText();
     QCOMPARE(log.mid(log.indexOf(QStringLiteral("\nStore No.,")) + 1).count(QLatin1Char('\n')), 2 + frames);
-    const QString why = QStringLiteral("a frame took %1 ms at most, the start or a frame while starting %2 ms, "
+    const QString why = QStringLiteral("a frame was blocked %1 ms at most, the start or a frame while starting %2 ms, "
                                        "a call on the share %3 ms")
                             .arg(longest)
                             .arg(longestStarting)
@@ -1328,7 +1369,7 @@ void TestStore::startCalledOff()
         QSKIP("needs the FUSE passthrough's server (store/tst_store_on_fuse_stopped)");
     QSignalSpy status(m_store, &Store::statusChanged);
     QSignalSpy told(m_pa, &PowerAnalyzer::storeStatusChanged);
-    QElapsedTimer clock;
+    BlockedClock clock;
     clock.start();
     m_store->start();
     m_store->start();
@@ -1348,10 +1389,10 @@ void TestStore::startCalledOff()
         m_store = nullptr;
         Store::letGoOfLogs();
     }
-    const qint64 took = clock.elapsed();
+    const qint64 took = clock.blockedMs();
     const bool timedOut = held.timedOut();
     held.release();
-    QVERIFY2(!timedOut && took < 200, qPrintable(QStringLiteral("the start and the %1 took %2 ms").arg(act).arg(took)));
+    QVERIFY2(!timedOut && took < 200, qPrintable(QStringLiteral("the start and the %1 were blocked %2 ms").arg(act).arg(took)));
     if (m_store) {
         QVERIFY(!m_store->isLogStarting());
         QVERIFY(!m_store->isLogOpen());
@@ -1401,21 +1442,20 @@ void TestStore::stoppedShareNeverHoldsTheWindow()
     HeldShare held(20000);
     if (!held.isHeld())
         QSKIP("needs the FUSE passthrough's server (store/tst_store_on_fuse_stopped)");
-    qint64 longest = 0;
-    QElapsedTimer took;
+    qint64 longest = 0; // the longest a frame's handling was blocked
+    BlockedClock took;
     for (int k = 0; k < 20000 && m_store->status() == 2; ++k) {
         took.start();
         feedFrame(230.0f, 1.0f);
         // The window's event loop turns between frames: the writer's words
         // are heard on the way.
         QCoreApplication::processEvents();
-        longest = qMax(longest, took.elapsed());
+        longest = qMax(longest, took.blockedMs());
     }
-    qInfo("longest frame %lld ms", longest);
     const bool timedOut = held.timedOut();
     held.release();
     QCOMPARE(m_store->status(), 0u);
-    QVERIFY2(!timedOut && longest < 200, qPrintable(QStringLiteral("a frame took %1 ms").arg(longest)));
+    QVERIFY2(!timedOut && longest < 200, qPrintable(QStringLiteral("a frame was blocked %1 ms").arg(longest)));
     QCOMPARE(AbstractMessageBox::shownBoxes().size(), 1);
     QCOMPARE(AbstractMessageBox::shownBoxes().first().text,
              QStringLiteral("The log file %1 cannot keep up with the measurements; storage stopped. The "
