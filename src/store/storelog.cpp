@@ -1518,7 +1518,11 @@ void Store::store(const QDateTime& stamp)
     if (!ascii)
         bytes = row.toUtf8();
     // The row goes to the writer; the page counts it once it is written.
-    if (!m_log->push(bytes)) {
+    // It gets bytes of its own: the kept buffer, written again at the next
+    // row, is never shared with the writer's thread (a shared buffer's
+    // "no longer shared" is read without ordering, and the next row could
+    // be written over bytes the writer still reads).
+    if (!m_log->push(QByteArray(bytes.constData(), bytes.size()))) {
         const QString name = QDir::toNativeSeparators(m_logName);
         closeLog();
         resetStore();

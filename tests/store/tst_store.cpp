@@ -1454,6 +1454,7 @@ void TestStore::stoppedShareNeverHoldsTheWindow()
     }
     const bool timedOut = held.timedOut();
     held.release();
+    qInfo("a frame was blocked %lld ms at most", longest);
     QCOMPARE(m_store->status(), 0u);
     QVERIFY2(!timedOut && longest < 200, qPrintable(QStringLiteral("a frame was blocked %1 ms").arg(longest)));
     QCOMPARE(AbstractMessageBox::shownBoxes().size(), 1);
