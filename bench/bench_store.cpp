@@ -78,6 +78,19 @@ struct Rig
     }
 };
 
+// The log's writer makes and heads the file on its own thread: the start is
+// known once it told (the event loop turns meanwhile).
+bool started(Store& store)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (store.isLogStarting() && waited.elapsed() < 60000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    return store.status() == 2;
+}
+
 // Not logging: the values are copied for a log that may start.
 void BM_StoreFrameIdle(benchmark::State& state)
 {
@@ -93,7 +106,7 @@ void BM_StoreFrameLogging(benchmark::State& state)
 {
     Rig rig;
     rig.store.start();
-    if (rig.store.status() != 2) {
+    if (!started(rig.store)) {
         state.SkipWithError("the log did not start");
         return;
     }
@@ -105,6 +118,7 @@ void BM_StoreFrameLogging(benchmark::State& state)
             state.PauseTiming();
             rig.store.reset();
             rig.store.start();
+            started(rig.store);
             state.ResumeTiming();
         }
     }
@@ -164,8 +178,14 @@ void BM_StoreOnAShare(benchmark::State& state)
         for (auto _ : state) {
             written = 0;
             longest = 0;
+            QElapsedTimer starting;
+            starting.start();
             rig.store.start();
-            if (rig.store.status() != 2) {
+            // The start's own call, then the time until the file is there.
+            state.counters["start_call_ms"] = double(starting.elapsed());
+            const bool running = started(rig.store);
+            state.counters["started_ms"] = double(starting.elapsed());
+            if (!running) {
                 state.SkipWithError("the log did not start");
                 break;
             }

@@ -7,8 +7,6 @@
 #include "core/settings.h"
 
 #include <QDebug>
-#include <QDir>
-#include <QFileInfo>
 
 namespace {
 
@@ -424,7 +422,8 @@ void Store::start()
         setStatus(2);
         return;
     }
-    if (m_status == 2)
+    // A start while the log begins: the one on its way is the start.
+    if (m_status == 2 || isLogStarting())
         return;
     if (m_mode == 1 && m_stopTime < m_interval) {
         failStart(tr("Stop time cannot be less than storage interval. Please resetting!"));
@@ -437,44 +436,30 @@ void Store::start()
     const quint64 step = m_interval != 0 ? ms : m_updatePeriod;
     m_stopCount = m_mode == 0 ? m_maxCount : uint(qMin<quint64>(m_maxCount, quint64(m_stopTime) * 1000 / step));
     qDebug() << "Store stop count:" << m_stopCount;
-    // A folder that cannot be made has no free space to ask about: say so,
-    // rather than that the disk is full.
-    const QString folder = logFolder();
-    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
-        failStart(tr("The log folder %1 cannot be created.").arg(QDir::toNativeSeparators(folder)));
-        return;
-    }
-    if (!hasFreeSpace(m_stopCount)) {
-        failStart(tr("Storage space is full. Please resetting!"));
-        return;
-    }
     if (noItemSelected()) {
         failStart(tr("A measurable item is required to be selected. Please resetting!"));
         return;
     }
-    // The file is made before the start is announced: a start that fails
-    // leaves every page as it was, unlocked, with the reason shown.
-    QString why;
-    if (!beginLog(&why)) {
-        failStart(why);
-        return;
-    }
+    // The folder, its room, the file's name, the file and its head are the
+    // log's writer's, on its own thread: a share far away or one that does
+    // not answer holds no frame of the window. The storage is "Starting"
+    // until the writer tells the file is there (then "Running") or why it
+    // is not (then "Error", with the reason, and back to "Reset").
     emit statusChanged(QStringLiteral("Starting"));
     if (m_analyzer)
         emit m_analyzer->storeStatusChanged(QStringLiteral("Starting"));
-    m_count = 0;
-    m_needDoReset = false;
-    m_firstTimeout = true;
-    if (ms > m_updatePeriod)
-        m_timer.start(int(ms));
-    m_updateCount = 0;
-    m_startTime = QDateTime::currentDateTime();
-    setStatus(2);
+    beginLog();
 }
 
 void Store::stop()
 {
     qDebug() << "Stop store";
+    // Stopped before the log's file is there: the start is called off, as
+    // by a reset (nothing was written to ask about).
+    if (isLogStarting()) {
+        resetStore();
+        return;
+    }
     if (m_status != 2)
         return;
     if (isInstrumentStore()) {
@@ -492,8 +477,11 @@ void Store::reset()
 {
     qDebug() << "Reset store";
     const bool onInstrument = isInstrumentStore();
-    if (!onInstrument && m_status == 0)
+    if (!onInstrument && m_status == 0) {
+        if (isLogStarting())
+            resetStore();
         return;
+    }
     if (onInstrument && m_instrumentResetPending)
         return;
     if (!onInstrument && m_needDoReset) {
@@ -513,14 +501,20 @@ void Store::reset()
 void Store::resetStore()
 {
     m_instrumentResetPending = false;
+    const bool starting = isLogStarting();
     setStatus(0);
     if (!isInstrumentStore() || isLogOpen()) {
         m_timer.stop();
         qDebug() << "resetStore m_timer stop";
         // The writer writes the rows handed to it, looks at the file once
-        // more and closes it, off this thread; what it finds it tells.
+        // more and closes it, off this thread; what it finds it tells. One
+        // still beginning makes no file, or finishes the head of the one it
+        // made, and closes it.
         closeLog();
     }
+    // The "Starting" told is taken back.
+    if (starting)
+        announceReset();
     qDebug() << "resetStore m_waitForStore = false";
     m_waitForStore = false;
 }

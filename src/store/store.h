@@ -96,6 +96,9 @@ public:
     uint stopCount() const { return m_stopCount; }
     QString logFileName() const { return m_logName; }
     bool isLogOpen() const { return bool(m_log); }
+    // Started, and its writer not yet done with naming, creating and heading
+    // the file (the storage says "Starting" until it tells).
+    bool isLogStarting() const { return m_log && m_status == 0; }
     // Whether the writer wrote every row handed to it (or the log ended).
     bool isLogSettled() const { return !m_log || m_written >= m_count; }
     // Logs whose writer has not ended yet (closed ones end on their own);
@@ -121,8 +124,10 @@ public:
 
     // The PC log's pieces.
     static QString logFolder();
+    static QString logBaseName(const QDateTime& now);
     QString csvFilePath() const;
     static quint64 freeDiskBytes(const QString& folder);
+    quint64 neededBytes(uint records) const;
     bool hasFreeSpace(uint records) const;
     QString columnHeader(int item, uint e, uint orders) const;
     QString valueText(const StoreElementRecord& record, int item, uint orders) const;
@@ -179,7 +184,10 @@ private:
     bool setItemFlag(const QString& itemName, bool stored, uint e);
     void loadSelection();
     void saveBasicMask(uint e);
-    bool beginLog(QString* why);
+    void beginLog();
+    void logOpened(const LogWriter* log, const QString& path);
+    void logFailed(const LogWriter* log, const QString& why);
+    void announceReset();
     void store(const QDateTime& stamp);
     void closeLog();
     void logStopped(const LogWriter* log);

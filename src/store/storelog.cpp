@@ -20,6 +20,7 @@
 #include <qplatformdefs.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <vector>
 #include <cmath>
@@ -35,7 +36,8 @@
 
 namespace {
 
-qint64 g_freeBytesOverride = -1;
+// Set by a test, read by the log's writers.
+std::atomic<qint64> g_freeBytesOverride{-1};
 
 // The float 9.91e37 that marks an invalid difference value.
 float invalidValue()
@@ -204,26 +206,30 @@ QString Store::logFolder()
     return Settings::value(QStringLiteral("system/filePath"), defaultLogFolder()).toString();
 }
 
+QString Store::logBaseName(const QDateTime& now)
+{
+    if (Settings::value(QStringLiteral("system/isFileAutoName"), true).toBool())
+        return now.toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss"));
+    QString base = Settings::value(QStringLiteral("system/fileName"), QStringLiteral("File")).toString();
+    // The name is one file name inside the chosen folder, never a path.
+    base = QFileInfo(base).fileName();
+    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
+        base = QStringLiteral("File");
+    return base;
+}
+
 QString Store::csvFilePath() const
 {
     const QString folder = logFolder();
     QDir().mkpath(folder);
-    QString base;
-    int first;
-    if (Settings::value(QStringLiteral("system/isFileAutoName"), true).toBool()) {
-        base = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss"));
-        first = 0;
-    } else {
-        base = Settings::value(QStringLiteral("system/fileName"), QStringLiteral("File")).toString();
-        // The name is one file name inside the chosen folder, never a path.
-        base = QFileInfo(base).fileName();
-        if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
-            base = QStringLiteral("File");
-        first = 0;
-    }
+    return LogWriter::freeName(folder, logBaseName(QDateTime::currentDateTime()));
+}
+
+QString LogWriter::freeName(const QString& folder, const QString& base)
+{
     // An existing file is never reused: the first free name with a counter.
     QDir dir(folder);
-    for (int i = first; i < 1000000; ++i) {
+    for (int i = 0; i < 1000000; ++i) {
         const QString name = i == 0 ? base + QStringLiteral(".csv") : base + QString::number(i) + QStringLiteral(".csv");
         if (!dir.exists(name))
             return dir.filePath(name);
@@ -233,8 +239,9 @@ QString Store::csvFilePath() const
 
 quint64 Store::freeDiskBytes(const QString& folder)
 {
-    if (g_freeBytesOverride >= 0)
-        return quint64(g_freeBytesOverride);
+    const qint64 override = g_freeBytesOverride.load();
+    if (override >= 0)
+        return quint64(override);
     QStorageInfo info(folder);
     if (!info.isValid() || !info.isReady()) {
         qWarning() << "ERROR: Call to GetDiskFreeSpaceEx() failed.";
@@ -243,7 +250,7 @@ quint64 Store::freeDiskBytes(const QString& folder)
     return quint64(qMax<qint64>(0, info.bytesAvailable()));
 }
 
-bool Store::hasFreeSpace(uint records) const
+quint64 Store::neededBytes(uint records) const
 {
     quint64 columns = 0;
     for (uint e = 0; e < 3; ++e)
@@ -251,10 +258,14 @@ bool Store::hasFreeSpace(uint records) const
             columns += quint64(columnCount(m_records[e], false));
     if (m_wiringGroup != 0)
         columns += quint64(columnCount(m_records[3], true));
-    const quint64 needed = quint64(records) * (columns * 30) + 532;
+    return quint64(records) * (columns * 30) + 532;
+}
+
+bool Store::hasFreeSpace(uint records) const
+{
     const QString folder = logFolder();
     QDir().mkpath(folder);
-    return freeDiskBytes(folder) > needed;
+    return freeDiskBytes(folder) > neededBytes(records);
 }
 
 namespace {
@@ -418,11 +429,30 @@ std::vector<std::weak_ptr<LogWriter>> g_writers; // those whose thread runs
 std::mutex g_postMutex;
 bool g_lettingGo = false;
 
+// Qt's event queue orders what the writer made before posting before what
+// the window's thread does with it, under a lock of Qt's own that a
+// ThreadSanitizer build does not see: the hand-over is told to it.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+void handedOver() { __tsan_release(&g_postMutex); }
+void takenOver() { __tsan_acquire(&g_postMutex); }
+#else
+void handedOver() {}
+void takenOver() {}
+#endif
+
 void toGuiThread(std::function<void()> call)
 {
     std::lock_guard<std::mutex> lock(g_postMutex);
-    if (!g_lettingGo && QCoreApplication::instance())
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
+    if (!g_lettingGo && QCoreApplication::instance()) {
+        auto deliver = [call = std::move(call)] {
+            takenOver();
+            call();
+        };
+        handedOver();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(deliver), Qt::QueuedConnection);
+    }
 }
 
 void say(const QString& title, const QString& text)
@@ -432,45 +462,83 @@ void say(const QString& title, const QString& text)
 
 } // namespace
 
-std::shared_ptr<LogWriter> LogWriter::begin(const QString& path, const QByteArray& head, QString* why)
+LogWriter::LogWriter(Plan plan)
+    : m_plan(std::move(plan))
 {
-    std::shared_ptr<LogWriter> log(new LogWriter);
-    log->m_file.setFileName(path);
+}
+
+bool LogWriter::begin(QString* why)
+{
+    // A start called off before the file is made makes none.
+    auto calledOff = [this] {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_closing;
+    };
+    if (calledOff())
+        return false;
+    // A folder that cannot be made has no free space to ask about: say so,
+    // rather than that the disk is full.
+    const QString folder = m_plan.folder;
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+        *why = tr("The log folder %1 cannot be created.").arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
+    if (Store::freeDiskBytes(folder) <= m_plan.neededBytes) {
+        *why = tr("Storage space is full. Please resetting!");
+        return false;
+    }
     // NewOnly: a log never empties a file that is already there. Unbuffered:
     // the rows go to the file through its handle, nothing waits in a buffer.
     // Append: a row goes to the file's end whatever another program did to
     // the file, never over bytes that are not ours. Readable too, so that
     // the rows written can be saved elsewhere should another program put its
-    // own file in the log's place.
-    if (path.isEmpty() ||
-        !log->m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered | QIODevice::Append)) {
-        *why = tr("The log file %1 cannot be created: %2").arg(QDir::toNativeSeparators(path), log->m_file.errorString());
-        return nullptr;
+    // own file in the log's place. A name another program (or a log called
+    // off a moment ago) took between the look and the creation passes to
+    // the next.
+    QString path;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = freeName(folder, m_plan.base);
+        if (calledOff())
+            return false;
+        m_file.setFileName(path);
+        if (!path.isEmpty() &&
+            m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered | QIODevice::Append))
+            break;
+        if (path.isEmpty() || !QFileInfo::exists(path)) {
+            *why = tr("The log file %1 cannot be created: %2").arg(QDir::toNativeSeparators(path), m_file.errorString());
+            return false;
+        }
     }
-    log->m_fileId = fileIdentity(log->m_file.handle());
+    if (!m_file.isOpen()) {
+        *why = tr("The log file %1 cannot be created: %2").arg(QDir::toNativeSeparators(path), m_file.errorString());
+        return false;
+    }
+    m_fileId = fileIdentity(m_file.handle());
 #ifdef O_TMPFILE
     // The same text also goes to a file without a name beside the log, which
     // vanishes with the log's close: should another program empty or write
     // over the log, the rows are still there to be kept. Many folders have
     // no such files (FUSE, exFAT, network shares): the log goes on without
     // the copy, and keeps from its own file what it can.
-    log->m_copy = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                         O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    m_copy = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC,
+                    0666);
 #endif
-    if (log->writeChecked(head)) {
+    // The file, once made, gets its whole head even when the start is
+    // called off meanwhile: no log is left without it.
+    if (writeChecked(m_plan.head)) {
         struct stat st;
-        if (::fstat(log->m_file.handle(), &st) == 0) {
-            log->m_modifiedNs = nanoseconds(st.st_mtim);
-            log->m_changedNs = nanoseconds(st.st_ctim);
+        if (::fstat(m_file.handle(), &st) == 0) {
+            m_modifiedNs = nanoseconds(st.st_mtim);
+            m_changedNs = nanoseconds(st.st_ctim);
         }
-        return log;
+        m_plan.head = QByteArray();
+        return true;
     }
     // A log without its whole head is no log: it goes again.
-    *why = tr("The log file %1 cannot be created: %2")
-               .arg(QDir::toNativeSeparators(path), qt_error_string(log->m_writeError));
-    log->closeFiles();
+    *why = tr("The log file %1 cannot be created: %2").arg(QDir::toNativeSeparators(path), qt_error_string(m_writeError));
+    closeFiles();
     QFile::remove(path);
-    return nullptr;
+    return false;
 }
 
 LogWriter::~LogWriter()
@@ -586,6 +654,16 @@ void LogWriter::post(std::function<void(Owner&)> call)
 
 void LogWriter::loop()
 {
+    {
+        QString why;
+        if (!begin(&why)) {
+            // A start called off hears nothing: its owner is gone or moved on.
+            if (!why.isEmpty())
+                post([why](Owner& owner) { owner.failed(why); });
+            return;
+        }
+        post([path = m_file.fileName()](Owner& owner) { owner.opened(path); });
+    }
     QByteArray batch;
     for (;;) {
         int rows = 0;
@@ -959,10 +1037,8 @@ void LogWriter::tell(Trouble trouble)
                                                                  : trouble.keptText.arg(trouble.name, kept));
 }
 
-bool Store::beginLog(QString* why)
+void Store::beginLog()
 {
-    const QString path = csvFilePath();
-    m_logName = path;
     QByteArray text;
     writeSettingsHeader(text);
     const QString columns = columnLine();
@@ -975,19 +1051,64 @@ bool Store::beginLog(QString* why)
     if (m_closed)
         m_closed->detach();
     m_closed.reset();
-    m_log = LogWriter::begin(path, text, why);
-    if (!m_log)
-        return false;
+    m_logName.clear();
+    LogWriter::Plan plan;
+    plan.folder = logFolder();
+    plan.base = logBaseName(QDateTime::currentDateTime());
+    plan.neededBytes = neededBytes(m_stopCount);
+    plan.head = std::move(text);
+    // Everything that waits for the disk or share, the folder and the room
+    // too, is the writer's: the start is known when it tells.
+    m_log = std::make_shared<LogWriter>(std::move(plan));
     m_written = 0;
     const LogWriter* log = m_log.get();
     LogWriter::Owner owner;
+    owner.opened = [this, log](const QString& path) { logOpened(log, path); };
+    owner.failed = [this, log](const QString& why) { logFailed(log, why); };
     owner.written = [this](int rows) {
         for (int k = 0; k < rows; ++k)
             emit countChanged(++m_written);
     };
     owner.stopped = [this, log] { logStopped(log); };
     m_log->run(std::move(owner));
-    return true;
+}
+
+void Store::logOpened(const LogWriter* log, const QString& path)
+{
+    // A start called off meanwhile left its file with its head, closed.
+    if (m_log.get() != log)
+        return;
+    m_logName = path;
+    m_count = 0;
+    m_needDoReset = false;
+    m_firstTimeout = true;
+    const quint64 ms = quint64(m_interval) * 1000;
+    if (ms > m_updatePeriod)
+        m_timer.start(int(ms));
+    m_updateCount = 0;
+    m_startTime = QDateTime::currentDateTime();
+    setStatus(2);
+}
+
+void Store::logFailed(const LogWriter* log, const QString& why)
+{
+    if (m_log.get() != log)
+        return;
+    m_log.reset();
+    // "Starting" was told: the storage is back where it was, every page
+    // that it locked unlocked, and the reason shown.
+    emit statusChanged(QStringLiteral("Error"));
+    announceReset();
+    emit information(why);
+}
+
+void Store::announceReset()
+{
+    const QString name = statusName(0);
+    qDebug() << "Store:" << name;
+    emit statusChanged(name);
+    if (m_analyzer)
+        emit m_analyzer->storeStatusChanged(name);
 }
 
 void Store::closeLog()
@@ -1416,7 +1537,11 @@ void Store::store(const QDateTime& stamp)
     if (!ascii)
         bytes = row.toUtf8();
     // The row goes to the writer; the page counts it once it is written.
-    if (!m_log->push(bytes)) {
+    // It gets bytes of its own: the kept buffer, written again at the next
+    // row, is never shared with the writer's thread (a shared buffer's
+    // "no longer shared" is read without ordering, and the next row could
+    // be written over bytes the writer still reads).
+    if (!m_log->push(QByteArray(bytes.constData(), bytes.size()))) {
         const QString name = QDir::toNativeSeparators(m_logName);
         closeLog();
         resetStore();

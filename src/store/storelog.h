@@ -11,34 +11,48 @@
 #include <memory>
 #include <mutex>
 
-// The PC log's file from its open to its close, on a thread of its own: the
-// storage worker hands it the rows, it checks the file and writes them, and
-// tells the worker what became of them. The window's thread never waits for
-// the log's disk or share.
+// The PC log's file from its naming to its close, on a thread of its own:
+// it makes the folder, checks the room, names, creates and heads the file,
+// then the storage worker hands it the rows, it checks the file and writes
+// them, and tells the worker what became of them. The window's thread never
+// waits for the log's disk or share.
 class LogWriter : public std::enable_shared_from_this<LogWriter>
 {
     Q_DECLARE_TR_FUNCTIONS(Store)
 
 public:
+    // What the log is to be, all of it read on the owner's thread.
+    struct Plan
+    {
+        QString folder;         // made with its parents
+        QString base;           // the name before its counter and ".csv"
+        quint64 neededBytes = 0; // the room the planned rows need
+        QByteArray head;        // the settings block and the column line
+    };
     // What the writer tells its owner, on the owner's thread.
     struct Owner
     {
-        std::function<void(int rows)> written; // rows more are in the file
-        std::function<void()> stopped;         // the log stopped at a row (its box comes from the writer)
+        std::function<void(const QString& path)> opened; // the file is there with its whole head
+        std::function<void(const QString& why)> failed;  // the log cannot begin (the box's text)
+        std::function<void(int rows)> written;           // rows more are in the file
+        std::function<void()> stopped;                   // the log stopped at a row (its box comes from the writer)
     };
 
-    // Creates the file (never one that is there) and writes its head, on the
-    // calling thread; null, with the reason, when the log cannot begin.
-    static std::shared_ptr<LogWriter> begin(const QString& path, const QByteArray& head, QString* why);
+    explicit LogWriter(Plan plan);
+    // The first free name in the folder: base.csv, base1.csv, ...; empty when
+    // every one is taken.
+    static QString freeName(const QString& folder, const QString& base);
     ~LogWriter();
 
-    // The thread starts; what it finds goes to `owner` until detach().
+    // The thread starts and begins the log; what it finds goes to `owner`
+    // until detach().
     void run(Owner owner);
     // Hands a row over; false when the rows waiting are more than the disk
     // can take in time (nothing is handed over then).
     bool push(const QByteArray& row);
     // No more rows: those handed over are written, the file is checked once
-    // more and closed, and the thread ends on its own.
+    // more and closed, and the thread ends on its own. Before the file is
+    // made none is; one being made gets its whole head and is kept.
     void close();
     // The owner hears nothing more (owner's thread).
     void detach();
@@ -56,7 +70,6 @@ public:
     static constexpr qint64 kMostWaitingBytes = 64 << 20;
 
 private:
-    LogWriter() = default;
     struct Trouble
     {
         QString text;      // the box's text, or where a copy is to run:
@@ -67,6 +80,7 @@ private:
     };
     enum class Content { Ours, OursThenOthers, Others };
     void loop();
+    bool begin(QString* why);
     void post(std::function<void(Owner&)> call);
     bool writeChecked(const QByteArray& bytes);
     QString writeFailed();
@@ -91,6 +105,7 @@ private:
     bool m_closing = false;
 
     // The writer's thread's own from run() on.
+    Plan m_plan;
     QFile m_file;
     qint64 m_whole = 0;  // bytes of the log up to its last whole line (also after its close)
     QByteArray m_fileId; // the log's identity on its file system

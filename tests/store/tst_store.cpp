@@ -22,6 +22,11 @@
 
 #include <cstdio>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -31,6 +36,44 @@
 #include <sys/statvfs.h>
 
 using namespace InstrumentData;
+
+namespace {
+
+// How long the calling thread was blocked (in a system call, on a lock)
+// since start(), by the scheduler's account: the wall clock less the time
+// it ran or waited for a processor. A loaded machine that keeps the thread
+// waiting for a processor does not count; a call on a share does.
+class BlockedClock
+{
+public:
+    void start()
+    {
+        m_wall.start();
+        m_scheduled = scheduledMs();
+    }
+    // Negative where the scheduler does not tell (then the wall clock).
+    qint64 blockedMs() const
+    {
+        const qint64 scheduled = scheduledMs();
+        if (scheduled < 0 || m_scheduled < 0)
+            return m_wall.elapsed();
+        return qMax<qint64>(0, m_wall.elapsed() - (scheduled - m_scheduled));
+    }
+
+private:
+    static qint64 scheduledMs()
+    {
+        QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+        return fields.size() < 2 ? -1 : (fields[0].toLongLong() + fields[1].toLongLong()) / 1000000;
+    }
+    QElapsedTimer m_wall;
+    qint64 m_scheduled = 0;
+};
+
+} // namespace
 
 // The storage worker: its commands, the instrument's store states, and the
 // CSV log it writes on the PC from data frames built at their byte offsets.
@@ -68,6 +111,10 @@ private slots:
     void keptRowsNeverStallTheWindow();
     void windowNeverWaitsForTheLog();
     void logThatCannotKeepUpSaysSo();
+    void startCalledOff_data();
+    void startCalledOff();
+    void stoppedShareNeverHoldsTheWindow_data();
+    void stoppedShareNeverHoldsTheWindow();
     void theProgramsEndLetsGoBeforeItWaits();
     void metadataChangesKeepTheLog_data();
     void metadataChangesKeepTheLog();
@@ -190,7 +237,7 @@ void TestStore::startLogWithOneRow(bool everyItem)
     m_store->setInterval(0, false);
     feedFrame(230.0f, 1.0f);
     m_store->start();
-    QCOMPARE(m_store->status(), 2u);
+    QTRY_COMPARE_WITH_TIMEOUT(m_store->status(), 2u, 60000);
     feedFrameWritten(230.0f, 1.0f);
 }
 
@@ -326,7 +373,7 @@ void TestStore::instrumentStatesIgnoredWhilePcLogs()
     feedFrame(230.0f, 1.0f);
     m_store->setInterval(0, false);
     m_store->start();
-    QCOMPARE(m_store->status(), 2u);
+    QTRY_COMPARE_WITH_TIMEOUT(m_store->status(), 2u, 60000);
     QSignalSpy status(m_store, &Store::statusChanged);
     feedStatus(2, 0); // the instrument's own store is reset
     feedStatus(1, 3);
@@ -402,13 +449,19 @@ void TestStore::startRefusals()
     QSignalSpy info(m_store, &Store::information);
     m_store->start();
     if (message.isEmpty()) { // interval 0 is one record per frame: accepted
-        QCOMPARE(m_store->status(), 2u);
+        QTRY_COMPARE_WITH_TIMEOUT(m_store->status(), 2u, 60000);
         return;
     }
-    QCOMPARE(status.size(), 1);
-    QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("Error"));
-    QCOMPARE(info.size(), 1);
+    // The room is the log's writer's to ask: that refusal comes after
+    // "Starting", which it takes back.
+    QTRY_COMPARE_WITH_TIMEOUT(info.size(), 1, 60000);
     QCOMPARE(info.at(0).at(0).toString(), message);
+    QStringList statuses;
+    for (const auto& a : status)
+        statuses << a.at(0).toString();
+    QCOMPARE(statuses, freeBytes >= 0 ? (QStringList{"Starting", "Error", "Reset"}) : QStringList{"Error"});
+    QCOMPARE(m_store->status(), 0u);
+    QVERIFY(!m_store->isLogOpen());
     QVERIFY(QDir(m_dir.path()).entryList(QDir::Files).isEmpty());
 }
 
@@ -420,9 +473,9 @@ void TestStore::failedStartChangesNothing_data()
     QTest::newRow("file cannot be created") << "file" << "^The log file .*/File\\.csv cannot be created: .+$";
 }
 
-// A start that fails announces no start: nothing is locked, nothing is left
-// behind, and the reason is the real one. Once the cause is gone, a start
-// succeeds.
+// A start that fails takes back its "Starting": nothing stays locked,
+// nothing is left behind, and the reason is the real one. Once the cause is
+// gone, a start succeeds.
 void TestStore::failedStartChangesNothing()
 {
     QFETCH(QString, cause);
@@ -445,10 +498,15 @@ void TestStore::failedStartChangesNothing()
     QSignalSpy told(m_pa, &PowerAnalyzer::storeStatusChanged);
     QSignalSpy info(m_store, &Store::information);
     m_store->start();
-    QCOMPARE(status.size(), 1);
-    QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("Error"));
-    QCOMPARE(told.size(), 0);
-    QCOMPARE(info.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(info.size(), 1, 60000);
+    QStringList statuses;
+    for (const auto& a : status)
+        statuses << a.at(0).toString();
+    QCOMPARE(statuses, (QStringList{"Starting", "Error", "Reset"}));
+    QStringList toldAnalyzer;
+    for (const auto& a : told)
+        toldAnalyzer << a.at(0).toString();
+    QCOMPARE(toldAnalyzer, (QStringList{"Starting", "Reset"}));
     QVERIFY2(QRegularExpression(message).match(info.at(0).at(0).toString()).hasMatch(),
              qPrintable(info.at(0).at(0).toString()));
     QCOMPARE(m_store->status(), 0u);
@@ -459,7 +517,7 @@ void TestStore::failedStartChangesNothing()
     QFile::remove(m_dir.filePath(QStringLiteral("File.csv")));
     Settings::setValue(QStringLiteral("system/filePath"), m_dir.path());
     m_store->start();
-    QCOMPARE(m_store->status(), 2u);
+    QTRY_COMPARE_WITH_TIMEOUT(m_store->status(), 2u, 60000);
     QVERIFY(m_store->isLogOpen());
 }
 
@@ -474,7 +532,7 @@ void TestStore::pcLogBytes()
     m_store->setInterval(0, false);
     feedFrame(230.1f, 1.2f);
     m_store->start();
-    QCOMPARE(m_store->status(), 2u);
+    QTRY_COMPARE_WITH_TIMEOUT(m_store->status(), 2u, 60000);
     feedFrame(230.1f, 1.2f);
     const QString text = logText();
     QVERIFY(text.startsWith(QStringLiteral("Model,")));
@@ -538,6 +596,7 @@ void TestStore::stopCountEndsTheLog()
     m_store->setMaxCount(2);
     feedFrame(230.0f, 1.0f);
     m_store->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_store->status(), 2u, 60000);
     QSignalSpy count(m_store, &Store::countChanged);
     for (int k = 0; k < 4; ++k)
         feedFrame(230.0f, 1.0f);
@@ -557,7 +616,7 @@ void TestStore::pauseWritesNoRecord()
     m_store->setInterval(3, false);
     feedFrame(230.0f, 1.0f);
     m_store->start();
-    QCOMPARE(m_store->status(), 2u);
+    QTRY_COMPARE_WITH_TIMEOUT(m_store->status(), 2u, 60000);
     QSignalSpy count(m_store, &Store::countChanged);
     m_store->onStoreIntervalTimeOut();
     feedFrame(230.0f, 1.0f);
@@ -1138,21 +1197,43 @@ void TestStore::keptRowsNeverStallTheWindow()
 // reaches it.
 void TestStore::windowNeverWaitsForTheLog()
 {
-    const qint64 roundTrip = qEnvironmentVariableIntValue("VANTREL_FUSE_CALL_DELAY_MS");
-    startLogWithOneRow();
+    // Given as a decimal number ("150.0").
+    const qint64 roundTrip = qint64(qEnvironmentVariable("VANTREL_FUSE_CALL_DELAY_MS").toDouble());
+    // The start: the folder, its room, the name, the file and its head are
+    // all calls on the share. The frames that come meanwhile write nothing.
+    connectModel(QStringLiteral("Corvane"));
+    m_store->setInterval(0, false);
+    feedFrame(230.0f, 1.0f);
+    // The times are those the thread was blocked: a loaded machine that
+    // keeps it waiting for a processor does not count.
+    QElapsedTimer clock;
+    clock.start();
+    BlockedClock took;
+    took.start();
+    m_store->start();
+    qint64 longestStarting = took.blockedMs(); // the start, then each frame while starting
+    while (m_store->status() != 2 && clock.elapsed() < 60000) {
+        took.start();
+        feedFrame(230.0f, 1.0f);
+        QCoreApplication::processEvents();
+        longestStarting = qMax(longestStarting, took.blockedMs());
+        QThread::msleep(5);
+    }
+    QCOMPARE(m_store->status(), 2u);
+    feedFrameWritten(230.0f, 1.0f);
     QSignalSpy count(m_store, &Store::countChanged);
     constexpr int frames = 30;
     int fed = 0;
-    qint64 longest = 0; // the longest a frame's handling took
+    qint64 longest = 0; // the longest a frame's handling was blocked
     QTimer pace;
     pace.setInterval(20);
     QObject::connect(&pace, &QTimer::timeout, [&] {
         if (fed == frames)
             return;
-        QElapsedTimer took;
+        BlockedClock took;
         took.start();
         feedFrame(230.0f + float(fed), 1.0f);
-        longest = qMax(longest, took.elapsed());
+        longest = qMax(longest, took.blockedMs());
         ++fed;
     });
     pace.start();
@@ -1163,12 +1244,16 @@ void TestStore::windowNeverWaitsForTheLog()
     QVERIFY(AbstractMessageBox::shownBoxes().isEmpty());
     const QString log = logText();
     QCOMPARE(log.mid(log.indexOf(QStringLiteral("\nStore No.,")) + 1).count(QLatin1Char('\n')), 2 + frames);
-    const QString why = QStringLiteral("a frame took %1 ms at most, a call on the share %2 ms").arg(longest).arg(roundTrip);
+    const QString why = QStringLiteral("a frame was blocked %1 ms at most, the start or a frame while starting %2 ms, "
+                                       "a call on the share %3 ms")
+                            .arg(longest)
+                            .arg(longestStarting)
+                            .arg(roundTrip);
     qInfo("%s", qPrintable(why));
     // One call on the log's file from the window's thread would take a
     // whole round trip.
     if (roundTrip > 0)
-        QVERIFY2(longest < roundTrip, qPrintable(why));
+        QVERIFY2(longest < roundTrip && longestStarting < roundTrip, qPrintable(why));
 }
 
 // A disk that holds every write far longer than the frames come: the rows
@@ -1203,6 +1288,180 @@ void TestStore::logThatCannotKeepUpSaysSo()
     for (uint k = 1; k <= handed; ++k)
         QVERIFY(lines.at(at + int(k)).startsWith(QByteArray::number(k) + ','));
     QCOMPARE(AbstractMessageBox::shownBoxes().size(), 1);
+}
+
+namespace {
+
+// The FUSE passthrough's server stopped, as a share that stops answering,
+// until the holder goes (also when the test failed), or at the latest after
+// `mostMs`: a window's thread held by the share is not held for ever, and
+// the time it was held shows.
+class HeldShare
+{
+public:
+    explicit HeldShare(int mostMs)
+        : m_server(qEnvironmentVariableIntValue("TESMOND_FUSE_SERVER_PID"))
+    {
+        if (m_server <= 0)
+            return;
+        ::kill(m_server, SIGSTOP);
+        m_watch = std::thread([this, mostMs] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_gone.wait_for(lock, std::chrono::milliseconds(mostMs), [this] { return m_released; }))
+                m_timedOut = true;
+            ::kill(m_server, SIGCONT);
+        });
+    }
+    ~HeldShare() { release(); }
+    bool isHeld() const { return m_server > 0; }
+    // Whether the share had to go on by itself.
+    bool timedOut()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_timedOut;
+    }
+    void release()
+    {
+        if (!m_watch.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_released = true;
+        }
+        m_gone.notify_all();
+        m_watch.join();
+    }
+
+private:
+    pid_t m_server;
+    std::thread m_watch;
+    std::mutex m_mutex;
+    std::condition_variable m_gone;
+    bool m_released = false;
+    bool m_timedOut = false;
+};
+
+} // namespace
+
+void TestStore::startCalledOff_data()
+{
+    QTest::addColumn<QString>("act");
+    QTest::newRow("stop") << "stop";
+    QTest::newRow("reset") << "reset";
+    QTest::newRow("disconnect") << "disconnect";
+    QTest::newRow("factory reset") << "factory reset";
+    QTest::newRow("the program's end") << "end";
+}
+
+// A start on a share that does not answer: a second start adds nothing,
+// and every act that ends the storage calls it off at once, without
+// waiting for the share (the program's end too: the window goes, the wait
+// comes after it). Once the share answers, no file is made, or the one
+// made has its whole head; no box.
+void TestStore::startCalledOff()
+{
+    QFETCH(QString, act);
+    connectModel(QStringLiteral("Corvane"));
+    m_store->setInterval(0, false);
+    feedFrame(230.0f, 1.0f);
+    HeldShare held(20000);
+    if (!held.isHeld())
+        QSKIP("needs the FUSE passthrough's server (store/tst_store_on_fuse_stopped)");
+    QSignalSpy status(m_store, &Store::statusChanged);
+    QSignalSpy told(m_pa, &PowerAnalyzer::storeStatusChanged);
+    BlockedClock clock;
+    clock.start();
+    m_store->start();
+    m_store->start();
+    feedFrame(230.0f, 1.0f);
+    QVERIFY(m_store->isLogStarting());
+    QCOMPARE(m_store->status(), 0u);
+    if (act == QLatin1String("stop")) {
+        m_store->stop();
+    } else if (act == QLatin1String("reset")) {
+        m_store->reset();
+    } else if (act == QLatin1String("disconnect")) {
+        m_store->onDisconected();
+    } else if (act == QLatin1String("factory reset")) {
+        m_store->resetSettings();
+    } else {
+        delete m_store;
+        m_store = nullptr;
+        Store::letGoOfLogs();
+    }
+    const qint64 took = clock.blockedMs();
+    const bool timedOut = held.timedOut();
+    held.release();
+    QVERIFY2(!timedOut && took < 200, qPrintable(QStringLiteral("the start and the %1 were blocked %2 ms").arg(act).arg(took)));
+    if (m_store) {
+        QVERIFY(!m_store->isLogStarting());
+        QVERIFY(!m_store->isLogOpen());
+        QStringList statuses;
+        for (const auto& a : status)
+            statuses << a.at(0).toString();
+        QCOMPARE(statuses, (QStringList{"Starting", "Reset"}));
+        QStringList toldAnalyzer;
+        for (const auto& a : told)
+            toldAnalyzer << a.at(0).toString();
+        QCOMPARE(toldAnalyzer, (QStringList{"Starting", "Reset"}));
+    } else {
+        Store::waitForLogs();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(Store::closingLogs(), 0, 60000);
+    QCoreApplication::processEvents();
+    QVERIFY(AbstractMessageBox::shownBoxes().isEmpty());
+    if (m_store)
+        QCOMPARE(m_store->status(), 0u);
+    for (const QString& name : QDir(m_dir.path()).entryList({QStringLiteral("*.csv")}, QDir::Files)) {
+        QFile f(m_dir.filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        // The settings block, the column line, and nothing more.
+        const int columns = text.indexOf("\nStore No.,Date,Time,");
+        QVERIFY2(text.startsWith("Model,") && columns > 0 && text.mid(columns + 1).count('\n') == 1 &&
+                     text.endsWith("\n"),
+                 text.constData());
+    }
+}
+
+// A share that stops answering while the log runs: the rows wait for it up
+// to the bound, then the log stops with its box, and no frame waits for the
+// share on the way.
+void TestStore::stoppedShareNeverHoldsTheWindow_data()
+{
+    QTest::addColumn<bool>("everyItem");
+    QTest::newRow("short rows: the row bound") << false;
+    QTest::newRow("long rows: the byte bound") << true;
+}
+
+void TestStore::stoppedShareNeverHoldsTheWindow()
+{
+    QFETCH(bool, everyItem);
+    startLogWithOneRow(everyItem);
+    const QString path = m_store->logFileName();
+    HeldShare held(20000);
+    if (!held.isHeld())
+        QSKIP("needs the FUSE passthrough's server (store/tst_store_on_fuse_stopped)");
+    qint64 longest = 0; // the longest a frame's handling was blocked
+    BlockedClock took;
+    for (int k = 0; k < 20000 && m_store->status() == 2; ++k) {
+        took.start();
+        feedFrame(230.0f, 1.0f);
+        // The window's event loop turns between frames: the writer's words
+        // are heard on the way.
+        QCoreApplication::processEvents();
+        longest = qMax(longest, took.blockedMs());
+    }
+    const bool timedOut = held.timedOut();
+    held.release();
+    qInfo("a frame was blocked %lld ms at most", longest);
+    QCOMPARE(m_store->status(), 0u);
+    QVERIFY2(!timedOut && longest < 200, qPrintable(QStringLiteral("a frame was blocked %1 ms").arg(longest)));
+    QCOMPARE(AbstractMessageBox::shownBoxes().size(), 1);
+    QCOMPARE(AbstractMessageBox::shownBoxes().first().text,
+             QStringLiteral("The log file %1 cannot keep up with the measurements; storage stopped. The "
+                            "rows written so far are in it.")
+                 .arg(path));
 }
 
 // The program's end closes a log whose disk is slow without waiting for it
@@ -1256,7 +1515,7 @@ void TestStore::rowTimesFollowTheFrames()
     m_store->setInterval(0, false);
     feedFrame(230.0f, 1.0f);
     m_store->start();
-    QCOMPARE(m_store->status(), 2u);
+    QTRY_COMPARE_WITH_TIMEOUT(m_store->status(), 2u, 60000);
     QList<QPair<QDateTime, QDateTime>> arrivals;
     for (int k = 0; k < 12; ++k) {
         if (gapMs > 0 && !arrivals.isEmpty()) {

@@ -275,7 +275,7 @@ void TestStoreSettings::lockedFromStartingUntilReset()
     Store::setFreeBytesOverride(qint64(1) << 40);
     m_store->setInterval(0, false);
     m_store->start();
-    QCOMPARE(m_store->status(), 2u);
+    QTRY_COMPARE_WITH_TIMEOUT(m_store->status(), 2u, 60000);
     check(false);
     m_store->stop();
     check(false);

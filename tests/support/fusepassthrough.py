@@ -9,8 +9,9 @@ leaving the cache).
       mounts a passthrough of a fresh folder, runs the program with TMPDIR
       in it (and TESMOND_FUSE_SERVER_TMPDIR naming the same folder on the
       server's side, where a file can be deleted or renamed behind the
-      mount's back), unmounts; exits 77 (skipped) where FUSE cannot be
-      mounted.
+      mount's back, and TESMOND_FUSE_SERVER_PID the server, which a test
+      may stop and go on as a share that stops answering), unmounts; exits
+      77 (skipped) where FUSE cannot be mounted.
   fusepassthrough.py [--no-chmod] [--stat-by-path] [--renumber] [--links] ROOT MOUNTPOINT
       shows ROOT at MOUNTPOINT until it is unmounted.
 
@@ -48,6 +49,7 @@ import ctypes
 import ctypes.util
 import errno
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -343,13 +345,19 @@ def run(program, arguments, no_chmod=False, stat_by_path=False, links=False, ren
                 failed.append("the passthrough changed a mode")
             except OSError:
                 pass
-        env = dict(os.environ, TMPDIR=tmp, TESMOND_FUSE_SERVER_TMPDIR=os.path.join(root, "tmp"))
+        env = dict(os.environ, TMPDIR=tmp, TESMOND_FUSE_SERVER_TMPDIR=os.path.join(root, "tmp"),
+                   TESMOND_FUSE_SERVER_PID=str(server.pid))
         if renumber:
             env[RENUMBER_ENV] = generations
         print("==== " + os.path.basename(program) + " with TMPDIR on FUSE", flush=True)
         if subprocess.call([program] + arguments, env=env) != 0:
             failed.append(os.path.basename(program))
     finally:
+        # A test that stopped the server and died before it went on.
+        try:
+            os.kill(server.pid, signal.SIGCONT)
+        except OSError:
+            pass
         unmount(mountpoint)
         try:
             server.wait(timeout=20)
