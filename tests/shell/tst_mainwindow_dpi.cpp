@@ -5,7 +5,9 @@
 // or run past their bar, and up to 125 % the window fits the available
 // area of a 1280 x 800 screen (a 40 pixel task bar taken off). On every
 // screen its bars reach its 1 pixel frame as at 100 %, the read-outs are
-// whole as they change, and the screenshot holds the whole window.
+// whole as they change, the screenshot holds the whole window, and the
+// window is fitted again when it goes to another screen or its screen's
+// area changes.
 
 #include "support/layoutcheck.h"
 #include "support/programlook.h"
@@ -30,6 +32,7 @@
 #include <QResource>
 #include <QScreen>
 #include <QTranslator>
+#include <QWindow>
 
 class TestMainWindowDpi : public QObject
 {
@@ -204,8 +207,19 @@ private slots:
         QFETCH(QRect, available);
         MainWindow w;
         showFitted(w, available);
+        const QStringList faults = frameFaults(w);
+        for (const QString& fault : qAsConst(faults))
+            qWarning().noquote() << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    // Where the title bar, the scroll area and the bars are not at the
+    // window's frame, or what scrolls does not fill the area.
+    static QStringList frameFaults(MainWindow& w)
+    {
         auto* area = w.findChild<QScrollArea*>(QStringLiteral("bodyArea"));
-        QVERIFY(area && area->widget());
+        if (!area || !area->widget())
+            return {QStringLiteral("no scroll area")};
         QWidget* body = area->widget();
         QStringList faults;
         auto expect = [&](const char* what, const QRect& actual, const QRect& wanted) {
@@ -217,7 +231,8 @@ private slots:
         };
         const QRect inner = w.rect().adjusted(1, 1, -1, -1);
         auto* title = w.findChild<QWidget*>(QStringLiteral("titleFrame"));
-        QVERIFY(title);
+        if (!title)
+            return {QStringLiteral("no title bar")};
         expect("title bar", rectIn(title, &w), QRect(inner.topLeft(), QSize(inner.width(), title->height())));
         const int below = inner.top() + title->height();
         expect("scroll area", rectIn(area, &w), QRect(inner.left(), below, inner.width(), inner.bottom() + 1 - below));
@@ -242,9 +257,72 @@ private slots:
         if (body->width() < seen.width() || body->height() < seen.height())
             faults << QStringLiteral("body %1x%2 within an area of %3x%4")
                           .arg(body->width()).arg(body->height()).arg(seen.width()).arg(seen.height());
+        return faults;
+    }
+
+    // Moved to another screen, or its screen's area changed (another
+    // resolution, a task bar shown or moved), the window is fitted again as
+    // at its show: the size a show in that area gives, within the area, its
+    // title bar's buttons on it, the bars at its frame. Qt's offscreen
+    // platform has one screen and no way to change it: the move is told by
+    // the window's screenChanged with that screen (whose area is the
+    // offscreen one), a change of area by the screen's signal carrying the
+    // new area.
+    void refitsToItsScreen_data()
+    {
+        QTest::addColumn<bool>("moved");
+        QTest::addColumn<QRect>("before");
+        QTest::addColumn<QRect>("after"); // empty: the screen's own area
+        QTest::newRow("area shrinks to 1024x768") << false << QRect(0, 0, 1920, 1040) << QRect(0, 0, 1024, 728);
+        QTest::newRow("area grows to 1920x1080") << false << QRect(0, 0, 1024, 728) << QRect(0, 0, 1920, 1040);
+        QTest::newRow("task bar moved to the top") << false << QRect(0, 0, 1280, 760) << QRect(0, 40, 1280, 760);
+        QTest::newRow("1366x768 to 1280x800") << false << QRect(0, 0, 1366, 728) << QRect(0, 0, 1280, 760);
+        QTest::newRow("to another screen, from a larger one") << true << QRect(0, 0, 1920, 1040) << QRect();
+        QTest::newRow("to another screen, from a smaller one") << true << QRect(0, 0, 640, 440) << QRect();
+    }
+
+    void refitsToItsScreen()
+    {
+        QFETCH(bool, moved);
+        QFETCH(QRect, before);
+        QFETCH(QRect, after);
+        MainWindow w;
+        // The size a show gives where the area holds the whole window.
+        showFitted(w, QRect(0, 0, 4000, 3000));
+        const QSize whole = w.size();
+        showFitted(w, before);
+        QScreen* screen = w.windowHandle() ? w.windowHandle()->screen() : nullptr;
+        QVERIFY(screen);
+        if (moved) {
+            after = screen->availableGeometry();
+            emit w.windowHandle()->screenChanged(screen);
+        } else {
+            emit screen->availableGeometryChanged(after);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTRY_VERIFY2(after.contains(w.frameGeometry()),
+                     qPrintable(QStringLiteral("frame %1,%2 %3x%4 outside %5,%6 %7x%8")
+                                    .arg(w.frameGeometry().x()).arg(w.frameGeometry().y())
+                                    .arg(w.frameGeometry().width()).arg(w.frameGeometry().height())
+                                    .arg(after.x()).arg(after.y()).arg(after.width()).arg(after.height())));
+        QTRY_COMPARE(w.size(), whole.boundedTo(after.size()));
+        QStringList faults = frameFaults(w);
+        for (const char* button : {"btnMin", "btnMax", "btnExit"}) {
+            auto* b = w.findChild<QWidget*>(QLatin1String(button));
+            QVERIFY(b);
+            if (!b->isVisible() || !after.contains(QRect(b->mapToGlobal(QPoint()), b->size())))
+                faults << QStringLiteral("%1 off the screen").arg(QLatin1String(button));
+        }
         for (const QString& fault : qAsConst(faults))
             qWarning().noquote() << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        if (!moved)
+            return;
+        // The screen moved to is the one followed from now on.
+        const QRect later(0, 0, 1366, 728);
+        emit screen->availableGeometryChanged(later);
+        QTRY_COMPARE(w.size(), whole.boundedTo(later.size()));
+        QVERIFY(later.contains(w.frameGeometry()));
     }
 
     // The read-outs of the status bar are whole with their longest values,
