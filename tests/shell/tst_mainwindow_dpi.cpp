@@ -25,6 +25,7 @@
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -258,6 +259,59 @@ private slots:
             faults << QStringLiteral("body %1x%2 within an area of %3x%4")
                           .arg(body->width()).arg(body->height()).arg(seen.width()).arg(seen.height());
         return faults;
+    }
+
+    // A window the user is dragging takes the new area's size but stays
+    // where it is, under the pointer; a maximised one is the system's to
+    // place and is left as it is. A drag that ends leaves the window
+    // followed as before.
+    void refitLeavesDraggedAndMaximised_data()
+    {
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("dragged") << false;
+        QTest::newRow("maximised") << true;
+    }
+
+    void refitLeavesDraggedAndMaximised()
+    {
+        QFETCH(bool, maximised);
+        MainWindow w;
+        showFitted(w, QRect(0, 0, 4000, 3000));
+        const QSize whole = w.size();
+        showFitted(w, QRect(0, 0, 1920, 1040));
+        QScreen* screen = w.windowHandle() ? w.windowHandle()->screen() : nullptr;
+        QVERIFY(screen);
+        const QRect area(0, 40, 1280, 760);
+        if (maximised) {
+            w.showMaximized();
+            // Maximised by the platform: the screen's area.
+            QTRY_VERIFY(w.isMaximized() && w.geometry() == screen->availableGeometry());
+            const QRect geometry = w.geometry();
+            const QSize least = w.minimumSize();
+            const QSize most = w.maximumSize();
+            emit screen->availableGeometryChanged(area);
+            QCoreApplication::processEvents();
+            QCOMPARE(w.geometry(), geometry);
+            QCOMPARE(w.minimumSize(), least);
+            QCOMPARE(w.maximumSize(), most);
+            return;
+        }
+        const QPoint start = w.pos();
+        auto* title = w.findChild<QWidget*>(QStringLiteral("titleFrame"));
+        QVERIFY(title);
+        const QPoint at = title->mapTo(&w, title->rect().center());
+        QMouseEvent press(QEvent::MouseButtonPress, at, w.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &press);
+        emit screen->availableGeometryChanged(area);
+        QTRY_COMPARE(w.size(), whole.boundedTo(area.size()));
+        QCOMPARE(w.pos(), start);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &release);
+        // Let go, the next change places it again.
+        emit screen->availableGeometryChanged(area);
+        QTRY_VERIFY(area.contains(w.frameGeometry()));
     }
 
     // Moved to another screen, or its screen's area changed (another
