@@ -18,6 +18,7 @@
 #include "shell/application.h"
 #include "core/settings.h"
 #include "shell/mainwindow.h"
+#include "shell/storeconversiondialog.h"
 #include "shell/winscreenshot.h"
 
 #include <QDebug>
@@ -423,6 +424,46 @@ private slots:
     // The screenshot holds the whole window: where the body scrolls, what
     // the window would show on a screen just large enough for it, with no
     // scroll bar; elsewhere the window as it is.
+    // The store conversion dialog grows with the text scale as the window
+    // does: its title, message and bar whole, each state's text; at 100 %
+    // it keeps its size.
+    void storeConversionDialogWhole_data()
+    {
+        QTest::addColumn<int>("progress");
+        QTest::newRow("waiting for the first percentage") << -1;
+        QTest::newRow("converting") << 40;
+    }
+
+    void storeConversionDialogWhole()
+    {
+        QFETCH(int, progress);
+        StoreConversionDialog dialog(nullptr);
+        dialog.setProgress(progress);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QStringList faults = LayoutCheck::faults(&dialog, &dialog) + LayoutCheck::cutTexts(&dialog);
+        // The message wraps: all its lines within the label.
+        QLabel* message = dialog.message();
+        if (message->height() < message->heightForWidth(message->width()))
+            faults << QStringLiteral("message %1 px high for %2 px of lines")
+                          .arg(message->height())
+                          .arg(message->heightForWidth(message->width()));
+        // The title lies above the line under the background's title band
+        // (row 30 of the picture's 202, stretched with the dialog).
+        const int line = 30 * dialog.height() / 202;
+        for (QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (label->text() != dialog.windowTitle())
+                continue;
+            const qreal inkBottom = label->y() + LayoutCheck::textInk(label).bottom();
+            if (inkBottom > line)
+                faults << QStringLiteral("title's ink down to %1, the band's line at %2").arg(inkBottom).arg(line);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        if (qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch()) == 96)
+            QCOMPARE(dialog.size(), QSize(527, 202));
+    }
+
     void screenshotHoldsTheWholeWindow_data() { screens_data(); }
 
     void screenshotHoldsTheWholeWindow()
