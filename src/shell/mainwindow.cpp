@@ -31,6 +31,7 @@
 #include <QBoxLayout>
 #include <QShowEvent>
 #include <QStyle>
+#include <QWindow>
 
 namespace {
 
@@ -366,6 +367,12 @@ void MainWindow::fitToArea(const QRect& available)
 {
     if (!layout() || available.isEmpty())
         return;
+    fitSize(available);
+    placeWithin(available);
+}
+
+void MainWindow::fitSize(const QRect& available)
+{
     if (bodyArea) {
         // The form's size (scaled) where the area holds it; never less than
         // the title bar and the scroll area's least size need.
@@ -383,6 +390,10 @@ void MainWindow::fitToArea(const QRect& available)
                 resize(size().boundedTo(available.size()).expandedTo(fitted));
         }
     }
+}
+
+void MainWindow::placeWithin(const QRect& available)
+{
     // Placed within the area, top-left corner (and so the title bar) first.
     QRect frame = frameGeometry();
     QPoint p = frame.topLeft();
@@ -390,6 +401,33 @@ void MainWindow::fitToArea(const QRect& available)
     p.setY(qMax(available.top(), qMin(p.y(), available.bottom() + 1 - frame.height())));
     if (p != frame.topLeft())
         move(p);
+}
+
+void MainWindow::watchScreen(QScreen* screen)
+{
+    disconnect(m_areaWatch);
+    m_areaWatch = screen ? connect(screen, &QScreen::availableGeometryChanged, this, &MainWindow::refitToArea)
+                         : QMetaObject::Connection();
+}
+
+void MainWindow::followScreen(QScreen* screen)
+{
+    watchScreen(screen);
+    if (screen)
+        refitToArea(screen->availableGeometry());
+}
+
+void MainWindow::refitToArea(const QRect& available)
+{
+    // As at the show: a maximised window is the system's to place (it
+    // takes the new area itself).
+    if (!layout() || available.isEmpty() || isMaximized())
+        return;
+    fitSize(available);
+    // A window dragged across screens stays under the pointer: moved now,
+    // it would jump away from it.
+    if (!g_dragging)
+        placeWithin(available);
 }
 
 void MainWindow::resetStatus()
@@ -478,6 +516,12 @@ void MainWindow::showEvent(QShowEvent* event)
     // give): asked anew here, so that what scrolls holds them whole.
     for (QLayout* inner : findChildren<QLayout*>())
         inner->invalidate();
+    // From the show on, the window follows its screen: moved to another one,
+    // or that screen's area changed, it is fitted again as here.
+    if (QWindow* native = windowHandle()) {
+        connect(native, &QWindow::screenChanged, this, &MainWindow::followScreen, Qt::UniqueConnection);
+        watchScreen(native->screen());
+    }
     // Within the available area of the screen it is shown on.
     if (!isMaximized()) {
         const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();

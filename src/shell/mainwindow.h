@@ -21,6 +21,7 @@ class FileExplorer;
 struct FileIdentity;
 class LoadDialog;
 class MenuWidget;
+class QScreen;
 class QScrollArea;
 class QLabel;
 class Module;
@@ -195,6 +196,19 @@ private:
     // form's text.
     void setCaption(QLabel* label, const char* source);
     bool onTitleFrame(const QPoint& globalPos) const;
+    // Follows the screen the window is on and its area (from the show on,
+    // when the window has its native window).
+    void watchScreen(QScreen* screen);
+    // The window went to another screen: the fit of its show is done again
+    // for that screen's area, and that area is followed from now on. (It and
+    // the next are connected by function, not slots: the window's
+    // meta-object stays as it is.)
+    void followScreen(QScreen* screen);
+    // The followed screen's area changed (resolution, a task bar shown,
+    // moved or hidden): the fit is done again.
+    void refitToArea(const QRect& available);
+    void fitSize(const QRect& available);
+    void placeWithin(const QRect& available);
     bool convertKvtFile(const QString& kvtFile, const QString& csvFile, const FileIdentity& agreed);
     // Ends a running batch conversion for good because the window goes or
     // the program ends: its conversion is cancelled, no further file starts
@@ -221,6 +235,9 @@ private:
     // The form's size (scaled), which the window takes where the screen
     // holds it.
     QSize m_scaledSize;
+    // The followed screen's area signal, one at a time: the window's screen
+    // of the moment (watchScreen).
+    QMetaObject::Connection m_areaWatch;
     // The status bar's captions and read-out frames, with the form's least
     // width of each: the form sets it explicitly, which would otherwise
     // hide from the layouts what their texts need (a long integration

@@ -171,6 +171,10 @@ void MenuWidget::fitToScreen()
         m_contentFrame->updateGeometry();
     }
     adjustSize();
+    // As high as what it holds needs, on every screen: what a window is
+    // first given (its preferred height, up to two thirds of its screen)
+    // would, on a tall screen, spread an empty band above and below the page.
+    resize(width(), minimumSizeHint().height());
 }
 
 bool MenuWidget::eventFilter(QObject* watched, QEvent* event)
@@ -199,6 +203,11 @@ void MenuWidget::placeOnAnchor()
 void MenuWidget::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // Shown, the page is polished (its style sheets' fonts and margins): the
+    // size it asks for may have changed since it was set, and the dialog is
+    // centred with the size it shows.
+    if (m_scrollArea->widget() && wholeSize(m_scrollArea->widget()) != m_pageSize)
+        fitToScreen();
     // Centred on the main window every time, wherever it was shown before.
     placeOnAnchor();
 }

@@ -1,5 +1,7 @@
 #include "shell/storeconversiondialog.h"
 
+#include "controls/dpiscale.h"
+
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPainter>
@@ -15,7 +17,10 @@ StoreConversionDialog::StoreConversionDialog(QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_TranslucentBackground);
-    setFixedSize(527, 202);
+    // Grows with the text scale as the main window and the settings pop-ups
+    // do (at 100 % it keeps its size); its background stretches along, so
+    // the title stays above the line under its band.
+    setFixedSize(scaleSize(QSize(527, 202), ScaleBoth));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(30, 12, 30, 28);

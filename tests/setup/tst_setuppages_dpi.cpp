@@ -3,7 +3,8 @@
 // see tests/CMakeLists.txt): in the program's pop-up frame, with its font,
 // style sheets and translation, filled from a three-element instrument with
 // every option, in English and in Chinese, no two controls lie over each
-// other and each one can be seen inside the pop-up, or scrolled to.
+// other and each one can be seen inside the pop-up, or scrolled to, and the
+// pop-up lies within the screen's available area.
 
 #include "support/layoutcheck.h"
 #include "support/liveinstrument.h"
@@ -11,6 +12,7 @@
 #include "support/testenv.h"
 
 #include "controls/dpiscale.h"
+#include "controls/popupplacement.h"
 #include "core/module.h"
 #include "core/tesmond.h"
 #include "shell/application.h"
@@ -124,6 +126,14 @@ void TestSetupPagesDpi::controlsApartAndReachable()
         ++looked;
         for (const QString& fault : LayoutCheck::faults(page, &popup))
             faults << QStringLiteral("%1: %2").arg(where, fault);
+        // The pop-up itself lies within the screen's available area (what
+        // it cannot hold scrolls inside it).
+        const QRect area = PopupPlacement::availableArea(&popup);
+        const QRect frame = popup.frameGeometry();
+        if (!area.contains(frame))
+            faults << QStringLiteral("%1: pop-up at %2,%3 %4x%5 outside the area %6,%7 %8x%9")
+                          .arg(where).arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                          .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height());
         const QString grab = qEnvironmentVariable("SETUP_GRAB");
         if (!grab.isEmpty())
             popup.grab().save(QStringLiteral("%1/%2-%3-%4-%5.png")

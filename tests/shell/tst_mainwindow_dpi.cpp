@@ -5,7 +5,9 @@
 // or run past their bar, and up to 125 % the window fits the available
 // area of a 1280 x 800 screen (a 40 pixel task bar taken off). On every
 // screen its bars reach its 1 pixel frame as at 100 %, the read-outs are
-// whole as they change, and the screenshot holds the whole window.
+// whole as they change, the screenshot holds the whole window, and the
+// window is fitted again when it goes to another screen or its screen's
+// area changes.
 
 #include "support/layoutcheck.h"
 #include "support/programlook.h"
@@ -16,6 +18,7 @@
 #include "shell/application.h"
 #include "core/settings.h"
 #include "shell/mainwindow.h"
+#include "shell/storeconversiondialog.h"
 #include "shell/winscreenshot.h"
 
 #include <QDebug>
@@ -23,6 +26,7 @@
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -30,6 +34,7 @@
 #include <QResource>
 #include <QScreen>
 #include <QTranslator>
+#include <QWindow>
 
 class TestMainWindowDpi : public QObject
 {
@@ -204,8 +209,19 @@ private slots:
         QFETCH(QRect, available);
         MainWindow w;
         showFitted(w, available);
+        const QStringList faults = frameFaults(w);
+        for (const QString& fault : qAsConst(faults))
+            qWarning().noquote() << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    // Where the title bar, the scroll area and the bars are not at the
+    // window's frame, or what scrolls does not fill the area.
+    static QStringList frameFaults(MainWindow& w)
+    {
         auto* area = w.findChild<QScrollArea*>(QStringLiteral("bodyArea"));
-        QVERIFY(area && area->widget());
+        if (!area || !area->widget())
+            return {QStringLiteral("no scroll area")};
         QWidget* body = area->widget();
         QStringList faults;
         auto expect = [&](const char* what, const QRect& actual, const QRect& wanted) {
@@ -217,7 +233,8 @@ private slots:
         };
         const QRect inner = w.rect().adjusted(1, 1, -1, -1);
         auto* title = w.findChild<QWidget*>(QStringLiteral("titleFrame"));
-        QVERIFY(title);
+        if (!title)
+            return {QStringLiteral("no title bar")};
         expect("title bar", rectIn(title, &w), QRect(inner.topLeft(), QSize(inner.width(), title->height())));
         const int below = inner.top() + title->height();
         expect("scroll area", rectIn(area, &w), QRect(inner.left(), below, inner.width(), inner.bottom() + 1 - below));
@@ -242,9 +259,125 @@ private slots:
         if (body->width() < seen.width() || body->height() < seen.height())
             faults << QStringLiteral("body %1x%2 within an area of %3x%4")
                           .arg(body->width()).arg(body->height()).arg(seen.width()).arg(seen.height());
+        return faults;
+    }
+
+    // A window the user is dragging takes the new area's size but stays
+    // where it is, under the pointer; a maximised one is the system's to
+    // place and is left as it is. A drag that ends leaves the window
+    // followed as before.
+    void refitLeavesDraggedAndMaximised_data()
+    {
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("dragged") << false;
+        QTest::newRow("maximised") << true;
+    }
+
+    void refitLeavesDraggedAndMaximised()
+    {
+        QFETCH(bool, maximised);
+        MainWindow w;
+        showFitted(w, QRect(0, 0, 4000, 3000));
+        const QSize whole = w.size();
+        showFitted(w, QRect(0, 0, 1920, 1040));
+        QScreen* screen = w.windowHandle() ? w.windowHandle()->screen() : nullptr;
+        QVERIFY(screen);
+        const QRect area(0, 40, 1280, 760);
+        if (maximised) {
+            w.showMaximized();
+            // Maximised by the platform: the screen's area.
+            QTRY_VERIFY(w.isMaximized() && w.geometry() == screen->availableGeometry());
+            const QRect geometry = w.geometry();
+            const QSize least = w.minimumSize();
+            const QSize most = w.maximumSize();
+            emit screen->availableGeometryChanged(area);
+            QCoreApplication::processEvents();
+            QCOMPARE(w.geometry(), geometry);
+            QCOMPARE(w.minimumSize(), least);
+            QCOMPARE(w.maximumSize(), most);
+            return;
+        }
+        const QPoint start = w.pos();
+        auto* title = w.findChild<QWidget*>(QStringLiteral("titleFrame"));
+        QVERIFY(title);
+        const QPoint at = title->mapTo(&w, title->rect().center());
+        QMouseEvent press(QEvent::MouseButtonPress, at, w.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &press);
+        emit screen->availableGeometryChanged(area);
+        QTRY_COMPARE(w.size(), whole.boundedTo(area.size()));
+        QCOMPARE(w.pos(), start);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &release);
+        // Let go, the next change places it again.
+        emit screen->availableGeometryChanged(area);
+        QTRY_VERIFY(area.contains(w.frameGeometry()));
+    }
+
+    // Moved to another screen, or its screen's area changed (another
+    // resolution, a task bar shown or moved), the window is fitted again as
+    // at its show: the size a show in that area gives, within the area, its
+    // title bar's buttons on it, the bars at its frame. Qt's offscreen
+    // platform has one screen and no way to change it: the move is told by
+    // the window's screenChanged with that screen (whose area is the
+    // offscreen one), a change of area by the screen's signal carrying the
+    // new area.
+    void refitsToItsScreen_data()
+    {
+        QTest::addColumn<bool>("moved");
+        QTest::addColumn<QRect>("before");
+        QTest::addColumn<QRect>("after"); // empty: the screen's own area
+        QTest::newRow("area shrinks to 1024x768") << false << QRect(0, 0, 1920, 1040) << QRect(0, 0, 1024, 728);
+        QTest::newRow("area grows to 1920x1080") << false << QRect(0, 0, 1024, 728) << QRect(0, 0, 1920, 1040);
+        QTest::newRow("task bar moved to the top") << false << QRect(0, 0, 1280, 760) << QRect(0, 40, 1280, 760);
+        QTest::newRow("1366x768 to 1280x800") << false << QRect(0, 0, 1366, 728) << QRect(0, 0, 1280, 760);
+        QTest::newRow("to another screen, from a larger one") << true << QRect(0, 0, 1920, 1040) << QRect();
+        QTest::newRow("to another screen, from a smaller one") << true << QRect(0, 0, 640, 440) << QRect();
+    }
+
+    void refitsToItsScreen()
+    {
+        QFETCH(bool, moved);
+        QFETCH(QRect, before);
+        QFETCH(QRect, after);
+        MainWindow w;
+        // The size a show gives where the area holds the whole window.
+        showFitted(w, QRect(0, 0, 4000, 3000));
+        const QSize whole = w.size();
+        showFitted(w, before);
+        QScreen* screen = w.windowHandle() ? w.windowHandle()->screen() : nullptr;
+        QVERIFY(screen);
+        if (moved) {
+            after = screen->availableGeometry();
+            emit w.windowHandle()->screenChanged(screen);
+        } else {
+            emit screen->availableGeometryChanged(after);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTRY_VERIFY2(after.contains(w.frameGeometry()),
+                     qPrintable(QStringLiteral("frame %1,%2 %3x%4 outside %5,%6 %7x%8")
+                                    .arg(w.frameGeometry().x()).arg(w.frameGeometry().y())
+                                    .arg(w.frameGeometry().width()).arg(w.frameGeometry().height())
+                                    .arg(after.x()).arg(after.y()).arg(after.width()).arg(after.height())));
+        QTRY_COMPARE(w.size(), whole.boundedTo(after.size()));
+        QStringList faults = frameFaults(w);
+        for (const char* button : {"btnMin", "btnMax", "btnExit"}) {
+            auto* b = w.findChild<QWidget*>(QLatin1String(button));
+            QVERIFY(b);
+            if (!b->isVisible() || !after.contains(QRect(b->mapToGlobal(QPoint()), b->size())))
+                faults << QStringLiteral("%1 off the screen").arg(QLatin1String(button));
+        }
         for (const QString& fault : qAsConst(faults))
             qWarning().noquote() << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        if (!moved)
+            return;
+        // The screen moved to is the one followed from now on.
+        const QRect later(0, 0, 1366, 728);
+        emit screen->availableGeometryChanged(later);
+        QTRY_COMPARE(w.size(), whole.boundedTo(later.size()));
+        QVERIFY(later.contains(w.frameGeometry()));
     }
 
     // The read-outs of the status bar are whole with their longest values,
@@ -291,6 +424,46 @@ private slots:
     // The screenshot holds the whole window: where the body scrolls, what
     // the window would show on a screen just large enough for it, with no
     // scroll bar; elsewhere the window as it is.
+    // The store conversion dialog grows with the text scale as the window
+    // does: its title, message and bar whole, each state's text; at 100 %
+    // it keeps its size.
+    void storeConversionDialogWhole_data()
+    {
+        QTest::addColumn<int>("progress");
+        QTest::newRow("waiting for the first percentage") << -1;
+        QTest::newRow("converting") << 40;
+    }
+
+    void storeConversionDialogWhole()
+    {
+        QFETCH(int, progress);
+        StoreConversionDialog dialog(nullptr);
+        dialog.setProgress(progress);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QStringList faults = LayoutCheck::faults(&dialog, &dialog) + LayoutCheck::cutTexts(&dialog);
+        // The message wraps: all its lines within the label.
+        QLabel* message = dialog.message();
+        if (message->height() < message->heightForWidth(message->width()))
+            faults << QStringLiteral("message %1 px high for %2 px of lines")
+                          .arg(message->height())
+                          .arg(message->heightForWidth(message->width()));
+        // The title lies above the line under the background's title band
+        // (row 30 of the picture's 202, stretched with the dialog).
+        const int line = 30 * dialog.height() / 202;
+        for (QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (label->text() != dialog.windowTitle())
+                continue;
+            const qreal inkBottom = label->y() + LayoutCheck::textInk(label).bottom();
+            if (inkBottom > line)
+                faults << QStringLiteral("title's ink down to %1, the band's line at %2").arg(inkBottom).arg(line);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        if (qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch()) == 96)
+            QCOMPARE(dialog.size(), QSize(527, 202));
+    }
+
     void screenshotHoldsTheWholeWindow_data() { screens_data(); }
 
     void screenshotHoldsTheWholeWindow()

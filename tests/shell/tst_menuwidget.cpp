@@ -1,5 +1,6 @@
 #include "support/testenv.h"
 
+#include "support/screenarea.h"
 #include "support/windowtest.h"
 
 #include "controls/abstractmessagebox.h"
@@ -275,10 +276,16 @@ private slots:
         QTest::addColumn<QSize>("least");
         QTest::addColumn<QSize>("preferred");
         QTest::addColumn<QSize>("expected"); // empty: what the bound leaves
-        QTest::newRow("fits") << QSize(200, 100) << QSize(300, 200) << QSize(300, 200);
-        QTest::newRow("wants more") << QSize(200, 100) << QSize(300, 1000) << QSize();
-        QTest::newRow("needs more") << QSize(200, 450) << QSize(300, 1000) << QSize(300, 450);
-        QTest::newRow("wide") << QSize(200, 100) << QSize(700, 200) << QSize(700, 200);
+        QTest::addColumn<QRect>("screen");   // empty: the offscreen 800 x 600
+        QTest::newRow("fits") << QSize(200, 100) << QSize(300, 200) << QSize(300, 200) << QRect();
+        QTest::newRow("wants more") << QSize(200, 100) << QSize(300, 1000) << QSize() << QRect();
+        QTest::newRow("needs more") << QSize(200, 450) << QSize(300, 1000) << QSize(300, 450) << QRect();
+        QTest::newRow("wide") << QSize(200, 100) << QSize(700, 200) << QSize(700, 200) << QRect();
+        // A screen with room to spare for what the page would like.
+        QTest::newRow("wants more, 1920x1080")
+            << QSize(200, 100) << QSize(300, 1000) << QSize() << QRect(0, 0, 1920, 1080);
+        QTest::newRow("needs more, 1920x1080")
+            << QSize(200, 450) << QSize(300, 1000) << QSize(300, 450) << QRect(0, 0, 1920, 1080);
     }
 
     void boundsThePagesPreferredSize()
@@ -286,6 +293,9 @@ private slots:
         QFETCH(QSize, least);
         QFETCH(QSize, preferred);
         QFETCH(QSize, expected);
+        QFETCH(QRect, screen);
+        const ScreenArea area(screen.isValid() ? screen : QGuiApplication::primaryScreen()->geometry());
+        QVERIFY(area.applied());
         MenuWidget dialog;
         auto* page = new QWidget;
         auto* layout = new QVBoxLayout(page);
@@ -306,6 +316,10 @@ private slots:
                          page->width() == preferred.width(),
                      qPrintable(QStringLiteral("dialog %1 high, page %2").arg(dialog.height()).arg(page->height())));
         }
+        // Whatever the screen leaves room for, the dialog is just what its
+        // title bar, frame and page need: no empty band above or below the
+        // page.
+        QCOMPARE(dialog.size(), dialog.minimumSizeHint());
     }
 
     void placement_data()

@@ -44,9 +44,35 @@ bool Range::isMirroring() const
 
 // --- Readers -----------------------------------------------------------------------
 
+QString Range::rangeLabel(const QString& name)
+{
+    // Translated when asked, like the sync sources: the page shows the
+    // language of the moment, the instrument is sent "Auto".
+    return name == kAuto ? tr("Auto") : name;
+}
+
+QString Range::rangeName(const QString& shown)
+{
+    return shown == rangeLabel(kAuto) ? kAuto : shown;
+}
+
+QStringList Range::rangeLabels(const QStringList& names)
+{
+    QStringList shown;
+    shown.reserve(names.size());
+    for (const QString& name : names)
+        shown << rangeLabel(name);
+    return shown;
+}
+
+QStringList Range::volRangeList() const
+{
+    return rangeLabels(m_volRangeList);
+}
+
 QStringList Range::curRangeList(int element) const
 {
-    return validElement(element) ? m_curRangeLists[size_t(element)] : QStringList();
+    return validElement(element) ? rangeLabels(m_curRangeLists[size_t(element)]) : QStringList();
 }
 
 QString Range::syncSourceLabel(const QString& name)

@@ -27,8 +27,12 @@ public:
     explicit Range(QObject* parent = nullptr);
 
     // --- Readers for the page ----------------------------------------------------
-    QStringList volRangeList() const { return m_volRangeList; }
+    // The range lists as the page shows them: "Auto" in the current
+    // language, the ranges as the instrument names them ("15V", "500mA").
+    QStringList volRangeList() const;
     QStringList curRangeList(int element) const;
+    // A range entry's shown name ("Auto" translated, a range as it is).
+    static QString rangeLabel(const QString& name);
     // The sync sources as the page shows them, in the current language; the
     // instrument's own names ("Volt", "Curr", "None", "U1" ...) go out in
     // commands and the settings whatever the language.
@@ -53,6 +57,7 @@ public:
     bool isAwaitingConfig() const { return m_configTimer.isActive(); }
 
     // --- Setters (each one element; the page fans out over wiring groups) --------
+    // A range as the page shows it (or by the instrument's own name).
     void setVolRange(const QString& range, int element);
     void setCurRange(const QString& range, int element);
     void setExtOn(bool on, int element);
@@ -124,6 +129,10 @@ private:
     // shown one (or for its own name), empty for anything not listed.
     static QString syncSourceLabel(const QString& name);
     QString syncSourceName(const QString& shown) const;
+    // The instrument's name of a shown range entry: "Auto" for the shown
+    // "Auto" of the current language, else the text as it is.
+    static QString rangeName(const QString& shown);
+    static QStringList rangeLabels(const QStringList& names);
     // The instrument's name of the element's sync source.
     QString syncSourceNameOf(int element) const;
 

@@ -38,8 +38,9 @@ void Range::startConfigTimer()
     m_configTimer.start();
 }
 
-void Range::setVolRange(const QString& range, int element)
+void Range::setVolRange(const QString& shown, int element)
 {
+    const QString range = rangeName(shown);
     if (!validElement(element) || !m_volRangeList.contains(range))
         return;
     PowerAnalyzer* pa = m_analyzer ? m_analyzer : PowerAnalyzer::instance();
@@ -71,8 +72,9 @@ void Range::setVolRange(const QString& range, int element)
     startConfigTimer();
 }
 
-void Range::setCurRange(const QString& range, int element)
+void Range::setCurRange(const QString& shown, int element)
 {
+    const QString range = rangeName(shown);
     if (range.isEmpty() || !validElement(element) || !m_curRangeLists[size_t(element)].contains(range))
         return;
     PowerAnalyzer* pa = m_analyzer ? m_analyzer : PowerAnalyzer::instance();

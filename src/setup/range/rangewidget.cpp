@@ -288,6 +288,18 @@ void RangeWidget::cfgInit()
     release();
 }
 
+void RangeWidget::relabel(MyComboBox* box, const QStringList& shown)
+{
+    // The same entries in the same order, only named anew: a list of
+    // another length is not this box's list (the next refill brings it).
+    if (!box || box->count() != shown.size())
+        return;
+    const QSignalBlocker blocker(box);
+    const int index = box->currentIndex();
+    box->setItems(shown);
+    box->setCurrentIndex(index);
+}
+
 void RangeWidget::setScalingEditorsEnabled(int element, bool enabled)
 {
     m_ctEdits[element]->setEnabled(enabled);
@@ -457,14 +469,17 @@ void RangeWidget::changeEvent(QEvent* event)
         ui->retranslateUi(this);
         tidyElementTitles();
         restoreComboBoxStates(combos);
-        // The sync sources are shown by name in the new language (the
-        // instrument is sent its own names whatever the language).
+        // The sync sources and the ranges' "Auto" are shown by name in the
+        // new language (the instrument is sent its own names whatever the
+        // language); each range box keeps its item.
         for (int e = 0; m_worker && e < 3; ++e) {
             MyComboBox* source = m_sourceCombos.value(e);
             if (!source)
                 continue;
             const QSignalBlocker blocker(source);
             source->setItems(m_worker->syncSourceList(), m_worker->syncSourceText(e));
+            relabel(m_volCombos.value(e), m_worker->volRangeList());
+            relabel(m_curCombos.value(e), m_worker->curRangeList(e));
         }
         fitTextWidths(this);
     }

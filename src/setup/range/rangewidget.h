@@ -105,6 +105,8 @@ private:
     void closeBusyDialog();
     void editNumber(Number kind, int element);
     void setScalingEditorsEnabled(int element, bool enabled);
+    // Names a range box's entries anew (a language change), keeping its item.
+    void relabel(MyComboBox* box, const QStringList& shown);
     static void setChecked(QPushButton* button, bool on);
 
     Ui::Range* ui;

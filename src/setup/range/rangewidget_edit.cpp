@@ -102,11 +102,13 @@ void RangeWidget::setWiring(int wiringType)
     // Element 0's settings go to every element now wired with it.
     QString vol, cur;
     m_worker->rangeTexts(vol, cur, 0);
+    // An element in auto range passes on "Auto", by the name its list
+    // shows it.
     const QString autoMark = QStringLiteral("(Auto)");
     if (vol.endsWith(autoMark))
-        vol = QStringLiteral("Auto");
+        vol = Range::rangeLabel(QStringLiteral("Auto"));
     if (cur.endsWith(autoMark))
-        cur = QStringLiteral("Auto");
+        cur = Range::rangeLabel(QStringLiteral("Auto"));
     const QString source = m_worker->syncSourceText(0);
     const bool ext = m_worker->isExtOn(0);
     for (int g : wiringGroup(0)) {

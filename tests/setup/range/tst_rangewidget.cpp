@@ -62,6 +62,8 @@ private slots:
     void languageChangeKeepsLists();
     void syncSourcesInTheLanguage_data();
     void syncSourcesInTheLanguage();
+    void rangeAutoInTheLanguage_data();
+    void rangeAutoInTheLanguage();
 
 private:
     // The page bound to the fixture's worker, filled from the first frame.
@@ -677,6 +679,85 @@ void TestRangeWidget::syncSourcesInTheLanguage()
     QCOMPARE(m_fixture->sent(), sent);
     QCOMPARE(m_fixture->pa.syncSource(0), storedIndex);
     QCOMPARE(source1->currentText(), pick);
+}
+
+// The ranges' "Auto" is shown in the window's language, also after a switch
+// while the page shows (the box keeps its item), while the instrument is
+// sent its own commands, by choice or by a wiring change that copies an
+// element in auto range.
+void TestRangeWidget::rangeAutoInTheLanguage_data()
+{
+    QTest::addColumn<QString>("language"); // "en", "zh" from the start, "to zh" switched while shown
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QStringList>("settings");
+    QTest::addColumn<QString>("shownAuto");
+    QTest::addColumn<QString>("action"); // "pick": choose "Auto"; "wiring": 1P2W to 1P3W
+    QTest::addColumn<QByteArray>("sent");
+
+    const QString zhAuto = QString::fromUtf8("自动");
+    const QStringList fixed{"Element0/U/RangeIndex=5", "Element0/I/RangeIndex=4"};
+    const QStringList autoVol{"Element0/U/IsAutoRange=true", "Element0/I/RangeIndex=4"};
+    QTest::newRow("English, voltage") << "en" << "Forlin" << "vol1" << fixed << "Auto" << "pick"
+                                      << QByteArray(":VOLTage:AUTO:ELEMENT1 ON\n");
+    QTest::newRow("Chinese, voltage") << "zh" << "Forlin" << "vol1" << fixed << zhAuto << "pick"
+                                      << QByteArray(":VOLTage:AUTO:ELEMENT1 ON\n");
+    QTest::newRow("switched, voltage") << "to zh" << "Forlin" << "vol1" << fixed << zhAuto << "pick"
+                                       << QByteArray(":VOLTage:AUTO:ELEMENT1 ON\n");
+    QTest::newRow("switched, voltage, not mirroring")
+        << "to zh" << "Corvane" << "vol1" << fixed << zhAuto << "pick" << QByteArray(":VOLTage:AUTO ON\n");
+    QTest::newRow("switched, current") << "to zh" << "Forlin" << "cur1" << fixed << zhAuto << "pick"
+                                       << QByteArray(":CURRent:AUTO:ELEMent1 ON\n");
+    QTest::newRow("switched, current, not mirroring")
+        << "to zh" << "Corvane" << "cur1" << fixed << zhAuto << "pick" << QByteArray(":CURRent:AUTO ON\n");
+    QTest::newRow("switched in auto range, wiring copies it")
+        << "to zh" << "Forlin" << "vol2" << autoVol << zhAuto << "wiring"
+        << QByteArray(":SCALing:STATe:ELEMent1 0\n:SCALing:STATe:ELEMent2 0\n:SCALing:STATe:ELEMent3 0\n"
+                      ":INPUT:WIRING P1W3 \n:VOLTage:AUTO:ELEMENT1 ON\n:CURRent:AUTO:ELEMent1 OFF\n"
+                      ":CURRENT:RANGE:ELEMENT1 5A\n:SOURce:SYNC:ELEMent1 U1\n:VOLTage:AUTO:ELEMENT2 ON\n"
+                      ":CURRent:AUTO:ELEMent2 OFF\n:CURRENT:RANGE:ELEMENT2 5A\n:SOURce:SYNC:ELEMent2 U1\n");
+}
+
+void TestRangeWidget::rangeAutoInTheLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, model);
+    QFETCH(QString, box);
+    QFETCH(QStringList, settings);
+    QFETCH(QString, shownAuto);
+    QFETCH(QString, action);
+    QFETCH(QByteArray, sent);
+
+    QVERIFY(m_chinese.load(TestEnv::binaryDir() + QStringLiteral("/resources/qm/zh_CN.qm")));
+    if (language == QLatin1String("zh"))
+        QCoreApplication::installTranslator(&m_chinese);
+    open(model, settings + QStringList{QStringLiteral("LEDKEY/WiringMethod=0")});
+    auto* combo = child<MyComboBox>(box);
+    QVERIFY(combo);
+    const int count = combo->count();
+    const int item = combo->currentIndex();
+    if (language == QLatin1String("to zh")) {
+        m_page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_page));
+        // The switch reaches the shown page as the program's does: through
+        // the application's language change event.
+        QCoreApplication::installTranslator(&m_chinese);
+        QTRY_COMPARE(child<QLabel>("label_3")->text(), QString::fromUtf8("电压量程"));
+    }
+    QCOMPARE(combo->itemText(0), shownAuto);
+    QCOMPARE(combo->count(), count);
+    QCOMPARE(combo->currentIndex(), item);
+    QVERIFY(combo->itemText(1).endsWith(QLatin1Char('V')) || combo->itemText(1).endsWith(QLatin1Char('A')));
+    QCOMPARE(m_fixture->sent(), QByteArray());
+
+    if (action == QLatin1String("pick")) {
+        combo->setCurrentIndex(0);
+        emit combo->textActivated(combo->itemText(0));
+    } else {
+        emit child<MyComboBox>("wiring1")->activated(1);
+    }
+    QCOMPARE(m_fixture->sent(), sent);
+    QCOMPARE(combo->currentText(), shownAuto);
 }
 
 TESMOND_TEST_MAIN(TestRangeWidget)
