@@ -594,4 +594,6 @@ void FileExplorer::changeEvent(QEvent* event)
     ftpAdapter->retranslate();
     setPathText(currentAdapter->currentPath());
     updateDetails();
+    if (busyDialog && busyDialog->isVisible())
+        sayBusy();
 }

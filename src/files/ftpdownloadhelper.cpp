@@ -1009,17 +1009,22 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
         if (file)
             return;
         qDebug() << "FtpDownloadHelper::Download, can not open local file:" << path << error;
-        if (error.isEmpty())
-            error = qt_error_string(EIO);
+        failWrite(error.isEmpty() ? qt_error_string(EIO) : error);
+    }
+
+    // The disk refused the file: the first refusal drops it and is told
+    // to the helper, which ends the transfer with it.
+    void failWrite(const QString& error)
+    {
         QMutexLocker lock(&mutex);
-        if (writeError.isEmpty()) {
-            writeError = error;
-            dropping = true;
-            tell([error](FtpDownloadHelper* helper, const std::shared_ptr<DiskFile>& disk) {
-                if (disk == helper->m_downloadDisk)
-                    helper->onWriteFailed(error);
-            });
-        }
+        if (!writeError.isEmpty())
+            return;
+        writeError = error;
+        dropping = true;
+        tell([error](FtpDownloadHelper* helper, const std::shared_ptr<DiskFile>& disk) {
+            if (disk == helper->m_downloadDisk)
+                helper->onWriteFailed(error);
+        });
     }
 
     void work()
@@ -1043,17 +1048,8 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
                 }
             }
             const QString error = writeOut(piece.constData(), piece.size());
-            if (error.isEmpty())
-                continue;
-            QMutexLocker lock(&mutex);
-            if (writeError.isEmpty()) {
-                writeError = error;
-                dropping = true;
-                tell([error](FtpDownloadHelper* helper, const std::shared_ptr<DiskFile>& disk) {
-                    if (disk == helper->m_downloadDisk)
-                        helper->onWriteFailed(error);
-                });
-            }
+            if (!error.isEmpty())
+                failWrite(error);
         }
         finish();
     }

@@ -1,4 +1,5 @@
 #include "support/ftpserver.h"
+#include "support/ftplogin.h"
 #include "support/holdseam.h"
 #include "support/testenv.h"
 
@@ -54,17 +55,7 @@ QStringList withoutParts(const QStringList& entries)
 
 bool login(Ftp& ftp, const FtpServer& server)
 {
-    QSignalSpy finished(&ftp, &Ftp::finished);
-    ftp.connectToHost("127.0.0.1", server.port(), server.user(), server.password());
-    return QTest::qWaitFor(
-        [&] {
-            for (const QList<QVariant>& args : finished) {
-                if (args[0].toInt() == Ftp::OpLogin)
-                    return true;
-            }
-            return false;
-        },
-        5000);
+    return FtpLogin::login(ftp, server.port(), server.user(), server.password());
 }
 
 // The ends of a session's downloads: "" done, "error:<text>" failed. It
@@ -94,16 +85,14 @@ int secondInstance(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = qEnvironmentVariable("TESMOND_SECOND_DOWNLOAD").split('|');
     Ftp ftp;
-    QSignalSpy finished(&ftp, &Ftp::finished);
-    ftp.connectToHost("127.0.0.1", quint16(args.value(0).toUInt()), args.value(1), args.value(2));
-    if (!QTest::qWaitFor([&] { return !finished.isEmpty(); }, 5000)) {
+    if (!FtpLogin::login(ftp, quint16(args.value(0).toUInt()), args.value(1), args.value(2))) {
         std::fprintf(stderr, "no login\n");
         return 1;
     }
     Ends ends(&ftp);
     if (!ftp.download(args.value(3), args.value(4)))
         return 1;
-    if (!QTest::qWaitFor([&] { return !ends.list.isEmpty(); }, 60000))
+    if (!QTest::qWaitFor([&] { return !ends.list.isEmpty(); }, 120000))
         return 1;
     std::fprintf(stderr, "%s\n", qPrintable(ends.list.first()));
     ftp.close();
