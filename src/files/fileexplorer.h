@@ -165,6 +165,8 @@ private:
     bool downloadOne(const QString& path, const QString& folder, Ftp::EntryKind kind);
     bool moveOne(const QString& path, const QString& folder);
     bool askReplace(const QString& path, const QString& folder);
+    // The running download found its name taken in the computer's folder.
+    void onReplaceQuestion(const QString& name);
     bool canPaste() const;
     bool isConvertible(const QModelIndex& index) const;
     bool allConvertible(const QModelIndexList& rows) const;

@@ -166,11 +166,27 @@ bool FileExplorer::downloadOne(const QString& path, const QString& folder, Ftp::
     stepDeclined = false;
     if (path.isEmpty())
         return false;
-    if (!askReplace(path, folder)) {
-        stepDeclined = true;
-        return false;
+    // Whether the name is taken is for the download's worker to find: the
+    // folder may be on a disk that holds every call.
+    return ftpAdapter->get(path, folder, kind, true);
+}
+
+void FileExplorer::onReplaceQuestion(const QString& name)
+{
+    // Only the running download chain's own download asks.
+    if (runningChain != Chain::Download) {
+        ftpAdapter->answerReplace(false);
+        return;
     }
-    return ftpAdapter->get(path, folder, kind);
+    const int serial = chainSerial;
+    const bool replace =
+        CustomMessageBox::question(tr("Warning"), name + tr(" already exists, do you want to replace it?")) == 1;
+    // The chain may have ended while the question was open (its session
+    // closed): the answer goes nowhere then.
+    if (serial != chainSerial)
+        return;
+    stepDeclined = !replace;
+    ftpAdapter->answerReplace(replace);
 }
 
 bool FileExplorer::moveOne(const QString& path, const QString& folder)
@@ -213,7 +229,8 @@ void FileExplorer::advanceChain(Chain chain, bool ok)
         ++fetchedCount;
     ++pasteIndex;
     const int serial = chainSerial;
-    bool declined = false;
+    // A "no" to the replace question ends the download it asked for.
+    bool declined = chain == Chain::Download && !ok && stepDeclined;
     if ((chain != Chain::Download || ok) && !chainCancelled) {
         if (pasteIndex < transferQueue.size()) {
             const QString next = transferQueue.at(pasteIndex);

@@ -502,13 +502,16 @@ FtpDownloadHelper* Ftp::transferHelper()
     return m_transfer;
 }
 
-bool Ftp::download(QString remotePath, QString localFolder, EntryKind kind)
+bool Ftp::download(QString remotePath, QString localFolder, EntryKind kind, bool askReplace)
 {
     // One download at a time: two would share the helper and its file.
     if (remotePath.isEmpty() || m_downloadRunning)
         return false;
     m_downloadRunning = true;
     m_downloadEnding = false;
+    m_downloadListed = false;
+    m_replaceCheck = askReplace ? ReplaceCheck::Looking : ReplaceCheck::None;
+    m_replaceName = remotePath.split(QLatin1Char('/')).last();
     m_downloadCut.clear();
     m_downloadTarget = localFolder.isEmpty() ? QStringLiteral(".") : localFolder;
     if (m_downloadTarget != QLatin1String("/") && m_downloadTarget.endsWith(QLatin1Char('/')))
@@ -532,6 +535,14 @@ bool Ftp::download(QString remotePath, QString localFolder, EntryKind kind)
             QMutexLocker lock(&g_madeMutex);
             g_pendingTargets.remove(worker->serial());
         });
+        // Whether the name is taken is the disk's to say: the worker looks.
+        if (askReplace) {
+            const QString name = target + QLatin1Char('/') + remotePath.split(QLatin1Char('/')).last();
+            worker->post([worker, name] {
+                const bool taken = QFileInfo::exists(name);
+                worker->tell([serial = worker->serial(), taken](Ftp* ftp) { ftp->onNameLooked(serial, taken); });
+            });
+        }
     }
     if (m_downloadLister)
         m_downloadLister->deleteLater();
@@ -572,7 +583,43 @@ void Ftp::onDownloadListed(QList<FtpFileInfo> allFiles)
         return;
     }
     m_downloadBase = parentPath(m_downloadQueue.first().path);
-    walkDownload();
+    m_downloadListed = true;
+    if (m_replaceCheck == ReplaceCheck::None)
+        walkDownload();
+}
+
+void Ftp::onNameLooked(quint64 serial, bool taken)
+{
+    if (serial != m_downloadSerial || !m_downloadRunning || m_downloadEnding ||
+        m_replaceCheck != ReplaceCheck::Looking)
+        return;
+    if (taken) {
+        m_replaceCheck = ReplaceCheck::Asked;
+        emit replaceQuestion(m_replaceName);
+        return;
+    }
+    m_replaceCheck = ReplaceCheck::None;
+    if (m_downloadListed)
+        walkDownload();
+}
+
+bool Ftp::answerReplace(bool replace, const QString& declinedText)
+{
+    if (!m_downloadRunning || m_downloadEnding || m_replaceCheck != ReplaceCheck::Asked)
+        return false;
+    m_replaceCheck = ReplaceCheck::None;
+    if (!replace) {
+        if (m_downloadLister) {
+            m_downloadLister->disconnect(this);
+            m_downloadLister->deleteLater();
+            m_downloadLister = nullptr;
+        }
+        failDownload(declinedText);
+        return true;
+    }
+    if (m_downloadListed)
+        walkDownload();
+    return true;
 }
 
 void Ftp::onDownloadListFailed(const QString& reason)

@@ -2,6 +2,12 @@
 #include "support/ftplogin.h"
 #include "support/holdseam.h"
 #include "support/testenv.h"
+#include "support/viewrows.h"
+
+#include "controls/abstractmessagebox.h"
+#include "controls/busydialog.h"
+#include "files/fileexplorer.h"
+#include "files/ftpfilemodeladapter.h"
 
 #include "files/ftp.h"
 #include "files/ftpdownloadhelper.h"
@@ -10,6 +16,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -317,6 +325,81 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(laterEnds.list, QStringList{QString()}, 10000);
         FtpDownloadHelper::waitForDisks();
         QCOMPARE(tree(local()), wholeTree());
+    }
+
+    // A paste in the real file manager onto a folder whose disk holds
+    // every call, where the name is taken: the paste returns at once and no
+    // call of the window reaches the disk; the question comes once the
+    // disk answers, and its answer counts.
+    void aPasteOntoAHeldDiskAsksWithoutTheWindow_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("replace") << true;
+        QTest::newRow("keep mine") << false;
+    }
+
+    void aPasteOntoAHeldDiskAsksWithoutTheWindow()
+    {
+        QFETCH(bool, replace);
+        TestEnv::clearSettings();
+        const QString held = local() + "/held";
+        writeFile(held + "/small.csv", "mine");
+        QStringList asked;
+        AbstractMessageBox::setResponder([&asked, replace](AbstractMessageBox* box) {
+            asked << box->text();
+            if (replace)
+                box->confirmButton()->click();
+            else
+                box->reject();
+        });
+        struct Quiet
+        {
+            ~Quiet() { AbstractMessageBox::clearResponder(); }
+        } quiet;
+        FileExplorer ex;
+        ex.resize(1000, 700);
+        ex.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ex));
+        ex.initFtp("127.0.0.1", m_server->port(), m_server->user(), m_server->password());
+        QTRY_COMPARE_WITH_TIMEOUT(ex.instrumentAdapter()->currentPath(), QString("/"), 10000);
+        // The instrument's small.csv copied, and the computer's folder shown.
+        const auto choose = [&](const QString& name) {
+            if (!QTest::qWaitFor([&] { return ViewRows::named(ex.view(), name).isValid(); }, 10000))
+                return false;
+            ex.view()->selectionModel()->select(ViewRows::named(ex.view(), name),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            return true;
+        };
+        QMetaObject::invokeMethod(&ex, "on_jumpRootPathButton_clicked");
+        QVERIFY(choose("FileSave"));
+        QTest::keyClick(ex.view(), Qt::Key_Return);
+        QVERIFY(choose("small.csv"));
+        QVERIFY(ex.doCopy());
+        QMetaObject::invokeMethod(&ex, "on_jumpFavoritePathButton_clicked");
+        ex.findChild<QLineEdit*>("inputPathLineEdit")->setText(held);
+        QMetaObject::invokeMethod(&ex, "on_inputPathLineEdit_editingFinished");
+        QVERIFY(choose("small.csv"));
+        ex.view()->clearSelection();
+
+        HoldSeam::Clear clear;
+        HoldSeam::watch(held);
+        HoldSeam::holdBelow(held);
+        QElapsedTimer paste;
+        paste.start();
+        ex.doPaste();
+        QVERIFY2(paste.elapsed() < HoldSeam::GuiHoldMs, qPrintable(QString::number(paste.elapsed())));
+        QVERIFY(ex.busy() && ex.busy()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(HoldSeam::holding() >= 1, 10000);
+        QVERIFY2(HoldSeam::guiCalls().isEmpty(), qPrintable(HoldSeam::guiCalls().join(' ')));
+        QVERIFY(asked.isEmpty());
+
+        HoldSeam::release();
+        QTRY_COMPARE_WITH_TIMEOUT(asked, QStringList{"small.csv already exists, do you want to replace it?"}, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ex.busy()->isVisible(), 10000);
+        QCOMPARE(asked.size(), 1);
+        QFile file(held + "/small.csv");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), replace ? QByteArray("small\n") : QByteArray("mine"));
     }
 
     // The program is started again while the first start waits for a disk

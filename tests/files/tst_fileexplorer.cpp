@@ -804,11 +804,11 @@ private slots:
         QVERIFY(goLocal(local()));
         QCOMPARE(rightClickWord(), 0x50);
 
-        // No: nothing transferred, no busy dialog.
+        // No: nothing transferred, and nothing told but the question.
         m_refuse << QStringLiteral("already exists");
         ex->doPaste();
+        QTRY_VERIFY(!ex->busy()->isVisible());
         QVERIFY2(boxTexts() == QStringList{"data.csv already exists, do you want to replace it?"}, qPrintable(boxTexts().join('|')));
-        QVERIFY(!ex->busy() || !ex->busy()->isVisible());
         QCOMPARE(readFile(local(QStringLiteral("data.csv"))), QByteArray("mine"));
         QVERIFY(!QFileInfo(local(QStringLiteral("runs"))).exists());
 
