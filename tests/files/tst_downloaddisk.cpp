@@ -334,13 +334,16 @@ private slots:
     void aPasteOntoAHeldDiskAsksWithoutTheWindow_data()
     {
         QTest::addColumn<bool>("replace");
-        QTest::newRow("replace") << true;
-        QTest::newRow("keep mine") << false;
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("replace") << true << false;
+        QTest::newRow("keep mine") << false << false;
+        QTest::newRow("Cancel while the disk holds the look") << true << true;
     }
 
     void aPasteOntoAHeldDiskAsksWithoutTheWindow()
     {
         QFETCH(bool, replace);
+        QFETCH(bool, cancel);
         TestEnv::clearSettings();
         const QString held = local() + "/held";
         writeFile(held + "/small.csv", "mine");
@@ -392,6 +395,20 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(HoldSeam::holding() >= 1, 10000);
         QVERIFY2(HoldSeam::guiCalls().isEmpty(), qPrintable(HoldSeam::guiCalls().join(' ')));
         QVERIFY(asked.isEmpty());
+        if (cancel) {
+            // The panel goes at once; the look the disk gives back later
+            // asks nothing.
+            QTest::mouseClick(ex.busy()->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!ex.busy()->isVisible(), 2 * FtpDownloadHelper::AnswerWithinMs);
+            HoldSeam::release();
+            FtpDownloadHelper::waitForDisks();
+            QTRY_COMPARE(asked, QStringList{"Could not download from the instrument.\nCancelled.\n"
+                                            "Not downloaded: small.csv"});
+            QFile file(held + "/small.csv");
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("mine"));
+            return;
+        }
 
         HoldSeam::release();
         QTRY_COMPARE_WITH_TIMEOUT(asked, QStringList{"small.csv already exists, do you want to replace it?"}, 10000);
