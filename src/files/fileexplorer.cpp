@@ -116,6 +116,15 @@ FileExplorer::FileExplorer(QWidget* parent)
     connect(localAdapter, &FileModelAdapter::copyFinished, this, &FileExplorer::onCopyFinished);
     connect(localAdapter, &FileModelAdapter::moveFinished, this, &FileExplorer::onMoveFinished);
     connect(ftpAdapter, &FileModelAdapter::getFinished, this, [this](bool ok) { onDownloadFinished(ok); });
+    // The question opens a nested event loop: it waits until the session's
+    // call has returned, and goes with a chain ended meanwhile.
+    connect(ftpAdapter, &FtpFileModelAdapter::replaceQuestion, this, [this](const QString& name) {
+        const int chain = chainSerial;
+        QTimer::singleShot(0, this, [this, name, chain] {
+            if (chain == chainSerial)
+                onReplaceQuestion(name);
+        });
+    });
     for (QStyledItemDelegate* delegate : {static_cast<QStyledItemDelegate*>(tableDelegate),
                                           static_cast<QStyledItemDelegate*>(listDelegate)}) {
         connect(delegate, &QAbstractItemDelegate::closeEditor, this,
@@ -594,4 +603,6 @@ void FileExplorer::changeEvent(QEvent* event)
     ftpAdapter->retranslate();
     setPathText(currentAdapter->currentPath());
     updateDetails();
+    if (busyDialog && busyDialog->isVisible())
+        sayBusy();
 }

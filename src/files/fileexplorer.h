@@ -165,11 +165,17 @@ private:
     bool downloadOne(const QString& path, const QString& folder, Ftp::EntryKind kind);
     bool moveOne(const QString& path, const QString& folder);
     bool askReplace(const QString& path, const QString& folder);
+    // The running download found its name taken in the computer's folder.
+    void onReplaceQuestion(const QString& name);
     bool canPaste() const;
     bool isConvertible(const QModelIndex& index) const;
     bool allConvertible(const QModelIndexList& rows) const;
-    // Shows the busy panel with `text` ("Copying..." when empty).
-    void showBusy(const QString& text = QString());
+    // Shows the busy panel with `text`, untranslated ("Copying..." when
+    // null).
+    void showBusy(const char* text = nullptr);
+    // Says on the busy panel what the running chain does, in the language
+    // now in use.
+    void sayBusy();
     void onTrashFinished(bool ok);
     void hideBusy();
     // The user asked the running chain to stop.
@@ -237,8 +243,12 @@ private:
     QElapsedTimer computerClickTimer;
 
     Chain runningChain = Chain::None;
-    // The busy panel's text, before the percentage.
-    QString busyText;
+    // What the busy panel says: its text (untranslated; "Copying..." when
+    // null) and the percentage done (none below 0), or the folder whose
+    // clean-up the download waits for (empty when it does not).
+    const char* busySource = nullptr;
+    int busyPercent = -1;
+    QString busyWaiting;
     // The computer side whose entries go to the trash now.
     QPointer<LocalFileModelAdapter> trashAdapter;
     // The user cancelled the running chain: it ends at its next report.

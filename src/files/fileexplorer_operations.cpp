@@ -166,11 +166,27 @@ bool FileExplorer::downloadOne(const QString& path, const QString& folder, Ftp::
     stepDeclined = false;
     if (path.isEmpty())
         return false;
-    if (!askReplace(path, folder)) {
-        stepDeclined = true;
-        return false;
+    // Whether the name is taken is for the download's worker to find: the
+    // folder may be on a disk that holds every call.
+    return ftpAdapter->get(path, folder, kind, true);
+}
+
+void FileExplorer::onReplaceQuestion(const QString& name)
+{
+    // Only the running download chain's own download asks.
+    if (runningChain != Chain::Download) {
+        ftpAdapter->answerReplace(false);
+        return;
     }
-    return ftpAdapter->get(path, folder, kind);
+    const int serial = chainSerial;
+    const bool replace =
+        CustomMessageBox::question(tr("Warning"), name + tr(" already exists, do you want to replace it?")) == 1;
+    // The chain may have ended while the question was open (its session
+    // closed): the answer goes nowhere then.
+    if (serial != chainSerial)
+        return;
+    stepDeclined = !replace;
+    ftpAdapter->answerReplace(replace);
 }
 
 bool FileExplorer::moveOne(const QString& path, const QString& folder)
@@ -213,7 +229,8 @@ void FileExplorer::advanceChain(Chain chain, bool ok)
         ++fetchedCount;
     ++pasteIndex;
     const int serial = chainSerial;
-    bool declined = false;
+    // A "no" to the replace question ends the download it asked for.
+    bool declined = chain == Chain::Download && !ok && stepDeclined;
     if ((chain != Chain::Download || ok) && !chainCancelled) {
         if (pasteIndex < transferQueue.size()) {
             const QString next = transferQueue.at(pasteIndex);
@@ -273,15 +290,17 @@ void FileExplorer::endDownloads(bool declined, bool cancelled)
         failures.append(tr("Nothing was converted."));
 }
 
-void FileExplorer::showBusy(const QString& text)
+void FileExplorer::showBusy(const char* text)
 {
-    busyText = text.isEmpty() ? tr("Copying...") : text;
+    busySource = text;
+    busyPercent = -1;
+    busyWaiting.clear();
     if (!busyDialog) {
         busyDialog = new BusyDialog(nullptr);
         connect(busyDialog, &BusyDialog::cancelRequested, this, &FileExplorer::onBusyCancelled);
     }
     chainCancelled = false;
-    busyDialog->setText(busyText);
+    sayBusy();
     // Every chain can be stopped: its running step ends as a failure and
     // no further step starts.
     busyDialog->setCancellable(true);
@@ -324,8 +343,9 @@ void FileExplorer::onProgress(qint64 done, qint64 total)
 {
     if (!busyDialog || !busyDialog->isVisible() || total <= 0)
         return;
-    const int percent = int(qBound<qint64>(0, done * 100 / total, 100));
-    busyDialog->setText(busyText + QStringLiteral(" %1%").arg(percent));
+    busyPercent = int(qBound<qint64>(0, done * 100 / total, 100));
+    busyWaiting.clear();
+    sayBusy();
 }
 
 void FileExplorer::onWaiting(const QString& folder)
@@ -333,7 +353,23 @@ void FileExplorer::onWaiting(const QString& folder)
     // Cancel stays on the panel; the next progress says the copying again.
     if (!busyDialog || !busyDialog->isVisible() || runningChain != Chain::Download)
         return;
-    busyDialog->setText(tr("Waiting for \"%1\" to be cleaned up...").arg(QDir::toNativeSeparators(folder)));
+    busyWaiting = folder;
+    sayBusy();
+}
+
+void FileExplorer::sayBusy()
+{
+    if (!busyDialog)
+        return;
+    if (!busyWaiting.isEmpty()) {
+        busyDialog->setText(
+            tr("Waiting for \"%1\" to be cleaned up...").arg(QDir::toNativeSeparators(busyWaiting)));
+        return;
+    }
+    QString text = busySource ? tr(busySource) : tr("Copying...");
+    if (busyPercent >= 0)
+        text += QStringLiteral(" %1%").arg(busyPercent);
+    busyDialog->setText(text);
 }
 
 // --------------------------------------------------------------- failures
@@ -419,7 +455,7 @@ void FileExplorer::doRemove()
     if (auto* local = qobject_cast<LocalFileModelAdapter*>(currentAdapter)) {
         trashAdapter = local;
         runningChain = Chain::Trash;
-        showBusy(tr("Moving to the trash..."));
+        showBusy(QT_TR_NOOP("Moving to the trash..."));
     }
     currentAdapter->remove(removal);
 }

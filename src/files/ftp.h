@@ -89,8 +89,14 @@ public:
     // with a kind, only an entry of that kind is fetched. False for an empty
     // remote path and while a download runs. Reported as code 8, once; a
     // download that fails takes away the local folders it made and left
-    // empty.
-    bool download(QString remotePath, QString localFolder, EntryKind kind = AnyKind);
+    // empty. With `askReplace`, the download's worker first looks whether
+    // the name is taken in the local folder: when it is, the download asks
+    // (`replaceQuestion`) and lays out nothing until answerReplace.
+    bool download(QString remotePath, QString localFolder, EntryKind kind = AnyKind, bool askReplace = false);
+    // The answer to `replaceQuestion` of the running download: it goes on,
+    // or it ends as failed with `declinedText` and nothing made. False
+    // when no download waits for an answer.
+    bool answerReplace(bool replace, const QString& declinedText = QString());
     // Upload of one local file into a remote folder; reported as code 9
     // when it starts (true).
     bool upload(QString localFile, QString remoteFolder);
@@ -187,6 +193,13 @@ private:
     bool m_downloadEndFailed = false;
     QString m_downloadEndError;
     quint64 m_downloadSerial = 0;
+    // The running download lays out nothing until it knows it may replace
+    // what has its name: its worker looks (Looking), or the question is
+    // out (Asked). Its listing may arrive meanwhile (`m_downloadListed`).
+    enum class ReplaceCheck { None, Looking, Asked };
+    ReplaceCheck m_replaceCheck = ReplaceCheck::None;
+    bool m_downloadListed = false;
+    QString m_replaceName;
 
 signals:
     void finished(int op);
@@ -201,6 +214,9 @@ signals:
     // The running download waits for an earlier one (of this program or
     // another) that is still taking away what it left in `folder`.
     void downloadWaiting(QString folder);
+    // The running download's name (`name`) is taken in its local folder:
+    // it waits for answerReplace.
+    void replaceQuestion(QString name);
 
 public slots:
     void onCommandFinished(int id, bool err);
@@ -226,6 +242,8 @@ private:
     void walkDownload();
     // The worker made (or found) the folders up to the next file.
     void onFoldersClaimed(quint64 serial, const QString& error);
+    // The worker has looked whether the download's name is taken.
+    void onNameLooked(quint64 serial, bool taken);
     // The download's end, once its worker has cleaned up (or a moment
     // has passed): told now.
     void completeEnd(quint64 serial);

@@ -502,13 +502,16 @@ FtpDownloadHelper* Ftp::transferHelper()
     return m_transfer;
 }
 
-bool Ftp::download(QString remotePath, QString localFolder, EntryKind kind)
+bool Ftp::download(QString remotePath, QString localFolder, EntryKind kind, bool askReplace)
 {
     // One download at a time: two would share the helper and its file.
     if (remotePath.isEmpty() || m_downloadRunning)
         return false;
     m_downloadRunning = true;
     m_downloadEnding = false;
+    m_downloadListed = false;
+    m_replaceCheck = askReplace ? ReplaceCheck::Looking : ReplaceCheck::None;
+    m_replaceName = remotePath.split(QLatin1Char('/')).last();
     m_downloadCut.clear();
     m_downloadTarget = localFolder.isEmpty() ? QStringLiteral(".") : localFolder;
     if (m_downloadTarget != QLatin1String("/") && m_downloadTarget.endsWith(QLatin1Char('/')))
@@ -532,6 +535,14 @@ bool Ftp::download(QString remotePath, QString localFolder, EntryKind kind)
             QMutexLocker lock(&g_madeMutex);
             g_pendingTargets.remove(worker->serial());
         });
+        // Whether the name is taken is the disk's to say: the worker looks.
+        if (askReplace) {
+            const QString name = target + QLatin1Char('/') + remotePath.split(QLatin1Char('/')).last();
+            worker->post([worker, name] {
+                const bool taken = QFileInfo::exists(name);
+                worker->tell([serial = worker->serial(), taken](Ftp* ftp) { ftp->onNameLooked(serial, taken); });
+            });
+        }
     }
     if (m_downloadLister)
         m_downloadLister->deleteLater();
@@ -572,7 +583,43 @@ void Ftp::onDownloadListed(QList<FtpFileInfo> allFiles)
         return;
     }
     m_downloadBase = parentPath(m_downloadQueue.first().path);
-    walkDownload();
+    m_downloadListed = true;
+    if (m_replaceCheck == ReplaceCheck::None)
+        walkDownload();
+}
+
+void Ftp::onNameLooked(quint64 serial, bool taken)
+{
+    if (serial != m_downloadSerial || !m_downloadRunning || m_downloadEnding ||
+        m_replaceCheck != ReplaceCheck::Looking)
+        return;
+    if (taken) {
+        m_replaceCheck = ReplaceCheck::Asked;
+        emit replaceQuestion(m_replaceName);
+        return;
+    }
+    m_replaceCheck = ReplaceCheck::None;
+    if (m_downloadListed)
+        walkDownload();
+}
+
+bool Ftp::answerReplace(bool replace, const QString& declinedText)
+{
+    if (!m_downloadRunning || m_downloadEnding || m_replaceCheck != ReplaceCheck::Asked)
+        return false;
+    m_replaceCheck = ReplaceCheck::None;
+    if (!replace) {
+        if (m_downloadLister) {
+            m_downloadLister->disconnect(this);
+            m_downloadLister->deleteLater();
+            m_downloadLister = nullptr;
+        }
+        failDownload(declinedText);
+        return true;
+    }
+    if (m_downloadListed)
+        walkDownload();
+    return true;
 }
 
 void Ftp::onDownloadListFailed(const QString& reason)
@@ -1009,17 +1056,22 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
         if (file)
             return;
         qDebug() << "FtpDownloadHelper::Download, can not open local file:" << path << error;
-        if (error.isEmpty())
-            error = qt_error_string(EIO);
+        failWrite(error.isEmpty() ? qt_error_string(EIO) : error);
+    }
+
+    // The disk refused the file: the first refusal drops it and is told
+    // to the helper, which ends the transfer with it.
+    void failWrite(const QString& error)
+    {
         QMutexLocker lock(&mutex);
-        if (writeError.isEmpty()) {
-            writeError = error;
-            dropping = true;
-            tell([error](FtpDownloadHelper* helper, const std::shared_ptr<DiskFile>& disk) {
-                if (disk == helper->m_downloadDisk)
-                    helper->onWriteFailed(error);
-            });
-        }
+        if (!writeError.isEmpty())
+            return;
+        writeError = error;
+        dropping = true;
+        tell([error](FtpDownloadHelper* helper, const std::shared_ptr<DiskFile>& disk) {
+            if (disk == helper->m_downloadDisk)
+                helper->onWriteFailed(error);
+        });
     }
 
     void work()
@@ -1043,17 +1095,8 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
                 }
             }
             const QString error = writeOut(piece.constData(), piece.size());
-            if (error.isEmpty())
-                continue;
-            QMutexLocker lock(&mutex);
-            if (writeError.isEmpty()) {
-                writeError = error;
-                dropping = true;
-                tell([error](FtpDownloadHelper* helper, const std::shared_ptr<DiskFile>& disk) {
-                    if (disk == helper->m_downloadDisk)
-                        helper->onWriteFailed(error);
-                });
-            }
+            if (!error.isEmpty())
+                failWrite(error);
         }
         finish();
     }

@@ -28,6 +28,7 @@ FtpFileModelAdapter::FtpFileModelAdapter(QObject* parent)
     connect(m_model, &FtpFileModel::sessionStarted, this, [this] {
         connect(m_model->session(), &Ftp::downloadProgress, this, &FileModelAdapter::progress);
         connect(m_model->session(), &Ftp::downloadWaiting, this, &FileModelAdapter::waiting);
+        connect(m_model->session(), &Ftp::replaceQuestion, this, &FtpFileModelAdapter::replaceQuestion);
         emit sessionProblem(QString());
     });
     connect(m_model, &FtpFileModel::listed, this, [this] { emit sessionProblem(QString()); });
@@ -84,6 +85,11 @@ void FtpFileModelAdapter::onFtpError(int op, const QString& errText)
         return;
     default:
         qDebug() << "FtpFileModelAdapter: operation" << op << "failed:" << errText;
+        return;
+    }
+    if (op == Ftp::OpDownload && m_getDeclined) {
+        m_getDeclined = false;
+        emit getFinished(false);
         return;
     }
     if (!errText.isEmpty())
@@ -253,14 +259,15 @@ Ftp::EntryKind FtpFileModelAdapter::kindOf(QModelIndex index)
     return type(index) == QLatin1String("dir") ? Ftp::FolderKind : Ftp::FileKind;
 }
 
-bool FtpFileModelAdapter::get(QString remotePath, QString localFolder, Ftp::EntryKind kind)
+bool FtpFileModelAdapter::get(QString remotePath, QString localFolder, Ftp::EntryKind kind, bool askReplace)
 {
+    m_getDeclined = false;
     if (m_model->isSessionLost() && !remotePath.isEmpty()) {
         // The server dropped the session (an instrument may drop an idle
         // one before the keep-alive comes, even during a long download on
         // a connection of its own): a new session is started, and the
         // download goes once it has logged in.
-        m_waitingGet = WaitingGet{remotePath, localFolder, kind};
+        m_waitingGet = WaitingGet{remotePath, localFolder, kind, askReplace};
         m_getWaits = true;
         m_model->refresh();
         return true;
@@ -269,7 +276,15 @@ bool FtpFileModelAdapter::get(QString remotePath, QString localFolder, Ftp::Entr
         qDebug().noquote() << "FtpFileModelAdapter::get() Error, FtpModel not connected!";
         return false;
     }
-    return m_model->session()->download(remotePath, localFolder, kind);
+    return m_model->session()->download(remotePath, localFolder, kind, askReplace);
+}
+
+void FtpFileModelAdapter::answerReplace(bool replace)
+{
+    Ftp* session = m_model->session();
+    if (!session)
+        return;
+    m_getDeclined = session->answerReplace(replace, tr("Cancelled.")) && !replace;
 }
 
 void FtpFileModelAdapter::cancelGet()
@@ -288,7 +303,8 @@ void FtpFileModelAdapter::startWaitingGet()
         return;
     m_getWaits = false;
     Ftp* session = m_model->session();
-    if (!session || !session->download(m_waitingGet.remotePath, m_waitingGet.localFolder, m_waitingGet.kind))
+    if (!session || !session->download(m_waitingGet.remotePath, m_waitingGet.localFolder, m_waitingGet.kind,
+                                       m_waitingGet.askReplace))
         onFtpError(Ftp::OpDownload, QString());
 }
 

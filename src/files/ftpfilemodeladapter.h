@@ -41,8 +41,13 @@ public:
     // Starts the recursive download of a remote file or folder into a local
     // folder; with a kind, only an entry of that kind. Its end comes as
     // getFinished. After the session was lost, a new one is started and
-    // the download waits for its login.
-    bool get(QString remotePath, QString localFolder, Ftp::EntryKind kind = Ftp::AnyKind);
+    // the download waits for its login. With `askReplace`, a name taken in
+    // the local folder (as the download's worker finds) comes as
+    // replaceQuestion, and the download waits for answerReplace.
+    bool get(QString remotePath, QString localFolder, Ftp::EntryKind kind = Ftp::AnyKind, bool askReplace = false);
+    // The answer to replaceQuestion: a "no" ends the download as
+    // getFinished (false) without a failure to tell.
+    void answerReplace(bool replace);
     // The kind of entry a row shows: a server may list one name twice.
     Ftp::EntryKind kindOf(QModelIndex index);
     // Stops the running download; it ends as getFinished (false).
@@ -57,6 +62,9 @@ signals:
     // What keeps the instrument's files from being shown (a translated
     // text for where they would be), or empty once nothing does.
     void sessionProblem(QString text);
+    // The running download's name is taken in its local folder: it waits
+    // for answerReplace.
+    void replaceQuestion(QString name);
 
 private:
     bool connectedOrRefuse(const char* logLine);
@@ -71,9 +79,13 @@ private:
         QString remotePath;
         QString localFolder;
         Ftp::EntryKind kind = Ftp::AnyKind;
+        bool askReplace = false;
     };
 
     FtpFileModel* m_model;
     WaitingGet m_waitingGet;
     bool m_getWaits = false;
+    // The user declined to replace: the running download's end is no
+    // failure to tell.
+    bool m_getDeclined = false;
 };

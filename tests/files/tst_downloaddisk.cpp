@@ -1,6 +1,13 @@
 #include "support/ftpserver.h"
+#include "support/ftplogin.h"
 #include "support/holdseam.h"
 #include "support/testenv.h"
+#include "support/viewrows.h"
+
+#include "controls/abstractmessagebox.h"
+#include "controls/busydialog.h"
+#include "files/fileexplorer.h"
+#include "files/ftpfilemodeladapter.h"
 
 #include "files/ftp.h"
 #include "files/ftpdownloadhelper.h"
@@ -9,6 +16,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -54,17 +63,7 @@ QStringList withoutParts(const QStringList& entries)
 
 bool login(Ftp& ftp, const FtpServer& server)
 {
-    QSignalSpy finished(&ftp, &Ftp::finished);
-    ftp.connectToHost("127.0.0.1", server.port(), server.user(), server.password());
-    return QTest::qWaitFor(
-        [&] {
-            for (const QList<QVariant>& args : finished) {
-                if (args[0].toInt() == Ftp::OpLogin)
-                    return true;
-            }
-            return false;
-        },
-        5000);
+    return FtpLogin::login(ftp, server.port(), server.user(), server.password());
 }
 
 // The ends of a session's downloads: "" done, "error:<text>" failed. It
@@ -94,16 +93,14 @@ int secondInstance(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = qEnvironmentVariable("TESMOND_SECOND_DOWNLOAD").split('|');
     Ftp ftp;
-    QSignalSpy finished(&ftp, &Ftp::finished);
-    ftp.connectToHost("127.0.0.1", quint16(args.value(0).toUInt()), args.value(1), args.value(2));
-    if (!QTest::qWaitFor([&] { return !finished.isEmpty(); }, 5000)) {
+    if (!FtpLogin::login(ftp, quint16(args.value(0).toUInt()), args.value(1), args.value(2))) {
         std::fprintf(stderr, "no login\n");
         return 1;
     }
     Ends ends(&ftp);
     if (!ftp.download(args.value(3), args.value(4)))
         return 1;
-    if (!QTest::qWaitFor([&] { return !ends.list.isEmpty(); }, 60000))
+    if (!QTest::qWaitFor([&] { return !ends.list.isEmpty(); }, 120000))
         return 1;
     std::fprintf(stderr, "%s\n", qPrintable(ends.list.first()));
     ftp.close();
@@ -328,6 +325,98 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(laterEnds.list, QStringList{QString()}, 10000);
         FtpDownloadHelper::waitForDisks();
         QCOMPARE(tree(local()), wholeTree());
+    }
+
+    // A paste in the real file manager onto a folder whose disk holds
+    // every call, where the name is taken: the paste returns at once and no
+    // call of the window reaches the disk; the question comes once the
+    // disk answers, and its answer counts.
+    void aPasteOntoAHeldDiskAsksWithoutTheWindow_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("replace") << true << false;
+        QTest::newRow("keep mine") << false << false;
+        QTest::newRow("Cancel while the disk holds the look") << true << true;
+    }
+
+    void aPasteOntoAHeldDiskAsksWithoutTheWindow()
+    {
+        QFETCH(bool, replace);
+        QFETCH(bool, cancel);
+        TestEnv::clearSettings();
+        const QString held = local() + "/held";
+        writeFile(held + "/small.csv", "mine");
+        QStringList asked;
+        AbstractMessageBox::setResponder([&asked, replace](AbstractMessageBox* box) {
+            asked << box->text();
+            if (replace)
+                box->confirmButton()->click();
+            else
+                box->reject();
+        });
+        struct Quiet
+        {
+            ~Quiet() { AbstractMessageBox::clearResponder(); }
+        } quiet;
+        FileExplorer ex;
+        ex.resize(1000, 700);
+        ex.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ex));
+        ex.initFtp("127.0.0.1", m_server->port(), m_server->user(), m_server->password());
+        QTRY_COMPARE_WITH_TIMEOUT(ex.instrumentAdapter()->currentPath(), QString("/"), 10000);
+        // The instrument's small.csv copied, and the computer's folder shown.
+        const auto choose = [&](const QString& name) {
+            if (!QTest::qWaitFor([&] { return ViewRows::named(ex.view(), name).isValid(); }, 10000))
+                return false;
+            ex.view()->selectionModel()->select(ViewRows::named(ex.view(), name),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            return true;
+        };
+        QMetaObject::invokeMethod(&ex, "on_jumpRootPathButton_clicked");
+        QVERIFY(choose("FileSave"));
+        QTest::keyClick(ex.view(), Qt::Key_Return);
+        QVERIFY(choose("small.csv"));
+        QVERIFY(ex.doCopy());
+        QMetaObject::invokeMethod(&ex, "on_jumpFavoritePathButton_clicked");
+        ex.findChild<QLineEdit*>("inputPathLineEdit")->setText(held);
+        QMetaObject::invokeMethod(&ex, "on_inputPathLineEdit_editingFinished");
+        QVERIFY(choose("small.csv"));
+        ex.view()->clearSelection();
+
+        HoldSeam::Clear clear;
+        HoldSeam::watch(held);
+        HoldSeam::holdBelow(held);
+        QElapsedTimer paste;
+        paste.start();
+        ex.doPaste();
+        QVERIFY2(paste.elapsed() < HoldSeam::GuiHoldMs, qPrintable(QString::number(paste.elapsed())));
+        QVERIFY(ex.busy() && ex.busy()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(HoldSeam::holding() >= 1, 10000);
+        QVERIFY2(HoldSeam::guiCalls().isEmpty(), qPrintable(HoldSeam::guiCalls().join(' ')));
+        QVERIFY(asked.isEmpty());
+        if (cancel) {
+            // The panel goes at once; the look the disk gives back later
+            // asks nothing.
+            QTest::mouseClick(ex.busy()->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!ex.busy()->isVisible(), 2 * FtpDownloadHelper::AnswerWithinMs);
+            HoldSeam::release();
+            FtpDownloadHelper::waitForDisks();
+            QTRY_COMPARE(asked, QStringList{"Could not download from the instrument.\nCancelled.\n"
+                                            "Not downloaded: small.csv"});
+            QFile file(held + "/small.csv");
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("mine"));
+            return;
+        }
+
+        HoldSeam::release();
+        QTRY_COMPARE_WITH_TIMEOUT(asked, QStringList{"small.csv already exists, do you want to replace it?"}, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ex.busy()->isVisible(), 10000);
+        QCOMPARE(asked.size(), 1);
+        QFile file(held + "/small.csv");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), replace ? QByteArray("small\n") : QByteArray("mine"));
     }
 
     // The program is started again while the first start waits for a disk

@@ -33,10 +33,14 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTranslator>
 
 #include <functional>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <time.h>
 
 namespace {
@@ -800,11 +804,11 @@ private slots:
         QVERIFY(goLocal(local()));
         QCOMPARE(rightClickWord(), 0x50);
 
-        // No: nothing transferred, no busy dialog.
+        // No: nothing transferred, and nothing told but the question.
         m_refuse << QStringLiteral("already exists");
         ex->doPaste();
+        QTRY_VERIFY(!ex->busy()->isVisible());
         QVERIFY2(boxTexts() == QStringList{"data.csv already exists, do you want to replace it?"}, qPrintable(boxTexts().join('|')));
-        QVERIFY(!ex->busy() || !ex->busy()->isVisible());
         QCOMPARE(readFile(local(QStringLiteral("data.csv"))), QByteArray("mine"));
         QVERIFY(!QFileInfo(local(QStringLiteral("runs"))).exists());
 
@@ -815,6 +819,50 @@ private slots:
         QVERIFY(ex->busy() && ex->busy()->isVisible());
         QTRY_VERIFY(!ex->busy()->isVisible());
         QCOMPARE(readFile(local(QStringLiteral("data.csv"))), QByteArray("1,2,3\n"));
+        QVERIFY(QFileInfo(local(QStringLiteral("runs"))).isDir());
+    }
+
+    // A download that waits for the clean-up of an earlier one on its
+    // folder (played by a lock the test holds on it, as a clean-up does)
+    // says so, and says it again in the language the user switches to.
+    void waitingForACleanUpFollowsTheLanguage()
+    {
+        QVERIFY(startInstrument());
+        QVERIFY(enterFileSave());
+        QVERIFY(select({QStringLiteral("runs")}));
+        QVERIFY(ex->doCopy());
+        QVERIFY(QDir().mkpath(local(QStringLiteral("runs"))));
+        const int held = ::open(QFile::encodeName(local(QStringLiteral("runs"))).constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(held >= 0);
+        struct Close
+        {
+            int fd;
+            ~Close() { ::close(fd); }
+        } closeAtEnd{held};
+        QVERIFY(::flock(held, LOCK_EX) == 0);
+        QVERIFY(goLocal(local()));
+        view()->clearSelection();
+        ex->doPaste();
+        QVERIFY(ex->busy() && ex->busy()->isVisible());
+        const QString folder = QDir::toNativeSeparators(local(QStringLiteral("runs")));
+        const auto waitingText = [&] {
+            return QCoreApplication::translate("FileExplorer", "Waiting for \"%1\" to be cleaned up...").arg(folder);
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(ex->busy()->text(), waitingText(), 10000);
+
+        QTranslator chinese;
+        QVERIFY(chinese.load(TestEnv::binaryDir() + QStringLiteral("/resources/qm/zh_CN.qm")));
+        QVERIFY(QCoreApplication::installTranslator(&chinese));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        QVERIFY(!waitingText().startsWith(QStringLiteral("Waiting")));
+        QCOMPARE(ex->busy()->text(), waitingText());
+        QCoreApplication::removeTranslator(&chinese);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        QCOMPARE(ex->busy()->text(), waitingText());
+
+        // The clean-up is over: the download goes on and completes.
+        QVERIFY(::flock(held, LOCK_UN) == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!ex->busy()->isVisible(), 10000);
         QVERIFY(QFileInfo(local(QStringLiteral("runs"))).isDir());
     }
 

@@ -1,4 +1,5 @@
 #include "support/ftpserver.h"
+#include "support/ftplogin.h"
 #include "support/testenv.h"
 
 #include "../link/logcapture.h"
@@ -36,18 +37,8 @@ class TestFtp : public QObject
     // succeed in time.
     bool login(Ftp& ftp, const QString& password = QString())
     {
-        QSignalSpy finished(&ftp, &Ftp::finished);
-        ftp.connectToHost("127.0.0.1", m_server->port(), m_server->user(),
-                          password.isEmpty() ? m_server->password() : password);
-        return QTest::qWaitFor(
-            [&] {
-                for (const QList<QVariant>& args : finished) {
-                    if (args[0].toInt() == Ftp::OpLogin)
-                        return true;
-                }
-                return false;
-            },
-            5000);
+        return FtpLogin::login(ftp, m_server->port(), m_server->user(),
+                               password.isEmpty() ? m_server->password() : password);
     }
 
     // Changes the session's folder and waits for its PWD.

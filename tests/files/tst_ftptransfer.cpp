@@ -1,4 +1,5 @@
 #include "support/ftpserver.h"
+#include "support/ftplogin.h"
 #include "support/sanitizer.h"
 #include "support/scriptedftp.h"
 #include "support/syncseam.h"
@@ -119,17 +120,7 @@ class TestFtpTransfer : public QObject
     bool login(Ftp& ftp, FtpServer* server = nullptr)
     {
         server = server ? server : m_server;
-        QSignalSpy finished(&ftp, &Ftp::finished);
-        ftp.connectToHost("127.0.0.1", server->port(), server->user(), server->password());
-        return QTest::qWaitFor(
-            [&] {
-                for (const QList<QVariant>& args : finished) {
-                    if (args[0].toInt() == Ftp::OpLogin)
-                        return true;
-                }
-                return false;
-            },
-            5000);
+        return FtpLogin::login(ftp, server->port(), server->user(), server->password());
     }
 
     // Waits for the outcome of operation `op`: "" for success, else the

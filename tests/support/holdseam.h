@@ -3,7 +3,7 @@
 // A share that has gone quiet, in the test that includes this header (in one
 // source file of the executable only, and not with writeseam.h): the C
 // library's calls that reach a file or folder by its path or its descriptor
-// (open, mkdir, rmdir, rename, unlink, write, fsync) wait, for the paths
+// (open, mkdir, rmdir, rename, unlink, write, fsync, stat) wait, for the paths
 // below one folder, until the test lets them go. The seam also notes each of
 // these calls below the folder that the GUI thread makes: a GUI thread that
 // waits for the disk freezes the window. A call of the GUI thread is let go
@@ -24,6 +24,7 @@
 #include <cstdarg>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -256,6 +257,46 @@ int fsync(int fd)
     if (HoldSeam::active())
         HoldSeam::enter("fsync", HoldSeam::pathOf(fd));
     return int(holdSeamResult(::syscall(SYS_fsync, fd)));
+}
+
+// Whether a name is taken and the status of a path: Qt asks with access
+// and statx, other code with stat and lstat.
+int access(const char* path, int mode)
+{
+    if (HoldSeam::active())
+        HoldSeam::enter("stat", HoldSeam::absolute(path));
+    return int(holdSeamResult(::syscall(SYS_faccessat, AT_FDCWD, path, mode)));
+}
+
+int statx(int dirfd, const char* path, int flags, unsigned int mask, struct statx* buffer)
+{
+    if (HoldSeam::active() && (dirfd == AT_FDCWD || (path && path[0] == '/')))
+        HoldSeam::enter("stat", HoldSeam::absolute(path));
+    return int(holdSeamResult(::syscall(SYS_statx, dirfd, path, flags, mask, buffer)));
+}
+
+int stat(const char* path, struct stat* buffer)
+{
+    if (HoldSeam::active())
+        HoldSeam::enter("stat", HoldSeam::absolute(path));
+    return int(holdSeamResult(::syscall(SYS_newfstatat, AT_FDCWD, path, buffer, 0)));
+}
+
+int lstat(const char* path, struct stat* buffer)
+{
+    if (HoldSeam::active())
+        HoldSeam::enter("stat", HoldSeam::absolute(path));
+    return int(holdSeamResult(::syscall(SYS_newfstatat, AT_FDCWD, path, buffer, AT_SYMLINK_NOFOLLOW)));
+}
+
+int stat64(const char* path, struct stat64* buffer)
+{
+    return stat(path, reinterpret_cast<struct stat*>(buffer));
+}
+
+int lstat64(const char* path, struct stat64* buffer)
+{
+    return lstat(path, reinterpret_cast<struct stat*>(buffer));
 }
 
 } // extern "C"
