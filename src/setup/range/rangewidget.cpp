@@ -296,8 +296,14 @@ void RangeWidget::relabel(MyComboBox* box, const QStringList& shown)
         return;
     const QSignalBlocker blocker(box);
     const int index = box->currentIndex();
+    // In auto range the box shows the range the instrument is on
+    // ("15V(Auto)"), which is no entry of the list: that stays as it is.
+    const QString text = box->currentText();
+    const bool ownText = box->isEditable() && index >= 0 && text != box->itemText(index);
     box->setItems(shown);
     box->setCurrentIndex(index);
+    if (ownText)
+        box->setEditText(text);
 }
 
 void RangeWidget::setScalingEditorsEnabled(int element, bool enabled)

@@ -64,6 +64,8 @@ private slots:
     void syncSourcesInTheLanguage();
     void rangeAutoInTheLanguage_data();
     void rangeAutoInTheLanguage();
+    void autoRangeReadOutKeptOverASwitch_data();
+    void autoRangeReadOutKeptOverASwitch();
 
 private:
     // The page bound to the fixture's worker, filled from the first frame.
@@ -758,6 +760,41 @@ void TestRangeWidget::rangeAutoInTheLanguage()
     }
     QCOMPARE(m_fixture->sent(), sent);
     QCOMPARE(combo->currentText(), shownAuto);
+}
+
+// An element in auto range shows the range the instrument is on
+// ("15V(Auto)"), no entry of the list: a language switch names the list
+// anew and keeps what the box shows, without a word to the instrument.
+void TestRangeWidget::autoRangeReadOutKeptOverASwitch_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QStringList>("settings");
+    QTest::newRow("Forlin, voltage") << "Forlin" << "vol1"
+                                     << QStringList{"Element0/U/IsAutoRange=true", "Element0/I/RangeIndex=4"};
+    QTest::newRow("Forlin, current") << "Forlin" << "cur1"
+                                     << QStringList{"Element0/U/RangeIndex=5", "Element0/I/IsAutoRange=true"};
+    QTest::newRow("Corvane, voltage") << "Corvane" << "vol1"
+                                      << QStringList{"Element0/U/IsAutoRange=true", "Element0/I/RangeIndex=4"};
+}
+
+void TestRangeWidget::autoRangeReadOutKeptOverASwitch()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, box);
+    QFETCH(QStringList, settings);
+    QVERIFY(m_chinese.load(TestEnv::binaryDir() + QStringLiteral("/resources/qm/zh_CN.qm")));
+    open(model, settings + QStringList{QStringLiteral("LEDKEY/WiringMethod=0")});
+    auto* combo = child<MyComboBox>(box);
+    QVERIFY(combo);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page));
+    const QString before = combo->currentText();
+    QVERIFY2(before.endsWith(QLatin1String("(Auto)")), qPrintable(before));
+    QCoreApplication::installTranslator(&m_chinese);
+    QTRY_COMPARE(child<QLabel>("label_3")->text(), QString::fromUtf8("电压量程"));
+    QCOMPARE(combo->currentText(), before);
+    QCOMPARE(m_fixture->sent(), QByteArray());
 }
 
 TESMOND_TEST_MAIN(TestRangeWidget)
