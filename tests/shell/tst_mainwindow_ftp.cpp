@@ -563,6 +563,10 @@ private slots:
     {
         QFETCH(int, writeMs);
         QFETCH(qint64, size);
+        // A sanitizer's program takes minutes over 200 MB, past the test
+        // function's own time limit; the slow rows show the same there.
+        if (Sanitizer::builtIn() && size > 100 * 1000 * 1000)
+            QSKIP(qPrintable(QStringLiteral("200 MB is not downloaded under %1").arg(QLatin1String(Sanitizer::builtIn()))));
         WriteSeam::Clear clearer;
         const auto byteAt = [](qint64 i) { return char('a' + i % 23); };
         QTemporaryDir served;
@@ -678,18 +682,27 @@ private slots:
         QCOMPARE(WriteSeam::watchedWrites(), 0);
         QCOMPARE(SyncSeam::watchedCalls(), 0);
         // Nor does the GUI thread work long between two turns: a fifth of
-        // the half second at which a window counts as frozen.
-        QVERIFY2(longestCpu < 100, qPrintable(QStringLiteral("the GUI thread worked %1 ms between two turns "
-                                                               "(idle window: %2 ms)")
-                                                  .arg(longestCpu)
-                                                  .arg(idleLongestCpu)));
-        if (lastScheduled < 0)
-            qInfo("the scheduler's account of the thread is not to be had here: its blocked stretches are not checked");
-        else
-            QVERIFY2(longestBlocked < 200,
-                     qPrintable(QStringLiteral("the GUI thread was blocked %1 ms between two turns (idle window: %2 ms)")
-                                    .arg(longestBlocked)
-                                    .arg(idleLongestBlocked)));
+        // the half second at which a window counts as frozen. A sanitizer
+        // makes the program itself several times slower (its idle window
+        // alone works over a second between two turns), so there the
+        // bounds on the thread's time say nothing and are left out.
+        if (Sanitizer::builtIn()) {
+            qInfo("the GUI thread's time is not bounded under %s", Sanitizer::builtIn());
+        } else {
+            QVERIFY2(longestCpu < 100, qPrintable(QStringLiteral("the GUI thread worked %1 ms between two turns "
+                                                                   "(idle window: %2 ms)")
+                                                      .arg(longestCpu)
+                                                      .arg(idleLongestCpu)));
+            if (lastScheduled < 0)
+                qInfo("the scheduler's account of the thread is not to be had here: its blocked stretches are not "
+                      "checked");
+            else
+                QVERIFY2(longestBlocked < 200,
+                         qPrintable(QStringLiteral("the GUI thread was blocked %1 ms between two turns (idle window: "
+                                                   "%2 ms)")
+                                        .arg(longestBlocked)
+                                        .arg(idleLongestBlocked)));
+        }
         const QString gap = WindowTest::pollingGap(arrivals);
         QVERIFY2(gap.isEmpty(), qPrintable(gap));
         QVERIFY(m_window->fileManager()->ftpSession());
