@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -431,41 +432,96 @@ QString DownloadWorker::claim(const QString& path, bool make)
 void DownloadWorker::cleanUp(bool failed)
 {
 #ifdef Q_OS_UNIX
+    // Its own claims go first: a lock belongs to the open folder, so its
+    // own shared ones would refuse its own exclusive ones below.
+    std::vector<Claim> removable;
     for (auto it = m_claims.rbegin(); it != m_claims.rend(); ++it) {
         Claim& c = *it;
-        const QPair<quint64, quint64> id(c.dev, c.ino);
-        bool mine = false;
-        {
-            QMutexLocker lock(&g_madeMutex);
-            auto made = g_made.find(id);
-            mine = failed && c.made && made != g_made.end() && made->maker == m_serial && !made->shared;
-        }
         if (c.fd >= 0)
             ::close(c.fd);
         c.fd = -1;
-        if (!mine)
-            continue;
-        // Only the folder this download made, and only while nobody (this
-        // program or another) holds a claim on it: otherwise it stays.
-        const QByteArray name = QFile::encodeName(c.path);
-        const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0)
-            continue;
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && quint64(st.st_dev) == c.dev && quint64(st.st_ino) == c.ino &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && !pendingTarget(c.dev, c.ino)) {
-            {
-                QMutexLocker lock(&g_madeMutex);
-                auto made = g_made.find(id);
-                mine = made != g_made.end() && made->maker == m_serial && !made->shared;
-                if (mine)
-                    g_made.erase(made);
-            }
-            if (mine)
-                ::rmdir(name.constData());
-        }
-        ::close(fd);
+        QMutexLocker lock(&g_madeMutex);
+        auto made = g_made.find(qMakePair(c.dev, c.ino));
+        if (failed && c.made && made != g_made.end() && made->maker == m_serial && !made->shared)
+            removable.push_back(c);
     }
+    // The target and every folder above it on its disk are held exclusive
+    // for the whole clean-up: a download (of this program or another) that
+    // holds one of them shared may write below, through folders past those
+    // it keeps open, so then nothing is removed; and a download that comes
+    // meanwhile waits for the clean-up at its target.
+    std::vector<int> above;
+    bool alone = !removable.empty() && !m_claims.empty() && !m_claims.front().made;
+    if (alone) {
+        const Claim& target = m_claims.front();
+        char* real = ::realpath(QFile::encodeName(target.path).constData(), nullptr);
+        QByteArray path = real ? QByteArray(real) : QByteArray();
+        ::free(real);
+        struct stat st;
+        if (path.isEmpty() || ::stat(path.constData(), &st) != 0 || quint64(st.st_dev) != target.dev ||
+            quint64(st.st_ino) != target.ino)
+            alone = false;
+        while (alone) {
+            // (A folder above that can not be opened is passed over.)
+            const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+            struct stat now;
+            if (fd >= 0 && (::fstat(fd, &now) != 0 || now.st_dev != st.st_dev)) {
+                ::close(fd);
+                break;
+            }
+            if (fd >= 0) {
+                above.push_back(fd);
+                if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+                    alone = false;
+            }
+            if (path == "/")
+                break;
+            const int slash = path.lastIndexOf('/');
+            path = slash > 0 ? path.left(slash) : QByteArray("/");
+        }
+    }
+    if (alone) {
+        for (const Claim& c : removable) {
+            // Only the folder this download made, and only while nobody
+            // holds a claim on it or on a folder of this download between
+            // it and the target: otherwise it stays.
+            std::vector<int> between;
+            bool free = true;
+            for (size_t i = 1; free && i < m_claims.size(); ++i) {
+                const Claim& up = m_claims[i];
+                if (!c.path.startsWith(up.path + QLatin1Char('/')))
+                    continue;
+                const int fd = ::open(QFile::encodeName(up.path).constData(),
+                                      O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+                if (fd < 0)
+                    continue;
+                between.push_back(fd);
+                free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            }
+            const QByteArray name = QFile::encodeName(c.path);
+            const int fd = free ? ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW) : -1;
+            struct stat st;
+            if (fd >= 0 && ::fstat(fd, &st) == 0 && quint64(st.st_dev) == c.dev && quint64(st.st_ino) == c.ino &&
+                ::flock(fd, LOCK_EX | LOCK_NB) == 0 && !pendingTarget(c.dev, c.ino)) {
+                bool mine = false;
+                {
+                    QMutexLocker lock(&g_madeMutex);
+                    auto made = g_made.find(qMakePair(c.dev, c.ino));
+                    mine = made != g_made.end() && made->maker == m_serial && !made->shared;
+                    if (mine)
+                        g_made.erase(made);
+                }
+                if (mine)
+                    ::rmdir(name.constData());
+            }
+            if (fd >= 0)
+                ::close(fd);
+            for (int held : between)
+                ::close(held);
+        }
+    }
+    for (int held : above)
+        ::close(held);
 #endif
     QMutexLocker lock(&g_madeMutex);
     for (const Claim& c : m_claims) {

@@ -134,6 +134,18 @@ class TestDownloadDisk : public QObject
         return {"tree/", "tree/d1/", "tree/d1/a.csv", "tree/d2/", "tree/d2/b.csv", "tree/e/"};
     }
 
+    // Empty folders, more than a download ever held open, and one file
+    // after them all.
+    static constexpr int ManyFolders = 300;
+    static QStringList manyTree()
+    {
+        QStringList result{"many/", "many/z/", "many/z/last.bin"};
+        for (int i = 0; i < ManyFolders; ++i)
+            result << QString("many/f%1/").arg(i, 3, 10, QChar('0'));
+        result.sort();
+        return result;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -143,6 +155,11 @@ private slots:
         QVERIFY(QDir().mkpath(served() + "/FileSave/tree/e"));
         writeFile(served() + "/FileSave/big.bin", QByteArray(256 * 1024, 'x'));
         writeFile(served() + "/FileSave/small.csv", "small\n");
+        for (const QString& entry : manyTree()) {
+            if (entry.endsWith('/'))
+                QVERIFY(QDir().mkpath(served() + "/FileSave/" + entry));
+        }
+        writeFile(served() + "/FileSave/many/z/last.bin", QByteArray(256 * 1024, 'l'));
         m_server = std::make_unique<FtpServer>(served());
         QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
     }
@@ -272,8 +289,8 @@ private slots:
         QCOMPARE(tree(target), wholeTree());
     }
 
-    // The clean-up of a cancelled download holds a folder it takes away
-    // (the share holds the removal): a new download of the same tree says
+    // The clean-up of a cancelled download holds its target while it takes
+    // its folders away (the share holds a removal): a new download of the same tree says
     // that it waits, and once the share answers it makes the folder anew
     // and completes. Cancel while it waits ends it at once; once the share
     // answers no file is left (the empty folders that either might still
@@ -307,8 +324,8 @@ private slots:
         QSignalSpy waiting(&later, &Ftp::downloadWaiting);
         QVERIFY(later.download("/FileSave/tree", local()));
         QVERIFY(waiting.wait(10000));
-        QVERIFY2(waiting.first().first().toString().startsWith(local() + "/tree/"),
-                 qPrintable(waiting.first().first().toString()));
+        // (The clean-up holds the target itself until it is done.)
+        QCOMPARE(waiting.first().first().toString(), local());
         QVERIFY(laterEnds.list.isEmpty());
         if (cancel) {
             later.cancelDownload("Cancelled.");
@@ -422,44 +439,65 @@ private slots:
     // The program is started again while the first start waits for a disk
     // that holds a cancelled download's file: the second start's download
     // of the same tree into the same folder runs in its own process while
-    // the disk lets go of the first, and loses nothing to its clean-up.
+    // the disk lets go of the first, and loses nothing to its clean-up:
+    // neither of a small tree nor of one with more folders than a download
+    // ever keeps open.
+    void aSecondStartLosesNothingToAnEarlierCleanUp_data()
+    {
+        QTest::addColumn<QString>("remote");
+        QTest::addColumn<QString>("heldFolder");
+        QTest::addColumn<QStringList>("whole");
+        QTest::newRow("let go while the second runs") << "tree" << "tree/d1" << wholeTree();
+        QTest::newRow("many folders, let go while the second is on the last file")
+            << "many" << "many/z" << manyTree();
+    }
+
     void aSecondStartLosesNothingToAnEarlierCleanUp()
     {
+        QFETCH(QString, remote);
+        QFETCH(QString, heldFolder);
+        QFETCH(QStringList, whole);
         HoldSeam::Clear clear;
         HoldSeam::holdBelow(local(), {"write"}, true);
         Ftp first;
         QVERIFY(login(first, *m_server));
         Ends firstEnds(&first);
-        QVERIFY(first.download("/FileSave/tree", local()));
+        QVERIFY(first.download("/FileSave/" + remote, local()));
         QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 10000);
         first.cancelDownload("Cancelled.");
         QTRY_COMPARE_WITH_TIMEOUT(firstEnds.list.size(), 1, 2000);
-        QCOMPARE(withoutParts(tree(local())), QStringList({"tree/", "tree/d1/", "tree/d2/", "tree/e/"}));
+        QStringList folders;
+        for (const QString& entry : whole) {
+            if (entry.endsWith('/'))
+                folders << entry;
+        }
+        QCOMPARE(withoutParts(tree(local())), folders);
 
-        // A slow server: the second start is still on its first file when
-        // the first start's disk lets go.
+        // A slow server: the second start is still on the file when the
+        // first start's disk lets go.
         FtpServer slow(served());
         QVERIFY2(slow.start(64 * 1024), qPrintable(slow.errorText()));
         QProcess second;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TESMOND_SECOND_DOWNLOAD", QStringList{QString::number(slow.port()), slow.user(),
-                                                          slow.password(), "/FileSave/tree", local()}
+                                                          slow.password(), "/FileSave/" + remote, local()}
                                                   .join('|'));
         second.setProcessEnvironment(env);
         second.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         second.start(QCoreApplication::applicationFilePath(), QStringList());
         QVERIFY(second.waitForStarted(5000));
-        // Its file is on its way beside the first start's.
+        // Its file is on its way beside the first start's. (Each of many
+        // folders is listed on its own through the slow server.)
         const auto parts = [&] {
-            return QDir(local() + "/tree/d1").entryList(QDir::Files | QDir::Hidden).size();
+            return QDir(local() + "/" + heldFolder).entryList(QDir::Files | QDir::Hidden).size();
         };
-        QTRY_COMPARE_WITH_TIMEOUT(parts(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(parts(), 2, 60000);
 
         HoldSeam::release();
         FtpDownloadHelper::waitForDisks();
-        QVERIFY(second.waitForFinished(30000));
+        QVERIFY(second.waitForFinished(120000));
         QCOMPARE(second.exitCode(), 0);
-        QCOMPARE(tree(local()), wholeTree());
+        QCOMPARE(tree(local()), whole);
     }
 };
 

@@ -615,8 +615,11 @@ private slots:
 
         WriteSeam::release();
         // Nothing of the first download is left; the second one's file
-        // (written once the disk came back) arrived.
-        const QStringList left = stop == "cancel" ? QStringList{"deep/", "deep/a.csv"} : QStringList();
+        // (written once the disk came back) arrived. The empty folder below
+        // the second one's target stays: a download may write below its
+        // target through folders it does not keep open.
+        const QStringList left =
+            stop == "cancel" ? QStringList{"deep/", "deep/a.csv", "deep/sub/"} : QStringList();
         QElapsedTimer clock;
         clock.start();
         while (tree(local()) != left && clock.elapsed() < 10000) {
