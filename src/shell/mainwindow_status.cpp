@@ -214,6 +214,9 @@ void MainWindow::updateStoreStatus(QString status)
             holdSettingsDisable(storeSettingsHeld, false);
     } else if (status == QLatin1String("Starting")) {
         holdSettingsDisable(storeSettingsHeld, true);
+        // A log on a share far away may take seconds to begin: the read-out
+        // says so, rather than still "Ready".
+        setCaption(ui->storeStatusLbl, QT_TR_NOOP("Starting"));
         // Storing on the instrument writes its store file: the file manager
         // must leave it alone until the storage is reset.
         if (storesOnInstrument())

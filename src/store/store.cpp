@@ -78,7 +78,7 @@ Store::Store(QObject* parent)
 
 Store::~Store()
 {
-    closeLog();
+    closeLog(isLogStarting());
     if (m_closed)
         m_closed->detach();
 }
@@ -508,9 +508,8 @@ void Store::resetStore()
         qDebug() << "resetStore m_timer stop";
         // The writer writes the rows handed to it, looks at the file once
         // more and closes it, off this thread; what it finds it tells. One
-        // still beginning makes no file, or finishes the head of the one it
-        // made, and closes it.
-        closeLog();
+        // still beginning makes no file, or removes the one it made.
+        closeLog(starting);
     }
     // The "Starting" told is taken back.
     if (starting)

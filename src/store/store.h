@@ -189,7 +189,8 @@ private:
     void logFailed(const LogWriter* log, const QString& why);
     void announceReset();
     void store(const QDateTime& stamp);
-    void closeLog();
+    // A start called off (`calledOff`) leaves no file behind.
+    void closeLog(bool calledOff = false);
     void logStopped(const LogWriter* log);
     QDateTime rowTime(const QDateTime& nominal, qint64 slackMs) const;
     void writeSettingsHeader(QByteArray& out) const;

@@ -606,6 +606,28 @@ void LogWriter::close()
     m_wake.notify_one();
 }
 
+void LogWriter::callOff()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_closing = true;
+    m_calledOff = true;
+    m_wake.notify_one();
+}
+
+void LogWriter::removeOwnFile()
+{
+    // Only the file this writer made goes: the name must still lead to the
+    // file its handle holds. Another program's file put in its place stays.
+    const QString path = m_file.fileName();
+    const QByteArray own = fileIdentity(m_file.handle());
+    QT_STATBUF named;
+    const bool ours = !own.isEmpty() && QT_STAT(QFile::encodeName(path).constData(), &named) == 0 &&
+                      identityOf(named) == own;
+    if (ours)
+        ::unlink(QFile::encodeName(path).constData());
+    closeFiles();
+}
+
 void LogWriter::detach()
 {
     m_attached = false;
@@ -708,10 +730,23 @@ void LogWriter::loop()
                 say(tr("Store Failed"), text);
                 return;
             }
+            m_rowWritten = true;
             post([rows](Owner& owner) { owner.written(rows); });
             continue;
         }
         if (closing) {
+            bool calledOff = false;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                calledOff = m_calledOff;
+            }
+            // A start called off leaves nothing behind: a head without a
+            // row is no log, and the next start's rows go to a file of
+            // their own.
+            if (calledOff && !m_rowWritten) {
+                removeOwnFile();
+                return;
+            }
             // What another program did to the log since its last row is
             // found at its close as well, and its rows are kept then too.
             Trouble trouble = logTrouble(true);
@@ -1075,7 +1110,7 @@ void Store::beginLog()
 
 void Store::logOpened(const LogWriter* log, const QString& path)
 {
-    // A start called off meanwhile left its file with its head, closed.
+    // A start called off meanwhile: its writer removes the file it made.
     if (m_log.get() != log)
         return;
     m_logName = path;
@@ -1111,11 +1146,14 @@ void Store::announceReset()
         emit m_analyzer->storeStatusChanged(name);
 }
 
-void Store::closeLog()
+void Store::closeLog(bool calledOff)
 {
     if (!m_log)
         return;
-    m_log->close();
+    if (calledOff)
+        m_log->callOff();
+    else
+        m_log->close();
     // Its last rows are still counted as they reach the file.
     m_closed = std::move(m_log);
 }

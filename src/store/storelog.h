@@ -54,6 +54,10 @@ public:
     // more and closed, and the thread ends on its own. Before the file is
     // made none is; one being made gets its whole head and is kept.
     void close();
+    // The start is called off before its owner heard of the file: none is
+    // made, and one made already, still without a row, is removed (the
+    // writer's own only, never a file another program put in its place).
+    void callOff();
     // The owner hears nothing more (owner's thread).
     void detach();
 
@@ -91,6 +95,7 @@ private:
     bool readsOurEnd(int handle) const;
     void tell(Trouble trouble);
     void closeFiles();
+    void removeOwnFile();
     int reader(int fd);
 
     // The owner's side, touched on the owner's thread only.
@@ -103,6 +108,7 @@ private:
     std::deque<QByteArray> m_rows;
     qint64 m_waitingBytes = 0;
     bool m_closing = false;
+    bool m_calledOff = false;
 
     // The writer's thread's own from run() on.
     Plan m_plan;
@@ -115,6 +121,7 @@ private:
     int m_writeError = 0;    // the system's error of the write that failed
     int m_copy = -1;         // an unnamed copy of the log, where the system has them
     int m_lastWrite = 0;     // bytes of the last write (the head, or the rows written at once)
+    bool m_rowWritten = false; // a row went to the file after its head
     int m_reader = -1;       // a handle of its own that reads the log back, kept open
     bool m_freshLooks = false; // where none can be kept: each look opens one
     // Whether the log's file system gives its bytes back while the log is

@@ -479,10 +479,19 @@ private slots:
             << QStringList{"Running", "Error"} << false << true << "Pause"
             << "Start"
             << "42";
-        QTest::newRow("Starting changes no widget")
-            << QStringList{"Running", "Starting"} << true << true << "Pause"
-            << "Start"
+        // A start may take seconds on a share far away: the read-out says so.
+        QTest::newRow("Starting after a pause shows in the status only")
+            << QStringList{"Running", "Stoped", "Starting"} << false << true << "Start"
+            << "Starting"
             << "42";
+        QTest::newRow("Starting called off is Ready")
+            << QStringList{"Running", "Stoped", "Reset", "Starting", "Reset"} << false << false << "Start"
+            << "Ready"
+            << "";
+        QTest::newRow("Starting refused is Ready")
+            << QStringList{"Starting", "Error", "Reset"} << false << false << "Start"
+            << "Ready"
+            << "";
         QTest::newRow("integration states mean nothing here")
             << QStringList{"Running", "Held", "TimeUp", "stoped"} << true << true << "Pause"
             << "Start"
@@ -578,9 +587,12 @@ private slots:
         QTest::newRow("integration start refused while running")
             << QStringList{"Running", "Error"} << QStringList() << false
             << QStringList{"Start", "Pause", "Ready", "Start", "Hold"};
+        QTest::newRow("storage starting")
+            << QStringList() << QStringList{"Starting"} << false
+            << QStringList{"Ready", "Start", "Starting", "Start", "Hold"};
         QTest::newRow("storage starting after a stop")
             << QStringList() << QStringList{"Running", "Stoped", "Starting"} << false
-            << QStringList{"Ready", "Start", "Pause", "Start", "Hold"};
+            << QStringList{"Ready", "Start", "Starting", "Start", "Hold"};
         QTest::newRow("storage start refused while running")
             << QStringList() << QStringList{"Running", "Error"} << false
             << QStringList{"Ready", "Start", "Start", "Pause", "Hold"};
@@ -623,6 +635,10 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
         QVERIFY(QCoreApplication::translate("MainWindow", "Hold") != QLatin1String("Hold"));
         verify(QStringLiteral("Chinese"));
+        // Every read-out has a Chinese text of its own, not the English one.
+        for (int i = 0; i < 5; ++i)
+            QVERIFY2(text(w, labels[i]) != texts.at(i),
+                     qPrintable(QStringLiteral("%1 untranslated: %2").arg(QLatin1String(labels[i]), texts.at(i))));
         QCoreApplication::removeTranslator(&chinese);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
         verify(QStringLiteral("English"));

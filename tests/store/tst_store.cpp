@@ -113,6 +113,7 @@ private slots:
     void logThatCannotKeepUpSaysSo();
     void startCalledOff_data();
     void startCalledOff();
+    void pauseOnceTheFileIsThere();
     void stoppedShareNeverHoldsTheWindow_data();
     void stoppedShareNeverHoldsTheWindow();
     void theProgramsEndLetsGoBeforeItWaits();
@@ -1356,8 +1357,7 @@ void TestStore::startCalledOff_data()
 // A start on a share that does not answer: a second start adds nothing,
 // and every act that ends the storage calls it off at once, without
 // waiting for the share (the program's end too: the window goes, the wait
-// comes after it). Once the share answers, no file is made, or the one
-// made has its whole head; no box.
+// comes after it). Once the share answers, no file is left; no box.
 void TestStore::startCalledOff()
 {
     QFETCH(QString, act);
@@ -1412,16 +1412,53 @@ void TestStore::startCalledOff()
     QVERIFY(AbstractMessageBox::shownBoxes().isEmpty());
     if (m_store)
         QCOMPARE(m_store->status(), 0u);
-    for (const QString& name : QDir(m_dir.path()).entryList({QStringLiteral("*.csv")}, QDir::Files)) {
-        QFile f(m_dir.filePath(name));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray text = f.readAll();
-        // The settings block, the column line, and nothing more.
-        const int columns = text.indexOf("\nStore No.,Date,Time,");
-        QVERIFY2(text.startsWith("Model,") && columns > 0 && text.mid(columns + 1).count('\n') == 1 &&
-                     text.endsWith("\n"),
-                 text.constData());
-    }
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// Pause clicked while the log starts, once its file is there with its head
+// but before the window heard of it, then Start again: one file, holding
+// the second start's rows, and none with a head and no row.
+void TestStore::pauseOnceTheFileIsThere()
+{
+    connectModel(QStringLiteral("Corvane"));
+    m_store->setInterval(0, false);
+    feedFrame(230.0f, 1.0f);
+    const QDir dir(m_dir.path());
+    m_store->start();
+    QVERIFY(m_store->isLogStarting());
+    // The writer's word that the file is there waits in the event queue,
+    // unheard: the loop does not turn until the Pause.
+    QElapsedTimer waited;
+    waited.start();
+    auto headed = [&] {
+        const QStringList csv = dir.entryList({QStringLiteral("*.csv")}, QDir::Files);
+        if (csv.size() != 1)
+            return false;
+        QFile f(dir.filePath(csv.first()));
+        const QByteArray text = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return text.contains("\nStore No.,Date,Time,") && text.endsWith("\n");
+    };
+    while (!headed() && waited.elapsed() < 60000)
+        QThread::usleep(1000);
+    QVERIFY2(headed(), "the writer made no file with its head");
+    QVERIFY(m_store->isLogStarting());
+    m_store->stop();
+    QVERIFY(!m_store->isLogStarting());
+    m_store->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_store->status(), 2u, 60000);
+    for (int k = 0; k < 3; ++k)
+        feedFrameWritten(230.0f, 1.0f);
+    m_store->stop();
+    m_store->reset();
+    QCOMPARE(m_store->status(), 0u);
+    QTRY_COMPARE_WITH_TIMEOUT(Store::closingLogs(), 0, 60000);
+    const QStringList csv = dir.entryList({QStringLiteral("*.csv")}, QDir::Files);
+    QCOMPARE(csv.size(), 1);
+    QFile f(dir.filePath(csv.first()));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    const int columns = text.indexOf("\nStore No.,Date,Time,");
+    QVERIFY2(columns > 0 && text.mid(columns + 1).count('\n') == 4, text.constData());
 }
 
 // A share that stops answering while the log runs: the rows wait for it up

@@ -172,6 +172,10 @@
         <translation>就绪</translation>
     </message>
     <message>
+        <source>Starting</source>
+        <translation>启动中</translation>
+    </message>
+    <message>
         <source>Warning</source>
         <translation>警告</translation>
     </message>
