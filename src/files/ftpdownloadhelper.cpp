@@ -445,11 +445,12 @@ void DownloadWorker::cleanUp(bool failed)
         if (failed && c.made && made != g_made.end() && made->maker == m_serial && !made->shared)
             removable.push_back(c);
     }
-    // The target and every folder above it on its disk are held exclusive
-    // for the whole clean-up: a download (of this program or another) that
-    // holds one of them shared may write below, through folders past those
-    // it keeps open, so then nothing is removed; and a download that comes
-    // meanwhile waits for the clean-up at its target.
+    // The target and every folder above it on its disk: a download (of this
+    // program or another) that holds one of them shared may write below,
+    // through folders past those it keeps open, so no folder goes while one
+    // of them is held. They are looked at before each removal and never
+    // kept locked: a download or a clean-up beside this one does not wait
+    // for it.
     std::vector<int> above;
     bool alone = !removable.empty() && !m_claims.empty() && !m_claims.front().made;
     if (alone) {
@@ -469,24 +470,40 @@ void DownloadWorker::cleanUp(bool failed)
                 ::close(fd);
                 break;
             }
-            if (fd >= 0) {
+            if (fd >= 0)
                 above.push_back(fd);
-                if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-                    alone = false;
-            }
             if (path == "/")
                 break;
             const int slash = path.lastIndexOf('/');
             path = slash > 0 ? path.left(slash) : QByteArray("/");
         }
     }
+    // Whether no download holds a folder above: each is taken exclusive for
+    // a moment. Another clean-up looking at the same moment is told apart
+    // from a download's lasting hold by one more look.
+    const auto noneHeldAbove = [&above] {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            bool free = true;
+            for (int fd : above) {
+                if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                    free = false;
+                    break;
+                }
+                ::flock(fd, LOCK_UN);
+            }
+            if (free)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    };
     if (alone) {
         for (const Claim& c : removable) {
             // Only the folder this download made, and only while nobody
             // holds a claim on it or on a folder of this download between
             // it and the target: otherwise it stays.
             std::vector<int> between;
-            bool free = true;
+            bool free = noneHeldAbove();
             for (size_t i = 1; free && i < m_claims.size(); ++i) {
                 const Claim& up = m_claims[i];
                 if (!c.path.startsWith(up.path + QLatin1Char('/')))

@@ -325,7 +325,8 @@ private slots:
         QVERIFY(later.download("/FileSave/tree", local()));
         QVERIFY(waiting.wait(10000));
         // (The clean-up holds the target itself until it is done.)
-        QCOMPARE(waiting.first().first().toString(), local());
+        QVERIFY2(waiting.first().first().toString().startsWith(local() + "/tree"),
+                 qPrintable(waiting.first().first().toString()));
         QVERIFY(laterEnds.list.isEmpty());
         if (cancel) {
             later.cancelDownload("Cancelled.");
@@ -434,6 +435,40 @@ private slots:
         QFile file(held + "/small.csv");
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), replace ? QByteArray("small\n") : QByteArray("mine"));
+    }
+
+    // A clean-up held by its disk below its target keeps nothing locked
+    // above it: a download into the folder above (the same disk) neither
+    // waits for it nor says it does.
+    void aHeldCleanUpHoldsNoDownloadAboveIt()
+    {
+        HoldSeam::Clear clear;
+        const QString a = local() + "/a";
+        QVERIFY(QDir().mkpath(a));
+        Ftp first;
+        QVERIFY(login(first, *m_server));
+        Ends firstEnds(&first);
+        HoldSeam::holdBelow(a, {"write"}, true);
+        QVERIFY(first.download("/FileSave/tree", a));
+        QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 10000);
+        first.cancelDownload("Cancelled.");
+        QTRY_COMPARE_WITH_TIMEOUT(firstEnds.list.size(), 1, 3000);
+        // The write goes on; the clean-up's removal below `a` is held.
+        HoldSeam::holdBelow(a, {"rmdir"}, false);
+        QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 10000);
+
+        Ftp second;
+        QVERIFY(login(second, *m_server));
+        Ends secondEnds(&second);
+        QSignalSpy waiting(&second, &Ftp::downloadWaiting);
+        QVERIFY(second.download("/FileSave/small.csv", local()));
+        QVERIFY2(QTest::qWaitFor([&] { return !secondEnds.list.isEmpty(); }, 5000),
+                 "the download into the folder above did not end while the clean-up was held");
+        QCOMPARE(secondEnds.list.first(), QString());
+        QVERIFY2(waiting.isEmpty(), qPrintable(waiting.isEmpty() ? QString() : waiting.first().first().toString()));
+        HoldSeam::release();
+        FtpDownloadHelper::waitForDisks();
+        QCOMPARE(tree(a), QStringList());
     }
 
     // The program is started again while the first start waits for a disk
