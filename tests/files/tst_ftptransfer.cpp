@@ -615,19 +615,22 @@ private slots:
 
         WriteSeam::release();
         // Nothing of the first download is left; the second one's file
-        // (written once the disk came back) arrived. The empty folder below
-        // the second one's target stays: a download may write below its
-        // target through folders it does not keep open.
-        const QStringList left =
-            stop == "cancel" ? QStringList{"deep/", "deep/a.csv", "deep/sub/"} : QStringList();
+        // (written once the disk came back) arrived. The first one's empty
+        // folder below the second one's target goes when the second has
+        // ended before the clean-up looks, and stays while the second still
+        // holds its target (a download may write below its target through
+        // folders it does not keep open): either is right.
+        QList<QStringList> lefts{QStringList()};
+        if (stop == "cancel")
+            lefts = {QStringList{"deep/", "deep/a.csv"}, QStringList{"deep/", "deep/a.csv", "deep/sub/"}};
         QElapsedTimer clock;
         clock.start();
-        while (tree(local()) != left && clock.elapsed() < 10000) {
+        while (!lefts.contains(tree(local())) && clock.elapsed() < 10000) {
             if (session)
                 QCoreApplication::processEvents();
             QThread::msleep(10);
         }
-        QCOMPARE(tree(local()), left);
+        QVERIFY2(lefts.contains(tree(local())), qPrintable(tree(local()).join(QLatin1Char(' '))));
         // The worker names the file first and reports after: the report
         // may come later than the file.
         if (session) {
