@@ -350,7 +350,8 @@ void FileExplorer::onProgress(qint64 done, qint64 total)
 
 void FileExplorer::onWaiting(const QString& folder)
 {
-    // Cancel stays on the panel; the next progress says the copying again.
+    // Cancel stays on the panel; once the wait is over (no folder) it says
+    // the copying again.
     if (!busyDialog || !busyDialog->isVisible() || runningChain != Chain::Download)
         return;
     busyWaiting = folder;

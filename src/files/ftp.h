@@ -212,7 +212,9 @@ signals:
     // their size (-1 unknown).
     void downloadProgress(qint64 received, qint64 total);
     // The running download waits for an earlier one (of this program or
-    // another) that is still taking away what it left in `folder`.
+    // another) that is still taking away what it left in `folder`: said
+    // when the wait lasts beyond a moment; an empty `folder` when it is
+    // over.
     void downloadWaiting(QString folder);
     // The running download's name (`name`) is taken in its local folder:
     // it waits for answerReplace.

@@ -15,12 +15,14 @@
 #include <QHash>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
@@ -166,6 +168,122 @@ QHash<QPair<quint64, quint64>, MadeFolder> g_made;
 // leaves a folder that one of them names.
 QHash<quint64, QString> g_pendingTargets;
 
+// The record the starts of the program share: the folders their downloads
+// used without making them, "device inode" a line, each download's lines in
+// one appending write. It is read only by the workers (the private folder
+// may be on a slow share), under a mutex of its own, and only what was
+// added since the last look; the lines already read are kept.
+struct SharedRecord
+{
+    QMutex mutex;
+    int fd = -1;
+    qint64 read = 0;
+    // The end of the last line, when it is not whole yet.
+    QByteArray partial;
+    QSet<QPair<quint64, quint64>> folders;
+    bool warned = false;
+};
+
+// Never destroyed: a worker still held by a disk at the process's end may
+// look at it.
+SharedRecord& sharedRecord()
+{
+    static auto* record = new SharedRecord;
+    return *record;
+}
+
+#ifdef Q_OS_UNIX
+void warnOfRecord(SharedRecord& record, const QString& what, int error)
+{
+    if (record.warned)
+        return;
+    record.warned = true;
+    qWarning() << "Downloads:" << what << qt_error_string(error)
+               << "- a clean-up may take an empty folder a download of another start used";
+}
+
+// Reads what was added to the record; false when it cannot be read (no
+// folder is sure then). Called with the record's mutex held.
+bool catchUp(SharedRecord& record)
+{
+    struct stat st;
+    if (::fstat(record.fd, &st) != 0) {
+        warnOfRecord(record, QStringLiteral("the shared record cannot be read:"), errno);
+        return false;
+    }
+    // Emptied by a start that thought itself alone: read from the start.
+    if (st.st_size < record.read) {
+        record.read = 0;
+        record.partial.clear();
+    }
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::pread(record.fd, buffer.data(), size_t(buffer.size()), off_t(record.read));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            warnOfRecord(record, QStringLiteral("the shared record cannot be read:"), errno);
+            return false;
+        }
+        if (n == 0)
+            break;
+        record.read += n;
+        record.partial.append(buffer.constData(), int(n));
+    }
+    int start = 0;
+    for (int end = record.partial.indexOf('\n'); end >= 0; end = record.partial.indexOf('\n', start)) {
+        const QList<QByteArray> fields = record.partial.mid(start, end - start).split(' ');
+        bool dev = false;
+        bool ino = false;
+        if (fields.size() == 2) {
+            const QPair<quint64, quint64> id(fields[0].toULongLong(&dev), fields[1].toULongLong(&ino));
+            if (dev && ino)
+                record.folders.insert(id);
+        }
+        start = end + 1;
+    }
+    record.partial.remove(0, start);
+    return true;
+}
+
+// Whether a download of any start has noted the folder (or the record
+// cannot be read): a clean-up leaves it.
+bool usedElsewhere(quint64 dev, quint64 ino)
+{
+    SharedRecord& record = sharedRecord();
+    QMutexLocker lock(&record.mutex);
+    if (record.fd < 0)
+        return false;
+    return !catchUp(record) || record.folders.contains(qMakePair(dev, ino));
+}
+
+// Notes the folders a download used without making them, those not
+// noted yet, in one write: the lines of two starts never mix.
+void noteUsed(const std::vector<QPair<quint64, quint64>>& folders)
+{
+    SharedRecord& record = sharedRecord();
+    QMutexLocker lock(&record.mutex);
+    if (record.fd < 0 || folders.empty())
+        return;
+    catchUp(record);
+    QByteArray lines;
+    for (const auto& id : folders) {
+        if (record.folders.contains(id))
+            continue;
+        record.folders.insert(id);
+        lines += QByteArray::number(id.first) + ' ' + QByteArray::number(id.second) + '\n';
+    }
+    if (lines.isEmpty())
+        return;
+    ssize_t n;
+    do {
+        n = ::write(record.fd, lines.constData(), size_t(lines.size()));
+    } while (n < 0 && errno == EINTR);
+    if (n != ssize_t(lines.size()))
+        warnOfRecord(record, QStringLiteral("the shared record cannot be written:"), n < 0 ? errno : ENOSPC);
+}
+#endif
+
 } // namespace
 
 // A download's own worker thread: every disk call of the download runs
@@ -270,6 +388,9 @@ public:
     quint64 serial() const { return m_serial; }
     // The folders a download holds open at most (each a descriptor).
     static constexpr size_t MaxHeldClaims = 256;
+    // A clean-up's look at a folder is over within this; a download that
+    // waits longer for it says so.
+    static constexpr int WaitUntoldMs = 100;
     // The download has ended: folders not yet made are not made any more.
     std::atomic<bool> stopping{false};
 
@@ -393,13 +514,27 @@ QString DownloadWorker::claim(const QString& path, bool make)
             }
         }
         // A clean-up that holds the folder now (it checks whether it is
-        // empty and takes it away) is waited for, and the user is told.
+        // empty and takes it away) is waited for. Most only look at it for
+        // a moment: the user is told of a wait that lasts, and when it is
+        // over.
         if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-            tell([path, serial = m_serial](Ftp* ftp) {
-                if (ftp->m_downloadSerial == serial && ftp->m_downloadRunning)
-                    emit ftp->downloadWaiting(path);
-            });
-            while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitUntoldMs);
+            bool locked = false;
+            while (!locked && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                locked = ::flock(fd, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+            }
+            if (!locked) {
+                const auto say = [this](const QString& folder) {
+                    tell([folder, serial = m_serial](Ftp* ftp) {
+                        if (ftp->m_downloadSerial == serial && ftp->m_downloadRunning)
+                            emit ftp->downloadWaiting(folder);
+                    });
+                };
+                say(path);
+                while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+                }
+                say(QString());
             }
         }
         // (A disk without advisory locks goes on without them.)
@@ -432,6 +567,15 @@ QString DownloadWorker::claim(const QString& path, bool make)
 void DownloadWorker::cleanUp(bool failed)
 {
 #ifdef Q_OS_UNIX
+    // The folders it used without making them are noted for the other
+    // starts before its claims end: a clean-up of another start gets its
+    // exclusive look at them only after this.
+    std::vector<QPair<quint64, quint64>> used;
+    for (const Claim& c : m_claims) {
+        if (!c.made)
+            used.push_back(qMakePair(c.dev, c.ino));
+    }
+    noteUsed(used);
     // Its own claims go first: a lock belongs to the open folder, so its
     // own shared ones would refuse its own exclusive ones below.
     std::vector<Claim> removable;
@@ -519,7 +663,8 @@ void DownloadWorker::cleanUp(bool failed)
             const int fd = free ? ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW) : -1;
             struct stat st;
             if (fd >= 0 && ::fstat(fd, &st) == 0 && quint64(st.st_dev) == c.dev && quint64(st.st_ino) == c.ino &&
-                ::flock(fd, LOCK_EX | LOCK_NB) == 0 && !pendingTarget(c.dev, c.ino)) {
+                ::flock(fd, LOCK_EX | LOCK_NB) == 0 && !pendingTarget(c.dev, c.ino) &&
+                !usedElsewhere(c.dev, c.ino)) {
                 bool mine = false;
                 {
                     QMutexLocker lock(&g_madeMutex);
@@ -1301,6 +1446,42 @@ void FtpDownloadHelper::abandonDownload()
 void FtpDownloadHelper::waitForDisks()
 {
     DownloadWorker::waitForAll();
+}
+
+void FtpDownloadHelper::shareRecord(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    SharedRecord& record = sharedRecord();
+    QMutexLocker lock(&record.mutex);
+    if (record.fd >= 0)
+        ::close(record.fd);
+    record.fd = -1;
+    record.read = 0;
+    record.partial.clear();
+    record.folders.clear();
+    if (path.isEmpty())
+        return;
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
+        warnOfRecord(record, QStringLiteral("the shared record %1 cannot be opened:").arg(path),
+                     fd < 0 ? errno : EPERM);
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    // No other start holds it: what the starts before noted is of no use
+    // any more. Each start holds it shared for the rest of its life, so
+    // that none empties it under another.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        (void)::ftruncate(fd, 0);
+    while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+    }
+    record.fd = fd;
+#else
+    Q_UNUSED(path)
+#endif
 }
 
 void FtpDownloadHelper::answerSoon()

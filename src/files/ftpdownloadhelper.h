@@ -77,6 +77,14 @@ public:
     // Waits until every download's worker has ended: at the very end of
     // the program.
     static void waitForDisks();
+    // The record the starts of the program share (a file in their private
+    // folder; empty: none from now on). Each download, as it ends, notes
+    // there every folder it used but did not make; a clean-up of any start
+    // leaves a folder noted there. The first start alone empties it; each
+    // start holds it shared for the rest of its life, also while it waits
+    // for its disks. A record that cannot be opened is warned of once, and
+    // the downloads go on without it.
+    static void shareRecord(const QString& path);
     // Whether the last download that ended was ended while its disk still
     // held its file (its worker goes on with it).
     bool endedWithoutTheDisk() const { return m_endedWithoutTheDisk; }

@@ -5,6 +5,8 @@
 #include "shell/singleinstance.h"
 #include "store/store.h"
 
+#include <QDir>
+
 #include <cstdio>
 #include <memory>
 
@@ -18,6 +20,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tesmond: %s\n", instance->problem().toLocal8Bit().constData());
         return -1;
     }
+    // Beside the lock, the record the starts share of the folders their
+    // downloads used: a clean-up this start does late, after a new start's
+    // download has used its folders, leaves them.
+    const QString runtime = SingleInstance::runtimeDir();
+    if (!runtime.isEmpty())
+        FtpDownloadHelper::shareRecord(QDir(runtime).filePath(QStringLiteral("Malvorn.downloads")));
 
     Application::skipUnusedOpenGl();
     int result = 0;

@@ -27,6 +27,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <sys/file.h>
+
 namespace {
 
 void writeFile(const QString& path, const QByteArray& data)
@@ -86,8 +88,9 @@ struct Ends
 };
 
 // The second start of the program: one download of `remote` into `local`
-// from the server at `port`, in a process of its own; exits 0 when it is
-// done, else 1 with the reason on stderr.
+// from the server at `port`, in a process of its own, with the record the
+// starts share at `record`; exits 0 when it is done, else 1 with the reason
+// on stderr.
 int secondInstance(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -97,6 +100,8 @@ int secondInstance(int argc, char** argv)
         std::fprintf(stderr, "no login\n");
         return 1;
     }
+    if (!args.value(5).isEmpty())
+        FtpDownloadHelper::shareRecord(args.value(5));
     Ends ends(&ftp);
     if (!ftp.download(args.value(3), args.value(4)))
         return 1;
@@ -123,8 +128,11 @@ class TestDownloadDisk : public QObject
     std::unique_ptr<QTemporaryDir> m_served;
     std::unique_ptr<FtpServer> m_server;
     std::unique_ptr<QTemporaryDir> m_local;
+    // The record the starts share, the test's own (never the user's).
+    std::unique_ptr<QTemporaryDir> m_recordFolder;
 
     QString local() const { return m_local->path(); }
+    QString record() const { return m_recordFolder->filePath("downloads"); }
     QString served() const { return m_served->path(); }
 
     // The tree the tests fetch: two files in two folders, and an empty
@@ -164,16 +172,23 @@ private slots:
         QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
     }
 
+    // Each test runs as the program does: with a record of its own that
+    // the starts share.
     void init()
     {
         m_local = std::make_unique<QTemporaryDir>();
         QVERIFY(m_local->isValid());
+        m_recordFolder = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_recordFolder->isValid());
+        FtpDownloadHelper::shareRecord(record());
     }
 
     void cleanup()
     {
         HoldSeam::release();
         FtpDownloadHelper::waitForDisks();
+        FtpDownloadHelper::shareRecord(QString());
+        m_recordFolder.reset();
         m_local.reset();
     }
 
@@ -471,20 +486,80 @@ private slots:
         QCOMPARE(tree(a), QStringList());
     }
 
+    // A clean-up holds a folder exclusive while it looks whether it may
+    // take it away (played by the test's own lock, taken the moment the
+    // download opens its target): a look of a moment is waited for without
+    // a word; a wait that lasts is told, and its end too, before the
+    // download goes on and completes.
+    void aWaitIsToldOnlyWhenItLasts_data()
+    {
+        QTest::addColumn<bool>("lasts");
+        QTest::newRow("a look of a moment") << false;
+        QTest::newRow("a clean-up that lasts") << true;
+    }
+
+    void aWaitIsToldOnlyWhenItLasts()
+    {
+        QFETCH(bool, lasts);
+        HoldSeam::Clear clear;
+        const QString target = local() + "/target";
+        QVERIFY(QDir().mkpath(target));
+        const int held = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        struct Close
+        {
+            int fd;
+            ~Close() { ::close(fd); }
+        } closeAtEnd{held};
+        HoldSeam::holdBelow(target, {"open"}, true);
+        Ftp ftp;
+        QVERIFY(login(ftp, *m_server));
+        QStringList heard;
+        QObject context;
+        connect(&ftp, &Ftp::downloadWaiting, &context, [&heard](const QString& folder) { heard << folder; });
+        Ends ends(&ftp);
+        QVERIFY(ftp.download("/FileSave/small.csv", target));
+        // The download opens its target; the lock is there before its look.
+        QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 10000);
+        QVERIFY(::flock(held, LOCK_EX) == 0);
+        QElapsedTimer moment;
+        moment.start();
+        HoldSeam::release();
+        if (!lasts) {
+            // (No event loop turns meanwhile: the download's news waits.)
+            QThread::msleep(30);
+            QVERIFY(::flock(held, LOCK_UN) == 0);
+            if (moment.elapsed() >= 90)
+                QSKIP("The machine held the test longer than a moment");
+            QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{QString()}, 10000);
+            QCOMPARE(heard, QStringList());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(heard, QStringList{target}, 10000);
+        QVERIFY(ends.list.isEmpty());
+        QVERIFY(::flock(held, LOCK_UN) == 0);
+        QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{QString()}, 10000);
+        QCOMPARE(heard, (QStringList{target, QString()}));
+        QCOMPARE(tree(target), QStringList{"small.csv"});
+    }
+
     // The program is started again while the first start waits for a disk
     // that holds a cancelled download's file: the second start's download
     // of the same tree into the same folder runs in its own process while
-    // the disk lets go of the first, and loses nothing to its clean-up:
-    // neither of a small tree nor of one with more folders than a download
+    // the disk lets go of the first, or completes and ends before, and
+    // loses nothing to the first's clean-up: neither of a small tree (its
+    // empty folder included) nor of one with more folders than a download
     // ever keeps open.
     void aSecondStartLosesNothingToAnEarlierCleanUp_data()
     {
         QTest::addColumn<QString>("remote");
         QTest::addColumn<QString>("heldFolder");
         QTest::addColumn<QStringList>("whole");
-        QTest::newRow("let go while the second runs") << "tree" << "tree/d1" << wholeTree();
+        QTest::addColumn<bool>("secondEndsFirst");
+        QTest::newRow("let go while the second runs") << "tree" << "tree/d1" << wholeTree() << false;
         QTest::newRow("many folders, let go while the second is on the last file")
-            << "many" << "many/z" << manyTree();
+            << "many" << "many/z" << manyTree() << false;
+        QTest::newRow("let go after the second completed and ended") << "tree" << "tree/d1" << wholeTree() << true;
     }
 
     void aSecondStartLosesNothingToAnEarlierCleanUp()
@@ -492,6 +567,7 @@ private slots:
         QFETCH(QString, remote);
         QFETCH(QString, heldFolder);
         QFETCH(QStringList, whole);
+        QFETCH(bool, secondEndsFirst);
         HoldSeam::Clear clear;
         HoldSeam::holdBelow(local(), {"write"}, true);
         Ftp first;
@@ -514,13 +590,23 @@ private slots:
         QVERIFY2(slow.start(64 * 1024), qPrintable(slow.errorText()));
         QProcess second;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TESMOND_SECOND_DOWNLOAD", QStringList{QString::number(slow.port()), slow.user(),
-                                                          slow.password(), "/FileSave/" + remote, local()}
-                                                  .join('|'));
+        env.insert("TESMOND_SECOND_DOWNLOAD",
+                   QStringList{QString::number(slow.port()), slow.user(), slow.password(), "/FileSave/" + remote,
+                               local(), record()}
+                       .join('|'));
         second.setProcessEnvironment(env);
         second.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         second.start(QCoreApplication::applicationFilePath(), QStringList());
         QVERIFY(second.waitForStarted(5000));
+        if (secondEndsFirst) {
+            QVERIFY(second.waitForFinished(120000));
+            QCOMPARE(second.exitCode(), 0);
+            QCOMPARE(withoutParts(tree(local())), whole);
+            HoldSeam::release();
+            FtpDownloadHelper::waitForDisks();
+            QCOMPARE(tree(local()), whole);
+            return;
+        }
         // Its file is on its way beside the first start's. (Each of many
         // folders is listed on its own through the slow server.)
         const auto parts = [&] {

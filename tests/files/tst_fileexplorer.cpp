@@ -860,9 +860,12 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
         QCOMPARE(ex->busy()->text(), waitingText());
 
-        // The clean-up is over: the download goes on and completes.
+        // The clean-up is over: the panel no longer says it waits (the
+        // folder brings no progress that would), and the download goes on
+        // and completes.
         QVERIFY(::flock(held, LOCK_UN) == 0);
         QTRY_VERIFY_WITH_TIMEOUT(!ex->busy()->isVisible(), 10000);
+        QVERIFY2(ex->busy()->text() != waitingText(), qPrintable(ex->busy()->text()));
         QVERIFY(QFileInfo(local(QStringLiteral("runs"))).isDir());
     }
 
