@@ -1459,6 +1459,7 @@ void FtpDownloadHelper::shareRecord(const QString& path)
     record.read = 0;
     record.partial.clear();
     record.folders.clear();
+    record.warned = false;
     if (path.isEmpty())
         return;
     const int fd = ::open(QFile::encodeName(path).constData(),

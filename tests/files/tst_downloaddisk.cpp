@@ -154,6 +154,19 @@ class TestDownloadDisk : public QObject
         return result;
     }
 
+    // Starts the program again, a process of its own, for one download of
+    // `remote` into `folder` from `server`, with the test's record.
+    void startAgain(QProcess& process, const FtpServer& server, const QString& remote, const QString& folder) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TESMOND_SECOND_DOWNLOAD", QStringList{QString::number(server.port()), server.user(),
+                                                          server.password(), remote, folder, record()}
+                                                  .join('|'));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        process.start(QCoreApplication::applicationFilePath(), QStringList());
+    }
+
 private slots:
     void initTestCase()
     {
@@ -486,6 +499,51 @@ private slots:
         QCOMPARE(tree(a), QStringList());
     }
 
+    // A download cancelled half-way on a disk that answers, after another
+    // start's download used folders beside it (noted in the record): its
+    // clean-up still takes away every folder it made. A record that cannot
+    // be opened is said once, and downloads and clean-ups go on as without
+    // one.
+    void aCancelTakesItsOwnFoldersWithTheRecord_data()
+    {
+        QTest::addColumn<bool>("recordOpens");
+        QTest::newRow("the record in use") << true;
+        QTest::newRow("a record that cannot be opened") << false;
+    }
+
+    void aCancelTakesItsOwnFoldersWithTheRecord()
+    {
+        QFETCH(bool, recordOpens);
+        const QString mine = local() + "/mine";
+        const QString other = local() + "/other";
+        QVERIFY(QDir().mkpath(mine) && QDir().mkpath(other));
+        if (recordOpens) {
+            QProcess second;
+            startAgain(second, *m_server, "/FileSave/tree", other);
+            QVERIFY(second.waitForFinished(60000));
+            QCOMPARE(second.exitCode(), 0);
+            QFile noted(record());
+            QVERIFY(noted.open(QIODevice::ReadOnly));
+            QVERIFY(!noted.readAll().isEmpty());
+        } else {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("shared record .* cannot be opened"));
+            FtpDownloadHelper::shareRecord(m_recordFolder->filePath("missing/downloads"));
+        }
+        FtpServer slow(served());
+        QVERIFY2(slow.start(64 * 1024), qPrintable(slow.errorText()));
+        for (int round = 0; round < 2; ++round) {
+            Ftp ftp;
+            QVERIFY(login(ftp, slow));
+            Ends ends(&ftp);
+            QVERIFY(ftp.download("/FileSave/tree", mine));
+            QTRY_COMPARE_WITH_TIMEOUT(QDir(mine + "/tree/d1").entryList(QDir::Files | QDir::Hidden).size(), 1, 20000);
+            ftp.cancelDownload("Cancelled.");
+            QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{"error:Cancelled."}, 5000);
+            FtpDownloadHelper::waitForDisks();
+            QCOMPARE(tree(mine), QStringList());
+        }
+    }
+
     // A clean-up holds a folder exclusive while it looks whether it may
     // take it away (played by the test's own lock, taken the moment the
     // download opens its target): a look of a moment is waited for without
@@ -556,10 +614,14 @@ private slots:
         QTest::addColumn<QString>("heldFolder");
         QTest::addColumn<QStringList>("whole");
         QTest::addColumn<bool>("secondEndsFirst");
-        QTest::newRow("let go while the second runs") << "tree" << "tree/d1" << wholeTree() << false;
+        QTest::addColumn<bool>("thirdStart");
+        QTest::newRow("let go while the second runs") << "tree" << "tree/d1" << wholeTree() << false << false;
         QTest::newRow("many folders, let go while the second is on the last file")
-            << "many" << "many/z" << manyTree() << false;
-        QTest::newRow("let go after the second completed and ended") << "tree" << "tree/d1" << wholeTree() << true;
+            << "many" << "many/z" << manyTree() << false << false;
+        QTest::newRow("let go after the second completed and ended")
+            << "tree" << "tree/d1" << wholeTree() << true << false;
+        QTest::newRow("let go after the second ended and a third came and went")
+            << "tree" << "tree/d1" << wholeTree() << true << true;
     }
 
     void aSecondStartLosesNothingToAnEarlierCleanUp()
@@ -568,6 +630,7 @@ private slots:
         QFETCH(QString, heldFolder);
         QFETCH(QStringList, whole);
         QFETCH(bool, secondEndsFirst);
+        QFETCH(bool, thirdStart);
         HoldSeam::Clear clear;
         HoldSeam::holdBelow(local(), {"write"}, true);
         Ftp first;
@@ -589,19 +652,23 @@ private slots:
         FtpServer slow(served());
         QVERIFY2(slow.start(64 * 1024), qPrintable(slow.errorText()));
         QProcess second;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TESMOND_SECOND_DOWNLOAD",
-                   QStringList{QString::number(slow.port()), slow.user(), slow.password(), "/FileSave/" + remote,
-                               local(), record()}
-                       .join('|'));
-        second.setProcessEnvironment(env);
-        second.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-        second.start(QCoreApplication::applicationFilePath(), QStringList());
+        startAgain(second, slow, "/FileSave/" + remote, local());
         QVERIFY(second.waitForStarted(5000));
         if (secondEndsFirst) {
             QVERIFY(second.waitForFinished(120000));
             QCOMPARE(second.exitCode(), 0);
             QCOMPARE(withoutParts(tree(local())), whole);
+            // A third start comes and goes meanwhile: the first start still
+            // lives, so what the second noted stays noted.
+            if (thirdStart) {
+                QVERIFY(QDir().mkpath(local() + "/third"));
+                whole << "third/" << "third/small.csv";
+                whole.sort();
+                QProcess third;
+                startAgain(third, *m_server, "/FileSave/small.csv", local() + "/third");
+                QVERIFY(third.waitForFinished(60000));
+                QCOMPARE(third.exitCode(), 0);
+            }
             HoldSeam::release();
             FtpDownloadHelper::waitForDisks();
             QCOMPARE(tree(local()), whole);
