@@ -755,7 +755,7 @@ bool Ftp::download(QString remotePath, QString localFolder, EntryKind kind, bool
         });
         // Whether the name is taken is the disk's to say: the worker looks.
         if (askReplace) {
-            const QString name = target + QLatin1Char('/') + remotePath.split(QLatin1Char('/')).last();
+            const QString name = target + QLatin1Char('/') + m_replaceName;
             worker->post([worker, name] {
                 const bool taken = QFileInfo::exists(name);
                 worker->tell([serial = worker->serial(), taken](Ftp* ftp) { ftp->onNameLooked(serial, taken); });

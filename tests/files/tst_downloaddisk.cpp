@@ -167,6 +167,24 @@ class TestDownloadDisk : public QObject
         process.start(QCoreApplication::applicationFilePath(), QStringList());
     }
 
+    // The clean-up of an earlier download, held by its disk: `first`'s
+    // download of the tree into `folder`, cancelled while the disk holds
+    // its first write, then its first removal held. (The caller returns
+    // when a step failed.)
+    void holdACleanUp(Ftp& first, const QString& folder) const
+    {
+        QVERIFY(login(first, *m_server));
+        Ends ends(&first);
+        HoldSeam::holdBelow(folder, {"write"}, true);
+        QVERIFY(first.download("/FileSave/tree", folder));
+        QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 10000);
+        first.cancelDownload("Cancelled.");
+        QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{"error:Cancelled."}, 3000);
+        // The write lets go, the clean-up's first removal is held.
+        HoldSeam::holdBelow(folder, {"rmdir"});
+        QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 10000);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -334,17 +352,10 @@ private slots:
     {
         QFETCH(bool, cancel);
         HoldSeam::Clear clear;
-        HoldSeam::holdBelow(local(), {"write"}, true);
         Ftp first;
-        QVERIFY(login(first, *m_server));
-        Ends firstEnds(&first);
-        QVERIFY(first.download("/FileSave/tree", local()));
-        QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 10000);
-        first.cancelDownload("Cancelled.");
-        QTRY_COMPARE_WITH_TIMEOUT(firstEnds.list.size(), 1, 2000);
-        // The write lets go, the first removal is held.
-        HoldSeam::holdBelow(local(), {"rmdir"});
-        QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 10000);
+        holdACleanUp(first, local());
+        if (QTest::currentTestFailed())
+            return;
 
         Ftp later;
         QVERIFY(login(later, *m_server));
@@ -474,16 +485,9 @@ private slots:
         const QString a = local() + "/a";
         QVERIFY(QDir().mkpath(a));
         Ftp first;
-        QVERIFY(login(first, *m_server));
-        Ends firstEnds(&first);
-        HoldSeam::holdBelow(a, {"write"}, true);
-        QVERIFY(first.download("/FileSave/tree", a));
-        QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 10000);
-        first.cancelDownload("Cancelled.");
-        QTRY_COMPARE_WITH_TIMEOUT(firstEnds.list.size(), 1, 3000);
-        // The write goes on; the clean-up's removal below `a` is held.
-        HoldSeam::holdBelow(a, {"rmdir"}, false);
-        QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 10000);
+        holdACleanUp(first, a);
+        if (QTest::currentTestFailed())
+            return;
 
         Ftp second;
         QVERIFY(login(second, *m_server));
