@@ -43,6 +43,11 @@ A share far away:
                         made, a read, a write, a close) takes MS milliseconds
                         more, as one round trip to a server; the kernel keeps
                         no status or name, so that each of them is asked again
+
+With VANTREL_FUSE_CALL_LOG naming a file, every call the kernel makes of
+the file system is written there as a line: the call's name and its path
+(relative to the root shown), so that a test or a measurement can count
+what one program's work costs a share where every call is a round trip.
 """
 
 import ctypes
@@ -64,7 +69,9 @@ RENUMBER_ENV = "TESMOND_FUSE_RENUMBER"
 WRITE_DELAY_ENV = "VANTREL_FUSE_WRITE_DELAY_MS"
 WRITE_RATE_ENV = "VANTREL_FUSE_WRITE_RATE"
 CALL_DELAY_ENV = "VANTREL_FUSE_CALL_DELAY_MS"
+CALL_LOG_ENV = "VANTREL_FUSE_CALL_LOG"
 _write_lock = threading.Lock()
+_log_lock = threading.Lock()
 
 
 def take_slow_disk_options(args):
@@ -145,6 +152,9 @@ def serve(root, mountpoint, no_chmod=False, stat_by_path=False, links=False, ren
     from fusepy import FUSE, FuseOSError, Operations
 
     call_delay = float(os.environ.get(CALL_DELAY_ENV, "0")) / 1000.0
+    call_log_path = os.environ.get(CALL_LOG_ENV)
+    # Line by line, unbuffered: the reader counts while the disk is mounted.
+    call_log = open(call_log_path, "a", buffering=1) if call_log_path else None
 
     class Passthrough(Operations):
         def __init__(self, root):
@@ -156,6 +166,9 @@ def serve(root, mountpoint, no_chmod=False, stat_by_path=False, links=False, ren
         def __call__(self, op, path, *args):
             if call_delay > 0 and op not in ("init", "destroy"):
                 time.sleep(call_delay)
+            if call_log and op not in ("init", "destroy"):
+                with _log_lock:
+                    call_log.write(op + " " + (path if isinstance(path, str) else "-") + "\n")
             try:
                 return super().__call__(op, path, *args)
             except OSError as e:
