@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -289,6 +290,55 @@ private slots:
         struct stat after;
         QCOMPARE(::stat(name.constData(), &after), 0);
         QCOMPARE(int(after.st_mode & 0777), int(before.st_mode & 0777));
+    }
+
+    // On a share far away every call is a round trip: a folder of files
+    // costs the share about as many calls as `cp -r` of it does, the
+    // temporary name, the one sync and the rename included. Counted by the
+    // pass-through (files/tst_ftptransfer_on_far_share, which logs every
+    // call; skipped elsewhere), for the calls on the copy's folder and
+    // below it, so that the server reading its files does not count.
+    void aFolderCostsTheShareAboutWhatCpCosts()
+    {
+        const QString log = qEnvironmentVariable("VANTREL_FUSE_CALL_LOG");
+        if (log.isEmpty())
+            QSKIP("needs the pass-through's log of its calls (files/tst_ftptransfer_on_far_share)");
+        constexpr int Files = 20;
+        for (int i = 0; i < Files; ++i)
+            writeFile(root() + QString("/FileSave/many/f%1.csv").arg(i), QByteArray(20000, 'x'));
+        // The pass-through's name of a folder below the temporary one.
+        const QString shown = "/" + QFileInfo(QDir::tempPath()).fileName() + "/" + QFileInfo(local()).fileName();
+        const auto callsOn = [&](const QString& folder, qint64 from) {
+            QFile file(log);
+            if (!file.open(QIODevice::ReadOnly) || !file.seek(from))
+                return -1;
+            const QByteArray below = QFile::encodeName(shown + "/" + folder);
+            int calls = 0;
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                const QByteArray path = line.mid(line.indexOf(' ') + 1);
+                calls += path == below || path.startsWith(below + '/');
+            }
+            return calls;
+        };
+        QVERIFY(QDir().mkpath(local() + "/ours") && QDir().mkpath(local() + "/cp"));
+
+        qint64 from = QFileInfo(log).size();
+        Ftp ftp;
+        QVERIFY(login(ftp));
+        QVERIFY(ftp.download("/FileSave/many", local() + "/ours"));
+        QCOMPARE(outcome(ftp, Ftp::OpDownload, 60000), QString());
+        FtpDownloadHelper::waitForDisks();
+        QCOMPARE(tree(local() + "/ours/many").size(), Files);
+        const int ours = callsOn("ours", from);
+
+        from = QFileInfo(log).size();
+        QCOMPARE(QProcess::execute("cp", {"-r", root() + "/FileSave/many", local() + "/cp/many"}), 0);
+        QCOMPARE(tree(local() + "/cp/many").size(), Files);
+        const int cp = callsOn("cp", from);
+
+        qInfo("calls on the share for %d files: %d by the download, %d by cp -r", Files, ours, cp);
+        QVERIFY(cp > 0);
+        QVERIFY2(ours <= 2 * cp, qPrintable(QString("%1 calls beside %2 for cp -r").arg(ours).arg(cp)));
     }
 
     // Names up to the file system's limit of 255 bytes arrive under that

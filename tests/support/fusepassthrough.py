@@ -48,6 +48,8 @@ With VANTREL_FUSE_CALL_LOG naming a file, every call the kernel makes of
 the file system is written there as a line: the call's name and its path
 (relative to the root shown), so that a test or a measurement can count
 what one program's work costs a share where every call is a round trip.
+With --log-calls (before --run) the run makes that file in its own folder
+and names it to the program in VANTREL_FUSE_CALL_LOG.
 """
 
 import ctypes
@@ -293,7 +295,7 @@ def unmount(mountpoint):
     libc.umount2(mountpoint.encode(), 2)  # MNT_DETACH: the programs are done with it
 
 
-def run(program, arguments, no_chmod=False, stat_by_path=False, links=False, renumber=False):
+def run(program, arguments, no_chmod=False, stat_by_path=False, links=False, renumber=False, log_calls=False):
     if not os.path.exists("/dev/fuse"):
         skip("this machine has no /dev/fuse")
     try:
@@ -305,6 +307,8 @@ def run(program, arguments, no_chmod=False, stat_by_path=False, links=False, ren
     mountpoint = os.path.join(work, "mnt")
     os.mkdir(root)
     os.mkdir(mountpoint)
+    if log_calls:
+        os.environ[CALL_LOG_ENV] = os.path.join(work, "calls.log")
     generations = os.path.join(work, "renumber")
     if renumber:
         open(generations, "w").close()
@@ -390,6 +394,9 @@ def run(program, arguments, no_chmod=False, stat_by_path=False, links=False, ren
 
 if __name__ == "__main__":
     args = take_slow_disk_options(sys.argv[1:])
+    log_calls = "--log-calls" in args[:args.index("--run")] if "--run" in args else False
+    if log_calls:
+        args.remove("--log-calls")
     no_chmod = args[:1] == ["--no-chmod"]
     if no_chmod:
         args = args[1:]
@@ -409,7 +416,7 @@ if __name__ == "__main__":
     if links:
         args = args[1:]
     if len(args) >= 2 and args[0] == "--run":
-        sys.exit(run(args[1], args[2:], no_chmod, stat_by_path, links, bool(renumber)))
+        sys.exit(run(args[1], args[2:], no_chmod, stat_by_path, links, bool(renumber), log_calls))
     if len(args) == 2:
         serve(args[0], args[1], no_chmod, stat_by_path, links, renumber if isinstance(renumber, str) else None)
         sys.exit(0)
