@@ -292,6 +292,25 @@ private slots:
         QCOMPARE(int(after.st_mode & 0777), int(before.st_mode & 0777));
     }
 
+    // A file the user may not write is not replaced behind its back by the
+    // rename: the download says why and leaves the file and no temporary.
+    // (Root may write any file: skipped when run as root.)
+    void aFileThatMayNotBeWrittenStays()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root may write every file");
+        const QString path = local() + "/a.csv";
+        writeFile(path, "the copy from before");
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        Ftp ftp;
+        QVERIFY(login(ftp));
+        QVERIFY(ftp.download("/FileSave/a.csv", local()));
+        QCOMPARE(outcome(ftp, Ftp::OpDownload), "error:" + QString::fromLocal8Bit(strerror(EACCES)));
+        FtpDownloadHelper::waitForDisks();
+        QCOMPARE(readFile(path), QByteArray("the copy from before"));
+        QCOMPARE(tree(local()), QStringList{"a.csv"});
+    }
+
     // On a share far away every call is a round trip: a folder of files
     // costs the share about as many calls as `cp -r` of it does, the
     // temporary name, the one sync and the rename included. Counted by the
