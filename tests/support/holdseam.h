@@ -4,8 +4,8 @@
 // source file of the executable only, and not with writeseam.h): the C
 // library's calls that reach a file or folder by its path or its descriptor
 // (open, mkdir, rmdir, rename, unlink, write, fsync, stat, and those by a
-// folder's descriptor: openat, renameat, unlinkat, fstatat, faccessat) wait, for the paths
-// below one folder, until the test lets them go. The seam also notes each of
+// folder's descriptor: openat, renameat, unlinkat, fstatat, faccessat)
+// wait, for the paths below one folder, until the test lets them go. The seam also notes each of
 // these calls below the folder that the GUI thread makes: a GUI thread that
 // waits for the disk freezes the window. A call of the GUI thread is let go
 // after GuiHoldMs, noted, so that a test of a program that waits there
@@ -274,9 +274,12 @@ int faccessat(int dirfd, const char* path, int mode, int flags)
 {
     if (HoldSeam::active())
         HoldSeam::enter("stat", HoldSeam::absoluteAt(dirfd, path));
-    // (The system call has no flags: those the program uses need none.)
-    return flags == 0 ? int(holdSeamResult(::syscall(SYS_faccessat, dirfd, path, mode)))
-                      : int(holdSeamResult(::syscall(SYS_faccessat2, dirfd, path, mode, flags)));
+    // (The older system call has no flags.)
+#ifdef SYS_faccessat2
+    if (flags != 0)
+        return int(holdSeamResult(::syscall(SYS_faccessat2, dirfd, path, mode, flags)));
+#endif
+    return int(holdSeamResult(::syscall(SYS_faccessat, dirfd, path, mode)));
 }
 
 int fstatat(int dirfd, const char* path, struct stat* buffer, int flags)
