@@ -1296,6 +1296,48 @@ private slots:
     // A cancel, or the session closing, while the file takes its name
     // waits for that one step: the download ends once, as done, and the
     // file has its name.
+    // The user renames or removes the folder a download writes into while
+    // its first file waits for the disk: the download's files go on into
+    // the folder it made, under its new name; a folder removed ends the
+    // download with the system's reason and leaves nothing.
+    void aFolderMovedOrRemovedMidDownload_data()
+    {
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("renamed") << false;
+        QTest::newRow("removed") << true;
+    }
+
+    void aFolderMovedOrRemovedMidDownload()
+    {
+        QFETCH(bool, removed);
+        SyncSeam::Release releaser;
+        writeFile(root() + "/FileSave/two/x.csv", "x\n");
+        writeFile(root() + "/FileSave/two/y.csv", "y\n");
+        Ftp ftp;
+        QVERIFY(login(ftp));
+        QStringList reports;
+        QObject recording;
+        recordDownloads(&ftp, &reports, &recording);
+        SyncSeam::holdBelow(local(), 1);
+        QVERIFY(ftp.download("/FileSave/two", local()));
+        QTRY_COMPARE_WITH_TIMEOUT(SyncSeam::waiting(), 1, 10000);
+        if (removed)
+            QVERIFY(QDir(local() + "/two").removeRecursively());
+        else
+            QVERIFY(QDir(local()).rename("two", "moved"));
+        SyncSeam::release();
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 10000);
+        FtpDownloadHelper::waitForDisks();
+        if (removed) {
+            QCOMPARE(reports, QStringList{"error:" + QString::fromLocal8Bit(strerror(ENOENT))});
+            QCOMPARE(tree(local()), QStringList());
+        } else {
+            QCOMPARE(reports, QStringList{QString()});
+            QCOMPARE(tree(local()), (QStringList{"moved/", "moved/x.csv", "moved/y.csv"}));
+            QCOMPARE(readFile(local() + "/moved/y.csv"), QByteArray("y\n"));
+        }
+    }
+
     void cancelOrCloseWhileTheNameIsTaken_data()
     {
         QTest::addColumn<QString>("event");
