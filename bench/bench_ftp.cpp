@@ -5,7 +5,9 @@
 // file and a FUSE passthrough (python3-fusepy, /dev/fuse) playing the disk:
 // one whose every write costs 25 ms whatever its size (a share, a synced
 // stick), one that writes 2 MB/s; beside each, `cp` of the same bytes onto
-// the same disk. Wall-clock time from the start to the file under its name
+// the same disk. A tree of small files onto a share far away (every call a
+// round trip) beside `cp -r`, and onto a local folder (the FTP side alone,
+// the floor). Wall-clock time from the start to the file under its name
 // (the download's one sync included); skipped, with the reason, where the
 // server or the disk cannot be had.
 
@@ -96,22 +98,26 @@ public:
             m_problem = QStringLiteral("cannot write the served file");
             return;
         }
-        if (!QFileInfo::exists(QStringLiteral("/dev/fuse"))) {
-            m_problem = QStringLiteral("no /dev/fuse");
-            return;
-        }
-        m_disk.setProcessChannelMode(QProcess::MergedChannels);
-        m_disk.start(python(),
-                     QStringList{QStringLiteral(TESMOND_SOURCE_DIR "/tests/support/fusepassthrough.py")}
-                         << diskOptions << root << m_mount);
         QElapsedTimer clock;
         clock.start();
-        while (!isMounted(m_mount) && clock.elapsed() < 15000 && m_disk.state() != QProcess::NotRunning)
-            m_disk.waitForFinished(50);
-        if (!isMounted(m_mount)) {
-            m_problem =
-                QStringLiteral("the FUSE disk did not come up: ") + QString::fromLocal8Bit(m_disk.readAll());
-            return;
+        // Without options the disk is the local folder itself (the floor:
+        // the FTP side alone).
+        if (!diskOptions.isEmpty()) {
+            if (!QFileInfo::exists(QStringLiteral("/dev/fuse"))) {
+                m_problem = QStringLiteral("no /dev/fuse");
+                return;
+            }
+            m_disk.setProcessChannelMode(QProcess::MergedChannels);
+            m_disk.start(python(),
+                         QStringList{QStringLiteral(TESMOND_SOURCE_DIR "/tests/support/fusepassthrough.py")}
+                             << diskOptions << root << m_mount);
+            while (!isMounted(m_mount) && clock.elapsed() < 15000 && m_disk.state() != QProcess::NotRunning)
+                m_disk.waitForFinished(50);
+            if (!isMounted(m_mount)) {
+                m_problem =
+                    QStringLiteral("the FUSE disk did not come up: ") + QString::fromLocal8Bit(m_disk.readAll());
+                return;
+            }
         }
         m_server.start(python(),
                        {QStringLiteral(TESMOND_SOURCE_DIR "/tests/support/ftpserver.py"),
@@ -361,6 +367,12 @@ BENCHMARK_CAPTURE(BM_DownloadTreeOntoFarShare, 25ms_a_call_50_files, kRoundTrip)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CpTreeOntoFarShare, 25ms_a_call_50_files, kRoundTrip)
     ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+// The floor of the row above: the same tree onto a local folder, the FTP
+// side alone.
+BENCHMARK_CAPTURE(BM_DownloadTreeOntoFarShare, floor_local_folder_50_files, QStringList())
+    ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

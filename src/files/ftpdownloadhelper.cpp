@@ -286,6 +286,25 @@ void noteUsed(const std::vector<QPair<quint64, quint64>>& folders)
 
 } // namespace
 
+#ifdef Q_OS_UNIX
+// A folder a download writes files into, held by a handle that names it
+// (it does not read it): each file's calls go by the handle and the file's
+// own name. On a share far away every folder in a path costs one more round
+// trip at every call that names the path; by the handle the folders are
+// looked up once for all the files of the folder. The last one to let go
+// closes it (in the worker: a file lets go at its end).
+struct FolderHandle
+{
+    QString path;
+    int fd = -1;
+    ~FolderHandle()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+#endif
+
 // A download's own worker thread: every disk call of the download runs
 // there, one after the other in the order asked, from its first folder to
 // its last clean-up, so that a disk that holds a call holds this download
@@ -385,6 +404,32 @@ public:
     // neither this program's nor another's download has used them.
     void cleanUp(bool failed);
 
+#ifdef Q_OS_UNIX
+    // The folder `path` by its handle: the one the download's last file
+    // went into when it is the same, else newly opened. Null, with the
+    // system's reason, when it cannot be reached.
+    std::shared_ptr<FolderHandle> folder(const QString& path, QString* error)
+    {
+        if (m_folder && m_folder->path == path)
+            return m_folder;
+        m_folder.reset();
+#ifdef O_PATH
+        const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+        const int fd = ::open(QFile::encodeName(path).constData(), flags);
+        if (fd < 0) {
+            *error = qt_error_string(errno);
+            return nullptr;
+        }
+        m_folder = std::make_shared<FolderHandle>();
+        m_folder->path = path;
+        m_folder->fd = fd;
+        return m_folder;
+    }
+#endif
+
     quint64 serial() const { return m_serial; }
     // The folders a download holds open at most (each a descriptor).
     static constexpr size_t MaxHeldClaims = 256;
@@ -434,6 +479,9 @@ private:
             }
             task();
         }
+#ifdef Q_OS_UNIX
+        m_folder.reset();
+#endif
         cleanUp(false);
         QMutexLocker lock(&g_madeMutex);
         g_pendingTargets.remove(m_serial);
@@ -448,6 +496,9 @@ private:
     std::atomic<bool> m_ended{false};
     Ftp* m_receiver;
     std::vector<Claim> m_claims;
+#ifdef Q_OS_UNIX
+    std::shared_ptr<FolderHandle> m_folder;
+#endif
 };
 
 namespace {
@@ -1070,6 +1121,13 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
     // made out in the worker, and the file under a temporary name beside it.
     QString target;
     QFile* file = nullptr;
+#ifdef Q_OS_UNIX
+    // When the file is made by its folder's handle: the folder, and the
+    // temporary's name and the real name in it.
+    std::shared_ptr<FolderHandle> folder;
+    QByteArray temporaryName;
+    QByteArray targetName;
+#endif
     bool prepared = false;
     std::shared_ptr<DownloadWorker> worker;
     // A helper's own worker (no session's download gave one) ends with
@@ -1267,15 +1325,88 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
         QString error;
         {
             DiskCall call(onDisk);
-            target = downloadTarget(path, &error);
-            if (!target.isEmpty())
-                file = openTemporary(target, &error);
+#ifdef Q_OS_UNIX
+            const bool decided = openInFolder(&error);
+#else
+            const bool decided = false;
+#endif
+            if (!decided) {
+                target = downloadTarget(path, &error);
+                if (!target.isEmpty())
+                    file = openTemporary(target, &error);
+            }
         }
         if (file)
             return;
         qDebug() << "FtpDownloadHelper::Download, can not open local file:" << path << error;
         failWrite(error.isEmpty() ? qt_error_string(EIO) : error);
     }
+
+#ifdef Q_OS_UNIX
+    // The file made as openTemporary makes it, in the usual case (its name
+    // is no link) by its folder's handle and names alone: the name looked
+    // at once, which says whether it is there, a folder, or a link; the
+    // temporary made at once with O_EXCL, which says whether its name is
+    // taken. False, with nothing made, when the name is a link: its chain is
+    // followed by path.
+    bool openInFolder(QString* error)
+    {
+        const int slash = path.lastIndexOf(QLatin1Char('/'));
+        const QString folderPath =
+            slash > 0 ? path.left(slash) : slash == 0 ? QStringLiteral("/") : QStringLiteral(".");
+        const QByteArray name = QFile::encodeName(path.mid(slash + 1));
+        folder = worker->folder(folderPath, error);
+        if (!folder)
+            return true;
+        struct stat old;
+        const bool exists = ::fstatat(folder->fd, name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!exists && errno != ENOENT) {
+            *error = qt_error_string(errno);
+            folder.reset();
+            return true;
+        }
+        if (exists && S_ISLNK(old.st_mode)) {
+            folder.reset();
+            return false;
+        }
+        if (exists && (S_ISDIR(old.st_mode) || ::faccessat(folder->fd, name.constData(), W_OK, 0) != 0)) {
+            *error = qt_error_string(S_ISDIR(old.st_mode) ? EISDIR : EACCES);
+            folder.reset();
+            return true;
+        }
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            const QByteArray temporary =
+                QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate() & 0x7fffffff, 0, 36).toLatin1();
+            const int fd =
+                ::openat(folder->fd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                const int refusal = errno;
+                *error = qt_error_string(refusal);
+                if (refusal == EEXIST || refusal == EINTR)
+                    continue;
+                break;
+            }
+            // A disk without modes refuses, as in openTemporary.
+            if (exists && S_ISREG(old.st_mode))
+                (void)::fchmod(fd, old.st_mode & 0777);
+            file = new QFile;
+            if (!file->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+                *error = file->errorString();
+                delete file;
+                file = nullptr;
+                ::close(fd);
+                ::unlinkat(folder->fd, temporary.constData(), 0);
+                break;
+            }
+            temporaryName = temporary;
+            targetName = name;
+            target = path;
+            return true;
+        }
+        folder.reset();
+        return true;
+    }
+#endif
 
     // The disk refused the file: the first refusal drops it and is told
     // to the helper, which ends the transfer with it.
@@ -1345,6 +1476,9 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
         // shares) refused the old file's mode at the start, and that is no
         // reason to fail.
         if (!file) {
+#ifdef Q_OS_UNIX
+            folder.reset();
+#endif
             QMutexLocker lock(&mutex);
             done = true;
             working = false;
@@ -1375,10 +1509,23 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
                 error = cancel;
             naming = error.isEmpty();
         }
-        if (error.isEmpty())
-            error = takeName(temporary, target);
-        if (!error.isEmpty())
-            QFile::remove(temporary);
+#ifdef Q_OS_UNIX
+        if (folder) {
+            // Both names in the folder the file was made in.
+            if (error.isEmpty() &&
+                ::renameat(folder->fd, temporaryName.constData(), folder->fd, targetName.constData()) != 0)
+                error = qt_error_string(errno);
+            if (!error.isEmpty())
+                ::unlinkat(folder->fd, temporaryName.constData(), 0);
+            folder.reset();
+        } else
+#endif
+        {
+            if (error.isEmpty())
+                error = takeName(temporary, target);
+            if (!error.isEmpty())
+                QFile::remove(temporary);
+        }
         QMutexLocker lock(&mutex);
         done = true;
         working = false;

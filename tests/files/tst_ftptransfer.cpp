@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -289,6 +290,74 @@ private slots:
         struct stat after;
         QCOMPARE(::stat(name.constData(), &after), 0);
         QCOMPARE(int(after.st_mode & 0777), int(before.st_mode & 0777));
+    }
+
+    // A file the user may not write is not replaced behind its back by the
+    // rename: the download says why and leaves the file and no temporary.
+    // (Root may write any file: skipped when run as root.)
+    void aFileThatMayNotBeWrittenStays()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root may write every file");
+        const QString path = local() + "/a.csv";
+        writeFile(path, "the copy from before");
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        Ftp ftp;
+        QVERIFY(login(ftp));
+        QVERIFY(ftp.download("/FileSave/a.csv", local()));
+        QCOMPARE(outcome(ftp, Ftp::OpDownload), "error:" + QString::fromLocal8Bit(strerror(EACCES)));
+        FtpDownloadHelper::waitForDisks();
+        QCOMPARE(readFile(path), QByteArray("the copy from before"));
+        QCOMPARE(tree(local()), QStringList{"a.csv"});
+    }
+
+    // On a share far away every call is a round trip: a folder of files
+    // costs the share about as many calls as `cp -r` of it does, the
+    // temporary name, the one sync and the rename included. Counted by the
+    // pass-through (files/tst_ftptransfer_on_far_share, which logs every
+    // call; skipped elsewhere), for the calls on the copy's folder and
+    // below it, so that the server reading its files does not count.
+    void aFolderCostsTheShareAboutWhatCpCosts()
+    {
+        const QString log = qEnvironmentVariable("VANTREL_FUSE_CALL_LOG");
+        if (log.isEmpty())
+            QSKIP("needs the pass-through's log of its calls (files/tst_ftptransfer_on_far_share)");
+        constexpr int Files = 20;
+        for (int i = 0; i < Files; ++i)
+            writeFile(root() + QString("/FileSave/many/f%1.csv").arg(i), QByteArray(20000, 'x'));
+        // The pass-through's name of a folder below the temporary one.
+        const QString shown = "/" + QFileInfo(QDir::tempPath()).fileName() + "/" + QFileInfo(local()).fileName();
+        const auto callsOn = [&](const QString& folder, qint64 from) {
+            QFile file(log);
+            if (!file.open(QIODevice::ReadOnly) || !file.seek(from))
+                return -1;
+            const QByteArray below = QFile::encodeName(shown + "/" + folder);
+            int calls = 0;
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                const QByteArray path = line.mid(line.indexOf(' ') + 1);
+                calls += path == below || path.startsWith(below + '/');
+            }
+            return calls;
+        };
+        QVERIFY(QDir().mkpath(local() + "/ours") && QDir().mkpath(local() + "/cp"));
+
+        qint64 from = QFileInfo(log).size();
+        Ftp ftp;
+        QVERIFY(login(ftp));
+        QVERIFY(ftp.download("/FileSave/many", local() + "/ours"));
+        QCOMPARE(outcome(ftp, Ftp::OpDownload, 60000), QString());
+        FtpDownloadHelper::waitForDisks();
+        QCOMPARE(tree(local() + "/ours/many").size(), Files);
+        const int ours = callsOn("ours", from);
+
+        from = QFileInfo(log).size();
+        QCOMPARE(QProcess::execute("cp", {"-r", root() + "/FileSave/many", local() + "/cp/many"}), 0);
+        QCOMPARE(tree(local() + "/cp/many").size(), Files);
+        const int cp = callsOn("cp", from);
+
+        qInfo("calls on the share for %d files: %d by the download, %d by cp -r", Files, ours, cp);
+        QVERIFY(cp > 0);
+        QVERIFY2(ours <= 2 * cp, qPrintable(QString("%1 calls beside %2 for cp -r").arg(ours).arg(cp)));
     }
 
     // Names up to the file system's limit of 255 bytes arrive under that
@@ -1227,6 +1296,48 @@ private slots:
     // A cancel, or the session closing, while the file takes its name
     // waits for that one step: the download ends once, as done, and the
     // file has its name.
+    // The user renames or removes the folder a download writes into while
+    // its first file waits for the disk: the download's files go on into
+    // the folder it made, under its new name; a folder removed ends the
+    // download with the system's reason and leaves nothing.
+    void aFolderMovedOrRemovedMidDownload_data()
+    {
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("renamed") << false;
+        QTest::newRow("removed") << true;
+    }
+
+    void aFolderMovedOrRemovedMidDownload()
+    {
+        QFETCH(bool, removed);
+        SyncSeam::Release releaser;
+        writeFile(root() + "/FileSave/two/x.csv", "x\n");
+        writeFile(root() + "/FileSave/two/y.csv", "y\n");
+        Ftp ftp;
+        QVERIFY(login(ftp));
+        QStringList reports;
+        QObject recording;
+        recordDownloads(&ftp, &reports, &recording);
+        SyncSeam::holdBelow(local(), 1);
+        QVERIFY(ftp.download("/FileSave/two", local()));
+        QTRY_COMPARE_WITH_TIMEOUT(SyncSeam::waiting(), 1, 10000);
+        if (removed)
+            QVERIFY(QDir(local() + "/two").removeRecursively());
+        else
+            QVERIFY(QDir(local()).rename("two", "moved"));
+        SyncSeam::release();
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 10000);
+        FtpDownloadHelper::waitForDisks();
+        if (removed) {
+            QCOMPARE(reports, QStringList{"error:" + QString::fromLocal8Bit(strerror(ENOENT))});
+            QCOMPARE(tree(local()), QStringList());
+        } else {
+            QCOMPARE(reports, QStringList{QString()});
+            QCOMPARE(tree(local()), (QStringList{"moved/", "moved/x.csv", "moved/y.csv"}));
+            QCOMPARE(readFile(local() + "/moved/y.csv"), QByteArray("y\n"));
+        }
+    }
+
     void cancelOrCloseWhileTheNameIsTaken_data()
     {
         QTest::addColumn<QString>("event");

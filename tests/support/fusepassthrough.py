@@ -43,6 +43,13 @@ A share far away:
                         made, a read, a write, a close) takes MS milliseconds
                         more, as one round trip to a server; the kernel keeps
                         no status or name, so that each of them is asked again
+
+With VANTREL_FUSE_CALL_LOG naming a file, every call the kernel makes of
+the file system is written there as a line: the call's name and its path
+(relative to the root shown), so that a test or a measurement can count
+what one program's work costs a share where every call is a round trip.
+With --log-calls (before --run) the run makes that file in its own folder
+and names it to the program in VANTREL_FUSE_CALL_LOG.
 """
 
 import ctypes
@@ -64,7 +71,9 @@ RENUMBER_ENV = "TESMOND_FUSE_RENUMBER"
 WRITE_DELAY_ENV = "VANTREL_FUSE_WRITE_DELAY_MS"
 WRITE_RATE_ENV = "VANTREL_FUSE_WRITE_RATE"
 CALL_DELAY_ENV = "VANTREL_FUSE_CALL_DELAY_MS"
+CALL_LOG_ENV = "VANTREL_FUSE_CALL_LOG"
 _write_lock = threading.Lock()
+_log_lock = threading.Lock()
 
 
 def take_slow_disk_options(args):
@@ -145,6 +154,9 @@ def serve(root, mountpoint, no_chmod=False, stat_by_path=False, links=False, ren
     from fusepy import FUSE, FuseOSError, Operations
 
     call_delay = float(os.environ.get(CALL_DELAY_ENV, "0")) / 1000.0
+    call_log_path = os.environ.get(CALL_LOG_ENV)
+    # Line by line, unbuffered: the reader counts while the disk is mounted.
+    call_log = open(call_log_path, "a", buffering=1) if call_log_path else None
 
     class Passthrough(Operations):
         def __init__(self, root):
@@ -156,6 +168,9 @@ def serve(root, mountpoint, no_chmod=False, stat_by_path=False, links=False, ren
         def __call__(self, op, path, *args):
             if call_delay > 0 and op not in ("init", "destroy"):
                 time.sleep(call_delay)
+            if call_log and op not in ("init", "destroy"):
+                with _log_lock:
+                    call_log.write(op + " " + (path if isinstance(path, str) else "-") + "\n")
             try:
                 return super().__call__(op, path, *args)
             except OSError as e:
@@ -280,7 +295,7 @@ def unmount(mountpoint):
     libc.umount2(mountpoint.encode(), 2)  # MNT_DETACH: the programs are done with it
 
 
-def run(program, arguments, no_chmod=False, stat_by_path=False, links=False, renumber=False):
+def run(program, arguments, no_chmod=False, stat_by_path=False, links=False, renumber=False, log_calls=False):
     if not os.path.exists("/dev/fuse"):
         skip("this machine has no /dev/fuse")
     try:
@@ -292,6 +307,8 @@ def run(program, arguments, no_chmod=False, stat_by_path=False, links=False, ren
     mountpoint = os.path.join(work, "mnt")
     os.mkdir(root)
     os.mkdir(mountpoint)
+    if log_calls:
+        os.environ[CALL_LOG_ENV] = os.path.join(work, "calls.log")
     generations = os.path.join(work, "renumber")
     if renumber:
         open(generations, "w").close()
@@ -377,6 +394,9 @@ def run(program, arguments, no_chmod=False, stat_by_path=False, links=False, ren
 
 if __name__ == "__main__":
     args = take_slow_disk_options(sys.argv[1:])
+    log_calls = "--log-calls" in args[:args.index("--run")] if "--run" in args else False
+    if log_calls:
+        args.remove("--log-calls")
     no_chmod = args[:1] == ["--no-chmod"]
     if no_chmod:
         args = args[1:]
@@ -396,7 +416,7 @@ if __name__ == "__main__":
     if links:
         args = args[1:]
     if len(args) >= 2 and args[0] == "--run":
-        sys.exit(run(args[1], args[2:], no_chmod, stat_by_path, links, bool(renumber)))
+        sys.exit(run(args[1], args[2:], no_chmod, stat_by_path, links, bool(renumber), log_calls))
     if len(args) == 2:
         serve(args[0], args[1], no_chmod, stat_by_path, links, renumber if isinstance(renumber, str) else None)
         sys.exit(0)

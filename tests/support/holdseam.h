@@ -3,8 +3,9 @@
 // A share that has gone quiet, in the test that includes this header (in one
 // source file of the executable only, and not with writeseam.h): the C
 // library's calls that reach a file or folder by its path or its descriptor
-// (open, mkdir, rmdir, rename, unlink, write, fsync, stat) wait, for the paths
-// below one folder, until the test lets them go. The seam also notes each of
+// (open, mkdir, rmdir, rename, unlink, write, fsync, stat, and those by a
+// folder's descriptor: openat, renameat, unlinkat, fstatat, faccessat)
+// wait, for the paths below one folder, until the test lets them go. The seam also notes each of
 // these calls below the folder that the GUI thread makes: a GUI thread that
 // waits for the disk freezes the window. A call of the GUI thread is let go
 // after GuiHoldMs, noted, so that a test of a program that waits there
@@ -135,6 +136,16 @@ inline QByteArray pathOf(int fd)
     return n > 0 ? QByteArray(path, int(n)) : QByteArray();
 }
 
+// The absolute form of a path given to a call relative to a folder's
+// descriptor (or to the working folder).
+inline QByteArray absoluteAt(int dirfd, const char* path)
+{
+    if (!path || path[0] == '/' || dirfd == AT_FDCWD)
+        return absolute(path);
+    const QByteArray folder = pathOf(dirfd);
+    return folder.isEmpty() ? QByteArray() : folder + '/' + path;
+}
+
 inline bool onGuiThread()
 {
     QCoreApplication* app = QCoreApplication::instance();
@@ -215,6 +226,72 @@ int open64(const char* path, int flags, ...)
     if (HoldSeam::active())
         HoldSeam::enter("open", HoldSeam::absolute(path));
     return int(holdSeamResult(::syscall(SYS_openat, AT_FDCWD, path, flags, mode)));
+}
+
+int openat(int dirfd, const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list args;
+        va_start(args, flags);
+        mode = mode_t(va_arg(args, int));
+        va_end(args);
+    }
+    if (HoldSeam::active())
+        HoldSeam::enter("open", HoldSeam::absoluteAt(dirfd, path));
+    return int(holdSeamResult(::syscall(SYS_openat, dirfd, path, flags, mode)));
+}
+
+int openat64(int dirfd, const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list args;
+        va_start(args, flags);
+        mode = mode_t(va_arg(args, int));
+        va_end(args);
+    }
+    if (HoldSeam::active())
+        HoldSeam::enter("open", HoldSeam::absoluteAt(dirfd, path));
+    return int(holdSeamResult(::syscall(SYS_openat, dirfd, path, flags, mode)));
+}
+
+int renameat(int olddirfd, const char* from, int newdirfd, const char* to)
+{
+    if (HoldSeam::active())
+        HoldSeam::enter("rename", HoldSeam::absoluteAt(olddirfd, from));
+    return int(holdSeamResult(::syscall(SYS_renameat2, olddirfd, from, newdirfd, to, 0)));
+}
+
+int unlinkat(int dirfd, const char* path, int flags)
+{
+    if (HoldSeam::active())
+        HoldSeam::enter((flags & AT_REMOVEDIR) ? "rmdir" : "unlink", HoldSeam::absoluteAt(dirfd, path));
+    return int(holdSeamResult(::syscall(SYS_unlinkat, dirfd, path, flags)));
+}
+
+int faccessat(int dirfd, const char* path, int mode, int flags)
+{
+    if (HoldSeam::active())
+        HoldSeam::enter("stat", HoldSeam::absoluteAt(dirfd, path));
+    // (The older system call has no flags.)
+#ifdef SYS_faccessat2
+    if (flags != 0)
+        return int(holdSeamResult(::syscall(SYS_faccessat2, dirfd, path, mode, flags)));
+#endif
+    return int(holdSeamResult(::syscall(SYS_faccessat, dirfd, path, mode)));
+}
+
+int fstatat(int dirfd, const char* path, struct stat* buffer, int flags)
+{
+    if (HoldSeam::active() && !(path[0] == 0 && (flags & AT_EMPTY_PATH)))
+        HoldSeam::enter("stat", HoldSeam::absoluteAt(dirfd, path));
+    return int(holdSeamResult(::syscall(SYS_newfstatat, dirfd, path, buffer, flags)));
+}
+
+int fstatat64(int dirfd, const char* path, struct stat64* buffer, int flags)
+{
+    return fstatat(dirfd, path, reinterpret_cast<struct stat*>(buffer), flags);
 }
 
 int mkdir(const char* path, mode_t mode)

@@ -7,7 +7,8 @@
 // call waits until the test lets it go, as a slow USB stick's does). Either
 // applies to the files below one folder; every other file is synced for
 // real. The syncs of files below the held folder are counted. A rename out
-// of one folder may be held the same way. The syncs and renames one thread
+// of one folder (by path, or by the folder's descriptor) may be held the
+// same way. The syncs and renames one thread
 // makes below a folder can be counted apart (the GUI thread's must be none).
 //
 // With TESMOND_TEST_HOLD_AFTER_RENAME_MS set (CTest runs the files tests so
@@ -219,10 +220,13 @@ extern "C" int fdatasync(int fd)
     return SyncSeam::enter(fd) != 0 ? -1 : int(::syscall(SYS_fdatasync, fd));
 }
 
-extern "C" int rename(const char* from, const char* to)
+namespace SyncSeam {
+
+// A rename's part in the seam (`folder` the canonical folder it renames
+// out of, `name` the name it renames), around the system's call `call`.
+template <typename Call>
+int renaming(const QByteArray& folder, const char* name, Call call)
 {
-    const QByteArray folder =
-        QFile::encodeName(QFileInfo(QFile::decodeName(from)).absoluteDir().canonicalPath());
     SyncSeam::State& s = SyncSeam::state();
     {
         std::unique_lock<std::mutex> lock(s.mutex);
@@ -233,11 +237,39 @@ extern "C" int rename(const char* from, const char* to)
             --s.renamesWaiting;
         }
     }
-    const int result = int(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0));
-    if (result == 0 && SyncSeam::holdAfterRenameMs() > 0 && SyncSeam::isDownloadTemporary(from)) {
+    const int result = call();
+    if (result == 0 && SyncSeam::holdAfterRenameMs() > 0 && SyncSeam::isDownloadTemporary(name)) {
         const int saved = errno;
         std::this_thread::sleep_for(std::chrono::milliseconds(SyncSeam::holdAfterRenameMs()));
         errno = saved;
     }
     return result;
+}
+
+} // namespace SyncSeam
+
+extern "C" int rename(const char* from, const char* to)
+{
+    const QByteArray folder =
+        QFile::encodeName(QFileInfo(QFile::decodeName(from)).absoluteDir().canonicalPath());
+    return SyncSeam::renaming(folder, from,
+                              [&] { return int(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0)); });
+}
+
+// A rename by a folder's descriptor (and the name in it) counts as one by
+// path.
+extern "C" int renameat(int olddirfd, const char* from, int newdirfd, const char* to)
+{
+    QByteArray folder;
+    if (olddirfd == AT_FDCWD || (from && from[0] == '/')) {
+        folder = QFile::encodeName(QFileInfo(QFile::decodeName(from)).absoluteDir().canonicalPath());
+    } else {
+        char path[PATH_MAX];
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(olddirfd);
+        const ssize_t n = ::readlink(link.constData(), path, sizeof path - 1);
+        const QByteArray at = n > 0 ? QByteArray(path, int(n)) + '/' + from : QByteArray(from);
+        folder = QFile::encodeName(QFileInfo(QFile::decodeName(at)).absoluteDir().canonicalPath());
+    }
+    return SyncSeam::renaming(folder, from,
+                              [&] { return int(::syscall(SYS_renameat2, olddirfd, from, newdirfd, to, 0)); });
 }
