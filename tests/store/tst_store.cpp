@@ -139,6 +139,7 @@ private:
     void feedFrameWritten(float urms, float p);
     QByteArray sent();
     QString logText() const;
+    static int rowsNumberedOn(const QString& path);
 
     QTemporaryDir m_dir;
     PowerAnalyzer* m_pa = nullptr;
@@ -240,6 +241,30 @@ void TestStore::startLogWithOneRow(bool everyItem)
     m_store->start();
     QTRY_COMPARE_WITH_TIMEOUT(m_store->status(), 2u, 60000);
     feedFrameWritten(230.0f, 1.0f);
+}
+
+// The rows of the log at `path` after its column line, when they are
+// numbered 1, 2, 3 … without a gap and the file ends with a whole line;
+// -1 otherwise.
+int TestStore::rowsNumberedOn(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    int at = 0;
+    while (at < lines.size() && !lines.at(at).startsWith("Store No.,"))
+        ++at;
+    // The column line, then the rows, then the empty piece after the last
+    // line's end.
+    const int rows = lines.size() - at - 2;
+    if (rows < 0 || !lines.last().isEmpty())
+        return -1;
+    for (int k = 1; k <= rows; ++k) {
+        if (!lines.at(at + k).startsWith(QByteArray::number(k) + ','))
+            return -1;
+    }
+    return rows;
 }
 
 QByteArray TestStore::sent()
@@ -1279,15 +1304,7 @@ void TestStore::logThatCannotKeepUpSaysSo()
                                       "rows written so far are in it.")
                            .arg(path));
     QTRY_COMPARE_WITH_TIMEOUT(Store::closingLogs(), 0, 120000);
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    int at = 0;
-    while (at < lines.size() && !lines.at(at).startsWith("Store No.,"))
-        ++at;
-    QCOMPARE(uint(lines.size() - at - 2), handed); // the column line, then the rows, then the end
-    for (uint k = 1; k <= handed; ++k)
-        QVERIFY(lines.at(at + int(k)).startsWith(QByteArray::number(k) + ','));
+    QCOMPARE(rowsNumberedOn(path), int(handed));
     QCOMPARE(AbstractMessageBox::shownBoxes().size(), 1);
 }
 
@@ -1522,13 +1539,7 @@ void TestStore::theProgramsEndLetsGoBeforeItWaits()
     QVERIFY(Store::closingLogs() > 0);
     Store::waitForLogs();
     QCOMPARE(Store::closingLogs(), 0);
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    int at = 0;
-    while (at < lines.size() && !lines.at(at).startsWith("Store No.,"))
-        ++at;
-    QCOMPARE(uint(lines.size() - at - 2), handed);
+    QCOMPARE(rowsNumberedOn(path), int(handed));
     QCoreApplication::processEvents();
     QCOMPARE(AbstractMessageBox::shownBoxes().size(), 0);
 }
