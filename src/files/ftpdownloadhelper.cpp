@@ -316,7 +316,9 @@ class DownloadWorker
 public:
     // A folder the download writes into, held open while it runs: a shared
     // advisory lock on it tells a clean-up (of this program or another) that
-    // it is in use, whatever path reached it.
+    // it is in use, whatever path reached it. Each of the download's own
+    // folders (not its target) also carries a read lock on its first byte:
+    // the download may write anywhere below it (see `writesBelow`).
     struct Claim
     {
         QString path;
@@ -522,6 +524,56 @@ bool pendingTarget(quint64 dev, quint64 ino)
     return false;
 }
 
+#ifdef Q_OS_UNIX
+// A download's own folder (its first folder or one below it) is marked on
+// top of its claim: the download may write anywhere below it, through
+// folders past those it keeps open. Its target is not marked: there it
+// writes only its one entry, which it claims itself. The mark is a read
+// lock of the open folder (not of the process), so that a clean-up of this
+// same program sees it. A disk without such locks goes on without the mark.
+void markWritesBelow(int fd)
+{
+#ifdef F_OFD_SETLK
+    struct flock lock = {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 1;
+    (void)::fcntl(fd, F_OFD_SETLK, &lock);
+#else
+    Q_UNUSED(fd)
+#endif
+}
+
+// Whether a download (of this program or another start) may write below
+// the folder open at `fd`: the one place that decides. A clean-up only asks:
+// it takes no lock, so no download meets one and two clean-ups never refuse
+// each other. Where the marks are not known (or the disk cannot tell), any
+// claim on the folder counts: it is taken exclusive for a moment, once more
+// after a short pause, so that another clean-up's moment is passed over.
+bool writesBelow(int fd)
+{
+#ifdef F_OFD_GETLK
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 1;
+    if (::fcntl(fd, F_OFD_GETLK, &lock) == 0)
+        return lock.l_type != F_UNLCK;
+#endif
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::flock(fd, LOCK_UN);
+            return false;
+        }
+    }
+    return true;
+}
+#endif
+
 } // namespace
 
 QString DownloadWorker::claim(const QString& path, bool make)
@@ -602,6 +654,9 @@ QString DownloadWorker::claim(const QString& path, bool make)
         if (m_claims.size() >= MaxHeldClaims) {
             ::close(fd);
             held = -1;
+        } else if (make) {
+            // (Only the target is claimed without making it.)
+            markWritesBelow(fd);
         }
         m_claims.push_back(Claim{path, held, id.first, id.second, made});
         return QString();
@@ -619,8 +674,9 @@ void DownloadWorker::cleanUp(bool failed)
 {
 #ifdef Q_OS_UNIX
     // The folders it used without making them are noted for the other
-    // starts before its claims end: a clean-up of another start gets its
-    // exclusive look at them only after this.
+    // starts before its claims end (and with them their locks): a clean-up
+    // of another start reads the record only after it found the folders
+    // above free, so it reads this too.
     std::vector<QPair<quint64, quint64>> used;
     for (const Claim& c : m_claims) {
         if (!c.made)
@@ -628,7 +684,7 @@ void DownloadWorker::cleanUp(bool failed)
     }
     noteUsed(used);
     // Its own claims go first: a lock belongs to the open folder, so its
-    // own shared ones would refuse its own exclusive ones below.
+    // own would refuse its own removals and hide the others' marks.
     std::vector<Claim> removable;
     for (auto it = m_claims.rbegin(); it != m_claims.rend(); ++it) {
         Claim& c = *it;
@@ -641,11 +697,12 @@ void DownloadWorker::cleanUp(bool failed)
             removable.push_back(c);
     }
     // The target and every folder above it on its disk: a download (of this
-    // program or another) that holds one of them shared may write below,
+    // program or another) whose own folder one of them is may write below,
     // through folders past those it keeps open, so no folder goes while one
-    // of them is held. They are looked at before each removal and never
-    // kept locked: a download or a clean-up beside this one does not wait
-    // for it.
+    // of them is marked. A download whose target one of them is writes only
+    // its one entry there, and claims it: that does not keep this clean-up's
+    // folders. They are asked before each removal, never locked: a download
+    // or a clean-up beside this one does not wait for it.
     std::vector<int> above;
     bool alone = !removable.empty() && !m_claims.empty() && !m_claims.front().made;
     if (alone) {
@@ -673,32 +730,22 @@ void DownloadWorker::cleanUp(bool failed)
             path = slash > 0 ? path.left(slash) : QByteArray("/");
         }
     }
-    // Whether no download holds a folder above: each is taken exclusive for
-    // a moment. Another clean-up looking at the same moment is told apart
-    // from a download's lasting hold by one more look.
-    const auto noneHeldAbove = [&above] {
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            bool free = true;
-            for (int fd : above) {
-                if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-                    free = false;
-                    break;
-                }
-                ::flock(fd, LOCK_UN);
-            }
-            if (free)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto noneWritesAbove = [&above] {
+        for (int fd : above) {
+            if (writesBelow(fd))
+                return false;
         }
-        return false;
+        return true;
     };
     if (alone) {
         for (const Claim& c : removable) {
-            // Only the folder this download made, and only while nobody
-            // holds a claim on it or on a folder of this download between
-            // it and the target: otherwise it stays.
+            // Only the folder this download made, only while no download
+            // may write below a folder above or a folder of this download
+            // between it and the target, and only while nobody holds a
+            // claim on it (its exclusive lock is kept through the removal:
+            // a download adopting it meanwhile waits, then makes it anew).
             std::vector<int> between;
-            bool free = noneHeldAbove();
+            bool free = noneWritesAbove();
             for (size_t i = 1; free && i < m_claims.size(); ++i) {
                 const Claim& up = m_claims[i];
                 if (!c.path.startsWith(up.path + QLatin1Char('/')))
@@ -708,7 +755,7 @@ void DownloadWorker::cleanUp(bool failed)
                 if (fd < 0)
                     continue;
                 between.push_back(fd);
-                free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+                free = !writesBelow(fd);
             }
             const QByteArray name = QFile::encodeName(c.path);
             const int fd = free ? ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW) : -1;

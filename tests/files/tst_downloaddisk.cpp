@@ -194,6 +194,7 @@ private slots:
         QVERIFY(QDir().mkpath(served() + "/FileSave/tree/e"));
         writeFile(served() + "/FileSave/big.bin", QByteArray(256 * 1024, 'x'));
         writeFile(served() + "/FileSave/small.csv", "small\n");
+        writeFile(served() + "/FileSave/sub/s.bin", QByteArray(64 * 1024, 's'));
         for (const QString& entry : manyTree()) {
             if (entry.endsWith('/'))
                 QVERIFY(QDir().mkpath(served() + "/FileSave/" + entry));
@@ -603,6 +604,101 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{QString()}, 10000);
         QCOMPARE(heard, (QStringList{target, QString()}));
         QCOMPARE(tree(target), QStringList{"small.csv"});
+    }
+
+    // As a user meets it in one window: a tree pasted into a folder on a
+    // share that holds its write, Cancel, then a file pasted into the
+    // folder above; the share answers while that file still arrives. The
+    // file is written in that folder alone: the tree's empty folders go.
+    void aCleanUpGoesBelowTheNextDownloadsTarget()
+    {
+        HoldSeam::Clear clear;
+        const QString sub = local() + "/sub";
+        QVERIFY(QDir().mkpath(sub));
+        FtpServer slow(served());
+        QVERIFY2(slow.start(64 * 1024), qPrintable(slow.errorText()));
+        Ftp ftp;
+        QVERIFY(login(ftp, slow));
+        Ends ends(&ftp);
+        HoldSeam::holdBelow(sub, {"write"}, true);
+        QVERIFY(ftp.download("/FileSave/tree", sub));
+        QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 10000);
+        ftp.cancelDownload("Cancelled.");
+        QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{"error:Cancelled."}, 3000);
+        QVERIFY(ftp.download("/FileSave/big.bin", local()));
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(local()).entryList(QDir::Files | QDir::Hidden).isEmpty(), 10000);
+        HoldSeam::release();
+        QTRY_COMPARE_WITH_TIMEOUT(ends.list.size(), 2, 60000);
+        QCOMPARE(ends.list.last(), QString());
+        FtpDownloadHelper::waitForDisks();
+        QCOMPARE(tree(sub), QStringList());
+        QCOMPARE(tree(local()), (QStringList{"big.bin", "sub/"}));
+    }
+
+    // A download held by its disk while another session's download below
+    // it is cancelled (the disk answers that one): the cancelled tree's
+    // empty folders go when the live download only writes its one entry in
+    // a folder above them (its target); they stay while it may write below
+    // them (its own folders, also past those it keeps open), and still
+    // once it completed.
+    void aCleanUpBelowALiveDownload_data()
+    {
+        QTest::addColumn<QString>("liveRemote");
+        QTest::addColumn<QString>("cancelledInto");
+        QTest::addColumn<QStringList>("left");
+        const QStringList folders{"tree/", "tree/d1/", "tree/d2/", "tree/e/"};
+        QTest::newRow("a file into the folder above: they go") << "big.bin" << "sub" << QStringList();
+        QTest::newRow("a folder into the folder above, beside them: they go")
+            << "tree" << "sub" << QStringList();
+        QTest::newRow("its first folder above them: they stay") << "sub" << "sub" << folders;
+        QTest::newRow("one of its folders past those it keeps open: they stay")
+            << "many" << QString("many/f%1").arg(ManyFolders - 1) << folders;
+    }
+
+    void aCleanUpBelowALiveDownload()
+    {
+        QFETCH(QString, liveRemote);
+        QFETCH(QString, cancelledInto);
+        QFETCH(QStringList, left);
+        HoldSeam::Clear clear;
+        const QString into = local() + "/" + cancelledInto;
+        QVERIFY(QDir().mkpath(local() + "/sub"));
+        HoldSeam::holdBelow(local(), {"write"}, true);
+        Ftp live;
+        QVERIFY(login(live, *m_server));
+        Ends liveEnds(&live);
+        QVERIFY(live.download("/FileSave/" + liveRemote, local()));
+        QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 20000);
+        QVERIFY(QFileInfo(into).isDir());
+
+        // From a slow server, cancelled while its first file is on its way
+        // (the disk answers: its end is told once its clean-up is over).
+        FtpServer slow(served());
+        QVERIFY2(slow.start(64 * 1024), qPrintable(slow.errorText()));
+        Ftp cancelled;
+        QVERIFY(login(cancelled, slow));
+        Ends cancelledEnds(&cancelled);
+        QVERIFY(cancelled.download("/FileSave/tree", into));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(into + "/tree/e") &&
+                                     !QDir(into + "/tree/d1").entryList(QDir::Files | QDir::Hidden).isEmpty(),
+                                 10000);
+        cancelled.cancelDownload("Cancelled.");
+        QTRY_COMPARE_WITH_TIMEOUT(cancelledEnds.list, QStringList{"error:Cancelled."}, 10000);
+        const auto cancelledTree = [&] {
+            QStringList result;
+            for (const QString& entry : tree(into)) {
+                if (entry.startsWith("tree/"))
+                    result << entry;
+            }
+            return result;
+        };
+        QVERIFY(live.isDownloading());
+        QCOMPARE(cancelledTree(), left);
+
+        HoldSeam::release();
+        QTRY_COMPARE_WITH_TIMEOUT(liveEnds.list, QStringList{QString()}, 60000);
+        FtpDownloadHelper::waitForDisks();
+        QCOMPARE(cancelledTree(), left);
     }
 
     // The program is started again while the first start waits for a disk
