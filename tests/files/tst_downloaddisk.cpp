@@ -635,40 +635,55 @@ private slots:
         QCOMPARE(tree(local()), (QStringList{"big.bin", "sub/"}));
     }
 
-    // A download held by its disk while another session's download below
-    // it is cancelled (the disk answers that one): the cancelled tree's
-    // empty folders go when the live download only writes its one entry in
-    // a folder above them (its target); they stay while it may write below
-    // them (its own folders, also past those it keeps open), and still
-    // once it completed.
+    // A download held by its disk (or a second start's, on its way from a
+    // slow server) while another session's download below it is cancelled
+    // (the disk answers that one): the cancelled tree's empty folders go
+    // when the live download only writes its one entry in a folder above
+    // them (its target); they stay while it may write below them (its own
+    // folders, also past those it keeps open), and still once it completed.
     void aCleanUpBelowALiveDownload_data()
     {
         QTest::addColumn<QString>("liveRemote");
+        QTest::addColumn<bool>("secondStart");
         QTest::addColumn<QString>("cancelledInto");
         QTest::addColumn<QStringList>("left");
         const QStringList folders{"tree/", "tree/d1/", "tree/d2/", "tree/e/"};
-        QTest::newRow("a file into the folder above: they go") << "big.bin" << "sub" << QStringList();
+        QTest::newRow("a file into the folder above: they go") << "big.bin" << false << "sub" << QStringList();
         QTest::newRow("a folder into the folder above, beside them: they go")
-            << "tree" << "sub" << QStringList();
-        QTest::newRow("its first folder above them: they stay") << "sub" << "sub" << folders;
+            << "tree" << false << "sub" << QStringList();
+        QTest::newRow("its first folder above them: they stay") << "sub" << false << "sub" << folders;
         QTest::newRow("one of its folders past those it keeps open: they stay")
-            << "many" << QString("many/f%1").arg(ManyFolders - 1) << folders;
+            << "many" << false << QString("many/f%1").arg(ManyFolders - 1) << folders;
+        QTest::newRow("a second start's file into the folder above: they go")
+            << "sub/s.bin" << true << "sub" << QStringList();
+        QTest::newRow("a second start's first folder above them: they stay") << "sub" << true << "sub" << folders;
     }
 
     void aCleanUpBelowALiveDownload()
     {
         QFETCH(QString, liveRemote);
+        QFETCH(bool, secondStart);
         QFETCH(QString, cancelledInto);
         QFETCH(QStringList, left);
         HoldSeam::Clear clear;
         const QString into = local() + "/" + cancelledInto;
         QVERIFY(QDir().mkpath(local() + "/sub"));
-        HoldSeam::holdBelow(local(), {"write"}, true);
         Ftp live;
-        QVERIFY(login(live, *m_server));
         Ends liveEnds(&live);
-        QVERIFY(live.download("/FileSave/" + liveRemote, local()));
-        QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 20000);
+        QProcess second;
+        FtpServer slower(served());
+        if (secondStart) {
+            // A file of 64 KB at 16 KB/s: on its way for some seconds.
+            QVERIFY2(slower.start(16 * 1024), qPrintable(slower.errorText()));
+            startAgain(second, slower, "/FileSave/" + liveRemote, local());
+            const QString where = liveRemote == "sub" ? local() + "/sub" : local();
+            QTRY_VERIFY_WITH_TIMEOUT(!QDir(where).entryList(QDir::Files | QDir::Hidden).isEmpty(), 20000);
+        } else {
+            HoldSeam::holdBelow(local(), {"write"}, true);
+            QVERIFY(login(live, *m_server));
+            QVERIFY(live.download("/FileSave/" + liveRemote, local()));
+            QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 20000);
+        }
         QVERIFY(QFileInfo(into).isDir());
 
         // From a slow server, cancelled while its first file is on its way
@@ -692,11 +707,21 @@ private slots:
             }
             return result;
         };
-        QVERIFY(live.isDownloading());
+        if (secondStart) {
+            if (second.state() != QProcess::Running)
+                QSKIP("The second start ended before the clean-up: the machine was too slow");
+        } else {
+            QVERIFY(live.isDownloading());
+        }
         QCOMPARE(cancelledTree(), left);
 
-        HoldSeam::release();
-        QTRY_COMPARE_WITH_TIMEOUT(liveEnds.list, QStringList{QString()}, 60000);
+        if (secondStart) {
+            QVERIFY(second.waitForFinished(60000));
+            QCOMPARE(second.exitCode(), 0);
+        } else {
+            HoldSeam::release();
+            QTRY_COMPARE_WITH_TIMEOUT(liveEnds.list, QStringList{QString()}, 60000);
+        }
         FtpDownloadHelper::waitForDisks();
         QCOMPARE(cancelledTree(), left);
     }
