@@ -684,7 +684,8 @@ void DownloadWorker::cleanUp(bool failed)
     }
     noteUsed(used);
     // Its own claims go first: a lock belongs to the open folder, so its
-    // own would refuse its own removals and hide the others' marks.
+    // own would refuse its own removals, and its own marks keep its own
+    // folders.
     std::vector<Claim> removable;
     for (auto it = m_claims.rbegin(); it != m_claims.rend(); ++it) {
         Claim& c = *it;
