@@ -297,6 +297,10 @@ struct FolderHandle
 {
     QString path;
     int fd = -1;
+    // The folder the handle holds, as the system knows it: the path still
+    // names it when it leads to the same device and inode.
+    dev_t device = 0;
+    ino_t inode = 0;
     ~FolderHandle()
     {
         if (fd >= 0)
@@ -425,9 +429,17 @@ public:
             *error = qt_error_string(errno);
             return nullptr;
         }
+        struct stat held;
+        if (::fstat(fd, &held) != 0) {
+            *error = qt_error_string(errno);
+            ::close(fd);
+            return nullptr;
+        }
         m_folder = std::make_shared<FolderHandle>();
         m_folder->path = path;
         m_folder->fd = fd;
+        m_folder->device = held.st_dev;
+        m_folder->inode = held.st_ino;
         return m_folder;
     }
 #endif
@@ -1545,6 +1557,23 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
         file->close();
         delete file;
         file = nullptr;
+#ifdef Q_OS_UNIX
+        // A file takes its name only where the user's tree still is. The
+        // folder renamed, moved to the trash or replaced by a new one of
+        // the same name meanwhile: the handle would put this file into the
+        // moved folder while the download's next folders and files go by
+        // path to whatever the path names now, and the download would end
+        // as done with no folder holding the whole of it. One look at the
+        // path a file; where it names another folder, or none, the file is
+        // dropped and the download fails as for a path that is gone.
+        if (folder && error.isEmpty()) {
+            struct stat named;
+            if (::fstatat(AT_FDCWD, QFile::encodeName(folder->path).constData(), &named, 0) != 0)
+                error = qt_error_string(errno);
+            else if (named.st_dev != folder->device || named.st_ino != folder->inode)
+                error = qt_error_string(ENOENT);
+        }
+#endif
 
         // A cancel counts until the name is being taken; from then on the
         // rename goes through and the download ends as done, so whoever

@@ -1293,26 +1293,32 @@ private slots:
         QVERIFY(!ftp.isDownloading());
     }
 
-    // A cancel, or the session closing, while the file takes its name
-    // waits for that one step: the download ends once, as done, and the
-    // file has its name.
-    // The user renames or removes the folder a download writes into while
-    // its first file waits for the disk: the download's files go on into
-    // the folder it made, under its new name; a folder removed ends the
-    // download with the system's reason and leaves nothing.
+    // The user renames, moves (to the trash) or removes the folder a
+    // download writes into while its first file waits for the disk, or
+    // makes a new folder under the old name: a file takes its name only
+    // where the user's tree still is, so the download ends with the
+    // system's reason and nothing is told as done that is split between
+    // two folders. Neither folder keeps a file or anything hidden, and a
+    // new folder under the old name stays as the user made it.
     void aFolderMovedOrRemovedMidDownload_data()
     {
-        QTest::addColumn<bool>("removed");
-        QTest::newRow("renamed") << false;
-        QTest::newRow("removed") << true;
+        QTest::addColumn<QString>("act");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("renamed") << "rename" << QStringList{"moved/"};
+        QTest::newRow("renamed, a new one under the old name") << "remake" << QStringList{"moved/", "two/"};
+        QTest::newRow("moved to the trash") << "trash"
+                                            << QStringList{"Trash/", "Trash/files/", "Trash/files/two/"};
+        QTest::newRow("removed") << "remove" << QStringList();
     }
 
     void aFolderMovedOrRemovedMidDownload()
     {
-        QFETCH(bool, removed);
+        QFETCH(QString, act);
+        QFETCH(QStringList, left);
         SyncSeam::Release releaser;
         writeFile(root() + "/FileSave/two/x.csv", "x\n");
         writeFile(root() + "/FileSave/two/y.csv", "y\n");
+        writeFile(root() + "/FileSave/two/zsub/z.csv", "z\n");
         Ftp ftp;
         QVERIFY(login(ftp));
         QStringList reports;
@@ -1321,23 +1327,26 @@ private slots:
         SyncSeam::holdBelow(local(), 1);
         QVERIFY(ftp.download("/FileSave/two", local()));
         QTRY_COMPARE_WITH_TIMEOUT(SyncSeam::waiting(), 1, 10000);
-        if (removed)
+        if (act == "remove") {
             QVERIFY(QDir(local() + "/two").removeRecursively());
-        else
+        } else if (act == "trash") {
+            QVERIFY(QDir().mkpath(local() + "/Trash/files"));
+            QVERIFY(QDir().rename(local() + "/two", local() + "/Trash/files/two"));
+        } else {
             QVERIFY(QDir(local()).rename("two", "moved"));
+            if (act == "remake")
+                QVERIFY(QDir(local()).mkdir("two"));
+        }
         SyncSeam::release();
         QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 10000);
         FtpDownloadHelper::waitForDisks();
-        if (removed) {
-            QCOMPARE(reports, QStringList{"error:" + QString::fromLocal8Bit(strerror(ENOENT))});
-            QCOMPARE(tree(local()), QStringList());
-        } else {
-            QCOMPARE(reports, QStringList{QString()});
-            QCOMPARE(tree(local()), (QStringList{"moved/", "moved/x.csv", "moved/y.csv"}));
-            QCOMPARE(readFile(local() + "/moved/y.csv"), QByteArray("y\n"));
-        }
+        QCOMPARE(reports, QStringList{"error:" + QString::fromLocal8Bit(strerror(ENOENT))});
+        QCOMPARE(tree(local()), left);
     }
 
+    // A cancel, or the session closing, while the file takes its name
+    // waits for that one step: the download ends once, as done, and the
+    // file has its name.
     void cancelOrCloseWhileTheNameIsTaken_data()
     {
         QTest::addColumn<QString>("event");
