@@ -1295,11 +1295,11 @@ private slots:
 
     // The user renames, moves (to the trash) or removes the folder a
     // download writes into while its first file waits for the disk, or
-    // makes a new folder under the old name: a file takes its name only
-    // where the user's tree still is, so the download ends with the
-    // system's reason and nothing is told as done that is split between
-    // two folders. Neither folder keeps a file or anything hidden, and a
-    // new folder under the old name stays as the user made it.
+    // puts a new folder (or a link to another) under the old name: a file
+    // takes its name only where the user's tree still is, so the download
+    // ends with the system's reason and nothing is told as done that is
+    // split between two folders. Neither folder keeps a file or anything
+    // hidden, and what is new under the old name stays as the user made it.
     void aFolderMovedOrRemovedMidDownload_data()
     {
         QTest::addColumn<QString>("act");
@@ -1308,6 +1308,8 @@ private slots:
         QTest::newRow("renamed, a new one under the old name") << "remake" << QStringList{"moved/", "two/"};
         QTest::newRow("moved to the trash") << "trash"
                                             << QStringList{"Trash/", "Trash/files/", "Trash/files/two/"};
+        QTest::newRow("moved to the trash, a link to another folder under the old name")
+            << "link" << QStringList{"Trash/", "Trash/files/", "Trash/files/two/", "elsewhere/", "two/"};
         QTest::newRow("removed") << "remove" << QStringList();
     }
 
@@ -1329,9 +1331,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(SyncSeam::waiting(), 1, 10000);
         if (act == "remove") {
             QVERIFY(QDir(local() + "/two").removeRecursively());
-        } else if (act == "trash") {
+        } else if (act == "trash" || act == "link") {
             QVERIFY(QDir().mkpath(local() + "/Trash/files"));
             QVERIFY(QDir().rename(local() + "/two", local() + "/Trash/files/two"));
+            if (act == "link")
+                QVERIFY(QDir().mkpath(local() + "/elsewhere") &&
+                        QFile::link(local() + "/elsewhere", local() + "/two"));
         } else {
             QVERIFY(QDir(local()).rename("two", "moved"));
             if (act == "remake")
