@@ -82,8 +82,9 @@ private slots:
     }
 
     // Without a private session folder the lock goes to the settings
-    // folder, created or closed to others; a session folder that is open
-    // to others, gone, or not the user's own is not used.
+    // folder, created or closed to others (the downloads' shared record
+    // goes nowhere then); a session folder that is open to others, gone, or
+    // not the user's own is not used.
     void lockFolderIsPrivate_data()
     {
         QTest::addColumn<QByteArray>("runtime"); // null: XDG_RUNTIME_DIR unset
@@ -136,6 +137,9 @@ private slots:
 
         const QString expected = usesRuntime ? rt : settings;
         QCOMPARE(SingleInstance::runtimeDir(), expected);
+        // The downloads' shared record, read and written at every download's
+        // end, only in the session's own folder (never a network home).
+        QCOMPARE(SingleInstance::sessionRuntimeDir(), usesRuntime ? rt : QString());
         struct stat st;
         QVERIFY(::lstat(QFile::encodeName(expected).constData(), &st) == 0);
         QCOMPARE(st.st_uid, getuid());
