@@ -159,7 +159,7 @@ class TestDownloadDisk : public QObject
         if (!QDir().mkdir(probe) || ::stat(QFile::encodeName(probe).constData(), &st) != 0 || !QDir().rmdir(probe))
             return false;
         QByteArray lines;
-        const qint64 near = 20000;
+        const qint64 near = 100000;
         for (qint64 ino = qMax<qint64>(1, qint64(st.st_ino) - near); ino <= qint64(st.st_ino) + near; ++ino)
             lines += QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(ino) + '\n';
         QFile noted(record());
