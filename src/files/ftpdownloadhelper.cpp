@@ -794,9 +794,9 @@ void DownloadWorker::cleanUp(bool failed)
             const QByteArray name = QFile::encodeName(c.path);
             const int fd = free ? ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW) : -1;
             struct stat st;
-            if (fd >= 0 && ::fstat(fd, &st) == 0 && quint64(st.st_dev) == c.dev && quint64(st.st_ino) == c.ino &&
-                ::flock(fd, LOCK_EX | LOCK_NB) == 0 && !pendingTarget(c.dev, c.ino) &&
-                !usedElsewhere(c.dev, c.ino, c.madeAt)) {
+            if (fd >= 0 && ::fstat(fd, &st) == 0 && quint64(st.st_dev) == c.dev &&
+                quint64(st.st_ino) == c.ino && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                !pendingTarget(c.dev, c.ino) && !usedElsewhere(c.dev, c.ino, c.madeAt)) {
                 bool mine = false;
                 {
                     QMutexLocker lock(&g_madeMutex);

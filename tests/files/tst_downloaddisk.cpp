@@ -61,7 +61,8 @@ QSet<QByteArray> folderNumbers(const QStringList& paths)
     for (const QString& path : paths) {
         struct stat st;
         if (::stat(QFile::encodeName(path).constData(), &st) == 0)
-            result.insert(QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino)));
+            result.insert(QByteArray::number(quint64(st.st_dev)) + ' ' +
+                          QByteArray::number(quint64(st.st_ino)));
     }
     return result;
 }
@@ -156,7 +157,8 @@ class TestDownloadDisk : public QObject
     {
         const QString probe = folder + "/probe";
         struct stat st;
-        if (!QDir().mkdir(probe) || ::stat(QFile::encodeName(probe).constData(), &st) != 0 || !QDir().rmdir(probe))
+        if (!QDir().mkdir(probe) || ::stat(QFile::encodeName(probe).constData(), &st) != 0 ||
+            !QDir().rmdir(probe))
             return false;
         QByteArray lines;
         const qint64 near = 100000;
@@ -618,7 +620,8 @@ private slots:
         QVERIFY(login(ftp, slow));
         Ends ends(&ftp);
         QVERIFY(ftp.download("/FileSave/tree", local()));
-        QTRY_COMPARE_WITH_TIMEOUT(QDir(local() + "/tree/d1").entryList(QDir::Files | QDir::Hidden).size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(local() + "/tree/d1").entryList(QDir::Files | QDir::Hidden).size(), 1,
+                                  20000);
         const QString made = local() + "/tree";
         const QSet<QByteArray> numbers = folderNumbers({made, made + "/d1", made + "/d2", made + "/e"});
         ftp.cancelDownload("Cancelled.");
@@ -824,17 +827,22 @@ private slots:
         QTest::addColumn<bool>("secondEndsFirst");
         QTest::addColumn<bool>("thirdStart");
         QTest::addColumn<bool>("notedBefore"); // the numbers around noted before the first made its folders
-        QTest::newRow("let go while the second runs") << "tree" << "tree/d1" << wholeTree() << false << false << false;
+        QTest::newRow("let go while the second runs") << "tree"
+                                                      << "tree/d1" << wholeTree() << false << false << false;
         QTest::newRow("many folders, let go while the second is on the last file")
-            << "many" << "many/z" << manyTree() << false << false << false;
+            << "many"
+            << "many/z" << manyTree() << false << false << false;
         QTest::newRow("let go after the second completed and ended")
-            << "tree" << "tree/d1" << wholeTree() << true << false << false;
+            << "tree"
+            << "tree/d1" << wholeTree() << true << false << false;
         QTest::newRow("let go after the second ended and a third came and went")
-            << "tree" << "tree/d1" << wholeTree() << true << true << false;
+            << "tree"
+            << "tree/d1" << wholeTree() << true << true << false;
         // The second notes its folders although their numbers have lines
         // already (about folders gone before these were made).
         QTest::newRow("let go after the second ended, its numbers noted before")
-            << "tree" << "tree/d1" << wholeTree() << true << false << true;
+            << "tree"
+            << "tree/d1" << wholeTree() << true << false << true;
     }
 
     void aSecondStartLosesNothingToAnEarlierCleanUp()

@@ -351,7 +351,8 @@ private slots:
         QVERIFY(app.waitForStarted());
         const QString off = QStringLiteral("cross-start protection of download folders is off");
         // (The record is opened before the log.)
-        QTRY_VERIFY_WITH_TIMEOUT(readLines(log).join('\n').contains(QStringLiteral("\"Application started\"")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            readLines(log).join('\n').contains(QStringLiteral("\"Application started\"")), 20000);
         QCOMPARE(QFile::exists(rt + QStringLiteral("/Malvorn.downloads")), session);
         QVERIFY(!QFile::exists(settings + QStringLiteral("/Malvorn.downloads")));
         if (!session)
