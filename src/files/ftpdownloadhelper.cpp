@@ -170,17 +170,24 @@ QHash<quint64, QString> g_pendingTargets;
 
 // The record the starts of the program share: the folders their downloads
 // used without making them, "device inode" a line, each download's lines in
-// one appending write. It is read only by the workers (the private folder
-// may be on a slow share), under a mutex of its own, and only what was
-// added since the last look; the lines already read are kept.
+// one appending write. It is read only by the workers, under a mutex of its
+// own, and only what was added since the last look; the lines already read
+// are kept. A folder's number is given again once the folder is gone (ext4
+// hands it to the next folder made; a stick put in again numbers its
+// folders anew), so a line says only that the folder of that number at the
+// time of the line was used: of each number the end of its latest line is
+// kept, and a folder a download made is kept for another start only by a
+// line that ends after the record's end when it was made.
 struct SharedRecord
 {
     QMutex mutex;
     int fd = -1;
+    // Which record it is: a new one (in the tests) starts its offsets anew.
+    quint64 generation = 0;
     qint64 read = 0;
     // The end of the last line, when it is not whole yet.
     QByteArray partial;
-    QSet<QPair<quint64, quint64>> folders;
+    QHash<QPair<quint64, quint64>, qint64> folders;
     bool warned = false;
 };
 
@@ -212,11 +219,16 @@ bool catchUp(SharedRecord& record)
         return false;
     }
     // Emptied by a start that thought itself alone: read from the start.
+    // The ends noted for folders made before mean nothing in it: any line
+    // of their number keeps them.
     if (st.st_size < record.read) {
+        ++record.generation;
         record.read = 0;
         record.partial.clear();
     }
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    // Where the lines not read yet begin.
+    const qint64 base = record.read - record.partial.size();
     for (;;) {
         const ssize_t n = ::pread(record.fd, buffer.data(), size_t(buffer.size()), off_t(record.read));
         if (n < 0 && errno == EINTR)
@@ -237,8 +249,9 @@ bool catchUp(SharedRecord& record)
         bool ino = false;
         if (fields.size() == 2) {
             const QPair<quint64, quint64> id(fields[0].toULongLong(&dev), fields[1].toULongLong(&ino));
+            // (Lines are read in the order written: the latest wins.)
             if (dev && ino)
-                record.folders.insert(id);
+                record.folders.insert(id, base + end + 1);
         }
         start = end + 1;
     }
@@ -246,35 +259,51 @@ bool catchUp(SharedRecord& record)
     return true;
 }
 
-// Whether a download of any start has noted the folder (or the record
-// cannot be read): a clean-up leaves it.
-bool usedElsewhere(quint64 dev, quint64 ino)
+// The record's end now, before a download makes a folder: no line that
+// ends there or before can be about that folder. With the record's
+// generation; a negative end when there is no record.
+QPair<quint64, qint64> recordEnd()
+{
+    SharedRecord& record = sharedRecord();
+    QMutexLocker lock(&record.mutex);
+    struct stat st;
+    if (record.fd < 0 || ::fstat(record.fd, &st) != 0)
+        return qMakePair(record.generation, qint64(-1));
+    return qMakePair(record.generation, qint64(st.st_size));
+}
+
+// Whether a download of any start has noted the folder after it was made
+// (`madeAt`, from `recordEnd`), or the record cannot be read (no folder is
+// sure then): a clean-up leaves it. A folder made under another record (or
+// without one) is left for any line of its number.
+bool usedElsewhere(quint64 dev, quint64 ino, QPair<quint64, qint64> madeAt)
 {
     SharedRecord& record = sharedRecord();
     QMutexLocker lock(&record.mutex);
     if (record.fd < 0)
         return false;
-    return !catchUp(record) || record.folders.contains(qMakePair(dev, ino));
+    if (!catchUp(record))
+        return true;
+    const auto it = record.folders.constFind(qMakePair(dev, ino));
+    if (it == record.folders.constEnd())
+        return false;
+    return madeAt.first != record.generation || madeAt.second < 0 || *it > madeAt.second;
 }
 
-// Notes the folders a download used without making them, those not
-// noted yet, in one write: the lines of two starts never mix.
+// Notes the folders a download used without making them, in one write: the
+// lines of two starts never mix. Each is written even when its number has a
+// line already: that line may be about an earlier folder of the number, and
+// only this one keeps the folder now there. (The record stays small: a
+// start alone empties it.)
 void noteUsed(const std::vector<QPair<quint64, quint64>>& folders)
 {
     SharedRecord& record = sharedRecord();
     QMutexLocker lock(&record.mutex);
     if (record.fd < 0 || folders.empty())
         return;
-    catchUp(record);
     QByteArray lines;
-    for (const auto& id : folders) {
-        if (record.folders.contains(id))
-            continue;
-        record.folders.insert(id);
+    for (const auto& id : folders)
         lines += QByteArray::number(id.first) + ' ' + QByteArray::number(id.second) + '\n';
-    }
-    if (lines.isEmpty())
-        return;
     ssize_t n;
     do {
         n = ::write(record.fd, lines.constData(), size_t(lines.size()));
@@ -330,6 +359,8 @@ public:
         quint64 dev = 0;
         quint64 ino = 0;
         bool made = false;
+        // The shared record's end just before the download made it.
+        QPair<quint64, qint64> madeAt{0, -1};
     };
 
     static std::shared_ptr<DownloadWorker> start(quint64 serial, Ftp* receiver)
@@ -599,7 +630,9 @@ QString DownloadWorker::claim(const QString& path, bool make)
         if (stopping)
             return qt_error_string(ECANCELED);
         bool made = false;
+        QPair<quint64, qint64> madeAt{0, -1};
         if (make) {
+            madeAt = recordEnd();
             if (::mkdir(name.constData(), 0777) == 0)
                 made = true;
             else if (errno != EEXIST)
@@ -670,7 +703,7 @@ QString DownloadWorker::claim(const QString& path, bool make)
             // (Only the target is claimed without making it.)
             markWritesBelow(fd);
         }
-        m_claims.push_back(Claim{path, held, id.first, id.second, made});
+        m_claims.push_back(Claim{path, held, id.first, id.second, made, madeAt});
         return QString();
     }
     return qt_error_string(ENOENT);
@@ -773,9 +806,9 @@ void DownloadWorker::cleanUp(bool failed)
             const QByteArray name = QFile::encodeName(c.path);
             const int fd = free ? ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW) : -1;
             struct stat st;
-            if (fd >= 0 && ::fstat(fd, &st) == 0 && quint64(st.st_dev) == c.dev && quint64(st.st_ino) == c.ino &&
-                ::flock(fd, LOCK_EX | LOCK_NB) == 0 && !pendingTarget(c.dev, c.ino) &&
-                !usedElsewhere(c.dev, c.ino)) {
+            if (fd >= 0 && ::fstat(fd, &st) == 0 && quint64(st.st_dev) == c.dev &&
+                quint64(st.st_ino) == c.ino && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                !pendingTarget(c.dev, c.ino) && !usedElsewhere(c.dev, c.ino, c.madeAt)) {
                 bool mine = false;
                 {
                     QMutexLocker lock(&g_madeMutex);
@@ -1680,6 +1713,7 @@ void FtpDownloadHelper::shareRecord(const QString& path)
     if (record.fd >= 0)
         ::close(record.fd);
     record.fd = -1;
+    ++record.generation;
     record.read = 0;
     record.partial.clear();
     record.folders.clear();

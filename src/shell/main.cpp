@@ -22,10 +22,13 @@ int main(int argc, char** argv)
     }
     // Beside the lock, the record the starts share of the folders their
     // downloads used: a clean-up this start does late, after a new start's
-    // download has used its folders, leaves them.
-    const QString runtime = SingleInstance::runtimeDir();
-    if (!runtime.isEmpty())
-        FtpDownloadHelper::shareRecord(QDir(runtime).filePath(QStringLiteral("Malvorn.downloads")));
+    // download has used its folders, leaves them. Only in the session's own
+    // folder: every download's end reads and writes it, and the settings
+    // folder (the lock's place without a session) may be on a network home
+    // that stops answering.
+    const QString session = SingleInstance::sessionRuntimeDir();
+    if (!session.isEmpty())
+        FtpDownloadHelper::shareRecord(QDir(session).filePath(QStringLiteral("Malvorn.downloads")));
 
     Application::skipUnusedOpenGl();
     int result = 0;
@@ -34,6 +37,9 @@ int main(int argc, char** argv)
         QCoreApplication::setOrganizationName(QStringLiteral("PA"));
         QCoreApplication::setApplicationName(QStringLiteral("Tesmond"));
         app.init();
+        if (session.isEmpty())
+            qInfo("Downloads: no session runtime folder (XDG_RUNTIME_DIR): cross-start protection of "
+                  "download folders is off");
         // Ended from outside (a logout, a shutdown, a kill, Ctrl+C): as
         // the user's close of the window, without a word.
         QuitSignals quitSignals([&app] { app.closeMainWindow(); });

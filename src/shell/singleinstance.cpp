@@ -67,16 +67,19 @@ SingleInstance::SingleInstance(const QString& name)
 
 SingleInstance::~SingleInstance() = default;
 
-QString SingleInstance::runtimeDir()
+QString SingleInstance::sessionRuntimeDir()
 {
     // The session's own folder, made by the system for this user. Its
     // rights are the system's business: one open to others is not used.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty()) {
-        const QString dir = privateFolder(runtime, false);
-        if (!dir.isEmpty())
-            return dir;
-    }
+    return runtime.isEmpty() ? QString() : privateFolder(runtime, false);
+}
+
+QString SingleInstance::runtimeDir()
+{
+    const QString session = sessionRuntimeDir();
+    if (!session.isEmpty())
+        return session;
     // Without one (a login without a session manager, su, cron), the folder
     // of the program's settings: one copy per settings file is the point of
     // the lock. Not a guessable name in /tmp that another user could take

@@ -31,6 +31,11 @@ public:
     // when neither is a folder of the user's own.
     static QString runtimeDir();
 
+    // XDG_RUNTIME_DIR when it is set and private to the user, else empty:
+    // the session's own folder, kept in memory on this PC, that a call on
+    // never holds (the settings folder may be on a network home).
+    static QString sessionRuntimeDir();
+
 private:
     QString m_path;
     QString m_problem;

@@ -28,6 +28,7 @@
 #include <memory>
 
 #include <sys/file.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -49,6 +50,20 @@ QStringList tree(const QString& folder)
         result << QDir(folder).relativeFilePath(it.filePath()) + (it.fileInfo().isDir() ? "/" : "");
     }
     result.sort();
+    return result;
+}
+
+// The folders' numbers ("device inode", as the record has them) of those
+// of `paths` that are there.
+QSet<QByteArray> folderNumbers(const QStringList& paths)
+{
+    QSet<QByteArray> result;
+    for (const QString& path : paths) {
+        struct stat st;
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+            result.insert(QByteArray::number(quint64(st.st_dev)) + ' ' +
+                          QByteArray::number(quint64(st.st_ino)));
+    }
     return result;
 }
 
@@ -134,6 +149,24 @@ class TestDownloadDisk : public QObject
     QString local() const { return m_local->path(); }
     QString record() const { return m_recordFolder->filePath("downloads"); }
     QString served() const { return m_served->path(); }
+
+    // Notes in the record, as a download of another start would, every
+    // number near the one a folder made in `folder` gets now: the folders a
+    // download makes there next get numbers noted before they were made.
+    bool noteNumbersAround(const QString& folder) const
+    {
+        const QString probe = folder + "/probe";
+        struct stat st;
+        if (!QDir().mkdir(probe) || ::stat(QFile::encodeName(probe).constData(), &st) != 0 ||
+            !QDir().rmdir(probe))
+            return false;
+        QByteArray lines;
+        const qint64 near = 100000;
+        for (qint64 ino = qMax<qint64>(1, qint64(st.st_ino) - near); ino <= qint64(st.st_ino) + near; ++ino)
+            lines += QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(ino) + '\n';
+        QFile noted(record());
+        return noted.open(QIODevice::Append) && noted.write(lines) == lines.size();
+    }
 
     // The tree the tests fetch: two files in two folders, and an empty
     // folder the instrument has.
@@ -549,6 +582,59 @@ private slots:
         }
     }
 
+    // A folder's number is given again once the folder is gone (ext4 hands
+    // it to the next folder made; a stick put in again numbers its folders
+    // anew): a line of the record written before a download made a folder
+    // never keeps that folder. Played two ways: the record holds, before the
+    // download, lines for every number near the one a folder made there now
+    // gets (whatever the disk's way of giving numbers); or the user deletes
+    // the tree a finished download used and noted (a row skipped where the
+    // disk gave the new folders other numbers). The download, cancelled on a
+    // disk that answers, takes away every folder it made.
+    void aNotedNumberKeepsNoFolderMadeAfterIt_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("the numbers around noted before") << false;
+        QTest::newRow("a tree downloaded twice, then deleted") << true;
+    }
+
+    void aNotedNumberKeepsNoFolderMadeAfterIt()
+    {
+        QFETCH(bool, deleted);
+        if (deleted) {
+            for (int round = 0; round < 2; ++round) {
+                Ftp ftp;
+                QVERIFY(login(ftp, *m_server));
+                Ends ends(&ftp);
+                QVERIFY(ftp.download("/FileSave/tree", local()));
+                QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{QString()}, 10000);
+            }
+            FtpDownloadHelper::waitForDisks();
+            QVERIFY(QDir(local() + "/tree").removeRecursively());
+        } else {
+            QVERIFY(noteNumbersAround(local()));
+        }
+        FtpServer slow(served());
+        QVERIFY2(slow.start(64 * 1024), qPrintable(slow.errorText()));
+        Ftp ftp;
+        QVERIFY(login(ftp, slow));
+        Ends ends(&ftp);
+        QVERIFY(ftp.download("/FileSave/tree", local()));
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(local() + "/tree/d1").entryList(QDir::Files | QDir::Hidden).size(), 1,
+                                  20000);
+        const QString made = local() + "/tree";
+        const QSet<QByteArray> numbers = folderNumbers({made, made + "/d1", made + "/d2", made + "/e"});
+        ftp.cancelDownload("Cancelled.");
+        QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{"error:Cancelled."}, 5000);
+        FtpDownloadHelper::waitForDisks();
+        QFile noted(record());
+        QVERIFY(noted.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = noted.readAll().split('\n');
+        if (!numbers.intersects(QSet<QByteArray>(lines.begin(), lines.end())))
+            QSKIP("this disk gave the new folders numbers not noted before");
+        QVERIFY2(tree(local()).isEmpty(), qPrintable("left: " + tree(local()).join(' ')));
+    }
+
     // A clean-up holds a folder exclusive while it looks whether it may
     // take it away (played by the test's own lock, taken the moment the
     // download opens its target): a look of a moment is waited for without
@@ -740,13 +826,23 @@ private slots:
         QTest::addColumn<QStringList>("whole");
         QTest::addColumn<bool>("secondEndsFirst");
         QTest::addColumn<bool>("thirdStart");
-        QTest::newRow("let go while the second runs") << "tree" << "tree/d1" << wholeTree() << false << false;
+        QTest::addColumn<bool>("notedBefore"); // the numbers around noted before the first made its folders
+        QTest::newRow("let go while the second runs") << "tree"
+                                                      << "tree/d1" << wholeTree() << false << false << false;
         QTest::newRow("many folders, let go while the second is on the last file")
-            << "many" << "many/z" << manyTree() << false << false;
+            << "many"
+            << "many/z" << manyTree() << false << false << false;
         QTest::newRow("let go after the second completed and ended")
-            << "tree" << "tree/d1" << wholeTree() << true << false;
+            << "tree"
+            << "tree/d1" << wholeTree() << true << false << false;
         QTest::newRow("let go after the second ended and a third came and went")
-            << "tree" << "tree/d1" << wholeTree() << true << true;
+            << "tree"
+            << "tree/d1" << wholeTree() << true << true << false;
+        // The second notes its folders although their numbers have lines
+        // already (about folders gone before these were made).
+        QTest::newRow("let go after the second ended, its numbers noted before")
+            << "tree"
+            << "tree/d1" << wholeTree() << true << false << true;
     }
 
     void aSecondStartLosesNothingToAnEarlierCleanUp()
@@ -756,6 +852,9 @@ private slots:
         QFETCH(QStringList, whole);
         QFETCH(bool, secondEndsFirst);
         QFETCH(bool, thirdStart);
+        QFETCH(bool, notedBefore);
+        if (notedBefore)
+            QVERIFY(noteNumbersAround(local()));
         HoldSeam::Clear clear;
         HoldSeam::holdBelow(local(), {"write"}, true);
         Ftp first;
