@@ -574,14 +574,23 @@ bool pendingTarget(quint64 dev, quint64 ino)
 // writes only its one entry, which it claims itself. The mark is a read
 // lock of the open folder (not of the process), so that a clean-up of this
 // same program sees it. A disk without such locks goes on without the mark.
-void markWritesBelow(int fd)
-{
 #ifdef F_OFD_SETLK
+// A lock of the kind `type` on the first byte: where the marks are.
+struct flock firstByte(short type)
+{
     struct flock lock = {};
-    lock.l_type = F_RDLCK;
+    lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 1;
+    return lock;
+}
+#endif
+
+void markWritesBelow(int fd)
+{
+#ifdef F_OFD_SETLK
+    struct flock lock = firstByte(F_RDLCK);
     (void)::fcntl(fd, F_OFD_SETLK, &lock);
 #else
     Q_UNUSED(fd)
@@ -596,12 +605,8 @@ void markWritesBelow(int fd)
 // after a short pause, so that another clean-up's moment is passed over.
 bool writesBelow(int fd)
 {
-#ifdef F_OFD_GETLK
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 1;
+#if defined(F_OFD_SETLK) && defined(F_OFD_GETLK)
+    struct flock lock = firstByte(F_WRLCK);
     if (::fcntl(fd, F_OFD_GETLK, &lock) == 0)
         return lock.l_type != F_UNLCK;
 #endif

@@ -251,9 +251,7 @@ int openat64(int dirfd, const char* path, int flags, ...)
         mode = mode_t(va_arg(args, int));
         va_end(args);
     }
-    if (HoldSeam::active())
-        HoldSeam::enter("open", HoldSeam::absoluteAt(dirfd, path));
-    return int(holdSeamResult(::syscall(SYS_openat, dirfd, path, flags, mode)));
+    return openat(dirfd, path, flags, mode);
 }
 
 int renameat(int olddirfd, const char* from, int newdirfd, const char* to)
