@@ -326,10 +326,6 @@ struct FolderHandle
 {
     QString path;
     int fd = -1;
-    // The folder the handle holds, as the system knows it: the path still
-    // names it when it leads to the same device and inode.
-    dev_t device = 0;
-    ino_t inode = 0;
     ~FolderHandle()
     {
         if (fd >= 0)
@@ -460,17 +456,9 @@ public:
             *error = qt_error_string(errno);
             return nullptr;
         }
-        struct stat held;
-        if (::fstat(fd, &held) != 0) {
-            *error = qt_error_string(errno);
-            ::close(fd);
-            return nullptr;
-        }
         m_folder = std::make_shared<FolderHandle>();
         m_folder->path = path;
         m_folder->fd = fd;
-        m_folder->device = held.st_dev;
-        m_folder->inode = held.st_ino;
         return m_folder;
     }
 #endif
@@ -1603,13 +1591,15 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
         // path to whatever the path names now, and the download would end
         // as done with no folder holding the whole of it. One look at the
         // path a file; where it names another folder, or none, the file is
-        // dropped and the download fails as for a path that is gone.
+        // dropped and the download fails as for a path that is gone. The
+        // look is for the file's own temporary (a name no other file has)
+        // through the path, not for the folder's number: some disks give a
+        // folder a new number while it is held.
         if (folder && error.isEmpty()) {
             struct stat named;
-            if (::fstatat(AT_FDCWD, QFile::encodeName(folder->path).constData(), &named, 0) != 0)
+            const QByteArray here = QFile::encodeName(folder->path) + '/' + temporaryName;
+            if (::fstatat(AT_FDCWD, here.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0)
                 error = qt_error_string(errno);
-            else if (named.st_dev != folder->device || named.st_ino != folder->inode)
-                error = qt_error_string(ENOENT);
         }
 #endif
 
