@@ -1595,11 +1595,20 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
         // look is for the file's own temporary (a name no other file has)
         // through the path, not for the folder's number: some disks give a
         // folder a new number while it is held.
+        // (The folder is opened by its path, then the temporary looked at in
+        // it: the two names together may be longer than a path can be.)
         if (folder && error.isEmpty()) {
+#ifdef O_PATH
+            const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+            const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+            const int here = ::open(QFile::encodeName(folder->path).constData(), flags);
             struct stat named;
-            const QByteArray here = QFile::encodeName(folder->path) + '/' + temporaryName;
-            if (::fstatat(AT_FDCWD, here.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+            if (here < 0 || ::fstatat(here, temporaryName.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0)
                 error = qt_error_string(errno);
+            if (here >= 0)
+                ::close(here);
         }
 #endif
 
