@@ -316,6 +316,18 @@ void noteUsed(const std::vector<QPair<quint64, quint64>>& folders)
 } // namespace
 
 #ifdef Q_OS_UNIX
+// A folder opened by its path only to name it in later calls (nothing of
+// it is read): -1, with errno, when it cannot be reached.
+static int openFolderByPath(const QString& path)
+{
+#ifdef O_PATH
+    const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+    return ::open(QFile::encodeName(path).constData(), flags);
+}
+
 // A folder a download writes files into, held by a handle that names it
 // (it does not read it): each file's calls go by the handle and the file's
 // own name. On a share far away every folder in a path costs one more round
@@ -446,12 +458,7 @@ public:
         if (m_folder && m_folder->path == path)
             return m_folder;
         m_folder.reset();
-#ifdef O_PATH
-        const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-#else
-        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-#endif
-        const int fd = ::open(QFile::encodeName(path).constData(), flags);
+        const int fd = openFolderByPath(path);
         if (fd < 0) {
             *error = qt_error_string(errno);
             return nullptr;
@@ -1598,12 +1605,7 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
         // (The folder is opened by its path, then the temporary looked at in
         // it: the two names together may be longer than a path can be.)
         if (folder && error.isEmpty()) {
-#ifdef O_PATH
-            const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-#else
-            const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-#endif
-            const int here = ::open(QFile::encodeName(folder->path).constData(), flags);
+            const int here = openFolderByPath(folder->path);
             struct stat named;
             if (here < 0 || ::fstatat(here, temporaryName.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0)
                 error = qt_error_string(errno);
