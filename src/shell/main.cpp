@@ -8,6 +8,7 @@
 #include <QDir>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 int main(int argc, char** argv)
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
 
     Application::skipUnusedOpenGl();
     int result = 0;
+    QString programLog;
     {
         Application app(argc, argv);
         QCoreApplication::setOrganizationName(QStringLiteral("PA"));
@@ -42,8 +44,11 @@ int main(int argc, char** argv)
                   "download folders is off");
         // Ended from outside (a logout, a shutdown, a kill, Ctrl+C): as
         // the user's close of the window, without a word.
+        // They stay caught after the event loop: the end below keeps its
+        // promise to the logs under a signal too.
         QuitSignals quitSignals([&app] { app.closeMainWindow(); });
         result = app.exec();
+        programLog = Application::logFilePath();
         // However the event loop ended: no download goes on.
         Ftp::abandonEveryDownload();
         // A PC log closed with the window writes its last rows and closes
@@ -56,7 +61,11 @@ int main(int argc, char** argv)
     // what a download left there, which their threads write or remove once
     // the disk answers; the process ends after them.
     instance.reset();
-    Store::waitForLogs();
+    // Once a quit signal came, a disk that does not answer holds the end
+    // only so long; what it did not take is said lost, and the process
+    // ends at once: the log's thread is still in a call to that disk.
+    if (!QuitSignals::waitForLogs(programLog))
+        std::_Exit(result);
     FtpDownloadHelper::waitForDisks();
     return result;
 }

@@ -605,6 +605,14 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     abandonBatch();
     abandonDownloads();
+    // The quiet end without a link has nothing to wait for: every event
+    // loop ends now, a pop-up's or a dialog's own too, whatever is open.
+    if (endingQuietly && !tesmond->isLinked()) {
+        tesmond->closeDevice();
+        event->accept();
+        QCoreApplication::exit(0);
+        return;
+    }
     exitWhenClosed();
     tesmond->closeDevice();
     event->accept();
@@ -613,7 +621,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
 void MainWindow::endQuietly()
 {
     // Every box goes (each answers as closed); the exit question's own
-    // close then goes on as the quiet one below it.
+    // close then goes on as the quiet one below it. The program ends with
+    // the link's close (QCoreApplication::exit leaves every event loop, a
+    // parentless pop-up's or a file dialog's too), at once without a link.
     endingQuietly = true;
     DialogCloser::closeAll();
     if (!askingToExit)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
+#include <chrono>
 #include <functional>
 
 class QSocketNotifier;
@@ -9,21 +11,40 @@ class QSocketNotifier;
 // The signals by which the system or the user ends the program from outside
 // (SIGTERM at a logout, a shutdown or a kill; SIGINT from Ctrl+C; SIGHUP when
 // its terminal goes): each runs `quit` in the event loop, the way the
-// user's own close of the window does. The handler itself only writes a
-// byte into a pipe, the one thing a signal handler may safely do; a second
-// signal while the first is handled ends the event loop at once.
+// user's own close of the window does. The handler itself only counts the
+// signal and writes a byte into a pipe, the one thing a signal handler may
+// safely do; a second signal while the first is handled ends every event
+// loop at once. The signals stay caught until the process ends: the end's
+// waits after the event loop are not cut short by a signal's default
+// action, they are bounded by it (waitForLogs).
 class QuitSignals : public QObject
 {
     Q_OBJECT
 public:
     explicit QuitSignals(std::function<void()> quit, QObject* parent = nullptr);
-    // The signals have their default actions again.
+    // The event loop hears no more of them; they stay caught and counted.
     ~QuitSignals() override;
+
+    // The quit signals received so far in this process.
+    static int received();
+
+    // How long the end still waits for a log's disk once a quit signal came
+    // (counted from the later of the signal and the start of the wait).
+    static constexpr std::chrono::milliseconds heldDiskBound{5000};
+
+    // The program's end waits for the PC logs' last rows: as long as their
+    // disks take, and once a quit signal came at most heldDiskBound more.
+    // Rows a disk did not take by then are said lost, with the log's name
+    // and their count, on standard error and in the program's log file
+    // `programLog`. True when every log ended; false when some were left
+    // (their threads are still in a call to their disk: the process must
+    // end without tearing down what they use).
+    static bool waitForLogs(const QString& programLog);
 
 private:
     void onSignal();
 
     std::function<void()> m_quit;
     QSocketNotifier* m_notifier = nullptr;
-    int m_received = 0;
+    int m_handled = 0;
 };

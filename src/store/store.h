@@ -9,7 +9,9 @@
 #include <QTimer>
 
 #include <array>
+#include <chrono>
 #include <memory>
+#include <vector>
 
 class StoreModule;
 class LogWriter;
@@ -107,6 +109,16 @@ public:
     static int closingLogs();
     static void letGoOfLogs();
     static void waitForLogs();
+    // The same wait for at most `most`: true when every log ended.
+    static bool waitForLogs(std::chrono::milliseconds most);
+    // The logs not ended yet, each with the rows it counted that are not in
+    // its file yet.
+    struct LogLeft
+    {
+        QString name; // its file, or its folder while it has none
+        int rows = 0;
+    };
+    static std::vector<LogLeft> logsLeft();
 
     // Item selection.
     static int itemCount() { return 60; }

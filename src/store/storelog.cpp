@@ -514,6 +514,10 @@ bool LogWriter::begin(QString* why)
         return false;
     }
     m_fileId = fileIdentity(m_file.handle());
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_name = path;
+    }
 #ifdef O_TMPFILE
     // The same text also goes to a file without a name beside the log, which
     // vanishes with the log's close: should another program empty or write
@@ -664,6 +668,30 @@ void LogWriter::waitForAll()
     g_runningEnded.wait(lock, [] { return g_running == 0; });
 }
 
+bool LogWriter::waitForAll(std::chrono::milliseconds most)
+{
+    std::unique_lock<std::mutex> lock(g_runningMutex);
+    return g_runningEnded.wait_for(lock, most, [] { return g_running == 0; });
+}
+
+std::vector<LogWriter::Left> LogWriter::left()
+{
+    std::vector<std::shared_ptr<LogWriter>> running;
+    {
+        std::lock_guard<std::mutex> lock(g_runningMutex);
+        for (const auto& w : g_writers)
+            if (auto held = w.lock())
+                running.push_back(std::move(held));
+    }
+    std::vector<Left> left;
+    for (const auto& log : running) {
+        std::lock_guard<std::mutex> lock(log->m_mutex);
+        left.push_back({log->m_name.isEmpty() ? log->m_plan.folder : log->m_name,
+                        int(log->m_rows.size()) + log->m_writing});
+    }
+    return left;
+}
+
 void LogWriter::post(std::function<void(Owner&)> call)
 {
     // The owner's side is read on its thread only: whether it still
@@ -702,6 +730,7 @@ void LogWriter::loop()
                 m_rows.pop_front();
                 ++rows;
             }
+            m_writing = rows;
             closing = m_closing && m_rows.empty();
         }
         if (rows > 0) {
@@ -731,6 +760,10 @@ void LogWriter::loop()
                 return;
             }
             m_rowWritten = true;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_writing = 0;
+            }
             post([rows](Owner& owner) { owner.written(rows); });
             continue;
         }
@@ -1184,6 +1217,19 @@ void Store::letGoOfLogs()
 void Store::waitForLogs()
 {
     LogWriter::waitForAll();
+}
+
+bool Store::waitForLogs(std::chrono::milliseconds most)
+{
+    return LogWriter::waitForAll(most);
+}
+
+std::vector<Store::LogLeft> Store::logsLeft()
+{
+    std::vector<LogLeft> left;
+    for (const LogWriter::Left& log : LogWriter::left())
+        left.push_back({log.name, log.rows});
+    return left;
 }
 
 void Store::writeSettingsHeader(QByteArray& out) const

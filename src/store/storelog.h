@@ -5,11 +5,13 @@
 #include <QFile>
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // The PC log's file from its naming to its close, on a thread of its own:
 // it makes the folder, checks the room, names, creates and heads the file,
@@ -68,6 +70,16 @@ public:
     static int running();
     static void letGoOfAll();
     static void waitForAll();
+    // The same wait, for at most `most`: true when every writer ended.
+    static bool waitForAll(std::chrono::milliseconds most);
+    // A writer not ended yet: its file (its folder while it has none) and
+    // the rows handed to it that are not in the file yet.
+    struct Left
+    {
+        QString name;
+        int rows = 0;
+    };
+    static std::vector<Left> left();
 
     // Rows that may wait for the disk, and their bytes at most.
     static constexpr int kMostWaitingRows = 4096;
@@ -109,6 +121,8 @@ private:
     qint64 m_waitingBytes = 0;
     bool m_closing = false;
     bool m_calledOff = false;
+    int m_writing = 0; // rows taken from m_rows and not yet in the file
+    QString m_name;    // the file, once made
 
     // The writer's thread's own from run() on.
     Plan m_plan;

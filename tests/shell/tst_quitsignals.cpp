@@ -1,0 +1,322 @@
+#include "support/childprocess.h"
+#include "support/testenv.h"
+#include "support/windowtest.h"
+#include "support/writeseam.h"
+
+#include "controls/abstractmessagebox.h"
+#include "controls/busydialog.h"
+#include "controls/custominformationbox.h"
+#include "controls/filedialog.h"
+#include "core/tesmond.h"
+#include "link/networkpadevice.h"
+#include "shell/application.h"
+#include "shell/mainwindow.h"
+#include "shell/quitsignals.h"
+#include "simulator/instrumentsimulator.h"
+#include "store/store.h"
+#include "store/storelog.h"
+
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+// The program's end under the signals by which the system or the user ends
+// it from outside: whatever is open, and with a PC log whose disk is held.
+class TestQuitSignals : public QObject
+{
+    Q_OBJECT
+
+    MainWindow* m_window = nullptr;
+    InstrumentSimulator* m_sim = nullptr;
+
+    static int signalNamed(const QString& name)
+    {
+        return name == "SIGTERM" ? SIGTERM : name == "SIGHUP" ? SIGHUP : SIGINT;
+    }
+
+    // The rows of the child's log ("row" lines) in its file.
+    static int rowsIn(const QString& folder)
+    {
+        QFile f(folder + QStringLiteral("/log.csv"));
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        return f.readAll().count("row ");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The program's pictures, the busy dialog's turning one too.
+        QVERIFY(!Application::registerBundle(TestEnv::binaryDir()).isEmpty());
+    }
+
+    void init()
+    {
+        WindowTest::begin();
+        m_sim = new InstrumentSimulator;
+        QVERIFY(m_sim->listen());
+    }
+
+    void cleanup()
+    {
+        AbstractMessageBox::answerAll(1);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != m_window && w->isVisible())
+                w->close();
+        QVERIFY(WindowTest::closeWindow(m_window));
+        delete m_sim;
+        m_sim = nullptr;
+        WindowTest::end();
+    }
+
+    // A quit signal while a pop-up, a box, the exit question, a file dialog
+    // or a busy dialog is open, each in an event loop of its own: the
+    // program's event loop ends with 0, connected or not, and no box is
+    // said. The bound judges only the end, from the signal.
+    void aQuitSignalEndsWhateverIsOpen_data()
+    {
+        QTest::addColumn<QString>("signal");
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<bool>("connected");
+        for (const char* signal : {"SIGTERM", "SIGHUP", "SIGINT"})
+            for (const char* open :
+                 {"setup pop-up", "message box", "exit question", "file dialog", "busy dialog"})
+                for (bool connected : {false, true})
+                    QTest::addRow("%s, %s, %s", signal, open, connected ? "connected" : "not connected")
+                        << signal << open << connected;
+    }
+
+    void aQuitSignalEndsWhateverIsOpen()
+    {
+        QFETCH(QString, signal);
+        QFETCH(QString, open);
+        QFETCH(bool, connected);
+        m_window = new MainWindow;
+        QVERIFY(WindowTest::showAimedAt(m_window, m_sim->port()));
+        if (connected) {
+            QSignalSpy data(m_window->worker(), &Tesmond::dataUpdated);
+            emit m_window->connectionDialog()->connectTo(QStringLiteral("127.0.0.1"));
+            QVERIFY(data.wait(8000));
+        }
+        // As the program's own start installs them.
+        MainWindow* window = m_window;
+        QuitSignals quitSignals([window] { window->endQuietly(); });
+        // Boxes wait for a user, as on a desktop.
+        AbstractMessageBox::setResponder([](AbstractMessageBox*) {});
+        AbstractMessageBox::clearShownBoxes();
+        QPointer<BusyDialog> busy;
+        QTimer::singleShot(0, m_window, [&] {
+            if (open == "setup pop-up")
+                m_window->findChild<QAbstractButton*>(QStringLiteral("helpBtn"))->click();
+            else if (open == "message box")
+                CustomInformationBox::information(QStringLiteral("Title"), QStringLiteral("Text"));
+            else if (open == "exit question")
+                QMetaObject::invokeMethod(m_window, "onExitButtonClicked");
+            else if (open == "file dialog")
+                FileDialog::getWritableDirectory(QDir::tempPath());
+            else {
+                busy = new BusyDialog(nullptr);
+                busy->setText(QStringLiteral("Busy"));
+                busy->show();
+            }
+        });
+        // The signal once the pop-up is up, in its own event loop where it
+        // has one.
+        QElapsedTimer sinceSignal;
+        QTimer sender;
+        connect(&sender, &QTimer::timeout, [&] {
+            QWidget* up = open == "busy dialog" ? busy.data() : QApplication::activeModalWidget();
+            if (!up || !up->isVisible() || up == m_window)
+                return;
+            sender.stop();
+            sinceSignal.start();
+            ::raise(signalNamed(signal));
+        });
+        sender.start(20);
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(30000);
+        const int rc = QCoreApplication::exec();
+        guard.stop();
+        sender.stop();
+        const qint64 took = sinceSignal.isValid() ? sinceSignal.elapsed() : -1;
+        delete busy;
+        QVERIFY2(took >= 0, "the pop-up never opened");
+        QCOMPARE(rc, 0);
+        QVERIFY2(took < 10000, qPrintable(QStringLiteral("the end took %1 ms").arg(took)));
+        QVERIFY(!m_window->isVisible());
+        // Only the box the row opened, no word of the end.
+        const int opened = open == "message box" || open == "exit question" ? 1 : 0;
+        QCOMPARE(AbstractMessageBox::shownBoxes().size(), opened);
+    }
+
+    // The end waits for a PC log whose disk is held (the window and the
+    // single-instance lock gone), and signals come: the child is the
+    // program's end with a log of its own. Once the disk answers, every row
+    // the log counted is in the file; a disk that does not answer within
+    // the bound after a signal gets the loss said, with the file's name and
+    // the rows' count, on standard error and in the program's log; the end
+    // gives 0 either way, its waits run however close the signals come.
+    void theEndKeepsTheLogsRowsUnderASignal_data()
+    {
+        QTest::addColumn<QString>("acts");
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("one signal, the disk answers") << "SIGTERM" << true;
+        QTest::newRow("two signals 20 ms apart, the disk answers") << "SIGTERM SIGTERM" << true;
+        QTest::newRow("a signal in the end's wait, the disk answers") << "SIGTERM, wait, SIGHUP" << true;
+        QTest::newRow("Ctrl+C twice, the disk answers") << "SIGINT, wait, SIGINT" << true;
+        QTest::newRow("one signal, the disk never answers") << "SIGTERM" << false;
+        QTest::newRow("two signals, the disk never answers") << "SIGTERM, wait, SIGTERM" << false;
+    }
+
+    void theEndKeepsTheLogsRowsUnderASignal()
+    {
+        QFETCH(QString, acts);
+        QFETCH(bool, answers);
+        QTemporaryDir place(TestEnv::root() + QStringLiteral("/end-XXXXXX"));
+        const QString folder = place.path() + QStringLiteral("/share");
+        const QString programLog = place.path() + QStringLiteral("/Tesmond.log");
+        QVERIFY(QDir().mkpath(folder));
+        HelperProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TESMOND_QUIT_CHILD"), folder);
+        env.insert(QStringLiteral("TESMOND_QUIT_CHILD_LOG"), programLog);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(child.waitForStarted());
+        QByteArray out;
+        QByteArray err;
+        const auto read = [&] {
+            out += child.readAllStandardOutput();
+            err += child.readAllStandardError();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((read(), out.contains("ready")), 20000);
+        const int counted = QByteArray(out.mid(out.indexOf("counted ") + 8)).split('\n').first().toInt();
+        QVERIFY(counted > 0);
+        QVERIFY(rowsIn(folder) < counted);
+
+        QElapsedTimer sinceFirst;
+        const QStringList steps = acts.split(QRegularExpression(QStringLiteral("[ ,]+")));
+        for (int i = 0; i < steps.size(); ++i) {
+            if (steps.at(i) == "wait") {
+                // The event loop has ended and the end waits for the log.
+                QTRY_VERIFY_WITH_TIMEOUT((read(), err.contains("ending")), 10000);
+                continue;
+            }
+            if (i > 0 && steps.at(i - 1) != "wait")
+                QThread::msleep(20);
+            QCOMPARE(::kill(child.processId(), signalNamed(steps.at(i))), 0);
+            if (!sinceFirst.isValid())
+                sinceFirst.start();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT((read(), err.contains("ending")), 10000);
+        if (answers) {
+            // The disk answers after the signals.
+            QFile release(place.path() + QStringLiteral("/release"));
+            QVERIFY(release.open(QIODevice::WriteOnly));
+        }
+        if (!child.waitForFinished(30000)) {
+            child.kill();
+            child.waitForFinished();
+            QFAIL("the end did not end");
+        }
+        read();
+        const qint64 took = sinceFirst.elapsed();
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        const int inFile = rowsIn(folder);
+        const QString said = QString::fromLocal8Bit(err);
+        if (answers) {
+            QCOMPARE(inFile, counted);
+            QVERIFY2(!said.contains("not written"), qPrintable(said));
+            return;
+        }
+        // Not waited for past the bound (judged with room for a loaded
+        // machine), and the loss said with the file and the count.
+        QVERIFY2(took >= QuitSignals::heldDiskBound.count() - 100 &&
+                     took < QuitSignals::heldDiskBound.count() + 8000,
+                 qPrintable(QStringLiteral("ended %1 ms after the signal").arg(took)));
+        const QString loss = QStringLiteral("the PC log %1: %2 rows logged were not written")
+                                 .arg(QDir::toNativeSeparators(folder + QStringLiteral("/log.csv")))
+                                 .arg(counted - inFile);
+        QVERIFY2(said.contains(QStringLiteral("tesmond: ") + loss), qPrintable(said));
+        QFile log(programLog);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY2(QString::fromLocal8Bit(log.readAll()).contains(loss), qPrintable(programLog));
+    }
+};
+
+namespace {
+
+// The child of theEndKeepsTheLogsRowsUnderASignal: a PC log in `folder`
+// whose writes are held once its file is there with its head, rows handed
+// to it, then the program's end as main() runs it. The writes go on once
+// the file "release" beside the folder exists.
+int endWithAHeldLog(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString folder = qEnvironmentVariable("TESMOND_QUIT_CHILD");
+    const QString programLog = qEnvironmentVariable("TESMOND_QUIT_CHILD_LOG");
+    auto log = std::make_shared<LogWriter>(LogWriter::Plan{folder, QStringLiteral("log"), 0, "head\n"});
+    bool opened = false;
+    LogWriter::Owner owner;
+    owner.opened = [&](const QString&) { opened = true; };
+    owner.failed = [](const QString& why) { std::fprintf(stderr, "failed: %s\n", qPrintable(why)); };
+    owner.written = [](int) {};
+    owner.stopped = [] {};
+    log->run(std::move(owner));
+    QElapsedTimer clock;
+    clock.start();
+    while (!opened && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!opened)
+        return 3;
+    WriteSeam::holdBelow(folder);
+    int counted = 0;
+    for (int i = 0; i < 20; ++i)
+        counted += log->push(QByteArray("row ") + QByteArray::number(i) + ",1.0\n") ? 1 : 0;
+    log.reset();
+    std::thread([release = QDir(folder).filePath(QStringLiteral("../release"))] {
+        while (!QFileInfo::exists(release))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        WriteSeam::release();
+    }).detach();
+    int result = 0;
+    {
+        QuitSignals quitSignals([] { QCoreApplication::exit(0); });
+        std::printf("counted %d\nready\n", counted);
+        std::fflush(stdout);
+        result = app.exec();
+    }
+    Store::letGoOfLogs();
+    std::fprintf(stderr, "ending\n");
+    std::fflush(stderr);
+    if (!QuitSignals::waitForLogs(programLog))
+        std::_Exit(result);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("TESMOND_QUIT_CHILD"))
+        return endWithAHeldLog(argc, argv);
+    TestEnv::prepare(argc, argv);
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("PA"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tesmond"));
+    TestQuitSignals tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_quitsignals.moc"
