@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -156,6 +157,53 @@ private slots:
         // Only the box the row opened, no word of the end.
         const int opened = open == "message box" || open == "exit question" ? 1 : 0;
         QCOMPARE(AbstractMessageBox::shownBoxes().size(), opened);
+    }
+
+    // The real program, idle and not connected: each quit signal, and two
+    // close together (the second while the end is under way), end it with
+    // 0, never by the signal's default action.
+    void theProgramEndsWithZero_data()
+    {
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<int>("apartMs");
+        QTest::newRow("SIGTERM") << QStringList{"SIGTERM"} << 0;
+        QTest::newRow("SIGHUP") << QStringList{"SIGHUP"} << 0;
+        QTest::newRow("SIGINT") << QStringList{"SIGINT"} << 0;
+        QTest::newRow("two SIGTERMs 5 ms apart") << QStringList{"SIGTERM", "SIGTERM"} << 5;
+        QTest::newRow("two SIGTERMs 20 ms apart") << QStringList{"SIGTERM", "SIGTERM"} << 20;
+        QTest::newRow("SIGTERM then SIGHUP 50 ms apart") << QStringList{"SIGTERM", "SIGHUP"} << 50;
+        QTest::newRow("Ctrl+C twice at once") << QStringList{"SIGINT", "SIGINT"} << 0;
+    }
+
+    void theProgramEndsWithZero()
+    {
+        QFETCH(QStringList, sent);
+        QFETCH(int, apartMs);
+        TestEnv::clearSettings();
+        const QString log = TestEnv::settingsDir() + QStringLiteral("/PA/Tesmond.log");
+        QFile::remove(log);
+        const auto started = [&] {
+            QFile f(log);
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains("\"Application started\"");
+        };
+        HelperProcess app;
+        app.start(TestEnv::binaryDir() + QStringLiteral("/tesmond"), QStringList());
+        QVERIFY(app.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(started(), 20000);
+        for (int i = 0; i < sent.size(); ++i) {
+            if (i > 0 && apartMs > 0)
+                QThread::msleep(apartMs);
+            // A later signal may find the program gone already.
+            const int sentOk = ::kill(app.processId(), signalNamed(sent.at(i)));
+            QVERIFY(sentOk == 0 || (i > 0 && errno == ESRCH));
+        }
+        if (!app.waitForFinished(20000)) {
+            app.kill();
+            app.waitForFinished();
+            QFAIL("the program did not end");
+        }
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
     }
 
     // The end waits for a PC log whose disk is held (the window and the
