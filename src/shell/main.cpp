@@ -8,7 +8,6 @@
 #include <QDir>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 int main(int argc, char** argv)
@@ -33,7 +32,8 @@ int main(int argc, char** argv)
 
     Application::skipUnusedOpenGl();
     int result = 0;
-    QString programLog;
+    // Once a quit signal came, the end below waits for no disk long.
+    QuitSignals::EndBound endBound;
     {
         Application app(argc, argv);
         QCoreApplication::setOrganizationName(QStringLiteral("PA"));
@@ -44,11 +44,11 @@ int main(int argc, char** argv)
                   "download folders is off");
         // Ended from outside (a logout, a shutdown, a kill, Ctrl+C): as
         // the user's close of the window, without a word.
-        // They stay caught after the event loop: the end below keeps its
-        // promise to the logs under a signal too.
+        // They stay caught after the event loop: the end keeps its promise
+        // to the logs under a signal too, within its bound.
         QuitSignals quitSignals([&app] { app.closeMainWindow(); });
         result = app.exec();
-        programLog = Application::logFilePath();
+        endBound.start(Application::logFilePath(), result);
         // However the event loop ended: no download goes on.
         Ftp::abandonEveryDownload();
         // A PC log closed with the window writes its last rows and closes
@@ -61,11 +61,7 @@ int main(int argc, char** argv)
     // what a download left there, which their threads write or remove once
     // the disk answers; the process ends after them.
     instance.reset();
-    // Once a quit signal came, a disk that does not answer holds the end
-    // only so long; what it did not take is said lost, and the process
-    // ends at once: the log's thread is still in a call to that disk.
-    if (!QuitSignals::waitForLogs(programLog))
-        std::_Exit(result);
+    Store::waitForLogs();
     FtpDownloadHelper::waitForDisks();
     return result;
 }

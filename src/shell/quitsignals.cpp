@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -79,44 +80,66 @@ void QuitSignals::onSignal()
         QCoreApplication::exit(0);
 }
 
-bool QuitSignals::waitForLogs(const QString& programLog)
+QuitSignals::EndBound::~EndBound()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ended = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void QuitSignals::EndBound::start(const QString& programLog, int result)
+{
+    m_thread = std::thread([this, programLog, result] { watch(programLog, result); });
+}
+
+void QuitSignals::EndBound::watch(QString programLog, int result)
 {
     using Clock = std::chrono::steady_clock;
-    // A signal cannot wake a wait: the wait looks for one twenty times a
-    // second, which costs nothing while the last rows reach a disk.
+    // A signal cannot wake the watch: it looks for one twenty times a second.
     constexpr std::chrono::milliseconds look{50};
     Clock::time_point giveUp = Clock::time_point::max();
-    while (!Store::waitForLogs(look)) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_wake.wait_for(lock, look, [this] { return m_ended; })) {
         if (giveUp == Clock::time_point::max() && received() > 0)
             giveUp = Clock::now() + heldDiskBound;
-        if (Clock::now() < giveUp)
-            continue;
-        QStringList lost;
-        for (const Store::LogLeft& log : Store::logsLeft()) {
-            const QString name = QDir::toNativeSeparators(log.name);
-            lost << (log.rows > 0
-                         ? QStringLiteral("the PC log %1: %2 rows logged were not written, its disk did "
-                                          "not answer within %3 s of the quit signal")
-                               .arg(name)
-                               .arg(log.rows)
-                               .arg(heldDiskBound.count() / 1000)
-                         : QStringLiteral("the PC log %1 was not closed, its disk did not answer within "
-                                          "%2 s of the quit signal")
-                               .arg(name)
-                               .arg(heldDiskBound.count() / 1000));
-        }
-        // The application object is gone; its handler still writes the
-        // program's log.
-        qInstallMessageHandler(&Application::messageHandler);
-        const bool logOpen = Application::openLog(programLog);
-        for (const QString& line : qAsConst(lost)) {
-            std::fprintf(stderr, "tesmond: %s\n", line.toLocal8Bit().constData());
-            if (logOpen)
-                qWarning().noquote() << line;
-        }
-        std::fflush(stderr);
-        Application::closeLog();
-        return false;
+        if (Clock::now() >= giveUp)
+            break;
     }
-    return true;
+    if (m_ended)
+        return;
+    const int seconds = int(heldDiskBound.count() / 1000);
+    QStringList said;
+    for (const Store::LogLeft& log : Store::logsLeft()) {
+        const QString name = QDir::toNativeSeparators(log.name);
+        said << (log.rows > 0 ? QStringLiteral("the PC log %1: %2 rows logged were not written, its disk did not "
+                                               "answer within %3 s of the quit signal")
+                                    .arg(name)
+                                    .arg(log.rows)
+                                    .arg(seconds)
+                              : QStringLiteral("the PC log %1 was not closed, its disk did not answer within %2 s "
+                                               "of the quit signal")
+                                    .arg(name)
+                                    .arg(seconds));
+    }
+    if (said.isEmpty())
+        said << QStringLiteral("a disk did not answer within %1 s of the quit signal; the program ended without "
+                               "waiting for it")
+                    .arg(seconds);
+    // The application object may be gone: its handler still writes the
+    // program's log, opened again for these lines.
+    qInstallMessageHandler(&Application::messageHandler);
+    const bool logOpen = Application::openLog(programLog);
+    for (const QString& line : qAsConst(said)) {
+        std::fprintf(stderr, "tesmond: %s\n", line.toLocal8Bit().constData());
+        if (logOpen)
+            qWarning().noquote() << line;
+    }
+    std::fflush(stderr);
+    Application::closeLog();
+    std::_Exit(result);
 }

@@ -4,7 +4,10 @@
 #include <QString>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 class QSocketNotifier;
 
@@ -16,7 +19,7 @@ class QSocketNotifier;
 // safely do; a second signal while the first is handled ends every event
 // loop at once. The signals stay caught until the process ends: the end's
 // waits after the event loop are not cut short by a signal's default
-// action, they are bounded by it (waitForLogs).
+// action, they are bounded by it (EndBound).
 class QuitSignals : public QObject
 {
     Q_OBJECT
@@ -28,18 +31,36 @@ public:
     // The quit signals received so far in this process.
     static int received();
 
-    // How long the end still waits for a log's disk once a quit signal came
-    // (counted from the later of the signal and the start of the wait).
+    // How long the program's end still waits for a disk once a quit signal
+    // came (counted from the later of the signal and the event loop's end).
     static constexpr std::chrono::milliseconds heldDiskBound{5000};
 
-    // The program's end waits for the PC logs' last rows: as long as their
-    // disks take, and once a quit signal came at most heldDiskBound more.
-    // Rows a disk did not take by then are said lost, with the log's name
-    // and their count, on standard error and in the program's log file
-    // `programLog`. True when every log ended; false when some were left
-    // (their threads are still in a call to their disk: the process must
-    // end without tearing down what they use).
-    static bool waitForLogs(const QString& programLog);
+    // The bound on the program's end, from the event loop's end to the
+    // process's: its waits (the PC logs' last rows, what downloads left)
+    // last as long as their disks take, but once a quit signal came, at
+    // most heldDiskBound more, however many come. Then the rows a log's disk
+    // did not take are said lost, with the log's file and their count, on
+    // standard error and in the program's log file, and the process ends at
+    // once with the event loop's result (the threads still in a call to a
+    // disk go with it).
+    class EndBound
+    {
+    public:
+        EndBound() = default;
+        // Ends the watch (main's end went its own way).
+        ~EndBound();
+        EndBound(const EndBound&) = delete;
+        EndBound& operator=(const EndBound&) = delete;
+        void start(const QString& programLog, int result);
+
+    private:
+        void watch(QString programLog, int result);
+
+        std::thread m_thread;
+        std::mutex m_mutex;
+        std::condition_variable m_wake;
+        bool m_ended = false;
+    };
 
 private:
     void onSignal();

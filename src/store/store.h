@@ -9,7 +9,6 @@
 #include <QTimer>
 
 #include <array>
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -109,10 +108,8 @@ public:
     static int closingLogs();
     static void letGoOfLogs();
     static void waitForLogs();
-    // The same wait for at most `most`: true when every log ended.
-    static bool waitForLogs(std::chrono::milliseconds most);
     // The logs not ended yet, each with the rows it counted that are not in
-    // its file yet.
+    // its file yet (what an end that waits no longer loses).
     struct LogLeft
     {
         QString name; // its file, or its folder while it has none

@@ -668,12 +668,6 @@ void LogWriter::waitForAll()
     g_runningEnded.wait(lock, [] { return g_running == 0; });
 }
 
-bool LogWriter::waitForAll(std::chrono::milliseconds most)
-{
-    std::unique_lock<std::mutex> lock(g_runningMutex);
-    return g_runningEnded.wait_for(lock, most, [] { return g_running == 0; });
-}
-
 std::vector<LogWriter::Left> LogWriter::left()
 {
     std::vector<std::shared_ptr<LogWriter>> running;
@@ -1217,11 +1211,6 @@ void Store::letGoOfLogs()
 void Store::waitForLogs()
 {
     LogWriter::waitForAll();
-}
-
-bool Store::waitForLogs(std::chrono::milliseconds most)
-{
-    return LogWriter::waitForAll(most);
 }
 
 std::vector<Store::LogLeft> Store::logsLeft()

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QString>
 
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -70,8 +69,6 @@ public:
     static int running();
     static void letGoOfAll();
     static void waitForAll();
-    // The same wait, for at most `most`: true when every writer ended.
-    static bool waitForAll(std::chrono::milliseconds most);
     // A writer not ended yet: its file (its folder while it has none) and
     // the rows handed to it that are not in the file yet.
     struct Left

@@ -306,7 +306,8 @@ namespace {
 
 // The child of theEndKeepsTheLogsRowsUnderASignal: a PC log in `folder`
 // whose writes are held once its file is there with its head, rows handed
-// to it, then the program's end as main() runs it. The writes go on once
+// to it, then the program's end as main() runs it (the event loop ended
+// by the quit signal as by the window's quiet end). The writes go on once
 // the file "release" beside the folder exists.
 int endWithAHeldLog(int argc, char** argv)
 {
@@ -338,17 +339,18 @@ int endWithAHeldLog(int argc, char** argv)
         WriteSeam::release();
     }).detach();
     int result = 0;
+    QuitSignals::EndBound endBound;
     {
         QuitSignals quitSignals([] { QCoreApplication::exit(0); });
         std::printf("counted %d\nready\n", counted);
         std::fflush(stdout);
         result = app.exec();
+        endBound.start(programLog, result);
     }
     Store::letGoOfLogs();
     std::fprintf(stderr, "ending\n");
     std::fflush(stderr);
-    if (!QuitSignals::waitForLogs(programLog))
-        std::_Exit(result);
+    Store::waitForLogs();
     return result;
 }
 
