@@ -116,19 +116,21 @@ void QuitSignals::EndBound::watch(QString programLog, int result)
     QStringList said;
     for (const Store::LogLeft& log : Store::logsLeft()) {
         const QString name = QDir::toNativeSeparators(log.name);
-        said << (log.rows > 0 ? QStringLiteral("the PC log %1: %2 rows logged were not written, its disk did not "
-                                               "answer within %3 s of the quit signal")
-                                    .arg(name)
-                                    .arg(log.rows)
-                                    .arg(seconds)
-                              : QStringLiteral("the PC log %1 was not closed, its disk did not answer within %2 s "
-                                               "of the quit signal")
-                                    .arg(name)
-                                    .arg(seconds));
+        said << (log.rows > 0
+                     ? QStringLiteral("the PC log %1: %2 rows logged were not written, its disk did not "
+                                      "answer within %3 s of the quit signal")
+                           .arg(name)
+                           .arg(log.rows)
+                           .arg(seconds)
+                     : QStringLiteral("the PC log %1 was not closed, its disk did not answer within %2 s "
+                                      "of the quit signal")
+                           .arg(name)
+                           .arg(seconds));
     }
     if (said.isEmpty())
-        said << QStringLiteral("a disk did not answer within %1 s of the quit signal; the program ended without "
-                               "waiting for it")
+        said << QStringLiteral(
+                    "a disk did not answer within %1 s of the quit signal; the program ended without "
+                    "waiting for it")
                     .arg(seconds);
     // The application object may be gone: its handler still writes the
     // program's log, opened again for these lines.
