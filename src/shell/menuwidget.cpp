@@ -140,6 +140,12 @@ void MenuWidget::fitToScreen()
     m_scrollArea->setFixedSize(whole);
     m_contentFrame->updateGeometry();
     // What the dialog needs around the page: title bar, frame and margins.
+    // The nested layouts keep the sizes of the last fit until told: a
+    // shown dialog fitted again (another screen area) would count the old
+    // scroll area's size.
+    for (QLayout* nested : {static_cast<QLayout*>(m_contentLayout), static_cast<QLayout*>(m_outerLayout),
+                            static_cast<QLayout*>(ui->verticalLayout)})
+        nested->invalidate();
     const QSize around = ui->verticalLayout->totalMinimumSize() - whole;
     const QSize room = PopupPlacement::availableArea(m_anchor ? m_anchor.data() : this).size() - around;
     QSize shown = whole;

@@ -259,8 +259,6 @@ void TestSetupPagesDpi::naturalSizeWhereTheScreenHasRoom()
     QFETCH(QString, module);
     QFETCH(QRect, screen);
     QFETCH(bool, roomAt100);
-    if (scaleRate() != 1.0f)
-        QSKIP("at 100 % only: the larger scales' fit is checked by controlsApartAndReachable");
     const ScreenArea area(screen, screen.adjusted(0, 0, 0, -40));
     QVERIFY(area.applied());
     QWidget* page = nullptr;
