@@ -1,6 +1,7 @@
 #include "controls/popupplacement.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QDialog>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
@@ -10,11 +11,36 @@ namespace PopupPlacement {
 
 namespace {
 QPointer<QWidget> g_mainWindow;
+
+// Every screen's change of area, now and of screens added later, runs
+// refitShown once; queued, so that the main window (which follows its
+// screen's signal directly) has taken the new area before its pop-ups are
+// centred on it. Set up once, by the first placement.
+void followScreens()
+{
+    static const bool following = [] {
+        auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+        if (!app)
+            return false;
+        const auto follow = [app](QScreen* screen) {
+            QObject::connect(screen, &QScreen::availableGeometryChanged, app, &refitShown,
+                             Qt::QueuedConnection);
+        };
+        for (QScreen* screen : QGuiApplication::screens())
+            follow(screen);
+        QObject::connect(app, &QGuiApplication::screenAdded, app, follow);
+        // The windows of a screen that went are on another one now.
+        QObject::connect(app, &QGuiApplication::screenRemoved, app, &refitShown, Qt::QueuedConnection);
+        return true;
+    }();
+    Q_UNUSED(following)
+}
 } // namespace
 
 QPoint centred(const QSize& size, const QRect& anchor, const QRect& available)
 {
-    QPoint p(anchor.x() + (anchor.width() - size.width()) / 2, anchor.y() + (anchor.height() - size.height()) / 2);
+    QPoint p(anchor.x() + (anchor.width() - size.width()) / 2,
+             anchor.y() + (anchor.height() - size.height()) / 2);
     if (available.isEmpty())
         return p;
     p.setX(qMin(p.x(), available.right() + 1 - size.width()));
@@ -38,6 +64,7 @@ QRect availableArea(const QWidget* anchor, const QPoint& fallback)
 
 void centreOn(QWidget* popup, const QWidget* anchor)
 {
+    followScreens();
     const QRect area = availableArea(anchor, popup->geometry().center());
     const QRect target = anchor ? anchor->window()->frameGeometry() : area;
     const QPoint p = centred(popup->frameGeometry().size(), target, area);
@@ -48,6 +75,7 @@ void centreOn(QWidget* popup, const QWidget* anchor)
 void setMainWindow(QWidget* window)
 {
     g_mainWindow = window;
+    followScreens();
 }
 
 QWidget* mainWindow()
@@ -63,6 +91,32 @@ void centreOnOwner(QWidget* popup)
     if (owner && !owner->isVisible())
         owner = nullptr;
     centreOn(popup, owner);
+}
+
+QEvent::Type areaChangeEvent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+void refitShown()
+{
+    for (QWidget* popup : QApplication::topLevelWidgets()) {
+        if (popup == mainWindow() || !popup->isVisible() || !qobject_cast<QDialog*>(popup))
+            continue;
+        QEvent changed(areaChangeEvent());
+        changed.ignore();
+        QCoreApplication::sendEvent(popup, &changed);
+        if (changed.isAccepted())
+            continue;
+        // What the frame adds to the pop-up's own size stays around it.
+        const QSize frame = popup->frameGeometry().size() - popup->size();
+        const QWidget* owner = popup->parentWidget() ? popup->parentWidget() : mainWindow();
+        const QSize room = availableArea(owner && owner->isVisible() ? owner : popup).size() - frame;
+        if (popup->width() > room.width() || popup->height() > room.height())
+            popup->resize(popup->size().boundedTo(room));
+        centreOnOwner(popup);
+    }
 }
 
 } // namespace PopupPlacement

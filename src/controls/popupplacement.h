@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -8,7 +9,8 @@ class QWidget;
 
 // Where the program's pop-ups (the framed settings dialog, the message boxes)
 // stand: centred on the window they belong to and kept within the available
-// area of that window's screen.
+// area of that window's screen, when they open and again whenever a screen's
+// available area changes while they are open.
 namespace PopupPlacement {
 
 // The top-left corner for a pop-up of `size` centred on `anchor` and kept
@@ -32,5 +34,18 @@ QWidget* mainWindow();
 // Centres the shown top-level `popup` on its parent's window, or on the main
 // window while that is visible, or else on the screen.
 void centreOnOwner(QWidget* popup);
+
+// The event every shown pop-up (a dialog window other than the main window)
+// is sent once a screen's available area has changed (a new resolution, a
+// panel shown or moved, a screen gone), after the main window has taken the
+// new area. A pop-up that fits its contents to the area itself handles it
+// (and accepts it); any other one is bounded to the area, as far as its
+// least size lets it, and centred on its owner as when it opened.
+QEvent::Type areaChangeEvent();
+
+// Fits every shown pop-up to the available area as a change of area does.
+// From the first pop-up placed (or the main window set) on, every change of
+// a screen's area runs it once, after the change's other receivers.
+void refitShown();
 
 } // namespace PopupPlacement

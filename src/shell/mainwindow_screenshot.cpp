@@ -80,10 +80,15 @@ QPixmap MainWindow::wholePicture()
         return grab();
     // The body scrolls: the picture shows all of it, unscrolled, under the
     // title bar stretched over its width, as the window would be drawn on a
-    // screen that holds it (and no scroll bar).
+    // screen that holds it (and no scroll bar). There the body has at least
+    // the room the window's own size leaves it: in the scroll area, the
+    // scroll bar across takes its height from the body.
     const QRect area = bodyArea->geometry();
     const QRect title = ui->titleFrame->geometry();
-    const QSize whole(width() - area.width() + body->width(), height() - area.height() + body->height());
+    const QSize around = size() - area.size();
+    const QSize shown = body->size();
+    const QSize full = shown.expandedTo((m_scaledSize.isValid() ? m_scaledSize : size()) - around);
+    const QSize whole = around + full;
     QPixmap picture(whole * devicePixelRatioF());
     picture.setDevicePixelRatio(devicePixelRatioF());
     // The window's background (its style sheet's black) shows along its
@@ -94,7 +99,13 @@ QPixmap MainWindow::wholePicture()
     ui->titleFrame->setGeometry(title.adjusted(0, 0, whole.width() - width(), 0));
     ui->titleFrame->render(&painter, title.topLeft());
     ui->titleFrame->setGeometry(title);
+    // Drawn at that size, then given back the one the scroll area gives it
+    // (which, watching the body, would put its own back at once).
+    body->removeEventFilter(bodyArea);
+    body->resize(full);
     body->render(&painter, area.topLeft(), QRegion(), QWidget::DrawChildren);
+    body->resize(shown);
+    body->installEventFilter(bodyArea);
     return picture;
 }
 

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -34,9 +33,7 @@ QSize wholeSize(const QWidget* page)
 MenuWidget::MenuWidget(QWidget* parent) : QDialog(parent), ui(new Ui::CommonMenuWidget)
 {
     ui->setupUi(this);
-    // The form's largest size bounds a page's preferred size (see
-    // fitToScreen); the dialog itself grows past it where a page needs more.
-    m_formMost = maximumSize();
+    // As large as its page wants (see fitToScreen), not the form's size.
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     setObjectName(QStringLiteral("menuwidget"));
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
@@ -133,32 +130,23 @@ void MenuWidget::fitToScreen()
     QWidget* page = m_scrollArea->widget();
     if (!page)
         return;
-    const QSize preferred = wholeSize(page);
-    m_pageSize = preferred;
-    m_scrollArea->setFixedSize(preferred);
-    m_contentFrame->updateGeometry();
-    // What the dialog needs around the page: title bar, frame and margins.
-    const QSize around = ui->verticalLayout->totalMinimumSize() - preferred;
-    // The dialog is as high as a window first shown at its preferred size
-    // is: at most the form's largest height and two thirds of its screen's.
-    // A page that would like more takes what is left, never less than its
-    // least height (no empty band under a tab that asks for more than it
-    // shows). Its width is the one it asks for: narrower, its controls
-    // would be cut.
-    int most = m_formMost.height();
-    const QWidget* on = m_anchor ? m_anchor.data() : this;
-    if (const QScreen* screen = on->screen() ? on->screen() : QGuiApplication::primaryScreen())
-        most = qMin(most, screen->geometry().height() * 2 / 3);
-    // Its least height as a layout takes it: the one the page sets, where it
-    // sets one, else what its own layout needs.
-    const int least = page->minimumHeight() > 0 ? page->minimumHeight() : page->minimumSizeHint().height();
-    const QSize whole(preferred.width(), qMax(qMin(preferred.height(), most - around.height()), least));
-    // The page keeps that size also where it scrolls: squeezed below it,
-    // its rows would run into each other.
+    // The page has its whole preferred size, each of its rows as its layout
+    // wants it, wherever the screen has room for that; where it has not,
+    // the page keeps that size and scrolls (squeezed, its rows would run
+    // into each other).
+    const QSize whole = wholeSize(page);
+    m_pageSize = whole;
     page->resize(whole);
     m_scrollArea->setFixedSize(whole);
     m_contentFrame->updateGeometry();
     // What the dialog needs around the page: title bar, frame and margins.
+    // The nested layouts keep the sizes of the last fit until told: a
+    // shown dialog fitted again (another screen area) would count the old
+    // scroll area's size.
+    for (QLayout* nested : {static_cast<QLayout*>(m_contentLayout), static_cast<QLayout*>(m_outerLayout),
+                            static_cast<QLayout*>(ui->verticalLayout)})
+        nested->invalidate();
+    const QSize around = ui->verticalLayout->totalMinimumSize() - whole;
     const QSize room = PopupPlacement::availableArea(m_anchor ? m_anchor.data() : this).size() - around;
     QSize shown = whole;
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scrollArea);
@@ -173,8 +161,21 @@ void MenuWidget::fitToScreen()
     adjustSize();
     // As high as what it holds needs, on every screen: what a window is
     // first given (its preferred height, up to two thirds of its screen)
-    // would, on a tall screen, spread an empty band above and below the page.
+    // would cut the page or, on a tall screen, spread an empty band above
+    // and below it.
     resize(width(), minimumSizeHint().height());
+}
+
+bool MenuWidget::event(QEvent* event)
+{
+    if (event->type() == PopupPlacement::areaChangeEvent()) {
+        event->accept();
+        fitToScreen();
+        if (!m_titleBar->dragging)
+            placeOnAnchor();
+        return true;
+    }
+    return QDialog::event(event);
 }
 
 bool MenuWidget::eventFilter(QObject* watched, QEvent* event)

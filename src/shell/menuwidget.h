@@ -50,6 +50,10 @@ public:
     QHBoxLayout* outerLayout() const { return m_outerLayout; }
 
 protected:
+    // A change of the screen's available area (PopupPlacement) fits the
+    // page to the new area and centres the dialog again, as its show does;
+    // one the user is dragging stays under the pointer.
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -65,8 +69,6 @@ private:
     QScrollArea* m_scrollArea;
     // The page's preferred size when the dialog was last fitted to it.
     QSize m_pageSize;
-    // The form's largest size: its height bounds a page's preferred one.
-    QSize m_formMost;
 
     // Gives the page's scroll area the page's whole size, or what the
     // available area of the screen leaves room for when that is less.

@@ -9,6 +9,7 @@
 #include "support/layoutcheck.h"
 #include "support/liveinstrument.h"
 #include "support/programlook.h"
+#include "support/screenarea.h"
 #include "support/testenv.h"
 
 #include "controls/dpiscale.h"
@@ -22,6 +23,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QResource>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QFrame>
 #include <QScrollArea>
@@ -66,6 +68,8 @@ private slots:
     void controlsApartAndReachable();
     void tabRestsOnlyOnSeenControls_data() { controlsApartAndReachable_data(); }
     void tabRestsOnlyOnSeenControls();
+    void naturalSizeWhereTheScreenHasRoom_data();
+    void naturalSizeWhereTheScreenHasRoom();
 
 private:
     // The settings page of `module` of a linked Forlin, in the row's language.
@@ -232,6 +236,76 @@ void TestSetupPagesDpi::tabRestsOnlyOnSeenControls()
     for (const QString& fault : qAsConst(faults))
         qWarning().noquote() << fault;
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 Tab stops the user cannot see").arg(faults.size())));
+}
+
+// On a screen with room for it, a pop-up shows its page at the page's whole
+// preferred size, each tab's rows as their layouts want them (none squeezed);
+// where the screen has no room for that, the pop-up lies within its
+// available area and what it cannot hold scrolls. At 100 % a 1024 x 768
+// screen (a 40 pixel panel taken off) has room for the system settings.
+void TestSetupPagesDpi::naturalSizeWhereTheScreenHasRoom_data()
+{
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<bool>("roomAt100");
+    for (const char* module : {"sysSettingsModule", "rangeModule"}) {
+        QTest::addRow("%s 1024x768", module) << module << QRect(0, 0, 1024, 768) << true;
+        QTest::addRow("%s 1280x800", module) << module << QRect(0, 0, 1280, 800) << true;
+    }
+}
+
+void TestSetupPagesDpi::naturalSizeWhereTheScreenHasRoom()
+{
+    QFETCH(QString, module);
+    QFETCH(QRect, screen);
+    QFETCH(bool, roomAt100);
+    const ScreenArea area(screen, screen.adjusted(0, 0, 0, -40));
+    QVERIFY(area.applied());
+    QWidget* page = nullptr;
+    settingsPage(module, false, &page);
+    QVERIFY(page);
+    MenuWidget popup;
+    popup.setTitleText(page->windowTitle());
+    popup.setWidget(page);
+    // The page goes back to its module however the test ends.
+    const auto giveBack = qScopeGuard([&] {
+        popup.removeWidget(page);
+        page->setParent(nullptr);
+        page->hide();
+    });
+    popup.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&popup));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    const QRect available = PopupPlacement::availableArea(&popup);
+    const QSize preferred = page->sizeHint().expandedTo(page->minimumSizeHint()).expandedTo(page->minimumSize());
+    const QSize around = popup.size() - popup.scrollArea()->size();
+    const bool room = available.width() >= preferred.width() + around.width() &&
+                      available.height() >= preferred.height() + around.height();
+    const QString what = QStringLiteral("pop-up %1x%2, page %3x%4, preferred %5x%6, area %7x%8")
+                             .arg(popup.width()).arg(popup.height()).arg(page->width()).arg(page->height())
+                             .arg(preferred.width()).arg(preferred.height())
+                             .arg(available.width()).arg(available.height());
+    qInfo().noquote() << what;
+    if (roomAt100 && scaleRate() == 1.0f)
+        QVERIFY2(room, qPrintable(what));
+    QTRY_VERIFY2(available.contains(popup.frameGeometry()), qPrintable(what));
+    if (room) {
+        QCOMPARE(page->size(), preferred);
+        QCOMPARE(popup.scrollArea()->viewport()->size(), preferred);
+        // Every tab at least as high as its rows want.
+        if (auto* tabs = qobject_cast<QTabWidget*>(page)) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QWidget* tab = tabs->widget(i);
+                QVERIFY2(tab->height() >= tab->sizeHint().height(),
+                         qPrintable(QStringLiteral("%1 %2 high for rows of %3")
+                                        .arg(tab->objectName()).arg(tab->height()).arg(tab->sizeHint().height())));
+            }
+            tabs->setCurrentIndex(0);
+        }
+    }
 }
 
 TESMOND_TEST_MAIN(TestSetupPagesDpi)

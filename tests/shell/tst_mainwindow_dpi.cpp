@@ -196,6 +196,8 @@ private slots:
         QTest::newRow("1280x800") << QRect(0, 0, 1280, 760);
         QTest::newRow("1366x768") << QRect(0, 0, 1366, 728);
         QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1040);
+        // Smaller than the form's size at 100 %.
+        QTest::newRow("1024x768") << QRect(0, 0, 1024, 728);
         QTest::newRow("holds the window") << QRect(0, 0, 3000, 2000);
     }
 
@@ -475,6 +477,9 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         Settings::setValue(QStringLiteral("system/imagePath"), folder);
         MainWindow w;
+        // The window's size where the area holds all of it.
+        showFitted(w, QRect(0, 0, 4000, 3000));
+        const QSize whole = w.size();
         showFitted(w, available);
         auto* clock = w.findChild<QLabel*>(QStringLiteral("dateTimeLbl"));
         QVERIFY(clock);
@@ -496,8 +501,9 @@ private slots:
             QCOMPARE(saved.size(), w.size());
             return;
         }
-        QVERIFY2(saved.width() >= w.width() && saved.height() >= w.height() && saved.size() != w.size(),
-                 qPrintable(QStringLiteral("%1x%2").arg(saved.width()).arg(saved.height())));
+        // All of the window's body: the size the window has where it is
+        // not cut.
+        QCOMPARE(saved.size(), whole);
         // The flash over the window goes first.
         QPointer<WinScreenShot> flash = w.findChild<WinScreenShot*>();
         QTRY_VERIFY(flash.isNull());
@@ -507,21 +513,21 @@ private slots:
         QCoreApplication::processEvents();
         QTRY_COMPARE(w.size(), saved.size());
         QTRY_VERIFY(!area->horizontalScrollBar()->isVisible() && !area->verticalScrollBar()->isVisible());
-        QImage whole = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QImage drawn = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
         saved = saved.convertToFormat(QImage::Format_RGB32);
         // The clock may have ticked in between.
         const QRect ticking(clock->mapTo(&w, QPoint()), clock->size());
-        for (QImage* image : {&saved, &whole}) {
+        for (QImage* image : {&saved, &drawn}) {
             QPainter painter(image);
             painter.fillRect(ticking, Qt::gray);
         }
         int differing = 0;
-        for (int y = 0; y < whole.height(); ++y)
-            for (int x = 0; x < whole.width(); ++x)
-                differing += whole.pixel(x, y) != saved.pixel(x, y);
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                differing += drawn.pixel(x, y) != saved.pixel(x, y);
         if (differing > 0) {
             saved.save(folder + QStringLiteral("/../screenshot-saved.png"));
-            whole.save(folder + QStringLiteral("/../screenshot-whole.png"));
+            drawn.save(folder + QStringLiteral("/../screenshot-whole.png"));
         }
         QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ (pictures in %2)").arg(differing).arg(TestEnv::root())));
     }

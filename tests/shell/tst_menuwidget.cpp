@@ -267,33 +267,35 @@ private slots:
         QCOMPARE(dialog.scrollArea()->horizontalScrollBar()->maximum(), qMax(0, grownSize.width() - port->width()));
     }
 
-    // A page that would like to be higher than the form's largest size (541)
-    // gets what that leaves, down to its least height, and shows it all
-    // without scrolling; a page whose least height is more gets that. Its
-    // width is the one it asks for.
-    void boundsThePagesPreferredSize_data()
+    // A page has its whole preferred size, whatever the form's own size
+    // (541 high): where the screen's available area has room for it, the
+    // dialog shows all of it; where it has not, the dialog lies within the
+    // area and the page, still whole, scrolls. Its width is the one it asks
+    // for.
+    void givesThePageItsPreferredSize_data()
     {
         QTest::addColumn<QSize>("least");
         QTest::addColumn<QSize>("preferred");
-        QTest::addColumn<QSize>("expected"); // empty: what the bound leaves
-        QTest::addColumn<QRect>("screen");   // empty: the offscreen 800 x 600
-        QTest::newRow("fits") << QSize(200, 100) << QSize(300, 200) << QSize(300, 200) << QRect();
-        QTest::newRow("wants more") << QSize(200, 100) << QSize(300, 1000) << QSize() << QRect();
-        QTest::newRow("needs more") << QSize(200, 450) << QSize(300, 1000) << QSize(300, 450) << QRect();
-        QTest::newRow("wide") << QSize(200, 100) << QSize(700, 200) << QSize(700, 200) << QRect();
+        QTest::addColumn<QRect>("screen"); // empty: the offscreen 800 x 600
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("fits") << QSize(200, 100) << QSize(300, 200) << QRect() << false;
+        QTest::newRow("wants more than the form") << QSize(200, 100) << QSize(300, 480) << QRect() << false;
+        QTest::newRow("wants more than the screen") << QSize(200, 100) << QSize(300, 1000) << QRect() << true;
+        QTest::newRow("needs more") << QSize(200, 450) << QSize(300, 1000) << QRect() << true;
+        QTest::newRow("wide") << QSize(200, 100) << QSize(700, 200) << QRect() << false;
         // A screen with room to spare for what the page would like.
         QTest::newRow("wants more, 1920x1080")
-            << QSize(200, 100) << QSize(300, 1000) << QSize() << QRect(0, 0, 1920, 1080);
+            << QSize(200, 100) << QSize(300, 900) << QRect(0, 0, 1920, 1080) << false;
         QTest::newRow("needs more, 1920x1080")
-            << QSize(200, 450) << QSize(300, 1000) << QSize(300, 450) << QRect(0, 0, 1920, 1080);
+            << QSize(200, 450) << QSize(300, 900) << QRect(0, 0, 1920, 1080) << false;
     }
 
-    void boundsThePagesPreferredSize()
+    void givesThePageItsPreferredSize()
     {
         QFETCH(QSize, least);
         QFETCH(QSize, preferred);
-        QFETCH(QSize, expected);
         QFETCH(QRect, screen);
+        QFETCH(bool, scrolls);
         const ScreenArea area(screen.isValid() ? screen : QGuiApplication::primaryScreen()->geometry());
         QVERIFY(area.applied());
         MenuWidget dialog;
@@ -308,14 +310,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QWidget* port = dialog.scrollArea()->viewport();
-        QTRY_COMPARE(port->size(), page->size());
-        if (expected.isValid()) {
-            QCOMPARE(page->size(), expected);
-        } else {
-            QVERIFY2(dialog.height() <= 541 && page->height() >= least.height() && page->height() < preferred.height() &&
-                         page->width() == preferred.width(),
-                     qPrintable(QStringLiteral("dialog %1 high, page %2").arg(dialog.height()).arg(page->height())));
-        }
+        QTRY_COMPARE(page->size(), preferred);
+        QTRY_VERIFY(PopupPlacement::availableArea(&dialog).contains(dialog.frameGeometry()));
+        if (scrolls)
+            QCOMPARE(dialog.scrollArea()->verticalScrollBar()->maximum(), preferred.height() - port->height());
+        else
+            QCOMPARE(port->size(), preferred);
         // Whatever the screen leaves room for, the dialog is just what its
         // title bar, frame and page need: no empty band above or below the
         // page.
@@ -505,6 +505,100 @@ private slots:
         QVERIFY2((shown.topLeft() - expectedPlace(shown.size(), w.frameGeometry(), area)).manhattanLength() <= 2,
                  qPrintable(where));
         QVERIFY(w.isVisible());
+        WindowTest::end();
+    }
+
+    // A pop-up open while the screen's available area changes (another
+    // resolution, a panel shown) follows it, as the window does: after each
+    // change it lies within the new area, centred on the window as far as
+    // the area lets it, and a page the area has no room for scrolls.
+    void openPopupFollowsTheScreen_data()
+    {
+        QTest::addColumn<bool>("box");
+        QTest::newRow("settings pop-up") << false;
+        QTest::newRow("exit question") << true;
+    }
+
+    void openPopupFollowsTheScreen()
+    {
+        QFETCH(bool, box);
+        WindowTest::begin(-1);
+        const auto panelled = [](int width, int height) {
+            return std::make_pair(QRect(0, 0, width, height), QRect(0, 0, width, height - 40));
+        };
+        const auto large = panelled(1920, 1080);
+        const ScreenArea start(large.first, large.second);
+        QVERIFY(start.applied());
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.move(large.second.center() - QPoint(w.frameGeometry().width() / 2, w.frameGeometry().height() / 2));
+        QTRY_VERIFY(large.second.contains(w.frameGeometry()));
+        // Taller than the smaller screens leave room for.
+        auto* page = new QWidget;
+        page->setWindowTitle(QStringLiteral("Range"));
+        page->setMinimumSize(600, 900);
+
+        QStringList faults;
+        int looked = 0;
+        const auto follow = [&](QWidget* popup) {
+            for (const auto& screen : {panelled(1280, 800), panelled(1024, 768)}) {
+                const ScreenArea changed(screen.first, screen.second);
+                if (!changed.applied()) {
+                    faults << QStringLiteral("screen not changed");
+                    return;
+                }
+                const QRect area = screen.second;
+                const auto placed = [&] {
+                    const QRect shown = popup->frameGeometry();
+                    return area.contains(w.frameGeometry()) && area.contains(shown) &&
+                           (shown.topLeft() - expectedPlace(shown.size(), w.frameGeometry(), area))
+                                   .manhattanLength() <= 2;
+                };
+                if (!QTest::qWaitFor(placed, 10000)) {
+                    faults << QStringLiteral("%1 for the window at %2 on %3")
+                                  .arg(describe(popup->frameGeometry()), describe(w.frameGeometry()),
+                                       describe(area));
+                    continue;
+                }
+                ++looked;
+                auto* menu = qobject_cast<MenuWidget*>(popup);
+                if (!menu)
+                    continue;
+                // All of the page within reach: what the pop-up cannot show
+                // is scrolled to.
+                QScrollBar* bar = menu->scrollArea()->verticalScrollBar();
+                const int hidden = page->height() - menu->scrollArea()->viewport()->height();
+                if (page->height() < page->minimumHeight() || hidden <= 0 || bar->maximum() != hidden)
+                    faults << QStringLiteral("page %1 high, %2 of it hidden, scrolls by %3 on %4")
+                                  .arg(page->height()).arg(hidden).arg(bar->maximum()).arg(describe(area));
+            }
+        };
+        if (box) {
+            QString text;
+            AbstractMessageBox::setResponder([&](AbstractMessageBox* question) {
+                if (QTest::qWaitForWindowExposed(question)) {
+                    text = question->text();
+                    follow(question);
+                }
+                question->reject();
+            });
+            QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("btnExit")), Qt::LeftButton);
+            QCOMPARE(text, QStringLiteral("Are you sure you want to exit Vantrel?"));
+            delete page;
+        } else {
+            QObject firstTurn;
+            QTimer::singleShot(0, &firstTurn, [&] {
+                MenuWidget* popup = w.settingsPopup();
+                if (popup && QTest::qWaitForWindowExposed(popup))
+                    follow(popup);
+                if (popup)
+                    popup->reject();
+            });
+            emit w.worker()->showSettingsWidget(page);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        QCOMPARE(looked, 2);
         WindowTest::end();
     }
 
