@@ -641,7 +641,7 @@ private slots:
     {
         QFETCH(qint64, size);
         QFETCH(int, answer);
-        const int delayMs = qEnvironmentVariableIntValue("VANTREL_FUSE_CALL_DELAY_MS");
+        const double delayMs = qEnvironmentVariable("VANTREL_FUSE_CALL_DELAY_MS").toDouble(); // "200.0"
         const QString server = qEnvironmentVariable("TESMOND_FUSE_SERVER_TMPDIR");
         if (delayMs < 200 || server.isEmpty())
             QSKIP("needs the FUSE pass-through at 200 ms a call (shell/tst_mainwindow_storefiles_on_far_share)");
