@@ -1105,6 +1105,8 @@ void Store::beginLog()
     owner.written = [this](int rows) {
         for (int k = 0; k < rows; ++k)
             emit countChanged(++m_written);
+        if (m_needDoReset && isLogSettled())
+            reset();
     };
     owner.stopped = [this, log] { logStopped(log); };
     m_log->run(std::move(owner));
@@ -1496,8 +1498,11 @@ void Store::basicCells(QString& row, uint e) const
 void Store::store(const QDateTime& stamp)
 {
     if (m_needDoReset) {
+        // The log that took its last row ends once that row is in the file
+        // (and counted): a closed log counts no more.
         qDebug() << "Store::store needDoReset";
-        reset();
+        if (isLogSettled())
+            reset();
         return;
     }
     if (m_holdOn && m_count > 0) {
