@@ -14,7 +14,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-wqy-microhei                      # test.sh: the widget tests' fonts
   fonts-urw-base35                                          # test.sh: a desktop's "Arial" (Nimbus Sans) for the layout tests
   xvfb xauth vsftpd python3 python3-pyftpdlib               # test.sh, run.sh, ftp-sample.sh
-  python3-fusepy                                            # test.sh: the store tests on FUSE
+  python3-fusepy fusefat dosfstools                         # test.sh: the store tests on FUSE, and on a real FAT volume
   clang libclang-rt-14-dev                                  # fuzz.sh
   x11-utils xdotool procps                                  # measure-startup.sh (xwininfo, xdotool)
   inotify-tools                                             # measure-frame.sh (settings-file writes; xdotool above)

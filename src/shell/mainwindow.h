@@ -18,7 +18,6 @@ class KvtFile;
 class ProgressWidget;
 class StoreConversionDialog;
 class FileExplorer;
-struct FileIdentity;
 class LoadDialog;
 class MenuWidget;
 class QScreen;
@@ -209,7 +208,7 @@ private:
     void refitToArea(const QRect& available);
     void fitSize(const QRect& available);
     void placeWithin(const QRect& available);
-    bool convertKvtFile(const QString& kvtFile, const QString& csvFile, const FileIdentity& agreed);
+    bool convertKvtFile(const QString& kvtFile, const QString& csvFile);
     // Ends a running batch conversion for good because the window goes or
     // the program ends: its conversion is cancelled, no further file starts
     // and no box tells the end.

@@ -23,6 +23,10 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 namespace {
 
 const QString kStoreFile = QStringLiteral("/FileSave/storefile.kvt");
@@ -100,46 +104,83 @@ bool MainWindow::kvtToCsv(QString kvtFile, QString targetPath, bool removeSource
                                                                          QRegularExpression::CaseInsensitiveOption),
                                                       QStringLiteral(".csv"));
     qDebug() << "kvtToCsv kvtFilePath:" << kvtFile << " ;kvtFileName:" << fileName << " ;csvFile:" << csvFile;
-    // The conversion replaces only the file the user was asked about, and
-    // nothing at all when the name was free. The file is held from the
-    // question on, so that it is known again where the file system gives it
-    // a new inode number after the cache lets go of it.
-    const FileIdentity there = FileIdentity::of(csvFile);
-    if (there.exists &&
-        !CustomMessageBox::question(tr("Warning"), csvFile + tr(" already exists, do you want to replace it?"))) {
-        conversionDeclined = true;
-        return false;
-    }
-
-    const bool result = convertKvtFile(kvtFile, csvFile, there);
+    const bool result = convertKvtFile(kvtFile, csvFile);
     qDebug() << "to csv result:" << result;
-    if (removeSourceFile)
+    if (removeSourceFile && !conversionDeclined)
         QFile::remove(kvtFile);
     return result;
 }
 
-bool MainWindow::convertKvtFile(const QString& kvtFile, const QString& csvFile, const FileIdentity& agreed)
+bool MainWindow::convertKvtFile(const QString& kvtFile, const QString& csvFile)
 {
     // The instrument and the store selection are read here, in the GUI
-    // thread; the file itself is read and written on a thread of its own so
-    // the window keeps repainting and the overlay keeps its progress.
+    // thread; everything on the disk, the look at the CSV's name too, is
+    // done on a thread of its own, so the window keeps repainting and the
+    // overlay keeps its progress however far away the share is.
     kvtConverter->prepare();
+    // The answer to "already exists, replace?", from this thread to the
+    // conversion's: none yet, no, yes.
+    struct Answer
+    {
+        std::mutex mutex;
+        std::condition_variable given;
+        int value = -1;
+        void give(int v)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (value < 0)
+                value = v;
+            given.notify_all();
+        }
+    };
+    const auto answer = std::make_shared<Answer>();
+    // The question is asked only while this call runs: a program that ends
+    // meanwhile drops it with its context.
+    QObject asking;
     bool result = false;
+    bool declined = false;
     QString error;
     QString warning;
     KvtFile* converter = kvtConverter;
-    QThread* thread = QThread::create([converter, kvtFile, csvFile, agreed, &result, &error, &warning] {
-        if (converter->open(kvtFile)) {
-            result = converter->toCsv(csvFile, agreed);
-            if (!result)
+    QThread* thread = QThread::create(
+        [this, converter, kvtFile, csvFile, answer, &asking, &result, &declined, &error, &warning] {
+            // The conversion replaces only the file the user was asked about,
+            // and nothing at all when the name was free. The file is held from
+            // the look on, so that it is known again where the file system gives
+            // it a new inode number after the cache lets go of it. The question
+            // comes right after the one look-up; the file's status and bytes,
+            // which tell it from another, are noted meanwhile.
+            FileIdentity agreed = FileIdentity::held(csvFile);
+            if (agreed.exists) {
+                QMetaObject::invokeMethod(
+                    &asking,
+                    [this, csvFile, answer] {
+                        answer->give(
+                            CustomMessageBox::question(
+                                tr("Warning"), csvFile + tr(" already exists, do you want to replace it?"))
+                                ? 1
+                                : 0);
+                    },
+                    Qt::QueuedConnection);
+                agreed.takeSample(csvFile);
+                std::unique_lock<std::mutex> lock(answer->mutex);
+                answer->given.wait(lock, [&] { return answer->value >= 0; });
+                if (answer->value == 0) {
+                    declined = true;
+                    return;
+                }
+            }
+            if (converter->open(kvtFile)) {
+                result = converter->toCsv(csvFile, agreed);
+                if (!result)
+                    error = converter->errorString();
+                else
+                    warning = converter->warningString();
+            } else {
                 error = converter->errorString();
-            else
-                warning = converter->warningString();
-        } else {
-            error = converter->errorString();
-        }
-        converter->close();
-    });
+            }
+            converter->close();
+        });
     QEventLoop loop;
     bool finished = false;
     connect(thread, &QThread::finished, &loop, [&] {
@@ -149,11 +190,15 @@ bool MainWindow::convertKvtFile(const QString& kvtFile, const QString& csvFile, 
     thread->start();
     loop.exec();
     // The loop ends early only when the program is told to end (which ends
-    // every loop): the conversion is cancelled instead of waited for.
-    if (!finished)
+    // every loop): the conversion is cancelled instead of waited for, and a
+    // question not yet answered is answered no.
+    if (!finished) {
         abandonBatch();
+        answer->give(0);
+    }
     thread->wait();
     delete thread;
+    conversionDeclined = declined;
     lastConversionError = error;
     if (!warning.isEmpty())
         conversionWarnings << warning;

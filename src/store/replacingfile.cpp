@@ -133,32 +133,50 @@ bool sampleOf(const QByteArray& path, qint64 size, QByteArray* out)
 
 FileIdentity FileIdentity::of(const QString& path)
 {
+    FileIdentity id = held(path);
+    id.takeSample(path);
+    return id;
+}
+
+FileIdentity FileIdentity::held(const QString& path)
+{
     FileIdentity id;
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st;
     // O_PATH holds the file without opening its content: no permission
     // to read it is needed, and no file system is asked to open it.
-    const int fd = ::open(name.constData(), O_PATH | O_CLOEXEC);
-    if (fd >= 0 && ::fstat(fd, &st) == 0) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC);
+    if (fd >= 0) {
+        id.exists = true;
         id.m_held = std::shared_ptr<const int>(new int(fd), [](const int* held) {
             ::close(*held);
             delete held;
         });
-    } else {
-        if (fd >= 0)
-            ::close(fd);
-        // Not held (no descriptor left): the number as it is now.
-        if (::stat(name.constData(), &st) != 0)
-            return id;
+    } else if (errno != ENOENT && errno != ENOTDIR) {
+        // Not held (no descriptor left, no permission to the folder): the
+        // look at its status tells.
+        struct stat st;
+        id.exists = ::stat(QFile::encodeName(path).constData(), &st) == 0;
     }
-    id.exists = true;
-    id.device = quint64(st.st_dev);
-    id.inode = quint64(st.st_ino);
-    id.m_size = qint64(st.st_size);
-    id.m_modifiedNs = nanoseconds(st.st_mtim);
-    id.m_changedNs = nanoseconds(st.st_ctim);
-    id.m_sampled = S_ISREG(st.st_mode) && sampleOf(name, id.m_size, &id.m_sample);
     return id;
+}
+
+void FileIdentity::takeSample(const QString& path)
+{
+    if (!exists)
+        return;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (!(m_held && ::fstat(*m_held, &st) == 0) && ::stat(name.constData(), &st) != 0) {
+        // Gone since it was held: nothing is known that tells it again.
+        m_held.reset();
+        exists = false;
+        return;
+    }
+    device = quint64(st.st_dev);
+    inode = quint64(st.st_ino);
+    m_size = qint64(st.st_size);
+    m_modifiedNs = nanoseconds(st.st_mtim);
+    m_changedNs = nanoseconds(st.st_ctim);
+    m_sampled = S_ISREG(st.st_mode) && sampleOf(name, m_size, &m_sample);
 }
 
 bool FileIdentity::is(const struct stat& now, const QByteArray& path) const

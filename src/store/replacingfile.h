@@ -20,6 +20,12 @@ struct FileIdentity
     quint64 inode = 0;
 
     static FileIdentity of(const QString& path);
+    // The same in two steps, for a question that must not wait for a share:
+    // held() looks the name up and holds what it reaches (one round trip);
+    // takeSample() then notes its status and bytes (a few more). Neither
+    // belongs on the window's thread.
+    static FileIdentity held(const QString& path);
+    void takeSample(const QString& path);
     // Whether `now` (what the name `path` reaches now) is this very file.
     bool is(const struct stat& now, const QByteArray& path) const;
 

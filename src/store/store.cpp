@@ -79,8 +79,6 @@ Store::Store(QObject* parent)
 Store::~Store()
 {
     closeLog(isLogStarting());
-    if (m_closed)
-        m_closed->detach();
 }
 
 QString Store::itemNameOf(int index)

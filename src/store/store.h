@@ -234,7 +234,6 @@ private:
     // The log's file, written on a thread of its own, and its name (also
     // after its close).
     std::shared_ptr<LogWriter> m_log;
-    std::shared_ptr<LogWriter> m_closed; // the last one closed, whose rows may still be on their way
     QString m_logName;
     uint m_written = 0; // rows the writer wrote of the log
     QString m_rowText;   // buffers of the row being written, kept

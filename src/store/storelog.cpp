@@ -553,11 +553,9 @@ LogWriter::~LogWriter()
 void LogWriter::closeFiles()
 {
     m_file.close();
-    for (int* fd : {&m_copy, &m_reader}) {
-        if (*fd >= 0)
-            ::close(*fd);
-        *fd = -1;
-    }
+    if (m_copy >= 0)
+        ::close(m_copy);
+    m_copy = -1;
 }
 
 void LogWriter::run(Owner owner)
@@ -787,20 +785,21 @@ void LogWriter::loop()
 
 int LogWriter::reader(int fd)
 {
-    // One read a row through a handle kept open, where the bytes it reads
-    // are what the file holds now: on a local disk every writer meets the
-    // same cache; a share's or FUSE's handle reads past its cache where it
-    // is opened for direct reads. Where that is refused, each look opens a
-    // handle of its own, which asks the server afresh.
-    if (m_reader >= 0)
-        return m_reader;
-    if (!m_freshLooks) {
+    // A handle of this look's own, closed before the next write: fusefat
+    // writes the log's next bytes at a wrong place while another handle on
+    // the file stays open (or after a read through the log's own handle).
+    // A share's or FUSE's handle reads past its cache, what the file holds
+    // now, where it is opened for direct reads; where those are refused, a
+    // plain handle asks the server afresh at its open.
+    if (m_looks == Looks::Unknown) {
         struct statfs fs;
-        const bool remote = ::fstatfs(fd, &fs) == 0 && isShared(fs.f_type);
-        m_reader = ::open(procPath(fd).constData(), O_RDONLY | O_CLOEXEC | (remote ? O_DIRECT : 0));
-        m_freshLooks = m_reader < 0;
-        if (m_reader >= 0)
-            return m_reader;
+        m_looks = ::fstatfs(fd, &fs) == 0 && isShared(fs.f_type) ? Looks::Direct : Looks::Plain;
+    }
+    if (m_looks == Looks::Direct) {
+        const int direct = ::open(procPath(fd).constData(), O_RDONLY | O_CLOEXEC | O_DIRECT);
+        if (direct >= 0)
+            return direct;
+        m_looks = Looks::Plain;
     }
     return readingHandle(fd);
 }
@@ -886,16 +885,14 @@ LogWriter::Content LogWriter::logContent(int fd, qint64 size, qint64 n)
         m_readBuffer.resize(int(asked));
     char* back = m_readBuffer.data();
     qint64 got = readUpTo(own, m_whole - n, asked, back);
-    if (got < 0 && own == m_reader) {
-        // The kept handle cannot read so (direct reads that want aligned
-        // pieces): from now on each look opens its own.
-        ::close(m_reader);
-        m_reader = -1;
-        m_freshLooks = true;
+    if (got < 0 && m_looks == Looks::Direct) {
+        // Direct reads that want aligned pieces: plain handles from now on.
+        ::close(own);
+        m_looks = Looks::Plain;
         own = readingHandle(fd);
         got = own >= 0 ? readUpTo(own, m_whole - n, asked, back) : -1;
     }
-    if (own >= 0 && own != m_reader)
+    if (own >= 0)
         ::close(own);
     if (got < n)
         return kept;
@@ -963,7 +960,17 @@ LogWriter::Trouble LogWriter::logTrouble(bool atClose)
     QT_STATBUF own;
     const bool known = QT_FSTAT(fd, &own) == 0 && (m_fileId.isEmpty() || identityOf(own) == m_fileId);
     QT_STATBUF named;
-    const bool gone = QT_STAT(QFile::encodeName(m_file.fileName()).constData(), &named) != 0;
+    const int lookError = QT_STAT(QFile::encodeName(m_file.fileName()).constData(), &named) == 0 ? 0 : errno;
+    // Only a name that reaches nothing is a log gone; a look that fails
+    // otherwise (a share's outage: EIO, ENOTCONN) tells nothing of the rows,
+    // which are in the file as far as they were written.
+    if (lookError != 0 && lookError != ENOENT && lookError != ENOTDIR) {
+        trouble.text =
+            tr("The log file %1 cannot be reached: %2; storage stopped. The rows written so far are in it.")
+                .arg(QDir::toNativeSeparators(m_file.fileName()), qt_error_string(lookError));
+        return trouble;
+    }
+    const bool gone = lookError != 0;
     const bool replaced = !gone && !m_fileId.isEmpty() && identityOf(named) != m_fileId;
     const bool moved = !known || atClose || qint64(own.st_size) != m_whole ||
                        nanoseconds(own.st_mtim) != m_modifiedNs || nanoseconds(own.st_ctim) != m_changedNs;
@@ -1033,8 +1040,8 @@ LogWriter::Trouble LogWriter::logTrouble(bool atClose)
     if (m_copy >= 0) {
         trouble.keepFrom = ::fcntl(m_copy, F_DUPFD_CLOEXEC, 0);
     } else if (content != Content::Others) {
-        // The handle that read the rows back reads them still.
-        trouble.keepFrom = m_reader >= 0 ? ::fcntl(m_reader, F_DUPFD_CLOEXEC, 0) : readingHandle(fd);
+        // A handle of its own reads them still.
+        trouble.keepFrom = readingHandle(fd);
     } else {
         // What the name reaches now is another program's (an editor's save
         // on a share: a copy with a line more, renamed over the log), yet
@@ -1108,11 +1115,6 @@ void Store::beginLog()
     text += "Store No.,Date,Time,";
     text += columns.toUtf8();
     text += '\n';
-    // A log closed before, still writing its last rows, is no more this
-    // worker's to count.
-    if (m_closed)
-        m_closed->detach();
-    m_closed.reset();
     m_logName.clear();
     LogWriter::Plan plan;
     plan.folder = logFolder();
@@ -1130,6 +1132,8 @@ void Store::beginLog()
     owner.written = [this](int rows) {
         for (int k = 0; k < rows; ++k)
             emit countChanged(++m_written);
+        if (m_needDoReset && isLogSettled())
+            reset();
     };
     owner.stopped = [this, log] { logStopped(log); };
     m_log->run(std::move(owner));
@@ -1181,17 +1185,16 @@ void Store::closeLog(bool calledOff)
         m_log->callOff();
     else
         m_log->close();
-    // Its last rows are still counted as they reach the file.
-    m_closed = std::move(m_log);
+    // The window shows this log no more: its last rows reach the file, and
+    // a trouble found with them is told in the writer's own box, but no
+    // count of them comes under "Ready" or into the next log's.
+    m_log->detach();
+    m_log.reset();
 }
 
 void Store::logStopped(const LogWriter* log)
 {
     // The writer found the log's trouble at a row and tells it itself.
-    if (m_closed.get() == log) {
-        m_closed.reset();
-        return;
-    }
     if (m_log.get() != log)
         return;
     m_log.reset();
@@ -1530,8 +1533,11 @@ void Store::basicCells(QString& row, uint e) const
 void Store::store(const QDateTime& stamp)
 {
     if (m_needDoReset) {
+        // The log that took its last row ends once that row is in the file
+        // (and counted): a closed log counts no more.
         qDebug() << "Store::store needDoReset";
-        reset();
+        if (isLogSettled())
+            reset();
         return;
     }
     if (m_holdOn && m_count > 0) {

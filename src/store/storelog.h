@@ -133,8 +133,15 @@ private:
     int m_copy = -1;         // an unnamed copy of the log, where the system has them
     int m_lastWrite = 0;     // bytes of the last write (the head, or the rows written at once)
     bool m_rowWritten = false; // a row went to the file after its head
-    int m_reader = -1;       // a handle of its own that reads the log back, kept open
-    bool m_freshLooks = false; // where none can be kept: each look opens one
+    // How a look opens its handle that reads the log back: not known before
+    // the first look, for direct reads (a share, FUSE), or plainly.
+    enum class Looks
+    {
+        Unknown,
+        Direct,
+        Plain
+    };
+    Looks m_looks = Looks::Unknown;
     // Whether the log's file system gives its bytes back while the log is
     // open: not known before the first look, or zeros only (so the bytes
     // are compared once the log is closed).

@@ -16,6 +16,7 @@
 #include "simulator/simkvt.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -621,6 +622,75 @@ private slots:
         for (const QString& copy : copies)
             QVERIFY2(!QFile::exists(copy), qPrintable(copy));
         QVERIFY(!QDir(temp).exists());
+    }
+
+    void questionNeverWaitsForTheShare_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("small CSV, kept") << qint64(4) << 0;
+        QTest::newRow("8 MiB CSV, kept") << qint64(8 << 20) << 0;
+        QTest::newRow("8 MiB CSV, replaced") << qint64(8 << 20) << 1;
+    }
+
+    // A CSV converted over one on a share far away (its folder the share's
+    // top, one look-up away): "already exists, replace?" comes after that
+    // one look-up, whatever the earlier file's size; the window's thread
+    // asks the share nothing for it. The answer is kept as before.
+    void questionNeverWaitsForTheShare()
+    {
+        QFETCH(qint64, size);
+        QFETCH(int, answer);
+        const double delayMs = qEnvironmentVariable("VANTREL_FUSE_CALL_DELAY_MS").toDouble(); // "200.0"
+        const QString server = qEnvironmentVariable("TESMOND_FUSE_SERVER_TMPDIR");
+        if (delayMs < 200 || server.isEmpty())
+            QSKIP("needs the FUSE pass-through at 200 ms a call (shell/tst_mainwindow_storefiles_on_far_share)");
+        // The share's top, as the pass-through shows it and as its server
+        // holds it; the KVT is on the local disk.
+        const QString out = QDir::cleanPath(QDir::tempPath() + QStringLiteral("/.."));
+        const QString serverOut = QDir::cleanPath(server + QStringLiteral("/.."));
+        const QString name = QStringLiteral("question-%1-%2.csv").arg(size).arg(answer);
+        {
+            QFile earlier(serverOut + QLatin1Char('/') + name);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            QVERIFY(earlier.resize(size));
+            QVERIFY(earlier.seek(0));
+            earlier.write("old\n");
+        }
+        const auto removed = qScopeGuard([&] { QFile::remove(serverOut + QLatin1Char('/') + name); });
+        QTemporaryDir local(qEnvironmentVariable("TESMOND_TEST_ROOT") + QStringLiteral("/kvtXXXXXX"));
+        QVERIFY(local.isValid());
+        const QString source = local.filePath(QString(name).replace(QStringLiteral(".csv"), QStringLiteral(".kvt")));
+        SimKvt(SimKvtShape()).save(source);
+        MainWindow w;
+        QElapsedTimer clock;
+        qint64 askedAfter = -1;
+        AbstractMessageBox::setResponder([&](AbstractMessageBox* box) {
+            if (askedAfter < 0)
+                askedAfter = clock.elapsed();
+            if (answer == 1)
+                box->confirmButton()->click();
+            else
+                box->reject();
+        });
+        clock.start();
+        w.kvtToCsv(QStringList{source}, out, false);
+        qInfo("the question came after %lld ms", askedAfter);
+        const QStringList texts = boxTexts();
+        QVERIFY(!texts.isEmpty());
+        QCOMPARE(texts.first(), out + QLatin1Char('/') + name + QStringLiteral(" already exists, do you want to replace it?"));
+        QVERIFY2(askedAfter >= 0 && askedAfter < 500,
+                 qPrintable(QStringLiteral("the question came after %1 ms").arg(askedAfter)));
+        QFile csv(serverOut + QLatin1Char('/') + name);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        if (answer == 0) {
+            QCOMPARE(texts.last(), QStringLiteral("Format transfer cancelled."));
+            QCOMPARE(csv.size(), size);
+            QVERIFY(csv.read(4) == "old\n");
+        } else {
+            QCOMPARE(texts.last(), QStringLiteral("Format transfer success!"));
+            QVERIFY(csv.readAll().startsWith("Model,"));
+        }
     }
 
     void linkLostWhileConverting()

@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStandardPaths>
+#include <QStorageInfo>
 #include <QThread>
 #include <QTimer>
 #include <QElapsedTimer>
@@ -117,6 +119,10 @@ private slots:
     void stoppedShareNeverHoldsTheWindow_data();
     void stoppedShareNeverHoldsTheWindow();
     void theProgramsEndLetsGoBeforeItWaits();
+    void outageNamesItsReason_data();
+    void outageNamesItsReason();
+    void resetShowsNoCountOfTheClosedLog();
+    void logOnARealFatVolumeKeepsEveryRow();
     void metadataChangesKeepTheLog_data();
     void metadataChangesKeepTheLog();
     void rowTimesFollowTheFrames_data();
@@ -1542,6 +1548,146 @@ void TestStore::theProgramsEndLetsGoBeforeItWaits()
     QCOMPARE(rowsNumberedOn(path), int(handed));
     QCoreApplication::processEvents();
     QCOMPARE(AbstractMessageBox::shownBoxes().size(), 0);
+}
+
+void TestStore::outageNamesItsReason_data()
+{
+    QTest::addColumn<QByteArray>("fs");
+    QTest::addColumn<int>("error");
+    for (const QByteArray& fs : {QByteArray("local disk"), QByteArray("sshfs")})
+        for (const int error : {EIO, ENOTCONN})
+            QTest::newRow(qPrintable(QString::fromLatin1(fs) + QLatin1Char(' ') + QString::fromLatin1(
+                                                                                      error == EIO ? "EIO" : "ENOTCONN")))
+                << fs << error;
+}
+
+// A share's outage (every look at the log's status fails with EIO or
+// ENOTCONN) is no deleted log: the log stops with the system's reason and
+// says the rows written so far are in the file, which they are.
+void TestStore::outageNamesItsReason()
+{
+    QFETCH(QByteArray, fs);
+    QFETCH(int, error);
+    FsSeam::Below seam(m_dir.path(), FsSeam::fileSystem(fs));
+    startLogWithOneRow();
+    feedFrameWritten(231.0f, 1.0f);
+    const QString path = m_store->logFileName();
+    const QString written = logText();
+    FsSeam::outage(error);
+    feedFrame(232.0f, 1.0f);
+    QTRY_COMPARE(m_store->status(), 0u);
+    QTRY_COMPARE(AbstractMessageBox::shownBoxes().size(), 1);
+    QTRY_COMPARE(Store::closingLogs(), 0);
+    FsSeam::outage(0);
+    const auto box = AbstractMessageBox::shownBoxes().first();
+    QCOMPARE(box.title, QStringLiteral("Store Failed"));
+    QCOMPARE(box.text, QStringLiteral("The log file %1 cannot be reached: %2; storage stopped. The rows written so far "
+                                      "are in it.")
+                           .arg(path, qt_error_string(error)));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()), written);
+    QCOMPARE(rowsNumberedOn(path), 2);
+    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*-1.csv")}, QDir::Files), QStringList());
+}
+
+// A Reset while the disk is slow: the closed log writes its last rows on
+// its own, and none of them is counted under "Ready" (the count shows a
+// log's rows from its Start on, of the log shown only).
+void TestStore::resetShowsNoCountOfTheClosedLog()
+{
+    FsSeam::Below seam(m_dir.path(), FsSeam::fileSystem("local disk"));
+    startLogWithOneRow();
+    const QString path = m_store->logFileName();
+    FsSeam::slowWrites(300);
+    const auto fast = qScopeGuard([] { FsSeam::slowWrites(0); });
+    for (int k = 0; k < 3; ++k)
+        feedFrame(230.0f + k, 1.0f);
+    const uint handed = m_store->count();
+    QSignalSpy count(m_store, &Store::countChanged);
+    m_store->reset(); // its question is answered yes
+    QCOMPARE(m_store->status(), 0u);
+    QVERIFY(!m_store->isLogOpen());
+    QTRY_COMPARE_WITH_TIMEOUT(Store::closingLogs(), 0, 60000);
+    // What the writer posted before it ended is heard.
+    QCoreApplication::processEvents();
+    QCOMPARE(rowsNumberedOn(path), int(handed));
+    QCOMPARE(count.size(), 0);
+    QVERIFY(AbstractMessageBox::shownBoxes().isEmpty() ||
+            AbstractMessageBox::shownBoxes().first().text.startsWith(QStringLiteral("Storage will be stopped")));
+    // The next Start counts its own rows from one.
+    FsSeam::slowWrites(0);
+    feedFrame(230.0f, 1.0f);
+    m_store->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_store->status(), 2u, 60000);
+    feedFrameWritten(230.0f, 1.0f);
+    QCOMPARE(count.size(), 1);
+    QCOMPARE(count.first().first().toUInt(), 1u);
+}
+
+// The log in a folder of a real FAT16 volume through fusefat, whose
+// status answers differ from a local disk's while a file is open: every
+// row is kept and no box comes.
+void TestStore::logOnARealFatVolumeKeepsEveryRow()
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/fuse")))
+        QSKIP("this machine has no /dev/fuse");
+    const QStringList sbin{QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")};
+    const QString fusefat = QStandardPaths::findExecutable(QStringLiteral("fusefat"));
+    const QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.fat"), sbin).isEmpty()
+                             ? QStandardPaths::findExecutable(QStringLiteral("mkfs.fat"))
+                             : QStandardPaths::findExecutable(QStringLiteral("mkfs.fat"), sbin);
+    if (fusefat.isEmpty() || mkfs.isEmpty())
+        QSKIP("needs fusefat and mkfs.fat (Debian packages fusefat, dosfstools; scripts/install-deps.sh)");
+    // The image on the local disk (the sandbox), whatever TMPDIR is.
+    QTemporaryDir work(qEnvironmentVariable("TESMOND_TEST_ROOT", QDir::tempPath()) + QStringLiteral("/fatXXXXXX"));
+    QVERIFY(work.isValid());
+    const QString image = work.filePath(QStringLiteral("fat.img"));
+    const QString mount = work.filePath(QStringLiteral("mnt"));
+    QVERIFY(QDir().mkpath(mount));
+    {
+        QFile img(image);
+        QVERIFY(img.open(QIODevice::WriteOnly));
+        QVERIFY(img.resize(64 << 20));
+    }
+    auto run = [](const QString& program, const QStringList& args) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, args);
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return QString::fromLocal8Bit(p.readAll()).trimmed() + QStringLiteral(" (rc %1)").arg(p.exitCode());
+        return QString();
+    };
+    QString failed = run(mkfs, {QStringLiteral("-F"), QStringLiteral("16"), image});
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    failed = run(fusefat, {QStringLiteral("-o"), QStringLiteral("rw+"), image, mount});
+    if (!failed.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("fusefat cannot mount here: ") + failed));
+    const auto unmounted = qScopeGuard([&] {
+        for (int k = 0; k < 50 && !run(QStringLiteral("fusermount"), {QStringLiteral("-u"), mount}).isEmpty(); ++k)
+            QThread::msleep(100);
+    });
+    QVERIFY(QTest::qWaitFor([&] { return QStorageInfo(mount).rootPath() == QDir(mount).canonicalPath(); }, 15000));
+    Settings::setValue(QStringLiteral("system/filePath"), mount + QStringLiteral("/logs"));
+    connectModel(QStringLiteral("Corvane"));
+    m_store->setInterval(0, false);
+    feedFrame(230.0f, 1.0f);
+    m_store->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_store->status(), 2u, 60000);
+    QSignalSpy count(m_store, &Store::countChanged);
+    for (int k = 0; k < 7; ++k) {
+        feedFrame(230.0f + k, 1.0f);
+        QTRY_COMPARE_WITH_TIMEOUT(count.size(), k + 1, 60000);
+        const auto boxes = AbstractMessageBox::shownBoxes();
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.isEmpty() ? QString() : boxes.first().text));
+    }
+    QCOMPARE(m_store->status(), 2u);
+    const QString path = m_store->logFileName();
+    m_store->onDisconected();
+    QTRY_COMPARE_WITH_TIMEOUT(Store::closingLogs(), 0, 60000);
+    const auto boxes = AbstractMessageBox::shownBoxes();
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.isEmpty() ? QString() : boxes.first().text));
+    QCOMPARE(rowsNumberedOn(path), 7);
 }
 
 void TestStore::rowTimesFollowTheFrames_data()

@@ -180,6 +180,7 @@ struct State
     std::set<int> readBackFds;   // writing handles that read zeros back
     std::map<QByteArray, int> refused;
     long slowMs = 0;             // what each write below the folder takes
+    int outage = 0;              // the errno every look at a file's status below the folder fails with
     std::map<int, QByteArray> names; // the name each handle below the folder was opened under
     // The bytes one thread read and wrote below the folder while watched.
     bool watching = false;
@@ -274,6 +275,7 @@ public:
         s.readBackFds.clear();
         s.refused.clear();
         s.slowMs = 0;
+        s.outage = 0;
         s.names.clear();
         s.watching = false;
         s.active = true;
@@ -315,6 +317,15 @@ inline void slowWrites(long ms)
 {
     std::lock_guard<std::mutex> lock(state().mutex);
     state().slowMs = ms;
+}
+
+// A share's outage: from now on every look at the status of a file below
+// the folder (stat, lstat, fstat, fstatat, statx) fails with `error`, until
+// outage(0). Reads and writes go on.
+inline void outage(int error)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().outage = error;
 }
 
 // From now on the bytes the calling thread reads and writes below the
@@ -807,6 +818,18 @@ extern "C++" {
 template<typename Stat>
 inline int fsSeamShown(int result, int dirfd, const char* path, int fd, Stat* st)
 {
+    {
+        using namespace FsSeam;
+        State& s = state();
+        if (s.active && !inside()) {
+            Inside guard;
+            std::lock_guard<std::mutex> lock(s.mutex);
+            if (s.outage != 0 && below(path ? absolute(dirfd, path) : pathOf(fd))) {
+                errno = s.outage;
+                return -1;
+            }
+        }
+    }
     if (result == 0) {
         fsSeamRenumber(dirfd, path, fd, st->st_dev, &st->st_ino);
         FsSeam::showTimes(dirfd, path, fd, st);

@@ -222,6 +222,10 @@
         <translation>无法写入记录文件 %1：%2</translation>
     </message>
     <message>
+        <source>The log file %1 cannot be reached: %2; storage stopped. The rows written so far are in it.</source>
+        <translation>无法访问记录文件 %1：%2，存储已停止。已写入的数据行保存在该文件中。</translation>
+    </message>
+    <message>
         <source>The log file %1 cannot keep up with the measurements; storage stopped. The rows written so far are in it.</source>
         <translation>记录文件 %1 的写入跟不上测量，存储已停止。已写入的数据行保存在该文件中。</translation>
     </message>
