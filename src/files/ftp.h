@@ -2,6 +2,7 @@
 
 #include "files/urlinfo.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMetaType>
 #include <QObject>
@@ -40,7 +41,8 @@ class Ftp : public QObject
     Q_OBJECT
 public:
     // Operation codes of `finished` and `error`; 4 is never reported.
-    enum Operation {
+    enum Operation
+    {
         OpConnect = 0,
         OpLogin = 1,
         OpCd = 2,
@@ -54,7 +56,12 @@ public:
 
     // Which entry of a name an operation means: a server may list one name
     // both as a folder and as a file.
-    enum EntryKind { AnyKind, FileKind, FolderKind };
+    enum EntryKind
+    {
+        AnyKind,
+        FileKind,
+        FolderKind
+    };
 
     // One element of the listing queue or the removal queue.
     struct Request
@@ -192,11 +199,17 @@ private:
     bool m_downloadEnding = false;
     bool m_downloadEndFailed = false;
     QString m_downloadEndError;
+    QElapsedTimer m_endClock;
     quint64 m_downloadSerial = 0;
     // The running download lays out nothing until it knows it may replace
     // what has its name: its worker looks (Looking), or the question is
     // out (Asked). Its listing may arrive meanwhile (`m_downloadListed`).
-    enum class ReplaceCheck { None, Looking, Asked };
+    enum class ReplaceCheck
+    {
+        None,
+        Looking,
+        Asked
+    };
     ReplaceCheck m_replaceCheck = ReplaceCheck::None;
     bool m_downloadListed = false;
     QString m_replaceName;
@@ -211,11 +224,6 @@ signals:
     // Bytes of the running download so far, all its files together, and
     // their size (-1 unknown).
     void downloadProgress(qint64 received, qint64 total);
-    // The running download waits for an earlier one (of this program or
-    // another) that is still taking away what it left in `folder`: said
-    // when the wait lasts beyond a moment; an empty `folder` when it is
-    // over.
-    void downloadWaiting(QString folder);
     // The running download's name (`name`) is taken in its local folder:
     // it waits for answerReplace.
     void replaceQuestion(QString name);
@@ -249,6 +257,9 @@ private:
     // The download's end, once its worker has cleaned up (or a moment
     // has passed): told now.
     void completeEnd(quint64 serial);
+    // A failed download's end waits for its clean-up while its worker's
+    // disk answers: told at once once a call has been held AnswerWithinMs.
+    void awaitCleanUp(quint64 serial);
     void onFileDownloaded();
     void onFileProgress(qint64 received, qint64 total);
     void onDownloadFailed(const QString& err);
