@@ -345,24 +345,25 @@ QString DownloadWorker::makeFolder(const QString& path)
 #ifdef Q_OS_UNIX
     const QByteArray name = QFile::encodeName(path);
     DiskCall call(*this);
-    if (::mkdir(name.constData(), 0777) == 0) {
-        m_made.push_back(path);
-        return QString();
-    }
-    if (errno != EEXIST)
+    const bool made = ::mkdir(name.constData(), 0777) == 0;
+    if (!made && errno != EEXIST)
         return qt_error_string(errno);
     // There already: a folder, or a link to one, is used as it is.
     struct stat st;
     if (::stat(name.constData(), &st) != 0)
         return qt_error_string(errno);
-    return S_ISDIR(st.st_mode) ? QString() : qt_error_string(ENOTDIR);
+    if (!S_ISDIR(st.st_mode))
+        return qt_error_string(ENOTDIR);
+    if (made)
+        m_made.push_back(Made{path, quint64(st.st_dev), quint64(st.st_ino)});
+    return QString();
 #else
     DiskCall call(*this);
     if (QFileInfo(path).isDir())
         return QString();
     if (!QDir().mkdir(path))
         return QStringLiteral("Can not create directory:") + path;
-    m_made.push_back(path);
+    m_made.push_back(Made{path});
     return QString();
 #endif
 }
@@ -376,9 +377,16 @@ void DownloadWorker::cleanUp(bool failed)
             break;
         DiskCall call(*this);
 #ifdef Q_OS_UNIX
-        (void)::rmdir(QFile::encodeName(*it).constData());
+        // Still the folder it made (not a link, nor one the user put under
+        // the name): a rename in between is the user's own act, with the
+        // window open.
+        const QByteArray name = QFile::encodeName(it->path);
+        struct stat st;
+        if (::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) && quint64(st.st_dev) == it->dev &&
+            quint64(st.st_ino) == it->ino)
+            (void)::rmdir(name.constData());
 #else
-        (void)QDir().rmdir(*it);
+        (void)QDir().rmdir(it->path);
 #endif
     }
     m_made.clear();

@@ -149,8 +149,16 @@ private:
     std::atomic<bool> m_ended{false};
     Ftp* m_receiver;
     // The folders this download made, in the order made (a folder before
-    // those in it).
-    std::vector<QString> m_made;
+    // those in it), each with its number when made: a folder the user
+    // renamed away and replaced by one of their own under the name (or a
+    // link) is not the download's.
+    struct Made
+    {
+        QString path;
+        quint64 dev = 0;
+        quint64 ino = 0;
+    };
+    std::vector<Made> m_made;
     // When the call under way began (ms of Clock; -1: none), and until when
     // the download's folders are the user's (ms of Clock).
     std::atomic<qint64> m_callSince{-1};

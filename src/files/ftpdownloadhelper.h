@@ -121,8 +121,8 @@ private:
     void answerSoon();
     void endWithoutTheDisk();
     // Logs the end of a transfer and says it with one of the two signals.
-    void report(const QString& name, const char* what, const QString& failure,
-                void (FtpDownloadHelper::*finished)(), void (FtpDownloadHelper::*error)(QString));
+    void report(const QString& name, const char* what, const QString& failure, void (FtpDownloadHelper::*finished)(),
+                void (FtpDownloadHelper::*error)(QString));
 
     Ftp* m_session;
     FtpClient* m_downloadClient = nullptr;

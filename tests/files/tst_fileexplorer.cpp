@@ -13,10 +13,10 @@
 #include "files/downloadfolder.h"
 #include "files/fileexplorer.h"
 #include "files/filemodeladapter.h"
+#include "files/ftpfilemodeladapter.h"
 #include "files/ftp.h"
 #include "files/ftpclient.h"
 #include "files/ftpfilemodel.h"
-#include "files/ftpfilemodeladapter.h"
 #include "files/sortfilterproxymodel.h"
 #include "simulator/simkvt.h"
 
@@ -40,8 +40,8 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/file.h>
-#include <time.h>
 #include <unistd.h>
+#include <time.h>
 
 namespace {
 
@@ -92,8 +92,7 @@ class TestFileExplorer : public QObject
 
     QString local(const QString& rel = QString()) const
     {
-        return rel.isEmpty() ? m_dir.path() + QStringLiteral("/pc")
-                             : m_dir.path() + QStringLiteral("/pc/") + rel;
+        return rel.isEmpty() ? m_dir.path() + QStringLiteral("/pc") : m_dir.path() + QStringLiteral("/pc/") + rel;
     }
     QString remote(const QString& rel) const { return m_dir.path() + QStringLiteral("/ftp/") + rel; }
 
@@ -125,8 +124,7 @@ class TestFileExplorer : public QObject
 
     int rightClickWord()
     {
-        QMouseEvent press(QEvent::MouseButtonRelease, QPoint(2, 2), Qt::RightButton, Qt::NoButton,
-                          Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonRelease, QPoint(2, 2), Qt::RightButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(view()->viewport(), &press);
         return ex->menuWord();
     }
@@ -160,8 +158,7 @@ class TestFileExplorer : public QObject
         ex->initFtp(QStringLiteral("127.0.0.1"), m_server->port(), m_server->user(), m_server->password());
         // Logged in: the instrument side has entered its root (generous:
         // a loaded machine serves slowly).
-        return QTest::qWaitFor([&] { return ex->instrumentAdapter()->currentPath() == QLatin1String("/"); },
-                               30000);
+        return QTest::qWaitFor([&] { return ex->instrumentAdapter()->currentPath() == QLatin1String("/"); }, 30000);
     }
 
     // Selects the folder row or the file row of a name the server lists
@@ -182,8 +179,7 @@ class TestFileExplorer : public QObject
         }
         if (both != 2 || !chosen.isValid())
             return false;
-        view()->selectionModel()->select(chosen,
-                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view()->selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         return true;
     }
 
@@ -191,8 +187,7 @@ class TestFileExplorer : public QObject
     bool startScripted(const ScriptedFtpServer& server)
     {
         ex->initFtp(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("user"), QStringLiteral("pw"));
-        return QTest::qWaitFor([&] { return ex->instrumentAdapter()->currentPath() == QLatin1String("/"); },
-                               30000);
+        return QTest::qWaitFor([&] { return ex->instrumentAdapter()->currentPath() == QLatin1String("/"); }, 30000);
     }
 
     // The scripted server serving `file` under every name and listing
@@ -202,10 +197,9 @@ class TestFileExplorer : public QObject
     {
         QStringList listing{QStringLiteral("drwxr-xr-x   2 o g 4096 Jan 01  2020 FileSave")};
         for (const QString& name : names) {
-            listing
-                << (name.endsWith(QLatin1Char('/'))
-                        ? QStringLiteral("drwxr-xr-x   2 o g 4096 Jan 01  2020 %1").arg(name.chopped(1))
-                        : QStringLiteral("-rw-r--r--   1 o g %1 Jan 01  2020 %2").arg(file.size()).arg(name));
+            listing << (name.endsWith(QLatin1Char('/'))
+                            ? QStringLiteral("drwxr-xr-x   2 o g 4096 Jan 01  2020 %1").arg(name.chopped(1))
+                            : QStringLiteral("-rw-r--r--   1 o g %1 Jan 01  2020 %2").arg(file.size()).arg(name));
         }
         server.setFile(file);
         server.setListing(listing);
@@ -239,9 +233,7 @@ class TestFileExplorer : public QObject
         select({QStringLiteral("FileSave")});
         QTest::keyClick(view(), Qt::Key_Return);
         return QTest::qWaitFor(
-            [&] {
-                return ex->adapter()->currentPath() == QLatin1String("/FileSave") && row(shown).isValid();
-            },
+            [&] { return ex->adapter()->currentPath() == QLatin1String("/FileSave") && row(shown).isValid(); },
             60000);
     }
 
@@ -326,8 +318,7 @@ private slots:
         QTest::qWait(1100); // the drive list refreshes at most once a second
         QMetaObject::invokeMethod(ex, "on_jumpComputerPathButton_clicked");
         QCOMPARE(ex->side(), int(FileExplorer::RootSide));
-        QCOMPARE(ex->findChild<QLineEdit*>(QStringLiteral("inputPathLineEdit"))->text(),
-                 QStringLiteral("Computer"));
+        QCOMPARE(ex->findChild<QLineEdit*>(QStringLiteral("inputPathLineEdit"))->text(), QStringLiteral("Computer"));
         QCOMPARE(rightClickWord(), 0);
         QTRY_VERIFY(view()->model()->rowCount(view()->rootIndex()) > 0);
         view()->selectionModel()->select(view()->model()->index(0, 0, view()->rootIndex()),
@@ -418,40 +409,23 @@ private slots:
         QTest::addColumn<QString>("result"); // the name afterwards
         QTest::addColumn<QString>("message");
         const QString dots = QStringLiteral("A name cannot begin or end with a dot.");
-        const QString characters =
-            QStringLiteral("A name cannot contain any of the characters \\ / : * ? \" < > |.");
+        const QString characters = QStringLiteral("A name cannot contain any of the characters \\ / : * ? \" < > |.");
         const QString length = QStringLiteral("A name cannot be longer than 100 characters.");
-        QTest::newRow("dot first") << ".hidden"
-                                   << "a.csv" << dots;
-        QTest::newRow("dot last") << "a."
-                                  << "a.csv" << dots;
-        QTest::newRow("dots only") << "..."
-                                   << "a.csv" << dots;
-        QTest::newRow("dot dot") << ".."
-                                 << "a.csv" << dots;
-        QTest::newRow("blanks only") << "   "
-                                     << "a.csv"
-                                     << "";
-        QTest::newRow("unchanged") << "a.csv"
-                                   << "a.csv"
-                                   << "";
-        QTest::newRow("taken") << "taken.csv"
-                               << "a.csv"
-                               << "The name is invalid. Please enter it again!";
-        QTest::newRow("new") << "c.csv"
-                             << "c.csv"
-                             << "";
-        QTest::newRow("slash") << "sub/a2.csv"
-                               << "a.csv" << characters;
-        QTest::newRow("backslash") << "sub\\a2.csv"
-                                   << "a.csv" << characters;
+        QTest::newRow("dot first") << ".hidden" << "a.csv" << dots;
+        QTest::newRow("dot last") << "a." << "a.csv" << dots;
+        QTest::newRow("dots only") << "..." << "a.csv" << dots;
+        QTest::newRow("dot dot") << ".." << "a.csv" << dots;
+        QTest::newRow("blanks only") << "   " << "a.csv" << "";
+        QTest::newRow("unchanged") << "a.csv" << "a.csv" << "";
+        QTest::newRow("taken") << "taken.csv" << "a.csv" << "The name is invalid. Please enter it again!";
+        QTest::newRow("new") << "c.csv" << "c.csv" << "";
+        QTest::newRow("slash") << "sub/a2.csv" << "a.csv" << characters;
+        QTest::newRow("backslash") << "sub\\a2.csv" << "a.csv" << characters;
         for (const char* bad : {":", "*", "?", "\"", "<", ">", "|"})
             QTest::newRow(bad) << QStringLiteral("a%1.csv").arg(QLatin1String(bad)) << "a.csv" << characters;
-        QTest::newRow("100 characters")
-            << QString(96, QLatin1Char('n')) + ".csv" << QString(96, QLatin1Char('n')) + ".csv"
-            << "";
-        QTest::newRow("150 characters") << QString(146, QLatin1Char('n')) + ".csv"
-                                        << "a.csv" << length;
+        QTest::newRow("100 characters") << QString(96, QLatin1Char('n')) + ".csv" << QString(96, QLatin1Char('n')) + ".csv"
+                                        << "";
+        QTest::newRow("150 characters") << QString(146, QLatin1Char('n')) + ".csv" << "a.csv" << length;
     }
 
     void renameRules()
@@ -477,8 +451,7 @@ private slots:
         // Nothing else was made of the name.
         QStringList expected{result, QStringLiteral("taken.csv")};
         expected.sort();
-        QCOMPARE(QDir(local()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
-                 expected);
+        QCOMPARE(QDir(local()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), expected);
     }
 
     void pasteChains()
@@ -498,8 +471,7 @@ private slots:
             QVERIFY(select({QLatin1String(target)}));
             ex->doPaste();
             QTRY_VERIFY(QFile::exists(local(QStringLiteral("%1/two.csv").arg(QLatin1String(target)))));
-            QCOMPARE(readFile(local(QStringLiteral("%1/one.csv").arg(QLatin1String(target)))),
-                     QByteArray("one.csv"));
+            QCOMPARE(readFile(local(QStringLiteral("%1/one.csv").arg(QLatin1String(target)))), QByteArray("one.csv"));
             QTRY_VERIFY(!ex->busy()->isVisible());
         }
         QCOMPARE(ex->clipboardOp(), 1);
@@ -524,8 +496,7 @@ private slots:
         QVERIFY(select({QStringLiteral("t1")}));
         m_refuse.clear();
         ex->doPaste();
-        QTRY_VERIFY(!QFile::exists(local(QStringLiteral("one.csv"))) &&
-                    !QFile::exists(local(QStringLiteral("three.csv"))));
+        QTRY_VERIFY(!QFile::exists(local(QStringLiteral("one.csv"))) && !QFile::exists(local(QStringLiteral("three.csv"))));
         QTRY_VERIFY(!ex->busy()->isVisible());
         QCOMPARE(readFile(local(QStringLiteral("t1/three.csv"))), QByteArray("three.csv"));
         view()->clearSelection();
@@ -573,10 +544,8 @@ private slots:
         }
         QTRY_COMPARE(boxTexts().size(), 1);
         const QString text = boxTexts().first();
-        QVERIFY2(QRegularExpression(QStringLiteral("f\\d{3}\\.csv")).match(text).hasMatch(),
-                 qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("No space left on device")) ||
-                     text.contains(QStringLiteral("free space")),
+        QVERIFY2(QRegularExpression(QStringLiteral("f\\d{3}\\.csv")).match(text).hasMatch(), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("No space left on device")) || text.contains(QStringLiteral("free space")),
                  qPrintable(text));
         const QString to = disk.path() + (folder ? QStringLiteral("/many/") : QStringLiteral("/"));
         int kept = 0;
@@ -605,14 +574,16 @@ private slots:
         QVERIFY(!ex->isEditing());
 
         QVERIFY(enterFileSave());
-        QCOMPARE(ex->findChild<QLineEdit*>(QStringLiteral("inputPathLineEdit"))->text(),
-                 QStringLiteral("/FileSave"));
+        QCOMPARE(ex->findChild<QLineEdit*>(QStringLiteral("inputPathLineEdit"))->text(), QStringLiteral("/FileSave"));
         QVERIFY(!row(QStringLiteral("lost+found")).isValid());
         ex->busyFiles << QStringLiteral("/FileSave/storefile.kvt");
 
         const QList<QPair<QStringList, int>> words = {
-            {{"a.kvt"}, 0xaa},          {{"storefile.kvt"}, 0x2a},          {{"runs"}, 0x2b},
-            {{"a.kvt", "b.kvt"}, 0xa8}, {{"a.kvt", "storefile.kvt"}, 0x28},
+            {{"a.kvt"}, 0xaa},
+            {{"storefile.kvt"}, 0x2a},
+            {{"runs"}, 0x2b},
+            {{"a.kvt", "b.kvt"}, 0xa8},
+            {{"a.kvt", "storefile.kvt"}, 0x28},
         };
         for (const auto& w : words) {
             QVERIFY(select(w.first));
@@ -686,9 +657,8 @@ private slots:
             // The server has no such file: its refusal is told, and the
             // folder keeps its contents.
             QTRY_COMPARE(boxTexts().size(), 2);
-            QVERIFY2(
-                boxTexts().last().startsWith(QStringLiteral("Could not delete the entry on the instrument.")),
-                qPrintable(boxTexts().last()));
+            QVERIFY2(boxTexts().last().startsWith(QStringLiteral("Could not delete the entry on the instrument.")),
+                     qPrintable(boxTexts().last()));
             QCOMPARE(readFile(remote(QStringLiteral("FileSave/runs/r1.csv"))), QByteArray("r1"));
             QCOMPARE(m_server->logCount(QStringLiteral("CMD RMD")), 0);
         }
@@ -740,8 +710,7 @@ private slots:
         ex->initFtp(QStringLiteral("127.0.0.1"), m_server->port(), QStringLiteral("someone-else"),
                     QStringLiteral("wrong"));
         QTRY_VERIFY(notice() && notice()->isVisible());
-        QCOMPARE(notice()->text(),
-                 QStringLiteral("The instrument refused the login: its files cannot be shown."));
+        QCOMPARE(notice()->text(), QStringLiteral("The instrument refused the login: its files cannot be shown."));
         QVERIFY(!view()->isVisible());
 
         QVERIFY(goLocal(local()));
@@ -793,13 +762,12 @@ private slots:
 
         const auto notice = [&] { return ex->findChild<QLabel*>(QStringLiteral("sessionNotice")); };
         QTRY_VERIFY(notice() && notice()->isVisible());
-        QVERIFY2(notice()->text().startsWith(QStringLiteral(
-                     "The instrument could not list \"/FileSave/runs\": its files cannot be shown.")),
+        QVERIFY2(notice()->text().startsWith(
+                     QStringLiteral("The instrument could not list \"/FileSave/runs\": its files cannot be shown.")),
                  qPrintable(notice()->text()));
         QVERIFY2(notice()->text().contains(reason), qPrintable(notice()->text()));
         QVERIFY(!view()->isVisible());
-        QCOMPARE(ex->findChild<QLineEdit*>(QStringLiteral("inputPathLineEdit"))->text(),
-                 QStringLiteral("/FileSave/runs"));
+        QCOMPARE(ex->findChild<QLineEdit*>(QStringLiteral("inputPathLineEdit"))->text(), QStringLiteral("/FileSave/runs"));
         QCOMPARE(view()->model()->rowCount(view()->rootIndex()), 0);
 
         ex->findChild<QToolButton*>(QStringLiteral("backButton"))->click();
@@ -840,8 +808,7 @@ private slots:
         m_refuse << QStringLiteral("already exists");
         ex->doPaste();
         QTRY_VERIFY(!ex->busy()->isVisible());
-        QVERIFY2(boxTexts() == QStringList{"data.csv already exists, do you want to replace it?"},
-                 qPrintable(boxTexts().join('|')));
+        QVERIFY2(boxTexts() == QStringList{"data.csv already exists, do you want to replace it?"}, qPrintable(boxTexts().join('|')));
         QCOMPARE(readFile(local(QStringLiteral("data.csv"))), QByteArray("mine"));
         QVERIFY(!QFileInfo(local(QStringLiteral("runs"))).exists());
 
@@ -908,14 +875,12 @@ private slots:
         QCOMPARE(QFileInfo(copies.at(1)).fileName(), QStringLiteral("b.kvt"));
         for (const QString& copy : copies) {
             QVERIFY(DownloadFolder::holds(copy));
-            QCOMPARE(readFile(copy),
-                     readFile(remote(QStringLiteral("FileSave/") + QFileInfo(copy).fileName())));
+            QCOMPARE(readFile(copy), readFile(remote(QStringLiteral("FileSave/") + QFileInfo(copy).fileName())));
         }
         QCOMPARE(spy.first().at(1).toString(), target);
         QCOMPARE(spy.first().at(2).toBool(), true);
         QCOMPARE(readFile(target + QStringLiteral("/a.kvt")), QByteArray("the user's own"));
-        QVERIFY2(boxTexts().isEmpty(),
-                 qPrintable(boxTexts().join('|'))); // nothing asked: the copies have a folder of their own
+        QVERIFY2(boxTexts().isEmpty(), qPrintable(boxTexts().join('|'))); // nothing asked: the copies have a folder of their own
         QCOMPARE(ex->clipboardPaths(), QStringList{"/FileSave/data.csv"});
         DownloadFolder::removeCopies(copies);
 
@@ -1025,22 +990,17 @@ private slots:
         {
             QFile newest(folder + QStringLiteral("/f00000.csv"));
             QVERIFY(newest.open(QIODevice::ReadWrite));
-            QVERIFY(newest.setFileTime(QDateTime::currentDateTime().addDays(1),
-                                       QFileDevice::FileModificationTime));
+            QVERIFY(newest.setFileTime(QDateTime::currentDateTime().addDays(1), QFileDevice::FileModificationTime));
         }
         QElapsedTimer clock;
         clock.start();
         QVERIFY(goLocal(folder));
         const auto rows = [&] { return view()->model()->rowCount(view()->rootIndex()); };
-        const auto first = [&] {
-            return view()->model()->index(0, 0, view()->rootIndex()).data().toString();
-        };
-        const auto last = [&] {
-            return view()->model()->index(count - 1, 0, view()->rootIndex()).data().toString();
-        };
+        const auto first = [&] { return view()->model()->index(0, 0, view()->rootIndex()).data().toString(); };
+        const auto last = [&] { return view()->model()->index(count - 1, 0, view()->rootIndex()).data().toString(); };
         // Listed and sorted by name.
-        QTRY_VERIFY_WITH_TIMEOUT(rows() == count && first() == QLatin1String("f00000.csv") &&
-                                     last() == QLatin1String("f29999.csv"),
+        QTRY_VERIFY_WITH_TIMEOUT(rows() == count && first() == QLatin1String("f00000.csv")
+                                     && last() == QLatin1String("f29999.csv"),
                                  60000);
         const qint64 listing = clock.elapsed();
 
@@ -1050,9 +1010,9 @@ private slots:
         QCOMPARE(rows(), count);
         const qint64 blocked = clock.elapsed();
         QTRY_COMPARE(first(), QStringLiteral("f00000.csv"));
-        QVERIFY2(blocked <= 3 * listing,
-                 qPrintable(
-                     QStringLiteral("sorting blocked %1 ms, listing took %2 ms").arg(blocked).arg(listing)));
+        QVERIFY2(blocked <= 3 * listing, qPrintable(QStringLiteral("sorting blocked %1 ms, listing took %2 ms")
+                                                     .arg(blocked)
+                                                     .arg(listing)));
         // Ascending: the newest goes last.
         QMetaObject::invokeMethod(ex, "onSortMenuActionClicked", Q_ARG(int, 3));
         QTRY_COMPARE(last(), QStringLiteral("f00000.csv"));
@@ -1064,9 +1024,8 @@ private slots:
         auto* box = ex->findChild<QLineEdit*>(QStringLiteral("inputPathLineEdit"));
         box->setText(local(QStringLiteral("missing")));
         QMetaObject::invokeMethod(ex, "on_inputPathLineEdit_editingFinished");
-        QCOMPARE(boxTexts(),
-                 QStringList{QStringLiteral("Could not find \"%1\".Please check the spelling and try again.")
-                                 .arg(local(QStringLiteral("missing")))});
+        QCOMPARE(boxTexts(), QStringList{QStringLiteral("Could not find \"%1\".Please check the spelling and try again.")
+                                             .arg(local(QStringLiteral("missing")))});
         QCOMPARE(ex->adapter()->currentPath(), local());
         // "Computer" enters the computer root; a folder typed there keeps
         // that side.
@@ -1089,8 +1048,7 @@ private slots:
         FtpServer slow(m_dir.path() + QStringLiteral("/ftp"));
         QVERIFY2(slow.start(64 * 1024), qPrintable(slow.errorText()));
         ex->initFtp(QStringLiteral("127.0.0.1"), slow.port(), slow.user(), slow.password());
-        QVERIFY(QTest::qWaitFor([&] { return ex->instrumentAdapter()->currentPath() == QLatin1String("/"); },
-                                5000));
+        QVERIFY(QTest::qWaitFor([&] { return ex->instrumentAdapter()->currentPath() == QLatin1String("/"); }, 5000));
         QVERIFY(enterFileSave());
         QTRY_VERIFY(row(QStringLiteral("big.bin")).isValid());
         QVERIFY(select({QStringLiteral("big.bin"), QStringLiteral("data.csv")}));
@@ -1242,8 +1200,7 @@ private slots:
         QTest::keyClick(view(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
         const qint64 held = threadCpuMs() - before;
         QTRY_COMPARE_WITH_TIMEOUT(server.madeFolders(),
-                                  QStringList{QStringLiteral("/FileSave/new Folder(%1)").arg(taken + 1)},
-                                  30000);
+                                  QStringList{QStringLiteral("/FileSave/new Folder(%1)").arg(taken + 1)}, 30000);
         qInfo("the key took %lld ms of processor time", held);
         QVERIFY2(held < 1000, qPrintable(QStringLiteral("the window worked %1 ms for the key").arg(held)));
     }
@@ -1308,8 +1265,7 @@ private slots:
         // No busy panel: the user goes on browsing.
         QVERIFY(!ex->busy() || !ex->busy()->isVisible());
         QTest::mouseClick(ex->findChild<QToolButton*>(QStringLiteral("backButton")), Qt::LeftButton);
-        QTRY_VERIFY(ex->adapter()->currentPath() == QLatin1String("/FileSave") &&
-                    row(QStringLiteral("y")).isValid());
+        QTRY_VERIFY(ex->adapter()->currentPath() == QLatin1String("/FileSave") && row(QStringLiteral("y")).isValid());
         QVERIFY(select({QStringLiteral("y")}));
         QTest::keyClick(view(), Qt::Key_Return);
         QTRY_VERIFY(ex->adapter()->currentPath() == QLatin1String("/FileSave/y") &&
