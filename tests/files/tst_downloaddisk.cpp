@@ -201,6 +201,21 @@ class TestDownloadDisk : public QObject
         }
     }
 
+    // Pastes `remote` into `folder` in a session of its own: it ends done
+    // within `withinMs` of the paste.
+    void pasteCompletesWithin(const QString& remote, const QString& folder, qint64 withinMs) const
+    {
+        Ftp ftp;
+        QVERIFY(login(ftp, *m_server));
+        Ends ends(&ftp);
+        QElapsedTimer paste;
+        paste.start();
+        QVERIFY(ftp.download(remote, folder));
+        QTRY_COMPARE_WITH_TIMEOUT(ends.list.size(), 1, 10000);
+        QVERIFY2(paste.elapsed() < withinMs, qPrintable(QString::number(paste.elapsed())));
+        QCOMPARE(ends.list, QStringList{QString()});
+    }
+
 private slots:
     void initTestCase()
     {
@@ -723,15 +738,9 @@ private slots:
             QCOMPARE(tree(home), QStringList());
 
             // The same paste again.
-            Ftp again;
-            QVERIFY(login(again, *m_server));
-            Ends againEnds(&again);
-            QElapsedTimer paste;
-            paste.start();
-            QVERIFY(again.download("/FileSave/tree", home));
-            QTRY_COMPARE_WITH_TIMEOUT(againEnds.list.size(), 1, 10000);
-            QVERIFY2(paste.elapsed() < 2000, qPrintable(QString::number(paste.elapsed())));
-            QCOMPARE(againEnds.list, QStringList{QString()});
+            pasteCompletesWithin("/FileSave/tree", home, 2000);
+            if (QTest::currentTestFailed())
+                return;
             QCOMPARE(tree(home), wholeTree());
             QCOMPARE(HoldSeam::holding(), 1);
             HoldSeam::release();
@@ -767,15 +776,9 @@ private slots:
             QByteArray said;
             QTRY_VERIFY_WITH_TIMEOUT((said += other.readAllStandardOutput()).contains("held"), 20000);
 
-            Ftp ftp;
-            QVERIFY(login(ftp, *m_server));
-            Ends ends(&ftp);
-            QElapsedTimer paste;
-            paste.start();
-            QVERIFY(ftp.download("/FileSave/big.bin", target));
-            QTRY_COMPARE_WITH_TIMEOUT(ends.list.size(), 1, 10000);
-            QVERIFY2(paste.elapsed() < 1000, qPrintable(QString::number(paste.elapsed())));
-            QCOMPARE(ends.list, QStringList{QString()});
+            pasteCompletesWithin("/FileSave/big.bin", target, 1000);
+            if (QTest::currentTestFailed())
+                return;
 
             // A second start pastes a tree there, cancels it and ends:
             // the process is gone while the other program still holds its
