@@ -171,7 +171,6 @@ void FileExplorer::connectAdapter(FileModelAdapter* adapter)
 {
     connect(adapter, &FileModelAdapter::operationFailed, this, &FileExplorer::onOperationFailed);
     connect(adapter, &FileModelAdapter::progress, this, &FileExplorer::onProgress);
-    connect(adapter, &FileModelAdapter::waiting, this, &FileExplorer::onWaiting);
     if (auto* local = qobject_cast<LocalFileModelAdapter*>(adapter))
         connect(local, &LocalFileModelAdapter::removeFinished, this, &FileExplorer::onTrashFinished);
 }

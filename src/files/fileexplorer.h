@@ -197,7 +197,6 @@ private:
     void updateMenuFlags();
     void onOperationFailed(const QString& text);
     void onProgress(qint64 done, qint64 total);
-    void onWaiting(const QString& folder);
     void showFailures();
     void connectAdapter(FileModelAdapter* adapter);
     // Shows the instrument side's session problem in place of its files
@@ -244,11 +243,9 @@ private:
 
     Chain runningChain = Chain::None;
     // What the busy panel says: its text (untranslated; "Copying..." when
-    // null) and the percentage done (none below 0), or the folder whose
-    // clean-up the download waits for (empty when it does not).
+    // null) and the percentage done (none below 0).
     const char* busySource = nullptr;
     int busyPercent = -1;
-    QString busyWaiting;
     // The computer side whose entries go to the trash now.
     QPointer<LocalFileModelAdapter> trashAdapter;
     // The user cancelled the running chain: it ends at its next report.

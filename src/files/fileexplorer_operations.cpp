@@ -294,7 +294,6 @@ void FileExplorer::showBusy(const char* text)
 {
     busySource = text;
     busyPercent = -1;
-    busyWaiting.clear();
     if (!busyDialog) {
         busyDialog = new BusyDialog(nullptr);
         connect(busyDialog, &BusyDialog::cancelRequested, this, &FileExplorer::onBusyCancelled);
@@ -344,17 +343,6 @@ void FileExplorer::onProgress(qint64 done, qint64 total)
     if (!busyDialog || !busyDialog->isVisible() || total <= 0)
         return;
     busyPercent = int(qBound<qint64>(0, done * 100 / total, 100));
-    busyWaiting.clear();
-    sayBusy();
-}
-
-void FileExplorer::onWaiting(const QString& folder)
-{
-    // Cancel stays on the panel; once the wait is over (no folder) it says
-    // the copying again.
-    if (!busyDialog || !busyDialog->isVisible() || runningChain != Chain::Download)
-        return;
-    busyWaiting = folder;
     sayBusy();
 }
 
@@ -362,11 +350,6 @@ void FileExplorer::sayBusy()
 {
     if (!busyDialog)
         return;
-    if (!busyWaiting.isEmpty()) {
-        busyDialog->setText(
-            tr("Waiting for \"%1\" to be cleaned up...").arg(QDir::toNativeSeparators(busyWaiting)));
-        return;
-    }
     QString text = busySource ? tr(busySource) : tr("Copying...");
     if (busyPercent >= 0)
         text += QStringLiteral(" %1%").arg(busyPercent);

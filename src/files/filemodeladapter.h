@@ -65,8 +65,4 @@ signals:
     // Bytes done so far of the running copy, move or download, and the
     // total (-1 when unknown), for a progress display.
     void progress(qint64 done, qint64 total);
-    // The running download waits for an earlier one that still takes away
-    // what it left in `folder` (a local path); an empty `folder`: that wait
-    // is over.
-    void waiting(QString folder);
 };

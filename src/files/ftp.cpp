@@ -1,5 +1,7 @@
 #include "files/ftp.h"
 
+#include "files/downloaddisk.h"
+
 #include "files/ftpclient.h"
 #include "files/ftpdownloadhelper.h"
 
@@ -68,6 +70,12 @@ void Ftp::abandonDownload()
 void Ftp::endDownloadHere(bool quiet)
 {
     const QSignalBlocker silence(quiet ? this : nullptr);
+    // Closed or the program ending: its clean-up may still take its folders
+    // for a short while (the program waits it out before it lets go of its
+    // single-instance lock), never later.
+    if (m_downloadRunning && m_downloadWorker)
+        m_downloadWorker->foldersOursUntil(DownloadWorker::Clock::now() +
+                                           std::chrono::milliseconds(DownloadWorker::EndWaitMs));
     if (m_transfer && m_transfer->isDownloading())
         m_transfer->abandonDownload();
     if (m_downloadLister) {

@@ -2,6 +2,7 @@
 
 #include "files/urlinfo.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMetaType>
 #include <QObject>
@@ -192,6 +193,7 @@ private:
     bool m_downloadEnding = false;
     bool m_downloadEndFailed = false;
     QString m_downloadEndError;
+    QElapsedTimer m_endClock;
     quint64 m_downloadSerial = 0;
     // The running download lays out nothing until it knows it may replace
     // what has its name: its worker looks (Looking), or the question is
@@ -211,11 +213,6 @@ signals:
     // Bytes of the running download so far, all its files together, and
     // their size (-1 unknown).
     void downloadProgress(qint64 received, qint64 total);
-    // The running download waits for an earlier one (of this program or
-    // another) that is still taking away what it left in `folder`: said
-    // when the wait lasts beyond a moment; an empty `folder` when it is
-    // over.
-    void downloadWaiting(QString folder);
     // The running download's name (`name`) is taken in its local folder:
     // it waits for answerReplace.
     void replaceQuestion(QString name);
@@ -249,6 +246,9 @@ private:
     // The download's end, once its worker has cleaned up (or a moment
     // has passed): told now.
     void completeEnd(quint64 serial);
+    // A failed download's end waits for its clean-up while its worker's
+    // disk answers: told at once once a call has been held AnswerWithinMs.
+    void awaitCleanUp(quint64 serial);
     void onFileDownloaded();
     void onFileProgress(qint64 received, qint64 total);
     void onDownloadFailed(const QString& err);

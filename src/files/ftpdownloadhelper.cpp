@@ -3,44 +3,21 @@
 
 #include "files/ftpdownloadhelper.h"
 
+#include "files/downloaddisk.h"
+
 #include "files/ftp.h"
 #include "files/ftpclient.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QMutex>
-#include <QRandomGenerator>
-#include <QSet>
-#include <QPointer>
 #include <QTimer>
 
-#include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <chrono>
-#include <climits>
-#include <condition_variable>
-#include <cstdlib>
-#include <cstring>
-#include <deque>
-#include <functional>
 #include <limits>
-#include <list>
-#include <mutex>
-#include <thread>
 #include <utility>
-#include <vector>
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -53,95 +30,6 @@ bool isInside(const QString& path, const QString& folder)
                                                                        : cleanFolder + QLatin1Char('/'));
 }
 
-// The file a download into `path` writes: where its chain of symbolic
-// links ends, so that every link stays and the file the last one names gets
-// the bytes (made there when it is not there yet). The chain is followed as
-// the system follows it: a link's text counts from the folder the link is
-// in, and more links than the system follows in one path (a loop among
-// them) give the system's error, with no file to write.
-QString downloadTarget(const QString& path, QString* error)
-{
-    // The links the system follows for one path before it gives up.
-    constexpr int MaxLinks = 40;
-    QString at = path;
-    for (int links = 0;; ++links) {
-        const QFileInfo info(at);
-        if (!info.isSymLink())
-            return at;
-        if (links == MaxLinks) {
-            *error = qt_error_string(ELOOP);
-            return QString();
-        }
-        QString text;
-#ifdef Q_OS_UNIX
-        QByteArray buffer(PATH_MAX, Qt::Uninitialized);
-        const ssize_t n = ::readlink(QFile::encodeName(at).constData(), buffer.data(), size_t(buffer.size()));
-        if (n < 0) {
-            *error = qt_error_string(errno);
-            return QString();
-        }
-        text = QFile::decodeName(buffer.left(int(n)));
-#else
-        text = info.symLinkTarget();
-#endif
-        if (QDir::isAbsolutePath(text)) {
-            at = text;
-        } else {
-            // The folder the link is really in: its own path may pass
-            // through links to folders elsewhere.
-            QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-            if (folder.isEmpty())
-                folder = info.absolutePath();
-            at = folder + QLatin1Char('/') + text;
-        }
-    }
-}
-
-// A new file in the folder of `target` under a short hidden name of its
-// own, whatever the length of the target's name, with the target's
-// permissions when it exists; null, with the system's reason, when none
-// can be made, or when the target is a folder or a file that may not be
-// written.
-QFile* openTemporary(const QString& target, QString* error)
-{
-    const QFileInfo existing(target);
-    if (existing.isDir()) {
-        *error = qt_error_string(EISDIR);
-        return nullptr;
-    }
-    if (existing.exists() && !existing.isWritable()) {
-        *error = qt_error_string(EACCES);
-        return nullptr;
-    }
-    const QString folder = existing.absolutePath() + QLatin1Char('/');
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString name = folder + QStringLiteral(".%1.part").arg(
-                                          QRandomGenerator::global()->generate() & 0x7fffffff, 0, 36);
-        auto* file = new QFile(name);
-        // Unbuffered: the workers write the pieces they choose themselves.
-        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-            // A disk without modes (FAT, many shares) refuses: the file
-            // keeps the mode the disk gives, and nothing is said of it.
-            if (existing.isFile()) {
-#ifdef Q_OS_UNIX
-                struct stat old;
-                if (::stat(QFile::encodeName(target).constData(), &old) == 0)
-                    (void)::fchmod(file->handle(), old.st_mode & 0777);
-#else
-                file->setPermissions(existing.permissions());
-#endif
-            }
-            return file;
-        }
-        *error = file->errorString();
-        const bool taken = QFileInfo::exists(name);
-        delete file;
-        if (!taken)
-            return nullptr;
-    }
-    return nullptr;
-}
-
 // a + b for sizes (never negative), the largest number where that is more.
 qint64 saturatedSum(qint64 a, qint64 b)
 {
@@ -149,694 +37,6 @@ qint64 saturatedSum(qint64 a, qint64 b)
 }
 
 } // namespace
-
-namespace {
-
-// The folders downloads of this program made and have not yet cleaned up
-// after, by identity (a folder reached through a link is the same folder):
-// which download made each, and whether another has used it since, so that
-// a clean-up never takes a folder that a later download used or completed.
-struct MadeFolder
-{
-    quint64 maker = 0;
-    bool shared = false;
-};
-QMutex g_madeMutex;
-QHash<QPair<quint64, quint64>, MadeFolder> g_made;
-// The target folders of downloads started but not yet claimed by their
-// workers, by spelling (the GUI thread makes no disk call): a clean-up
-// leaves a folder that one of them names.
-QHash<quint64, QString> g_pendingTargets;
-
-// The record the starts of the program share: the folders their downloads
-// used without making them, "device inode" a line, each download's lines in
-// one appending write. It is read only by the workers, under a mutex of its
-// own, and only what was added since the last look; the lines already read
-// are kept. A folder's number is given again once the folder is gone (ext4
-// hands it to the next folder made; a stick put in again numbers its
-// folders anew), so a line says only that the folder of that number at the
-// time of the line was used: of each number the end of its latest line is
-// kept, and a folder a download made is kept for another start only by a
-// line that ends after the record's end when it was made.
-struct SharedRecord
-{
-    QMutex mutex;
-    int fd = -1;
-    // Which record it is: a new one (in the tests) starts its offsets anew.
-    quint64 generation = 0;
-    qint64 read = 0;
-    // The end of the last line, when it is not whole yet.
-    QByteArray partial;
-    QHash<QPair<quint64, quint64>, qint64> folders;
-    bool warned = false;
-};
-
-// Never destroyed: a worker still held by a disk at the process's end may
-// look at it.
-SharedRecord& sharedRecord()
-{
-    static auto* record = new SharedRecord;
-    return *record;
-}
-
-#ifdef Q_OS_UNIX
-void warnOfRecord(SharedRecord& record, const QString& what, int error)
-{
-    if (record.warned)
-        return;
-    record.warned = true;
-    qWarning() << "Downloads:" << what << qt_error_string(error)
-               << "- a clean-up may take an empty folder a download of another start used";
-}
-
-// Reads what was added to the record; false when it cannot be read (no
-// folder is sure then). Called with the record's mutex held.
-bool catchUp(SharedRecord& record)
-{
-    struct stat st;
-    if (::fstat(record.fd, &st) != 0) {
-        warnOfRecord(record, QStringLiteral("the shared record cannot be read:"), errno);
-        return false;
-    }
-    // Emptied by a start that thought itself alone: read from the start.
-    // The ends noted for folders made before mean nothing in it: any line
-    // of their number keeps them.
-    if (st.st_size < record.read) {
-        ++record.generation;
-        record.read = 0;
-        record.partial.clear();
-    }
-    QByteArray buffer(64 * 1024, Qt::Uninitialized);
-    // Where the lines not read yet begin.
-    const qint64 base = record.read - record.partial.size();
-    for (;;) {
-        const ssize_t n = ::pread(record.fd, buffer.data(), size_t(buffer.size()), off_t(record.read));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            warnOfRecord(record, QStringLiteral("the shared record cannot be read:"), errno);
-            return false;
-        }
-        if (n == 0)
-            break;
-        record.read += n;
-        record.partial.append(buffer.constData(), int(n));
-    }
-    int start = 0;
-    for (int end = record.partial.indexOf('\n'); end >= 0; end = record.partial.indexOf('\n', start)) {
-        const QList<QByteArray> fields = record.partial.mid(start, end - start).split(' ');
-        bool dev = false;
-        bool ino = false;
-        if (fields.size() == 2) {
-            const QPair<quint64, quint64> id(fields[0].toULongLong(&dev), fields[1].toULongLong(&ino));
-            // (Lines are read in the order written: the latest wins.)
-            if (dev && ino)
-                record.folders.insert(id, base + end + 1);
-        }
-        start = end + 1;
-    }
-    record.partial.remove(0, start);
-    return true;
-}
-
-// The record's end now, before a download makes a folder: no line that
-// ends there or before can be about that folder. With the record's
-// generation; a negative end when there is no record.
-QPair<quint64, qint64> recordEnd()
-{
-    SharedRecord& record = sharedRecord();
-    QMutexLocker lock(&record.mutex);
-    struct stat st;
-    if (record.fd < 0 || ::fstat(record.fd, &st) != 0)
-        return qMakePair(record.generation, qint64(-1));
-    return qMakePair(record.generation, qint64(st.st_size));
-}
-
-// Whether a download of any start has noted the folder after it was made
-// (`madeAt`, from `recordEnd`), or the record cannot be read (no folder is
-// sure then): a clean-up leaves it. A folder made under another record (or
-// without one) is left for any line of its number.
-bool usedElsewhere(quint64 dev, quint64 ino, QPair<quint64, qint64> madeAt)
-{
-    SharedRecord& record = sharedRecord();
-    QMutexLocker lock(&record.mutex);
-    if (record.fd < 0)
-        return false;
-    if (!catchUp(record))
-        return true;
-    const auto it = record.folders.constFind(qMakePair(dev, ino));
-    if (it == record.folders.constEnd())
-        return false;
-    return madeAt.first != record.generation || madeAt.second < 0 || *it > madeAt.second;
-}
-
-// Notes the folders a download used without making them, in one write: the
-// lines of two starts never mix. Each is written even when its number has a
-// line already: that line may be about an earlier folder of the number, and
-// only this one keeps the folder now there. (The record stays small: a
-// start alone empties it.)
-void noteUsed(const std::vector<QPair<quint64, quint64>>& folders)
-{
-    SharedRecord& record = sharedRecord();
-    QMutexLocker lock(&record.mutex);
-    if (record.fd < 0 || folders.empty())
-        return;
-    QByteArray lines;
-    for (const auto& id : folders)
-        lines += QByteArray::number(id.first) + ' ' + QByteArray::number(id.second) + '\n';
-    ssize_t n;
-    do {
-        n = ::write(record.fd, lines.constData(), size_t(lines.size()));
-    } while (n < 0 && errno == EINTR);
-    if (n != ssize_t(lines.size()))
-        warnOfRecord(record, QStringLiteral("the shared record cannot be written:"), n < 0 ? errno : ENOSPC);
-}
-#endif
-
-} // namespace
-
-#ifdef Q_OS_UNIX
-// A folder opened by its path only to name it in later calls (nothing of
-// it is read): -1, with errno, when it cannot be reached.
-static int openFolderByPath(const QString& path)
-{
-#ifdef O_PATH
-    const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-#else
-    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-#endif
-    return ::open(QFile::encodeName(path).constData(), flags);
-}
-
-// A folder a download writes files into, held by a handle that names it
-// (it does not read it): each file's calls go by the handle and the file's
-// own name. On a share far away every folder in a path costs one more round
-// trip at every call that names the path; by the handle the folders are
-// looked up once for all the files of the folder. The last one to let go
-// closes it (in the worker: a file lets go at its end).
-struct FolderHandle
-{
-    QString path;
-    int fd = -1;
-    ~FolderHandle()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-#endif
-
-// A download's own worker thread: every disk call of the download runs
-// there, one after the other in the order asked, from its first folder to
-// its last clean-up, so that a disk that holds a call holds this download
-// alone and never the window. The worker ends once its owner has let go of
-// it and its last call is done; every worker there is stays known until
-// then, and the program waits for them at its very end.
-class DownloadWorker
-{
-public:
-    // A folder the download writes into, held open while it runs: a shared
-    // advisory lock on it tells a clean-up (of this program or another) that
-    // it is in use, whatever path reached it. Each of the download's own
-    // folders (not its target) also carries a read lock on its first byte:
-    // the download may write anywhere below it (see `writesBelow`).
-    struct Claim
-    {
-        QString path;
-        int fd = -1;
-        quint64 dev = 0;
-        quint64 ino = 0;
-        bool made = false;
-        // The shared record's end just before the download made it.
-        QPair<quint64, qint64> madeAt{0, -1};
-    };
-
-    static std::shared_ptr<DownloadWorker> start(quint64 serial, Ftp* receiver)
-    {
-        auto worker = std::shared_ptr<DownloadWorker>(new DownloadWorker(serial, receiver));
-        std::lock_guard<std::mutex> lock(registryMutex());
-        // Those that have ended are joined (at once) and forgotten.
-        for (auto it = registry().begin(); it != registry().end();) {
-            if ((*it)->m_ended) {
-                (*it)->m_thread.join();
-                it = registry().erase(it);
-            } else {
-                ++it;
-            }
-        }
-        registry().push_back(worker);
-        DownloadWorker* self = worker.get();
-        worker->m_thread = std::thread([self] { self->run(); });
-        return worker;
-    }
-
-    // Runs `task` in the worker after those asked before.
-    void post(std::function<void()> task)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_ended) {
-            qWarning() << "DownloadWorker: a call after the end";
-            return;
-        }
-        m_tasks.push_back(std::move(task));
-        m_wake.notify_one();
-    }
-
-    // The owner asks for nothing more and hears nothing more: the worker
-    // ends after what it was asked.
-    void release()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_released = true;
-        m_receiver = nullptr;
-        m_wake.notify_one();
-    }
-
-    // Calls `call` with the session in the GUI thread, while the session
-    // still listens to this worker.
-    void tell(std::function<void(Ftp*)> call)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_receiver)
-            return;
-        Ftp* ftp = m_receiver;
-        QMetaObject::invokeMethod(
-            ftp, [ftp, call] { call(ftp); }, Qt::QueuedConnection);
-    }
-
-    static void waitForAll()
-    {
-        for (;;) {
-            std::shared_ptr<DownloadWorker> worker;
-            {
-                std::lock_guard<std::mutex> lock(registryMutex());
-                if (registry().empty())
-                    return;
-                worker = registry().front();
-                registry().pop_front();
-            }
-            worker->m_thread.join();
-        }
-    }
-
-    // --- in the worker thread only ---
-
-    // Makes the folder (`make`; an existing one is used as it is) or finds
-    // it, and claims it for this download; empty, or the system's reason.
-    QString claim(const QString& path, bool make);
-    // Lets go of every claim; on a failure (`failed`) the folders this
-    // download made go first, deepest first, when they are empty and
-    // neither this program's nor another's download has used them.
-    void cleanUp(bool failed);
-
-#ifdef Q_OS_UNIX
-    // The folder `path` by its handle: the one the download's last file
-    // went into when it is the same, else newly opened. Null, with the
-    // system's reason, when it cannot be reached.
-    std::shared_ptr<FolderHandle> folder(const QString& path, QString* error)
-    {
-        if (m_folder && m_folder->path == path)
-            return m_folder;
-        m_folder.reset();
-        const int fd = openFolderByPath(path);
-        if (fd < 0) {
-            *error = qt_error_string(errno);
-            return nullptr;
-        }
-        m_folder = std::make_shared<FolderHandle>();
-        m_folder->path = path;
-        m_folder->fd = fd;
-        return m_folder;
-    }
-#endif
-
-    quint64 serial() const { return m_serial; }
-    // The folders a download holds open at most (each a descriptor).
-    static constexpr size_t MaxHeldClaims = 256;
-    // A clean-up's look at a folder is over within this; a download that
-    // waits longer for it says so.
-    static constexpr int WaitUntoldMs = 100;
-    // The download has ended: folders not yet made are not made any more.
-    std::atomic<bool> stopping{false};
-
-private:
-    DownloadWorker(quint64 serial, Ftp* receiver) : m_serial(serial), m_receiver(receiver) {}
-
-public:
-    ~DownloadWorker()
-    {
-        if (m_thread.joinable())
-            m_thread.detach();
-    }
-
-private:
-    static std::mutex& registryMutex()
-    {
-        static std::mutex mutex;
-        return mutex;
-    }
-    // Never destroyed: a worker still held by a disk when the process ends
-    // (it did not wait) is no reason to abort it.
-    static std::list<std::shared_ptr<DownloadWorker>>& registry()
-    {
-        static auto* list = new std::list<std::shared_ptr<DownloadWorker>>;
-        return *list;
-    }
-
-    void run()
-    {
-        for (;;) {
-            std::function<void()> task;
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_released || !m_tasks.empty(); });
-                if (m_tasks.empty()) {
-                    m_ended = true;
-                    break;
-                }
-                task = std::move(m_tasks.front());
-                m_tasks.pop_front();
-            }
-            task();
-        }
-#ifdef Q_OS_UNIX
-        m_folder.reset();
-#endif
-        cleanUp(false);
-        QMutexLocker lock(&g_madeMutex);
-        g_pendingTargets.remove(m_serial);
-    }
-
-    const quint64 m_serial;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_tasks;
-    bool m_released = false;
-    std::atomic<bool> m_ended{false};
-    Ftp* m_receiver;
-    std::vector<Claim> m_claims;
-#ifdef Q_OS_UNIX
-    std::shared_ptr<FolderHandle> m_folder;
-#endif
-};
-
-namespace {
-
-// Whether a started download's target, not yet claimed, is this folder.
-bool pendingTarget(quint64 dev, quint64 ino)
-{
-    QList<QString> paths;
-    {
-        QMutexLocker lock(&g_madeMutex);
-        paths = g_pendingTargets.values();
-    }
-#ifdef Q_OS_UNIX
-    for (const QString& path : qAsConst(paths)) {
-        struct stat st;
-        if (::stat(QFile::encodeName(path).constData(), &st) == 0 && quint64(st.st_dev) == dev &&
-            quint64(st.st_ino) == ino)
-            return true;
-    }
-#endif
-    return false;
-}
-
-#ifdef Q_OS_UNIX
-// A download's own folder (its first folder or one below it) is marked on
-// top of its claim: the download may write anywhere below it, through
-// folders past those it keeps open. Its target is not marked: there it
-// writes only its one entry, which it claims itself. The mark is a read
-// lock of the open folder (not of the process), so that a clean-up of this
-// same program sees it. A disk without such locks goes on without the mark.
-#ifdef F_OFD_SETLK
-// A lock of the kind `type` on the first byte: where the marks are.
-struct flock firstByte(short type)
-{
-    struct flock lock = {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 1;
-    return lock;
-}
-#endif
-
-void markWritesBelow(int fd)
-{
-#ifdef F_OFD_SETLK
-    struct flock lock = firstByte(F_RDLCK);
-    (void)::fcntl(fd, F_OFD_SETLK, &lock);
-#else
-    Q_UNUSED(fd)
-#endif
-}
-
-// Whether a download (of this program or another start) may write below
-// the folder open at `fd`: the one place that decides. A clean-up only asks:
-// it takes no lock, so no download meets one and two clean-ups never refuse
-// each other. Where the marks are not known (or the disk cannot tell), any
-// claim on the folder counts: it is taken exclusive for a moment, once more
-// after a short pause, so that another clean-up's moment is passed over.
-bool writesBelow(int fd)
-{
-#if defined(F_OFD_SETLK) && defined(F_OFD_GETLK)
-    struct flock lock = firstByte(F_WRLCK);
-    if (::fcntl(fd, F_OFD_GETLK, &lock) == 0)
-        return lock.l_type != F_UNLCK;
-#endif
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (attempt > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            ::flock(fd, LOCK_UN);
-            return false;
-        }
-    }
-    return true;
-}
-#endif
-
-} // namespace
-
-QString DownloadWorker::claim(const QString& path, bool make)
-{
-#ifdef Q_OS_UNIX
-    const QByteArray name = QFile::encodeName(path);
-    // A clean-up may take the folder between its making and its claim: it
-    // is made anew then.
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        // Its download has ended meanwhile (a Cancel while it waited).
-        if (stopping)
-            return qt_error_string(ECANCELED);
-        bool made = false;
-        QPair<quint64, qint64> madeAt{0, -1};
-        if (make) {
-            madeAt = recordEnd();
-            if (::mkdir(name.constData(), 0777) == 0)
-                made = true;
-            else if (errno != EEXIST)
-                return qt_error_string(errno);
-        }
-        const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno == ENOENT && make)
-                continue;
-            return qt_error_string(errno);
-        }
-        struct stat st;
-        if (::fstat(fd, &st) != 0) {
-            const int error = errno;
-            ::close(fd);
-            return qt_error_string(error);
-        }
-        const QPair<quint64, quint64> id(quint64(st.st_dev), quint64(st.st_ino));
-        {
-            QMutexLocker lock(&g_madeMutex);
-            if (made) {
-                g_made.insert(id, MadeFolder{m_serial, false});
-            } else {
-                auto it = g_made.find(id);
-                if (it != g_made.end() && it->maker != m_serial)
-                    it->shared = true;
-            }
-        }
-        // A clean-up that holds the folder now (it checks whether it is
-        // empty and takes it away) is waited for. Most only look at it for
-        // a moment: the user is told of a wait that lasts, and when it is
-        // over.
-        if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitUntoldMs);
-            bool locked = false;
-            while (!locked && std::chrono::steady_clock::now() < until) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                locked = ::flock(fd, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK;
-            }
-            if (!locked) {
-                const auto say = [this](const QString& folder) {
-                    tell([folder, serial = m_serial](Ftp* ftp) {
-                        if (ftp->m_downloadSerial == serial && ftp->m_downloadRunning)
-                            emit ftp->downloadWaiting(folder);
-                    });
-                };
-                say(path);
-                while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
-                }
-                say(QString());
-            }
-        }
-        // (A disk without advisory locks goes on without them.)
-        struct stat now;
-        if (::stat(name.constData(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
-            ::close(fd);
-            if (!make)
-                return qt_error_string(ENOENT);
-            continue;
-        }
-        // A tree of very many folders keeps only so many open: the later
-        // ones are known to this program alone.
-        int held = fd;
-        if (m_claims.size() >= MaxHeldClaims) {
-            ::close(fd);
-            held = -1;
-        } else if (make) {
-            // (Only the target is claimed without making it.)
-            markWritesBelow(fd);
-        }
-        m_claims.push_back(Claim{path, held, id.first, id.second, made, madeAt});
-        return QString();
-    }
-    return qt_error_string(ENOENT);
-#else
-    if (make && !QDir().mkpath(path))
-        return QStringLiteral("Can not create directory:") + path;
-    m_claims.push_back(Claim{path, -1, 0, 0, false});
-    return QString();
-#endif
-}
-
-void DownloadWorker::cleanUp(bool failed)
-{
-#ifdef Q_OS_UNIX
-    // The folders it used without making them are noted for the other
-    // starts before its claims end (and with them their locks): a clean-up
-    // of another start reads the record only after it found the folders
-    // above free, so it reads this too.
-    std::vector<QPair<quint64, quint64>> used;
-    for (const Claim& c : m_claims) {
-        if (!c.made)
-            used.push_back(qMakePair(c.dev, c.ino));
-    }
-    noteUsed(used);
-    // Its own claims go first: a lock belongs to the open folder, so its
-    // own would refuse its own removals, and its own marks keep its own
-    // folders.
-    std::vector<Claim> removable;
-    for (auto it = m_claims.rbegin(); it != m_claims.rend(); ++it) {
-        Claim& c = *it;
-        if (c.fd >= 0)
-            ::close(c.fd);
-        c.fd = -1;
-        QMutexLocker lock(&g_madeMutex);
-        auto made = g_made.find(qMakePair(c.dev, c.ino));
-        if (failed && c.made && made != g_made.end() && made->maker == m_serial && !made->shared)
-            removable.push_back(c);
-    }
-    // The target and every folder above it on its disk: a download (of this
-    // program or another) whose own folder one of them is may write below,
-    // through folders past those it keeps open, so no folder goes while one
-    // of them is marked. A download whose target one of them is writes only
-    // its one entry there, and claims it: that does not keep this clean-up's
-    // folders. They are asked before each removal, never locked: a download
-    // or a clean-up beside this one does not wait for it.
-    std::vector<int> above;
-    bool alone = !removable.empty() && !m_claims.empty() && !m_claims.front().made;
-    if (alone) {
-        const Claim& target = m_claims.front();
-        char* real = ::realpath(QFile::encodeName(target.path).constData(), nullptr);
-        QByteArray path = real ? QByteArray(real) : QByteArray();
-        ::free(real);
-        struct stat st;
-        if (path.isEmpty() || ::stat(path.constData(), &st) != 0 || quint64(st.st_dev) != target.dev ||
-            quint64(st.st_ino) != target.ino)
-            alone = false;
-        while (alone) {
-            // (A folder above that can not be opened is passed over.)
-            const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-            struct stat now;
-            if (fd >= 0 && (::fstat(fd, &now) != 0 || now.st_dev != st.st_dev)) {
-                ::close(fd);
-                break;
-            }
-            if (fd >= 0)
-                above.push_back(fd);
-            if (path == "/")
-                break;
-            const int slash = path.lastIndexOf('/');
-            path = slash > 0 ? path.left(slash) : QByteArray("/");
-        }
-    }
-    const auto noneWritesAbove = [&above] {
-        for (int fd : above) {
-            if (writesBelow(fd))
-                return false;
-        }
-        return true;
-    };
-    if (alone) {
-        for (const Claim& c : removable) {
-            // Only the folder this download made, only while no download
-            // may write below a folder above or a folder of this download
-            // between it and the target, and only while nobody holds a
-            // claim on it (its exclusive lock is kept through the removal:
-            // a download adopting it meanwhile waits, then makes it anew).
-            std::vector<int> between;
-            bool free = noneWritesAbove();
-            for (size_t i = 1; free && i < m_claims.size(); ++i) {
-                const Claim& up = m_claims[i];
-                if (!c.path.startsWith(up.path + QLatin1Char('/')))
-                    continue;
-                const int fd = ::open(QFile::encodeName(up.path).constData(),
-                                      O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-                if (fd < 0)
-                    continue;
-                between.push_back(fd);
-                free = !writesBelow(fd);
-            }
-            const QByteArray name = QFile::encodeName(c.path);
-            const int fd = free ? ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW) : -1;
-            struct stat st;
-            if (fd >= 0 && ::fstat(fd, &st) == 0 && quint64(st.st_dev) == c.dev &&
-                quint64(st.st_ino) == c.ino && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                !pendingTarget(c.dev, c.ino) && !usedElsewhere(c.dev, c.ino, c.madeAt)) {
-                bool mine = false;
-                {
-                    QMutexLocker lock(&g_madeMutex);
-                    auto made = g_made.find(qMakePair(c.dev, c.ino));
-                    mine = made != g_made.end() && made->maker == m_serial && !made->shared;
-                    if (mine)
-                        g_made.erase(made);
-                }
-                if (mine)
-                    ::rmdir(name.constData());
-            }
-            if (fd >= 0)
-                ::close(fd);
-            for (int held : between)
-                ::close(held);
-        }
-    }
-    for (int held : above)
-        ::close(held);
-#endif
-    QMutexLocker lock(&g_madeMutex);
-    for (const Claim& c : m_claims) {
-        auto made = g_made.find(qMakePair(c.dev, c.ino));
-        if (made != g_made.end() && made->maker == m_serial)
-            g_made.erase(made);
-    }
-    m_claims.clear();
-}
 
 // --- the session's side ---
 
@@ -882,29 +82,20 @@ bool Ftp::download(QString remotePath, QString localFolder, EntryKind kind, bool
     static quint64 serials = 0;
     m_downloadSerial = ++serials;
     m_downloadWorker = DownloadWorker::start(m_downloadSerial, this);
-    // The target is claimed at once: a clean-up of an earlier download
-    // leaves it from now on. (Should it not be there, the first folder or
-    // file made in it says so.)
-    {
+    // Whether the name is taken is the disk's to say: the worker looks.
+    // (Should the target not be there, the first folder or file made in it
+    // says so.)
+    if (askReplace) {
         DownloadWorker* worker = m_downloadWorker.get();
-        const QString target = m_downloadTarget;
-        {
-            QMutexLocker lock(&g_madeMutex);
-            g_pendingTargets.insert(m_downloadSerial, target);
-        }
-        worker->post([worker, target] {
-            worker->claim(target, false);
-            QMutexLocker lock(&g_madeMutex);
-            g_pendingTargets.remove(worker->serial());
+        const QString name = m_downloadTarget + QLatin1Char('/') + m_replaceName;
+        worker->post([worker, name] {
+            bool taken;
+            {
+                DownloadWorker::DiskCall call(*worker);
+                taken = QFileInfo::exists(name);
+            }
+            worker->tell([serial = worker->serial(), taken](Ftp* ftp) { ftp->onNameLooked(serial, taken); });
         });
-        // Whether the name is taken is the disk's to say: the worker looks.
-        if (askReplace) {
-            const QString name = target + QLatin1Char('/') + m_replaceName;
-            worker->post([worker, name] {
-                const bool taken = QFileInfo::exists(name);
-                worker->tell([serial = worker->serial(), taken](Ftp* ftp) { ftp->onNameLooked(serial, taken); });
-            });
-        }
     }
     if (m_downloadLister)
         m_downloadLister->deleteLater();
@@ -1007,20 +198,37 @@ void Ftp::endDownload(bool failed, const QString& err)
     if (worker) {
         worker->stopping = true;
         // After whatever the worker still does for the file: the folders
-        // the download made go when it failed (the empty ones nobody else
-        // uses), and its claims end.
+        // the download made go when it failed (the empty ones), while the
+        // download is still the user's.
         worker->post([worker = worker.get(), failed] {
             worker->cleanUp(failed);
             worker->tell([serial = worker->serial()](Ftp* ftp) { ftp->completeEnd(serial); });
         });
     }
-    // A failure is told once its folders are gone, unless the disk holds
-    // the worker: then within a moment, as a cancel is.
-    if (!worker || !failed || (m_transfer && m_transfer->endedWithoutTheDisk())) {
+    if (!worker || !failed) {
         completeEnd(serial);
         return;
     }
-    QTimer::singleShot(FtpDownloadHelper::AnswerWithinMs, this, [this, serial] { completeEnd(serial); });
+    // A failure is told once its folders are gone, unless its own disk
+    // holds its worker: then within a moment, as a cancel is.
+    m_endClock.start();
+    awaitCleanUp(serial);
+}
+
+void Ftp::awaitCleanUp(quint64 serial)
+{
+    if (serial != m_downloadSerial || !m_downloadRunning || !m_downloadEnding || !m_downloadWorker)
+        return;
+    // Held: a call of this download's worker that the disk has not given
+    // back for AnswerWithinMs (a disk that answers, even at 2 MB/s, gives
+    // each call back sooner). A worker that waits for the processor only
+    // is given up to eight times as long.
+    const int ms = FtpDownloadHelper::AnswerWithinMs;
+    if (m_downloadWorker->heldForMs() >= ms || m_endClock.elapsed() >= 8 * ms) {
+        completeEnd(serial);
+        return;
+    }
+    QTimer::singleShot(ms / 5, this, [this, serial] { awaitCleanUp(serial); });
 }
 
 void Ftp::completeEnd(quint64 serial)
@@ -1028,6 +236,9 @@ void Ftp::completeEnd(quint64 serial)
     if (serial != m_downloadSerial || !m_downloadRunning || !m_downloadEnding)
         return;
     if (m_downloadWorker) {
+        // Told: from now on the download is no more the user's, and a
+        // clean-up still to come leaves its folders.
+        m_downloadWorker->foldersOursUntil(DownloadWorker::Clock::now());
         m_downloadWorker->release();
         m_downloadWorker.reset();
     }
@@ -1079,7 +290,7 @@ void Ftp::walkDownload()
 {
     if (!m_downloadRunning || m_downloadEnding)
         return;
-    // The folders up to the next file are made (or found) and claimed in
+    // The folders up to the next file are made (or found) in
     // the worker in one go: the walk goes on when it answers.
     QStringList folders;
     for (const FtpFileInfo& entry : qAsConst(m_downloadQueue)) {
@@ -1104,13 +315,14 @@ void Ftp::walkDownload()
             for (const QString& folder : folders) {
                 if (!error.isEmpty() || worker->stopping)
                     break;
-                error = worker->claim(folder, true);
+                error = worker->makeFolder(folder);
                 if (!error.isEmpty()) {
                     qDebug() << "Download Error, can not mkdir" << folder << error;
                     error = QStringLiteral("Can not create directory:") + QFileInfo(folder).fileName();
                 }
             }
-            worker->tell([serial = worker->serial(), error](Ftp* ftp) { ftp->onFoldersClaimed(serial, error); });
+            worker->tell(
+                [serial = worker->serial(), error](Ftp* ftp) { ftp->onFoldersClaimed(serial, error); });
         });
         return;
     }
@@ -1187,483 +399,6 @@ void Ftp::failDownload(const QString& err)
 
 FtpDownloadHelper::FtpDownloadHelper(Ftp* session, QObject* parent) : QObject(parent), m_session(session) {}
 
-
-// The file of one download. Its making under a temporary name, its
-// bytes, the sync and the rename to its real name go to the disk in its
-// download's worker, one step after the other, so that a slow disk never
-// holds the event loop. The worker tells the helper, if it is still there,
-// of a write that failed and of the end.
-struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
-{
-    // A slow disk holds the server back: past this many bytes not yet
-    // written the data connection is not read any more, and it is read
-    // again once the disk has come down to ResumeBelow.
-    static constexpr qint64 MaxQueued = 4 * 1024 * 1024;
-    static constexpr qint64 ResumeBelow = 2 * 1024 * 1024;
-    // The most one write takes. Each write to a share or a synced stick
-    // costs whatever its size, so the writes are as large as what waits,
-    // up to this; each ends on a multiple of Block in the file (but the
-    // last), never where a network packet happened to end. A cancel does
-    // not wait for a whole write: the bytes go down in the system calls
-    // the disk takes, and none follows once the file is dropped.
-    static constexpr qint64 Piece = 1024 * 1024;
-    static constexpr qint64 Block = 4 * 1024;
-
-    QString path;           // the local path asked for
-    // The worker's alone: the real name (a link's target: the link stays),
-    // made out in the worker, and the file under a temporary name beside it.
-    QString target;
-    QFile* file = nullptr;
-#ifdef Q_OS_UNIX
-    // When the file is made by its folder's handle: the folder, and the
-    // temporary's name and the real name in it.
-    std::shared_ptr<FolderHandle> folder;
-    QByteArray temporaryName;
-    QByteArray targetName;
-#endif
-    bool prepared = false;
-    std::shared_ptr<DownloadWorker> worker;
-    // A helper's own worker (no session's download gave one) ends with
-    // the file.
-    bool ownWorker = false;
-
-    ~DiskFile()
-    {
-        if (ownWorker)
-            worker->release();
-    }
-
-    QMutex mutex;
-    // Guarded by the mutex: the helper to tell (none once it is gone), the
-    // bytes still to write (the queued pieces, the first one from
-    // `headUsed` on; `queued` counts those not yet on the disk), those
-    // written, whether news of them is on its way, whether a worker runs,
-    // whether the transfer is over and why it failed, the first write that
-    // failed, the reason a cancel gives, and the outcome (the file has taken its name or is gone
-    // once `done`).
-    FtpDownloadHelper* receiver = nullptr;
-    QList<QByteArray> chunks;
-    int headUsed = 0;
-    qint64 queued = 0;
-    qint64 written = 0;
-    bool newsPosted = false;
-    bool working = false;
-    bool ending = false;
-    QString failure;
-    QString writeError;
-    QString cancel;
-    bool naming = false;  // the rename to the real name has begun
-    bool done = false;
-    QString outcome;
-    // Set with any of failure, writeError and cancel: the worker writes no
-    // more, without taking the mutex between the system calls of a write.
-    std::atomic<bool> dropping{false};
-    // A worker is inside a call to the disk (the making of the file, a
-    // write, the sync, the rename, a removal): a cancel does not wait for a
-    // disk that holds one.
-    std::atomic<bool> onDisk{false};
-
-    struct DiskCall
-    {
-        explicit DiskCall(std::atomic<bool>& flag) : m_flag(flag) { m_flag = true; }
-        ~DiskCall() { m_flag = false; }
-        std::atomic<bool>& m_flag;
-    };
-
-    // Called with the mutex held.
-    void startWorker()
-    {
-        if (working)
-            return;
-        working = true;
-        std::shared_ptr<DiskFile> self = shared_from_this();
-        worker->post([self] { self->work(); });
-    }
-
-    // Queues the bytes for the worker; never waits. True when the disk is
-    // behind: the caller stops reading until the news says it caught up.
-    bool append(const QByteArray& data)
-    {
-        QMutexLocker lock(&mutex);
-        if (ending || stopped())
-            return false;
-        // Small pieces as they come from the network are joined, so that
-        // the list stays short.
-        if (!chunks.isEmpty() && chunks.last().size() < 64 * 1024)
-            chunks.last().append(data);
-        else
-            chunks.append(data);
-        queued += data.size();
-        startWorker();
-        return queued >= MaxQueued;
-    }
-
-    void end(const QString& reason)
-    {
-        QMutexLocker lock(&mutex);
-        if (ending)
-            return;
-        ending = true;
-        failure = reason;
-        if (!reason.isEmpty())
-            dropping = true;
-        startWorker();
-    }
-
-    // Whatever is said first (a failure, a cancel) drops the file; bytes
-    // still waiting are not written then. False when it comes too late:
-    // the file is taking its name, or the end is decided.
-    bool setCancel(const QString& text)
-    {
-        QMutexLocker lock(&mutex);
-        if (done || naming)
-            return false;
-        if (cancel.isEmpty())
-            cancel = text;
-        dropping = true;
-        return true;
-    }
-
-    bool stopped() const { return !writeError.isEmpty() || !cancel.isEmpty() || !failure.isEmpty(); }
-
-    // What the end will say, as far as it is decided. Called with the
-    // mutex held.
-    QString reason() const { return !failure.isEmpty() ? failure : !writeError.isEmpty() ? writeError : cancel; }
-
-    // Posted while the helper cannot go away (its destructor takes the
-    // mutex); should it go before the call arrives, the call goes too.
-    // Called with the mutex held.
-    template <typename Call>
-    void tell(Call call)
-    {
-        if (!receiver)
-            return;
-        FtpDownloadHelper* helper = receiver;
-        std::shared_ptr<DiskFile> self = shared_from_this();
-        QMetaObject::invokeMethod(
-            helper, [helper, self, call] { call(helper, self); }, Qt::QueuedConnection);
-    }
-
-    // Writes all of `size` bytes, counting each system call's share as it
-    // lands; stops early, without a word, once the file is dropped. The
-    // system's reason when the disk refuses (a disk that takes part of a
-    // write and then no more is full).
-    QString writeOut(const char* data, qint64 size)
-    {
-        while (size > 0 && !dropping) {
-#ifdef Q_OS_UNIX
-            ssize_t n;
-            {
-                DiskCall call(onDisk);
-                n = ::write(file->handle(), data, size_t(size));
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return qt_error_string(n < 0 ? errno : ENOSPC);
-#else
-            qint64 n;
-            {
-                DiskCall call(onDisk);
-                n = file->write(data, size);
-            }
-            if (n <= 0)
-                return file->errorString();
-#endif
-            data += n;
-            size -= n;
-            QMutexLocker lock(&mutex);
-            written += n;
-            queued -= n;
-            postNews();
-        }
-        return QString();
-    }
-
-    // Takes the next write off the queue into `piece`: as much as waits, up
-    // to Piece, ending on a block boundary unless the transfer is over.
-    // False when there is nothing to write now. Called with the mutex held.
-    bool takePiece(QByteArray& piece)
-    {
-        qint64 size = qMin(queued, Piece);
-        if (!ending && size < Piece)
-            size -= (written + size) % Block;
-        if (size <= 0)
-            return false;
-        piece.resize(int(size));
-        char* to = piece.data();
-        while (size > 0) {
-            const QByteArray& head = chunks.first();
-            const int n = int(qMin<qint64>(size, head.size() - headUsed));
-            memcpy(to, head.constData() + headUsed, size_t(n));
-            to += n;
-            size -= n;
-            headUsed += n;
-            if (headUsed == head.size()) {
-                chunks.removeFirst();
-                headUsed = 0;
-            }
-        }
-        return true;
-    }
-
-    // The file under a temporary name beside its target, unless the
-    // download was dropped first; a failure to make it fails the download
-    // with the system's reason.
-    void prepare()
-    {
-        prepared = true;
-        if (dropping)
-            return;
-        QString error;
-        {
-            DiskCall call(onDisk);
-#ifdef Q_OS_UNIX
-            const bool decided = openInFolder(&error);
-#else
-            const bool decided = false;
-#endif
-            if (!decided) {
-                target = downloadTarget(path, &error);
-                if (!target.isEmpty())
-                    file = openTemporary(target, &error);
-            }
-        }
-        if (file)
-            return;
-        qDebug() << "FtpDownloadHelper::Download, can not open local file:" << path << error;
-        failWrite(error.isEmpty() ? qt_error_string(EIO) : error);
-    }
-
-#ifdef Q_OS_UNIX
-    // The file made as openTemporary makes it, in the usual case (its name
-    // is no link) by its folder's handle and names alone: the name looked
-    // at once, which says whether it is there, a folder, or a link; the
-    // temporary made at once with O_EXCL, which says whether its name is
-    // taken. False, with nothing made, when the name is a link: its chain is
-    // followed by path.
-    bool openInFolder(QString* error)
-    {
-        const int slash = path.lastIndexOf(QLatin1Char('/'));
-        const QString folderPath =
-            slash > 0 ? path.left(slash) : slash == 0 ? QStringLiteral("/") : QStringLiteral(".");
-        const QByteArray name = QFile::encodeName(path.mid(slash + 1));
-        folder = worker->folder(folderPath, error);
-        if (!folder)
-            return true;
-        struct stat old;
-        const bool exists = ::fstatat(folder->fd, name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-        if (!exists && errno != ENOENT) {
-            *error = qt_error_string(errno);
-            folder.reset();
-            return true;
-        }
-        if (exists && S_ISLNK(old.st_mode)) {
-            folder.reset();
-            return false;
-        }
-        if (exists && (S_ISDIR(old.st_mode) || ::faccessat(folder->fd, name.constData(), W_OK, 0) != 0)) {
-            *error = qt_error_string(S_ISDIR(old.st_mode) ? EISDIR : EACCES);
-            folder.reset();
-            return true;
-        }
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            const QByteArray temporary =
-                QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate() & 0x7fffffff, 0, 36).toLatin1();
-            const int fd =
-                ::openat(folder->fd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0) {
-                const int refusal = errno;
-                *error = qt_error_string(refusal);
-                if (refusal == EEXIST || refusal == EINTR)
-                    continue;
-                break;
-            }
-            // A disk without modes refuses, as in openTemporary.
-            if (exists && S_ISREG(old.st_mode))
-                (void)::fchmod(fd, old.st_mode & 0777);
-            file = new QFile;
-            if (!file->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-                *error = file->errorString();
-                delete file;
-                file = nullptr;
-                ::close(fd);
-                ::unlinkat(folder->fd, temporary.constData(), 0);
-                break;
-            }
-            temporaryName = temporary;
-            targetName = name;
-            target = path;
-            return true;
-        }
-        folder.reset();
-        return true;
-    }
-#endif
-
-    // The disk refused the file: the first refusal drops it and is told
-    // to the helper, which ends the transfer with it.
-    void failWrite(const QString& error)
-    {
-        QMutexLocker lock(&mutex);
-        if (!writeError.isEmpty())
-            return;
-        writeError = error;
-        dropping = true;
-        tell([error](FtpDownloadHelper* helper, const std::shared_ptr<DiskFile>& disk) {
-            if (disk == helper->m_downloadDisk)
-                helper->onWriteFailed(error);
-        });
-    }
-
-    void work()
-    {
-        if (!prepared)
-            prepare();
-        QByteArray piece;
-        for (;;) {
-            {
-                QMutexLocker lock(&mutex);
-                if (stopped()) {
-                    queued = 0;
-                    chunks.clear();
-                    headUsed = 0;
-                }
-                if (stopped() || !takePiece(piece)) {
-                    if (ending && !done && (stopped() || queued == 0))
-                        break;
-                    working = false;
-                    return;
-                }
-            }
-            const QString error = writeOut(piece.constData(), piece.size());
-            if (!error.isEmpty())
-                failWrite(error);
-        }
-        finish();
-    }
-
-    // What is on the disk so far, and whether the reader may go on; one
-    // piece of news on its way at a time. Called with the mutex held.
-    void postNews()
-    {
-        if (newsPosted)
-            return;
-        newsPosted = true;
-        tell([](FtpDownloadHelper* helper, const std::shared_ptr<DiskFile>& disk) { helper->onDiskNews(disk); });
-    }
-
-    // The transfer is over and every byte written: the file is synced once
-    // and takes its name, unless the transfer failed, a write failed, the
-    // sync failed or a cancel came before the name was taken.
-    void finish()
-    {
-        DiskCall call(onDisk);
-        QString error;
-        {
-            QMutexLocker lock(&mutex);
-            error = reason();
-        }
-        // Some disks find out only at the sync that the blocks cannot be
-        // written. Only what failed counts: a disk without modes (FAT, some
-        // shares) refused the old file's mode at the start, and that is no
-        // reason to fail.
-        if (!file) {
-#ifdef Q_OS_UNIX
-            folder.reset();
-#endif
-            QMutexLocker lock(&mutex);
-            done = true;
-            working = false;
-            outcome = error.isEmpty() ? qt_error_string(EIO) : error;
-            tell([](FtpDownloadHelper* helper, const std::shared_ptr<DiskFile>& disk) { helper->onDownloadEnded(disk); });
-            return;
-        }
-#ifdef Q_OS_UNIX
-        if (error.isEmpty() && ::fsync(file->handle()) != 0)
-            error = qt_error_string(errno);
-#else
-        if (error.isEmpty() && !file->flush())
-            error = file->errorString();
-#endif
-        const QString temporary = file->fileName();
-        file->close();
-        delete file;
-        file = nullptr;
-#ifdef Q_OS_UNIX
-        // A file takes its name only where the user's tree still is. The
-        // folder renamed, moved to the trash or replaced by a new one of
-        // the same name meanwhile: the handle would put this file into the
-        // moved folder while the download's next folders and files go by
-        // path to whatever the path names now, and the download would end
-        // as done with no folder holding the whole of it. One look at the
-        // path a file; where it names another folder, or none, the file is
-        // dropped and the download fails as for a path that is gone. The
-        // look is for the file's own temporary (a name no other file has)
-        // through the path, not for the folder's number: some disks give a
-        // folder a new number while it is held.
-        // (The folder is opened by its path, then the temporary looked at in
-        // it: the two names together may be longer than a path can be.)
-        if (folder && error.isEmpty()) {
-            const int here = openFolderByPath(folder->path);
-            struct stat named;
-            if (here < 0 || ::fstatat(here, temporaryName.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0)
-                error = qt_error_string(errno);
-            if (here >= 0)
-                ::close(here);
-        }
-#endif
-
-        // A cancel counts until the name is being taken; from then on the
-        // rename goes through and the download ends as done, so whoever
-        // asks afterwards learns what the disk holds. The rename and the
-        // removal run without the mutex: the GUI thread takes it, and a
-        // slow share must not hold it up.
-        {
-            QMutexLocker lock(&mutex);
-            if (error.isEmpty())
-                error = cancel;
-            naming = error.isEmpty();
-        }
-#ifdef Q_OS_UNIX
-        if (folder) {
-            // Both names in the folder the file was made in.
-            if (error.isEmpty() &&
-                ::renameat(folder->fd, temporaryName.constData(), folder->fd, targetName.constData()) != 0)
-                error = qt_error_string(errno);
-            if (!error.isEmpty())
-                ::unlinkat(folder->fd, temporaryName.constData(), 0);
-            folder.reset();
-        } else
-#endif
-        {
-            if (error.isEmpty())
-                error = takeName(temporary, target);
-            if (!error.isEmpty())
-                QFile::remove(temporary);
-        }
-        QMutexLocker lock(&mutex);
-        done = true;
-        working = false;
-        outcome = error;
-        tell([](FtpDownloadHelper* helper, const std::shared_ptr<DiskFile>& disk) { helper->onDownloadEnded(disk); });
-    }
-
-    // Renames over an existing file in one step; the error text, or empty.
-    static QString takeName(const QString& from, const QString& to)
-    {
-#ifdef Q_OS_UNIX
-        if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-            return qt_error_string(errno);
-        return QString();
-#else
-        QFile::remove(to);
-        QFile file(from);
-        return file.rename(to) ? QString() : file.errorString();
-#endif
-    }
-};
-
 FtpDownloadHelper::~FtpDownloadHelper()
 {
     for (FtpClient* c : {m_downloadClient, m_uploadClient}) {
@@ -1711,42 +446,9 @@ void FtpDownloadHelper::waitForDisks()
     DownloadWorker::waitForAll();
 }
 
-void FtpDownloadHelper::shareRecord(const QString& path)
+void FtpDownloadHelper::waitForCleanUps()
 {
-#ifdef Q_OS_UNIX
-    SharedRecord& record = sharedRecord();
-    QMutexLocker lock(&record.mutex);
-    if (record.fd >= 0)
-        ::close(record.fd);
-    record.fd = -1;
-    ++record.generation;
-    record.read = 0;
-    record.partial.clear();
-    record.folders.clear();
-    record.warned = false;
-    if (path.isEmpty())
-        return;
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-    struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
-        warnOfRecord(record, QStringLiteral("the shared record %1 cannot be opened:").arg(path),
-                     fd < 0 ? errno : EPERM);
-        if (fd >= 0)
-            ::close(fd);
-        return;
-    }
-    // No other start holds it: what the starts before noted is of no use
-    // any more. Each start holds it shared for the rest of its life, so
-    // that none empties it under another.
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        (void)::ftruncate(fd, 0);
-    while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
-    }
-    record.fd = fd;
-#else
-    Q_UNUSED(path)
-#endif
+    DownloadWorker::waitForFolders();
 }
 
 void FtpDownloadHelper::answerSoon()
@@ -1778,7 +480,8 @@ void FtpDownloadHelper::endWithoutTheDisk()
     // A worker not inside a call to the disk is about to end the file (it
     // waits for the processor, not for the disk): a little longer, so that
     // the end says what the disk holds.
-    if (!m_downloadDisk->onDisk && m_answerClock.elapsed() < 8 * AnswerWithinMs) {
+    if (m_downloadDisk->worker->heldForMs() < AnswerWithinMs &&
+        m_answerClock.elapsed() < 8 * AnswerWithinMs) {
         m_answerTimer->start(AnswerWithinMs / 5);
         return;
     }
@@ -1793,8 +496,8 @@ void FtpDownloadHelper::endWithoutTheDisk()
     disk->end(text);
     m_downloadEnding = false;
     m_downloading = false;
-    m_endedWithoutTheDisk = true;
-    report(m_downloadPath, "download", text, &FtpDownloadHelper::downloadFinished, &FtpDownloadHelper::downloadError);
+    report(m_downloadPath, "download", text, &FtpDownloadHelper::downloadFinished,
+           &FtpDownloadHelper::downloadError);
 }
 
 FtpClient* FtpDownloadHelper::client(FtpClient*& slot)
@@ -1848,7 +551,6 @@ bool FtpDownloadHelper::Download(QString remotePath, QString localFolder, qint64
     m_downloadDisk->worker = worker ? std::move(worker) : DownloadWorker::start(0, nullptr);
     m_downloadDisk->receiver = this;
     m_downloadEnding = false;
-    m_endedWithoutTheDisk = false;
     m_downloadPath = localPath;
     m_downloadFailure.clear();
     m_downloadTotal = listedSize;
@@ -1970,7 +672,8 @@ void FtpDownloadHelper::onWriteFailed(const QString& error)
     m_downloadClient->abort();
 }
 
-bool FtpDownloadHelper::transferEnded(FtpClient* client, int transferId, int id, bool failed, QString* failure)
+bool FtpDownloadHelper::transferEnded(FtpClient* client, int transferId, int id, bool failed,
+                                      QString* failure)
 {
     // A command before the file (the connection, the login) that fails
     // gives the transfer its reason; the transfer's own end is reported
@@ -1981,7 +684,8 @@ bool FtpDownloadHelper::transferEnded(FtpClient* client, int transferId, int id,
 }
 
 void FtpDownloadHelper::report(const QString& name, const char* what, const QString& failure,
-                               void (FtpDownloadHelper::*finished)(), void (FtpDownloadHelper::*error)(QString))
+                               void (FtpDownloadHelper::*finished)(),
+                               void (FtpDownloadHelper::*error)(QString))
 {
     if (failure.isEmpty()) {
         qDebug() << name << what << "OK";
@@ -2028,5 +732,6 @@ void FtpDownloadHelper::onUploadCommandFinished(int id, bool failed)
     m_uploading = false;
     if (m_uploadFile)
         m_uploadFile->close();
-    report(m_uploadName, "upload", m_uploadFailure, &FtpDownloadHelper::uploadFinished, &FtpDownloadHelper::uploadError);
+    report(m_uploadName, "upload", m_uploadFailure, &FtpDownloadHelper::uploadFinished,
+           &FtpDownloadHelper::uploadError);
 }

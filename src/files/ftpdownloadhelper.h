@@ -29,9 +29,10 @@ class QTimer;
 // download is running until it is over and ends once, with its outcome
 // then; a cancel or an abort is answered within AnswerWithinMs even while
 // the disk holds a write or the sync for long: the download ends then, and
-// the workers drop the file once the disk gives it back. A file dropped
-// takes the folders its download made with it, when they are empty. The
-// password travels only in the login.
+// the workers drop the file once the disk gives it back. The disk side is
+// in downloaddisk.*: a dropped download's empty folders go there, while
+// the download is still the user's. The password travels only in the
+// login.
 class FtpDownloadHelper : public QObject
 {
     Q_OBJECT
@@ -77,17 +78,11 @@ public:
     // Waits until every download's worker has ended: at the very end of
     // the program.
     static void waitForDisks();
-    // The record the starts of the program share (a file in their private
-    // folder; empty: none from now on). Each download, as it ends, notes
-    // there every folder it used but did not make; a clean-up of any start
-    // leaves a folder noted there. The first start alone empties it; each
-    // start holds it shared for the rest of its life, also while it waits
-    // for its disks. A record that cannot be opened is warned of once, and
-    // the downloads go on without it.
-    static void shareRecord(const QString& path);
-    // Whether the last download that ended was ended while its disk still
-    // held its file (its worker goes on with it).
-    bool endedWithoutTheDisk() const { return m_endedWithoutTheDisk; }
+    // Waits until every abandoned download's clean-up has taken its
+    // folders, or may take them no more (at most a short while, whatever
+    // the disks do): at the program's end, while it still holds its
+    // single-instance lock.
+    static void waitForCleanUps();
 
     bool isDownloading() const { return m_downloading; }
     bool isUploading() const { return m_uploading; }
@@ -140,7 +135,6 @@ private:
     std::shared_ptr<DiskFile> m_downloadDisk;
     // The transfer is over: the download waits for its file.
     bool m_downloadEnding = false;
-    bool m_endedWithoutTheDisk = false;
     QTimer* m_answerTimer = nullptr;
     QElapsedTimer m_answerClock;
     QFile* m_uploadFile = nullptr;

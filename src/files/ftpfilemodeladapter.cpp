@@ -27,7 +27,6 @@ FtpFileModelAdapter::FtpFileModelAdapter(QObject* parent)
     // place, until a listing shows them again.
     connect(m_model, &FtpFileModel::sessionStarted, this, [this] {
         connect(m_model->session(), &Ftp::downloadProgress, this, &FileModelAdapter::progress);
-        connect(m_model->session(), &Ftp::downloadWaiting, this, &FileModelAdapter::waiting);
         connect(m_model->session(), &Ftp::replaceQuestion, this, &FtpFileModelAdapter::replaceQuestion);
         emit sessionProblem(QString());
     });

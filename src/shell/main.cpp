@@ -5,7 +5,6 @@
 #include "shell/singleinstance.h"
 #include "store/store.h"
 
-#include <QDir>
 
 #include <cstdio>
 #include <memory>
@@ -20,16 +19,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tesmond: %s\n", instance->problem().toLocal8Bit().constData());
         return -1;
     }
-    // Beside the lock, the record the starts share of the folders their
-    // downloads used: a clean-up this start does late, after a new start's
-    // download has used its folders, leaves them. Only in the session's own
-    // folder: every download's end reads and writes it, and the settings
-    // folder (the lock's place without a session) may be on a network home
-    // that stops answering.
-    const QString session = SingleInstance::sessionRuntimeDir();
-    if (!session.isEmpty())
-        FtpDownloadHelper::shareRecord(QDir(session).filePath(QStringLiteral("Malvorn.downloads")));
-
     Application::skipUnusedOpenGl();
     int result = 0;
     // Once a quit signal came, the end below waits for no disk long.
@@ -39,9 +28,6 @@ int main(int argc, char** argv)
         QCoreApplication::setOrganizationName(QStringLiteral("PA"));
         QCoreApplication::setApplicationName(QStringLiteral("Tesmond"));
         app.init();
-        if (session.isEmpty())
-            qInfo("Downloads: no session runtime folder (XDG_RUNTIME_DIR): cross-start protection of "
-                  "download folders is off");
         // Ended from outside (a logout, a shutdown, a kill, Ctrl+C): as
         // the user's close of the window, without a word.
         // They stay caught after the event loop: the end keeps its promise
@@ -60,6 +46,9 @@ int main(int argc, char** argv)
     // may begin while a slow disk or share still holds a log's last rows or
     // what a download left there, which their threads write or remove once
     // the disk answers; the process ends after them.
+    // A stopped download's clean-up takes its folders only while the lock
+    // is held (a short while at most): no other start can use them then.
+    FtpDownloadHelper::waitForCleanUps();
     instance.reset();
     Store::waitForLogs();
     FtpDownloadHelper::waitForDisks();

@@ -1,5 +1,5 @@
-#include "support/ftpserver.h"
 #include "support/ftplogin.h"
+#include "support/ftpserver.h"
 #include "support/holdseam.h"
 #include "support/testenv.h"
 #include "support/viewrows.h"
@@ -15,10 +15,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -27,8 +28,8 @@
 #include <cstdio>
 #include <memory>
 
-#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,26 +45,13 @@ void writeFile(const QString& path, const QByteArray& data)
 QStringList tree(const QString& folder)
 {
     QStringList result;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         result << QDir(folder).relativeFilePath(it.filePath()) + (it.fileInfo().isDir() ? "/" : "");
     }
     result.sort();
-    return result;
-}
-
-// The folders' numbers ("device inode", as the record has them) of those
-// of `paths` that are there.
-QSet<QByteArray> folderNumbers(const QStringList& paths)
-{
-    QSet<QByteArray> result;
-    for (const QString& path : paths) {
-        struct stat st;
-        if (::stat(QFile::encodeName(path).constData(), &st) == 0)
-            result.insert(QByteArray::number(quint64(st.st_dev)) + ' ' +
-                          QByteArray::number(quint64(st.st_ino)));
-    }
     return result;
 }
 
@@ -76,6 +64,17 @@ QStringList withoutParts(const QStringList& entries)
             result << entry;
     }
     return result;
+}
+
+// Whether `entries` are folders only: no file and no temporary is left
+// (a worker the disk gave back late leaves the empty folders it made).
+bool foldersOnly(const QStringList& entries)
+{
+    for (const QString& entry : entries) {
+        if (!entry.endsWith('/'))
+            return false;
+    }
+    return true;
 }
 
 bool login(Ftp& ftp, const FtpServer& server)
@@ -103,9 +102,11 @@ struct Ends
 };
 
 // The second start of the program: one download of `remote` into `local`
-// from the server at `port`, in a process of its own, with the record the
-// starts share at `record`; exits 0 when it is done, else 1 with the reason
-// on stderr.
+// from the server at `port`, in a process of its own; exits 0 when it is
+// done, else 1 with the reason on stderr. With a sixth field "cancel", the
+// download is cancelled once its first file is on its way (a hidden
+// temporary in `local`/<the sixth field's folder>), and exits 0 when it
+// ended as cancelled.
 int secondInstance(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -115,16 +116,26 @@ int secondInstance(int argc, char** argv)
         std::fprintf(stderr, "no login\n");
         return 1;
     }
-    if (!args.value(5).isEmpty())
-        FtpDownloadHelper::shareRecord(args.value(5));
     Ends ends(&ftp);
     if (!ftp.download(args.value(3), args.value(4)))
         return 1;
+    const QString cancelIn = args.value(5);
+    if (!cancelIn.isEmpty()) {
+        const QString folder = args.value(4) + "/" + cancelIn;
+        if (!QTest::qWaitFor([&] { return !QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty(); },
+                             120000)) {
+            std::fprintf(stderr, "no file on its way in %s\n", qPrintable(folder));
+            return 1;
+        }
+        ftp.cancelDownload("Cancelled.");
+    }
     if (!QTest::qWaitFor([&] { return !ends.list.isEmpty(); }, 120000))
         return 1;
     std::fprintf(stderr, "%s\n", qPrintable(ends.list.first()));
     ftp.close();
     FtpDownloadHelper::waitForDisks();
+    if (!cancelIn.isEmpty())
+        return ends.list.first() == "error:Cancelled." ? 0 : 1;
     return ends.list.first().isEmpty() ? 0 : 1;
 }
 
@@ -132,10 +143,13 @@ int secondInstance(int argc, char** argv)
 
 // Where a download's disk work runs and what it leaves: the GUI thread
 // never waits for the disk; a disk that holds a call holds only the
-// download onto it; the clean-up of a cancelled download takes away only
-// the empty folders it made that no other download (of this program or a
-// second start of it, by any path) uses or has used. A share gone quiet is
-// played by a seam that holds the C library's disk calls below a folder.
+// download onto it, and a download waits on nothing else (another disk,
+// another program's lock); the clean-up of a cancelled download takes away
+// the empty folders it made while it is still the user's (before the
+// Cancel is answered), and a worker the disk gives back later only its
+// temporary, so that no other download (of this program or a second start
+// of it, by any path) loses a folder. A share gone quiet is played by a
+// seam that holds the C library's disk calls below a folder.
 class TestDownloadDisk : public QObject
 {
     Q_OBJECT
@@ -143,30 +157,9 @@ class TestDownloadDisk : public QObject
     std::unique_ptr<QTemporaryDir> m_served;
     std::unique_ptr<FtpServer> m_server;
     std::unique_ptr<QTemporaryDir> m_local;
-    // The record the starts share, the test's own (never the user's).
-    std::unique_ptr<QTemporaryDir> m_recordFolder;
 
     QString local() const { return m_local->path(); }
-    QString record() const { return m_recordFolder->filePath("downloads"); }
     QString served() const { return m_served->path(); }
-
-    // Notes in the record, as a download of another start would, every
-    // number near the one a folder made in `folder` gets now: the folders a
-    // download makes there next get numbers noted before they were made.
-    bool noteNumbersAround(const QString& folder) const
-    {
-        const QString probe = folder + "/probe";
-        struct stat st;
-        if (!QDir().mkdir(probe) || ::stat(QFile::encodeName(probe).constData(), &st) != 0 ||
-            !QDir().rmdir(probe))
-            return false;
-        QByteArray lines;
-        const qint64 near = 100000;
-        for (qint64 ino = qMax<qint64>(1, qint64(st.st_ino) - near); ino <= qint64(st.st_ino) + near; ++ino)
-            lines += QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(ino) + '\n';
-        QFile noted(record());
-        return noted.open(QIODevice::Append) && noted.write(lines) == lines.size();
-    }
 
     // The tree the tests fetch: two files in two folders, and an empty
     // folder the instrument has.
@@ -188,34 +181,39 @@ class TestDownloadDisk : public QObject
     }
 
     // Starts the program again, a process of its own, for one download of
-    // `remote` into `folder` from `server`, with the test's record.
-    void startAgain(QProcess& process, const FtpServer& server, const QString& remote, const QString& folder) const
+    // `remote` into `folder` from `server` (cancelled once a file is on its
+    // way in `cancelIn` below the folder, when given), as `runAs` (a
+    // command and its arguments before the program's path) when given.
+    static void startAgain(QProcess& process, const FtpServer& server, const QString& remote,
+                           const QString& folder, const QString& cancelIn = QString(),
+                           const QStringList& runAs = QStringList())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TESMOND_SECOND_DOWNLOAD", QStringList{QString::number(server.port()), server.user(),
-                                                          server.password(), remote, folder, record()}
+                                                          server.password(), remote, folder, cancelIn}
                                                   .join('|'));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-        process.start(QCoreApplication::applicationFilePath(), QStringList());
+        if (runAs.isEmpty()) {
+            process.start(QCoreApplication::applicationFilePath(), QStringList());
+        } else {
+            process.start(runAs.first(), runAs.mid(1) + QStringList{QCoreApplication::applicationFilePath()});
+        }
     }
 
-    // The clean-up of an earlier download, held by its disk: `first`'s
-    // download of the tree into `folder`, cancelled while the disk holds
-    // its first write, then its first removal held. (The caller returns
-    // when a step failed.)
-    void holdACleanUp(Ftp& first, const QString& folder) const
+    // Pastes `remote` into `folder` in a session of its own: it ends done
+    // within `withinMs` of the paste.
+    void pasteCompletesWithin(const QString& remote, const QString& folder, qint64 withinMs) const
     {
-        QVERIFY(login(first, *m_server));
-        Ends ends(&first);
-        HoldSeam::holdBelow(folder, {"write"}, true);
-        QVERIFY(first.download("/FileSave/tree", folder));
-        QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 10000);
-        first.cancelDownload("Cancelled.");
-        QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{"error:Cancelled."}, 3000);
-        // The write lets go, the clean-up's first removal is held.
-        HoldSeam::holdBelow(folder, {"rmdir"});
-        QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 10000);
+        Ftp ftp;
+        QVERIFY(login(ftp, *m_server));
+        Ends ends(&ftp);
+        QElapsedTimer paste;
+        paste.start();
+        QVERIFY(ftp.download(remote, folder));
+        QTRY_COMPARE_WITH_TIMEOUT(ends.list.size(), 1, 10000);
+        QVERIFY2(paste.elapsed() < withinMs, qPrintable(QString::number(paste.elapsed())));
+        QCOMPARE(ends.list, QStringList{QString()});
     }
 
 private slots:
@@ -237,29 +235,23 @@ private slots:
         QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
     }
 
-    // Each test runs as the program does: with a record of its own that
-    // the starts share.
     void init()
     {
         m_local = std::make_unique<QTemporaryDir>();
         QVERIFY(m_local->isValid());
-        m_recordFolder = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_recordFolder->isValid());
-        FtpDownloadHelper::shareRecord(record());
     }
 
     void cleanup()
     {
         HoldSeam::release();
         FtpDownloadHelper::waitForDisks();
-        FtpDownloadHelper::shareRecord(QString());
-        m_recordFolder.reset();
         m_local.reset();
     }
 
     // A share holds every call: the download's folders, its file and its
     // clean-up wait in its own worker, never in the GUI thread; Cancel ends
-    // it for the user at once, and once the share answers nothing is left.
+    // it for the user at once, and once the share answers no file is left
+    // (the empty folders it made after the answer may stay).
     void theWindowNeverWaitsForTheDisk()
     {
         HoldSeam::Clear clear;
@@ -276,7 +268,8 @@ private slots:
         QVERIFY(listed.wait(5000));
         QVERIFY(ends.list.isEmpty());
         ftp.cancelDownload("Cancelled.");
-        QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{"error:Cancelled."}, 2 * FtpDownloadHelper::AnswerWithinMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{"error:Cancelled."},
+                                  2 * FtpDownloadHelper::AnswerWithinMs);
         QCOMPARE(HoldSeam::holding(), 1);
         QVERIFY2(HoldSeam::guiCalls().isEmpty(), qPrintable(HoldSeam::guiCalls().join(' ')));
 
@@ -291,7 +284,7 @@ private slots:
 
         HoldSeam::release();
         FtpDownloadHelper::waitForDisks();
-        QCOMPARE(tree(local()), QStringList());
+        QVERIFY2(foldersOnly(tree(local())), qPrintable(tree(local()).join(' ')));
     }
 
     // Downloads cancelled while a share holds their writes, more than the
@@ -369,55 +362,6 @@ private slots:
         QCOMPARE(tree(target), wholeTree());
     }
 
-    // The clean-up of a cancelled download holds its target while it takes
-    // its folders away (the share holds a removal): a new download of the same tree says
-    // that it waits, and once the share answers it makes the folder anew
-    // and completes. Cancel while it waits ends it at once; once the share
-    // answers no file is left (the empty folders that either might still
-    // have used may stay).
-    void aDownloadSaysItWaitsForAnEarlierCleanUp_data()
-    {
-        QTest::addColumn<bool>("cancel");
-        QTest::newRow("the share answers") << false;
-        QTest::newRow("Cancel while it waits") << true;
-    }
-
-    void aDownloadSaysItWaitsForAnEarlierCleanUp()
-    {
-        QFETCH(bool, cancel);
-        HoldSeam::Clear clear;
-        Ftp first;
-        holdACleanUp(first, local());
-        if (QTest::currentTestFailed())
-            return;
-
-        Ftp later;
-        QVERIFY(login(later, *m_server));
-        Ends laterEnds(&later);
-        QSignalSpy waiting(&later, &Ftp::downloadWaiting);
-        QVERIFY(later.download("/FileSave/tree", local()));
-        QVERIFY(waiting.wait(10000));
-        // (The clean-up holds the target itself until it is done.)
-        QVERIFY2(waiting.first().first().toString().startsWith(local() + "/tree"),
-                 qPrintable(waiting.first().first().toString()));
-        QVERIFY(laterEnds.list.isEmpty());
-        if (cancel) {
-            later.cancelDownload("Cancelled.");
-            QTRY_COMPARE_WITH_TIMEOUT(laterEnds.list, QStringList{"error:Cancelled."},
-                                      2 * FtpDownloadHelper::AnswerWithinMs);
-            QCOMPARE(HoldSeam::holding(), 1);
-            HoldSeam::release();
-            FtpDownloadHelper::waitForDisks();
-            for (const QString& entry : tree(local()))
-                QVERIFY2(entry.endsWith('/') && wholeTree().contains(entry), qPrintable(entry));
-            return;
-        }
-        HoldSeam::release();
-        QTRY_COMPARE_WITH_TIMEOUT(laterEnds.list, QStringList{QString()}, 10000);
-        FtpDownloadHelper::waitForDisks();
-        QCOMPARE(tree(local()), wholeTree());
-    }
-
     // A paste in the real file manager onto a folder whose disk holds
     // every call, where the name is taken: the paste returns at once and no
     // call of the window reaches the disk; the question comes once the
@@ -461,7 +405,8 @@ private slots:
             if (!QTest::qWaitFor([&] { return ViewRows::named(ex.view(), name).isValid(); }, 10000))
                 return false;
             ex.view()->selectionModel()->select(ViewRows::named(ex.view(), name),
-                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                                                QItemSelectionModel::ClearAndSelect |
+                                                    QItemSelectionModel::Rows);
             return true;
         };
         QMetaObject::invokeMethod(&ex, "on_jumpRootPathButton_clicked");
@@ -502,7 +447,8 @@ private slots:
         }
 
         HoldSeam::release();
-        QTRY_COMPARE_WITH_TIMEOUT(asked, QStringList{"small.csv already exists, do you want to replace it?"}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(asked, QStringList{"small.csv already exists, do you want to replace it?"},
+                                  10000);
         QTRY_VERIFY_WITH_TIMEOUT(!ex.busy()->isVisible(), 10000);
         QCOMPARE(asked.size(), 1);
         QFile file(held + "/small.csv");
@@ -510,63 +456,13 @@ private slots:
         QCOMPARE(file.readAll(), replace ? QByteArray("small\n") : QByteArray("mine"));
     }
 
-    // A clean-up held by its disk below its target keeps nothing locked
-    // above it: a download into the folder above (the same disk) neither
-    // waits for it nor says it does.
-    void aHeldCleanUpHoldsNoDownloadAboveIt()
+    // A download cancelled half-way on a disk that answers, twice: its
+    // clean-up takes away every folder it made before the Cancel is
+    // answered.
+    void aCancelTakesItsOwnFolders()
     {
-        HoldSeam::Clear clear;
-        const QString a = local() + "/a";
-        QVERIFY(QDir().mkpath(a));
-        Ftp first;
-        holdACleanUp(first, a);
-        if (QTest::currentTestFailed())
-            return;
-
-        Ftp second;
-        QVERIFY(login(second, *m_server));
-        Ends secondEnds(&second);
-        QSignalSpy waiting(&second, &Ftp::downloadWaiting);
-        QVERIFY(second.download("/FileSave/small.csv", local()));
-        QVERIFY2(QTest::qWaitFor([&] { return !secondEnds.list.isEmpty(); }, 5000),
-                 "the download into the folder above did not end while the clean-up was held");
-        QCOMPARE(secondEnds.list.first(), QString());
-        QVERIFY2(waiting.isEmpty(), qPrintable(waiting.isEmpty() ? QString() : waiting.first().first().toString()));
-        HoldSeam::release();
-        FtpDownloadHelper::waitForDisks();
-        QCOMPARE(tree(a), QStringList());
-    }
-
-    // A download cancelled half-way on a disk that answers, after another
-    // start's download used folders beside it (noted in the record): its
-    // clean-up still takes away every folder it made. A record that cannot
-    // be opened is said once, and downloads and clean-ups go on as without
-    // one.
-    void aCancelTakesItsOwnFoldersWithTheRecord_data()
-    {
-        QTest::addColumn<bool>("recordOpens");
-        QTest::newRow("the record in use") << true;
-        QTest::newRow("a record that cannot be opened") << false;
-    }
-
-    void aCancelTakesItsOwnFoldersWithTheRecord()
-    {
-        QFETCH(bool, recordOpens);
         const QString mine = local() + "/mine";
-        const QString other = local() + "/other";
-        QVERIFY(QDir().mkpath(mine) && QDir().mkpath(other));
-        if (recordOpens) {
-            QProcess second;
-            startAgain(second, *m_server, "/FileSave/tree", other);
-            QVERIFY(second.waitForFinished(60000));
-            QCOMPARE(second.exitCode(), 0);
-            QFile noted(record());
-            QVERIFY(noted.open(QIODevice::ReadOnly));
-            QVERIFY(!noted.readAll().isEmpty());
-        } else {
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("shared record .* cannot be opened"));
-            FtpDownloadHelper::shareRecord(m_recordFolder->filePath("missing/downloads"));
-        }
+        QVERIFY(QDir().mkpath(mine));
         FtpServer slow(served());
         QVERIFY2(slow.start(64 * 1024), qPrintable(slow.errorText()));
         for (int round = 0; round < 2; ++round) {
@@ -574,128 +470,20 @@ private slots:
             QVERIFY(login(ftp, slow));
             Ends ends(&ftp);
             QVERIFY(ftp.download("/FileSave/tree", mine));
-            QTRY_COMPARE_WITH_TIMEOUT(QDir(mine + "/tree/d1").entryList(QDir::Files | QDir::Hidden).size(), 1, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(QDir(mine + "/tree/d1").entryList(QDir::Files | QDir::Hidden).size(), 1,
+                                      20000);
             ftp.cancelDownload("Cancelled.");
             QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{"error:Cancelled."}, 5000);
-            FtpDownloadHelper::waitForDisks();
+            // Told once its folders are gone.
             QCOMPARE(tree(mine), QStringList());
         }
-    }
-
-    // A folder's number is given again once the folder is gone (ext4 hands
-    // it to the next folder made; a stick put in again numbers its folders
-    // anew): a line of the record written before a download made a folder
-    // never keeps that folder. Played two ways: the record holds, before the
-    // download, lines for every number near the one a folder made there now
-    // gets (whatever the disk's way of giving numbers); or the user deletes
-    // the tree a finished download used and noted (a row skipped where the
-    // disk gave the new folders other numbers). The download, cancelled on a
-    // disk that answers, takes away every folder it made.
-    void aNotedNumberKeepsNoFolderMadeAfterIt_data()
-    {
-        QTest::addColumn<bool>("deleted");
-        QTest::newRow("the numbers around noted before") << false;
-        QTest::newRow("a tree downloaded twice, then deleted") << true;
-    }
-
-    void aNotedNumberKeepsNoFolderMadeAfterIt()
-    {
-        QFETCH(bool, deleted);
-        if (deleted) {
-            for (int round = 0; round < 2; ++round) {
-                Ftp ftp;
-                QVERIFY(login(ftp, *m_server));
-                Ends ends(&ftp);
-                QVERIFY(ftp.download("/FileSave/tree", local()));
-                QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{QString()}, 10000);
-            }
-            FtpDownloadHelper::waitForDisks();
-            QVERIFY(QDir(local() + "/tree").removeRecursively());
-        } else {
-            QVERIFY(noteNumbersAround(local()));
-        }
-        FtpServer slow(served());
-        QVERIFY2(slow.start(64 * 1024), qPrintable(slow.errorText()));
-        Ftp ftp;
-        QVERIFY(login(ftp, slow));
-        Ends ends(&ftp);
-        QVERIFY(ftp.download("/FileSave/tree", local()));
-        QTRY_COMPARE_WITH_TIMEOUT(QDir(local() + "/tree/d1").entryList(QDir::Files | QDir::Hidden).size(), 1,
-                                  20000);
-        const QString made = local() + "/tree";
-        const QSet<QByteArray> numbers = folderNumbers({made, made + "/d1", made + "/d2", made + "/e"});
-        ftp.cancelDownload("Cancelled.");
-        QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{"error:Cancelled."}, 5000);
-        FtpDownloadHelper::waitForDisks();
-        QFile noted(record());
-        QVERIFY(noted.open(QIODevice::ReadOnly));
-        const QList<QByteArray> lines = noted.readAll().split('\n');
-        if (!numbers.intersects(QSet<QByteArray>(lines.begin(), lines.end())))
-            QSKIP("this disk gave the new folders numbers not noted before");
-        QVERIFY2(tree(local()).isEmpty(), qPrintable("left: " + tree(local()).join(' ')));
-    }
-
-    // A clean-up holds a folder exclusive while it looks whether it may
-    // take it away (played by the test's own lock, taken the moment the
-    // download opens its target): a look of a moment is waited for without
-    // a word; a wait that lasts is told, and its end too, before the
-    // download goes on and completes.
-    void aWaitIsToldOnlyWhenItLasts_data()
-    {
-        QTest::addColumn<bool>("lasts");
-        QTest::newRow("a look of a moment") << false;
-        QTest::newRow("a clean-up that lasts") << true;
-    }
-
-    void aWaitIsToldOnlyWhenItLasts()
-    {
-        QFETCH(bool, lasts);
-        HoldSeam::Clear clear;
-        const QString target = local() + "/target";
-        QVERIFY(QDir().mkpath(target));
-        const int held = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        QVERIFY(held >= 0);
-        struct Close
-        {
-            int fd;
-            ~Close() { ::close(fd); }
-        } closeAtEnd{held};
-        HoldSeam::holdBelow(target, {"open"}, true);
-        Ftp ftp;
-        QVERIFY(login(ftp, *m_server));
-        QStringList heard;
-        QObject context;
-        connect(&ftp, &Ftp::downloadWaiting, &context, [&heard](const QString& folder) { heard << folder; });
-        Ends ends(&ftp);
-        QVERIFY(ftp.download("/FileSave/small.csv", target));
-        // The download opens its target; the lock is there before its look.
-        QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 10000);
-        QVERIFY(::flock(held, LOCK_EX) == 0);
-        QElapsedTimer moment;
-        moment.start();
-        HoldSeam::release();
-        if (!lasts) {
-            // (No event loop turns meanwhile: the download's news waits.)
-            QThread::msleep(30);
-            QVERIFY(::flock(held, LOCK_UN) == 0);
-            if (moment.elapsed() >= 90)
-                QSKIP("The machine held the test longer than a moment");
-            QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{QString()}, 10000);
-            QCOMPARE(heard, QStringList());
-            return;
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(heard, QStringList{target}, 10000);
-        QVERIFY(ends.list.isEmpty());
-        QVERIFY(::flock(held, LOCK_UN) == 0);
-        QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{QString()}, 10000);
-        QCOMPARE(heard, (QStringList{target, QString()}));
-        QCOMPARE(tree(target), QStringList{"small.csv"});
     }
 
     // As a user meets it in one window: a tree pasted into a folder on a
     // share that holds its write, Cancel, then a file pasted into the
     // folder above; the share answers while that file still arrives. The
-    // file is written in that folder alone: the tree's empty folders go.
+    // file is written whole; of the held download only its empty folders
+    // stay (it was no more the user's when the share let go).
     void aCleanUpGoesBelowTheNextDownloadsTarget()
     {
         HoldSeam::Clear clear;
@@ -717,32 +505,28 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ends.list.size(), 2, 60000);
         QCOMPARE(ends.list.last(), QString());
         FtpDownloadHelper::waitForDisks();
-        QCOMPARE(tree(sub), QStringList());
-        QCOMPARE(tree(local()), (QStringList{"big.bin", "sub/"}));
+        QVERIFY2(foldersOnly(tree(sub)), qPrintable(tree(sub).join(' ')));
+        QCOMPARE(QFileInfo(local() + "/big.bin").size(), qint64(256 * 1024));
+        QCOMPARE(QDir(local()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.bin"});
     }
 
     // A download held by its disk (or a second start's, on its way from a
     // slow server) while another session's download below it is cancelled
     // (the disk answers that one): the cancelled tree's empty folders go
-    // when the live download only writes its one entry in a folder above
-    // them (its target); they stay while it may write below them (its own
-    // folders, also past those it keeps open), and still once it completed.
+    // before its Cancel is answered, wherever the live download writes, and
+    // the live download completes whole.
     void aCleanUpBelowALiveDownload_data()
     {
         QTest::addColumn<QString>("liveRemote");
         QTest::addColumn<bool>("secondStart");
         QTest::addColumn<QString>("cancelledInto");
-        QTest::addColumn<QStringList>("left");
-        const QStringList folders{"tree/", "tree/d1/", "tree/d2/", "tree/e/"};
-        QTest::newRow("a file into the folder above: they go") << "big.bin" << false << "sub" << QStringList();
-        QTest::newRow("a folder into the folder above, beside them: they go")
-            << "tree" << false << "sub" << QStringList();
-        QTest::newRow("its first folder above them: they stay") << "sub" << false << "sub" << folders;
-        QTest::newRow("one of its folders past those it keeps open: they stay")
-            << "many" << false << QString("many/f%1").arg(ManyFolders - 1) << folders;
-        QTest::newRow("a second start's file into the folder above: they go")
-            << "sub/s.bin" << true << "sub" << QStringList();
-        QTest::newRow("a second start's first folder above them: they stay") << "sub" << true << "sub" << folders;
+        QTest::newRow("a file into the folder above") << "big.bin" << false << "sub";
+        QTest::newRow("a folder into the folder above, beside them") << "tree" << false << "sub";
+        QTest::newRow("its first folder above them") << "sub" << false << "sub";
+        QTest::newRow("one of its many folders above them")
+            << "many" << false << QString("many/f%1").arg(ManyFolders - 1);
+        QTest::newRow("a second start's file into the folder above") << "sub/s.bin" << true << "sub";
+        QTest::newRow("a second start's first folder above them") << "sub" << true << "sub";
     }
 
     void aCleanUpBelowALiveDownload()
@@ -750,7 +534,6 @@ private slots:
         QFETCH(QString, liveRemote);
         QFETCH(bool, secondStart);
         QFETCH(QString, cancelledInto);
-        QFETCH(QStringList, left);
         HoldSeam::Clear clear;
         const QString into = local() + "/" + cancelledInto;
         QVERIFY(QDir().mkpath(local() + "/sub"));
@@ -793,13 +576,9 @@ private slots:
             }
             return result;
         };
-        if (secondStart) {
-            if (second.state() != QProcess::Running)
-                QSKIP("The second start ended before the clean-up: the machine was too slow");
-        } else {
+        if (!secondStart)
             QVERIFY(live.isDownloading());
-        }
-        QCOMPARE(cancelledTree(), left);
+        QCOMPARE(cancelledTree(), QStringList());
 
         if (secondStart) {
             QVERIFY(second.waitForFinished(60000));
@@ -809,7 +588,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(liveEnds.list, QStringList{QString()}, 60000);
         }
         FtpDownloadHelper::waitForDisks();
-        QCOMPARE(cancelledTree(), left);
+        QCOMPARE(cancelledTree(), QStringList());
     }
 
     // The program is started again while the first start waits for a disk
@@ -826,23 +605,17 @@ private slots:
         QTest::addColumn<QStringList>("whole");
         QTest::addColumn<bool>("secondEndsFirst");
         QTest::addColumn<bool>("thirdStart");
-        QTest::addColumn<bool>("notedBefore"); // the numbers around noted before the first made its folders
         QTest::newRow("let go while the second runs") << "tree"
-                                                      << "tree/d1" << wholeTree() << false << false << false;
+                                                      << "tree/d1" << wholeTree() << false << false;
         QTest::newRow("many folders, let go while the second is on the last file")
             << "many"
-            << "many/z" << manyTree() << false << false << false;
+            << "many/z" << manyTree() << false << false;
         QTest::newRow("let go after the second completed and ended")
             << "tree"
-            << "tree/d1" << wholeTree() << true << false << false;
+            << "tree/d1" << wholeTree() << true << false;
         QTest::newRow("let go after the second ended and a third came and went")
             << "tree"
-            << "tree/d1" << wholeTree() << true << true << false;
-        // The second notes its folders although their numbers have lines
-        // already (about folders gone before these were made).
-        QTest::newRow("let go after the second ended, its numbers noted before")
-            << "tree"
-            << "tree/d1" << wholeTree() << true << false << true;
+            << "tree/d1" << wholeTree() << true << true;
     }
 
     void aSecondStartLosesNothingToAnEarlierCleanUp()
@@ -852,16 +625,15 @@ private slots:
         QFETCH(QStringList, whole);
         QFETCH(bool, secondEndsFirst);
         QFETCH(bool, thirdStart);
-        QFETCH(bool, notedBefore);
-        if (notedBefore)
-            QVERIFY(noteNumbersAround(local()));
         HoldSeam::Clear clear;
         HoldSeam::holdBelow(local(), {"write"}, true);
         Ftp first;
         QVERIFY(login(first, *m_server));
         Ends firstEnds(&first);
         QVERIFY(first.download("/FileSave/" + remote, local()));
-        QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 10000);
+        // (Many folders take a while on a loaded machine: the bound only
+        // keeps a fault from hanging the test.)
+        QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 120000);
         first.cancelDownload("Cancelled.");
         QTRY_COMPARE_WITH_TIMEOUT(firstEnds.list.size(), 1, 2000);
         QStringList folders;
@@ -882,11 +654,11 @@ private slots:
             QVERIFY(second.waitForFinished(120000));
             QCOMPARE(second.exitCode(), 0);
             QCOMPARE(withoutParts(tree(local())), whole);
-            // A third start comes and goes meanwhile: the first start still
-            // lives, so what the second noted stays noted.
+            // A third start comes and goes meanwhile.
             if (thirdStart) {
                 QVERIFY(QDir().mkpath(local() + "/third"));
-                whole << "third/" << "third/small.csv";
+                whole << "third/"
+                      << "third/small.csv";
                 whole.sort();
                 QProcess third;
                 startAgain(third, *m_server, "/FileSave/small.csv", local() + "/third");
@@ -910,6 +682,141 @@ private slots:
         QVERIFY(second.waitForFinished(120000));
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(tree(local()), whole);
+    }
+
+    // A download waits on nothing but its own disk. Each row is a paste as
+    // a user meets it beside something that is not the download's:
+    // - a share whose every call hangs (a lost mount) holds a cancelled
+    //   download; a folder downloaded onto the local disk, cancelled, and
+    //   the same paste again completes within 2 s, whole;
+    // - another program holds `flock -x` on the target folder (a backup
+    //   script): the paste completes in under a second, and the program's
+    //   end (a second start of it, pasting and ending) does not wait for
+    //   the other program;
+    // - a drop folder the user may write and enter but not read (0333): a
+    //   cancelled tree leaves it clean (an unprivileged user's start: the
+    //   modes mean nothing to root).
+    void aDownloadWaitsOnNothingButItsOwnDisk_data()
+    {
+        QTest::addColumn<QString>("beside");
+        QTest::newRow("a hung share") << "hung share";
+        QTest::newRow("another program's lock on the folder") << "foreign lock";
+        QTest::newRow("a folder that may be written but not read") << "drop folder";
+    }
+
+    void aDownloadWaitsOnNothingButItsOwnDisk()
+    {
+        QFETCH(QString, beside);
+        HoldSeam::Clear clear;
+        FtpServer slow(served());
+        QVERIFY2(slow.start(64 * 1024), qPrintable(slow.errorText()));
+
+        if (beside == "hung share") {
+            const QString share = local() + "/share";
+            const QString home = local() + "/home";
+            QVERIFY(QDir().mkpath(share) && QDir().mkpath(home));
+            HoldSeam::holdBelow(share);
+            Ftp onShare;
+            QVERIFY(login(onShare, *m_server));
+            Ends shareEnds(&onShare);
+            QVERIFY(onShare.download("/FileSave/small.csv", share));
+            QTRY_VERIFY_WITH_TIMEOUT(HoldSeam::holding() >= 1, 10000);
+            onShare.cancelDownload("Cancelled.");
+            QTRY_COMPARE_WITH_TIMEOUT(shareEnds.list, QStringList{"error:Cancelled."},
+                                      2 * FtpDownloadHelper::AnswerWithinMs);
+
+            // A folder onto the local disk, cancelled half-way: its
+            // clean-up is over when the Cancel is answered.
+            Ftp ftp;
+            QVERIFY(login(ftp, slow));
+            Ends ends(&ftp);
+            QVERIFY(ftp.download("/FileSave/tree", home));
+            QTRY_VERIFY_WITH_TIMEOUT(!QDir(home + "/tree/d1").entryList(QDir::Files | QDir::Hidden).isEmpty(),
+                                     20000);
+            ftp.cancelDownload("Cancelled.");
+            QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{"error:Cancelled."}, 5000);
+            QCOMPARE(tree(home), QStringList());
+
+            // The same paste again.
+            pasteCompletesWithin("/FileSave/tree", home, 2000);
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(tree(home), wholeTree());
+            QCOMPARE(HoldSeam::holding(), 1);
+            HoldSeam::release();
+            FtpDownloadHelper::waitForDisks();
+            QCOMPARE(tree(share), QStringList());
+            return;
+        }
+
+        if (beside == "foreign lock") {
+            const QString target = local() + "/Downloads";
+            QVERIFY(QDir().mkpath(target));
+            // Another program, one process, holding the folder exclusive.
+            QProcess other;
+            other.setProgram("/usr/bin/python3");
+            other.setArguments({"-c",
+                                "import fcntl, os, sys, time\n"
+                                "fd = os.open(sys.argv[1], os.O_RDONLY)\n"
+                                "fcntl.flock(fd, fcntl.LOCK_EX)\n"
+                                "print('held', flush=True)\n"
+                                "time.sleep(600)\n",
+                                target});
+            other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            other.start();
+            struct Stop
+            {
+                QProcess& process;
+                ~Stop()
+                {
+                    process.kill();
+                    process.waitForFinished(10000);
+                }
+            } stop{other};
+            QByteArray said;
+            QTRY_VERIFY_WITH_TIMEOUT((said += other.readAllStandardOutput()).contains("held"), 20000);
+
+            pasteCompletesWithin("/FileSave/big.bin", target, 1000);
+            if (QTest::currentTestFailed())
+                return;
+
+            // A second start pastes a tree there, cancels it and ends:
+            // the process is gone while the other program still holds its
+            // lock, and leaves nothing of the tree.
+            QProcess second;
+            startAgain(second, slow, "/FileSave/tree", target, "tree/d1");
+            QVERIFY2(second.waitForFinished(60000), "the second start did not end beside the foreign lock");
+            QCOMPARE(second.exitCode(), 0);
+            QCOMPARE(other.state(), QProcess::Running);
+            QCOMPARE(tree(target), QStringList{"big.bin"});
+            return;
+        }
+
+        // A drop folder: write and enter, no read, for the user who pastes.
+        QStringList runAs;
+        if (::geteuid() == 0) {
+            if (!QFileInfo(QStringLiteral("/usr/bin/setpriv")).isExecutable())
+                QSKIP(
+                    "root, and no setpriv to paste as an unprivileged user: the modes mean nothing to root");
+            runAs = QStringList{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        }
+        // Under /tmp, reachable by that user.
+        QTemporaryDir place(QStringLiteral("/tmp/tesmond-drop-XXXXXX"));
+        QVERIFY(place.isValid());
+        QVERIFY(QFile::setPermissions(place.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                        QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                                        QFileDevice::ExeOther));
+        const QString drop = place.path() + "/drop";
+        QVERIFY(QDir().mkdir(drop));
+        QVERIFY(::chmod(QFile::encodeName(drop).constData(), 0333) == 0);
+        QProcess user;
+        startAgain(user, slow, "/FileSave/tree", drop, "tree/d1", runAs);
+        QVERIFY(user.waitForFinished(60000));
+        if (user.exitCode() != 0 && !runAs.isEmpty() && !QFileInfo::exists(drop + "/tree"))
+            QSKIP("the unprivileged user cannot run the test program here (its folders are closed to it)");
+        QCOMPARE(user.exitCode(), 0);
+        QVERIFY(::chmod(QFile::encodeName(drop).constData(), 0700) == 0);
+        QCOMPARE(tree(drop), QStringList());
     }
 };
 

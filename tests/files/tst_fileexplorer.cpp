@@ -822,17 +822,18 @@ private slots:
         QVERIFY(QFileInfo(local(QStringLiteral("runs"))).isDir());
     }
 
-    // A download that waits for the clean-up of an earlier one on its
-    // folder (played by a lock the test holds on it, as a clean-up does)
-    // says so, and says it again in the language the user switches to.
-    void waitingForACleanUpFollowsTheLanguage()
+    // Another program holds the target folder exclusive (a backup script's
+    // `flock -x`): the paste neither waits for it nor says it waits, and
+    // completes while the lock is held.
+    void aPasteBesideAForeignLockCompletes()
     {
         QVERIFY(startInstrument());
         QVERIFY(enterFileSave());
         QVERIFY(select({QStringLiteral("runs")}));
         QVERIFY(ex->doCopy());
         QVERIFY(QDir().mkpath(local(QStringLiteral("runs"))));
-        const int held = ::open(QFile::encodeName(local(QStringLiteral("runs"))).constData(), O_RDONLY | O_DIRECTORY);
+        const int held =
+            ::open(QFile::encodeName(local(QStringLiteral("runs"))).constData(), O_RDONLY | O_DIRECTORY);
         QVERIFY(held >= 0);
         struct Close
         {
@@ -844,29 +845,11 @@ private slots:
         view()->clearSelection();
         ex->doPaste();
         QVERIFY(ex->busy() && ex->busy()->isVisible());
-        const QString folder = QDir::toNativeSeparators(local(QStringLiteral("runs")));
-        const auto waitingText = [&] {
-            return QCoreApplication::translate("FileExplorer", "Waiting for \"%1\" to be cleaned up...").arg(folder);
-        };
-        QTRY_COMPARE_WITH_TIMEOUT(ex->busy()->text(), waitingText(), 10000);
-
-        QTranslator chinese;
-        QVERIFY(chinese.load(TestEnv::binaryDir() + QStringLiteral("/resources/qm/zh_CN.qm")));
-        QVERIFY(QCoreApplication::installTranslator(&chinese));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
-        QVERIFY(!waitingText().startsWith(QStringLiteral("Waiting")));
-        QCOMPARE(ex->busy()->text(), waitingText());
-        QCoreApplication::removeTranslator(&chinese);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
-        QCOMPARE(ex->busy()->text(), waitingText());
-
-        // The clean-up is over: the panel no longer says it waits (the
-        // folder brings no progress that would), and the download goes on
-        // and completes.
-        QVERIFY(::flock(held, LOCK_UN) == 0);
         QTRY_VERIFY_WITH_TIMEOUT(!ex->busy()->isVisible(), 10000);
-        QVERIFY2(ex->busy()->text() != waitingText(), qPrintable(ex->busy()->text()));
+        QVERIFY2(!ex->busy()->text().contains(QDir::toNativeSeparators(local(QStringLiteral("runs")))),
+                 qPrintable(ex->busy()->text()));
         QVERIFY(QFileInfo(local(QStringLiteral("runs"))).isDir());
+        QVERIFY(::flock(held, LOCK_UN) == 0);
     }
 
     void formatTransferHandOver()

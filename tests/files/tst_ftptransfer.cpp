@@ -683,15 +683,17 @@ private slots:
         QVERIFY(!tree(local()).isEmpty());
 
         WriteSeam::release();
-        // Nothing of the first download is left; the second one's file
-        // (written once the disk came back) arrived. The first one's empty
-        // folder below the second one's target goes when the second has
-        // ended before the clean-up looks, and stays while the second still
-        // holds its target (a download may write below its target through
-        // folders it does not keep open): either is right.
+        // No file of the first download is left; the second one's file
+        // (written once the disk came back) arrived. The first one's
+        // folders were no more the user's once its Cancel or close was
+        // answered without the disk: they stay, empty. A session gone
+        // (as at the program's end) gives its clean-up a short while, and
+        // the disk answers within it: they go.
         QList<QStringList> lefts{QStringList()};
         if (stop == "cancel")
-            lefts = {QStringList{"deep/", "deep/a.csv"}, QStringList{"deep/", "deep/a.csv", "deep/sub/"}};
+            lefts = {QStringList{"deep/", "deep/a.csv", "deep/sub/"}};
+        else if (stop == "close")
+            lefts = {QStringList{"deep/", "deep/sub/"}};
         QElapsedTimer clock;
         clock.start();
         while (!lefts.contains(tree(local())) && clock.elapsed() < 10000) {

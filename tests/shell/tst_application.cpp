@@ -316,51 +316,6 @@ private slots:
         QVERIFY(ownerOnlyFolder(TestEnv::settingsDir() + QStringLiteral("/PA")));
     }
 
-    // The record the starts share of their downloads' folders, read and
-    // written at every download's end, lives only in the session's own
-    // folder: without one (XDG_RUNTIME_DIR unset) there is none, not even
-    // beside the lock in the settings folder (maybe a network home), and
-    // the log says that cross-start protection of download folders is off.
-    void downloadRecordOnlyInTheSessionFolder_data()
-    {
-        QTest::addColumn<bool>("session");
-        QTest::newRow("a session folder") << true;
-        QTest::newRow("no session folder") << false;
-    }
-
-    void downloadRecordOnlyInTheSessionFolder()
-    {
-        QFETCH(bool, session);
-        TestEnv::clearSettings();
-        const QString settings = TestEnv::settingsDir() + QStringLiteral("/PA");
-        const QString log = settings + QStringLiteral("/Tesmond.log");
-        QFile::remove(log);
-        QFile::remove(settings + QStringLiteral("/Malvorn.downloads"));
-        const QString rt = TestEnv::root() + QStringLiteral("/recordsession");
-        QDir(rt).removeRecursively();
-        QVERIFY(QDir().mkpath(rt));
-        QVERIFY(::chmod(QFile::encodeName(rt).constData(), 0700) == 0);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (session)
-            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), rt);
-        else
-            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-        HelperProcess app;
-        app.setProcessEnvironment(env);
-        app.start(program(), QStringList());
-        QVERIFY(app.waitForStarted());
-        const QString off = QStringLiteral("cross-start protection of download folders is off");
-        // (The record is opened before the log.)
-        QTRY_VERIFY_WITH_TIMEOUT(
-            readLines(log).join('\n').contains(QStringLiteral("\"Application started\"")), 20000);
-        QCOMPARE(QFile::exists(rt + QStringLiteral("/Malvorn.downloads")), session);
-        QVERIFY(!QFile::exists(settings + QStringLiteral("/Malvorn.downloads")));
-        if (!session)
-            QTRY_VERIFY_WITH_TIMEOUT(readLines(log).join('\n').contains(off), 5000);
-        app.kill();
-        app.waitForFinished();
-    }
-
     // A settings file that QSettings cannot read (here a serialized list
     // claiming 2^31 entries, whose read throws) never stops a start: it is
     // set aside with a line in the log and the program starts with

@@ -92,10 +92,6 @@
         <translation>传输进行中，无法删除。</translation>
     </message>
     <message>
-        <source>Waiting for &quot;%1&quot; to be cleaned up...</source>
-        <translation>正在等待“%1”清理完成...</translation>
-    </message>
-    <message>
         <source>Could not find &quot;%1&quot;.Please check the spelling and try again.</source>
         <translation>找不到“%1”。请检查拼写后重试。</translation>
     </message>

@@ -1,0 +1,799 @@
+// The disk side of a download: its worker thread, the folders it makes and
+// their removal (DownloadWorker::cleanUp, the one place a download removes
+// a folder), and its file, written under a temporary name and renamed
+// (FtpDownloadHelper::DiskFile: the one place a download writes a file).
+
+#include "files/downloaddisk.h"
+
+#include "files/ftp.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace DownloadHandOver {
+#if defined(__SANITIZE_THREAD__)
+namespace {
+char g_handOver;
+}
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+void handedOver()
+{
+    __tsan_release(&g_handOver);
+}
+void takenOver()
+{
+    __tsan_acquire(&g_handOver);
+}
+#else
+void handedOver() {}
+void takenOver() {}
+#endif
+} // namespace DownloadHandOver
+
+namespace {
+
+// The file a download into `path` writes: where its chain of symbolic
+// links ends, so that every link stays and the file the last one names gets
+// the bytes (made there when it is not there yet). The chain is followed as
+// the system follows it: a link's text counts from the folder the link is
+// in, and more links than the system follows in one path (a loop among
+// them) give the system's error, with no file to write.
+QString downloadTarget(const QString& path, QString* error)
+{
+    // The links the system follows for one path before it gives up.
+    constexpr int MaxLinks = 40;
+    QString at = path;
+    for (int links = 0;; ++links) {
+        const QFileInfo info(at);
+        if (!info.isSymLink())
+            return at;
+        if (links == MaxLinks) {
+            *error = qt_error_string(ELOOP);
+            return QString();
+        }
+        QString text;
+#ifdef Q_OS_UNIX
+        QByteArray buffer(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = ::readlink(QFile::encodeName(at).constData(), buffer.data(), size_t(buffer.size()));
+        if (n < 0) {
+            *error = qt_error_string(errno);
+            return QString();
+        }
+        text = QFile::decodeName(buffer.left(int(n)));
+#else
+        text = info.symLinkTarget();
+#endif
+        if (QDir::isAbsolutePath(text)) {
+            at = text;
+        } else {
+            // The folder the link is really in: its own path may pass
+            // through links to folders elsewhere.
+            QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+            if (folder.isEmpty())
+                folder = info.absolutePath();
+            at = folder + QLatin1Char('/') + text;
+        }
+    }
+}
+
+// A new file in the folder of `target` under a short hidden name of its
+// own, whatever the length of the target's name, with the target's
+// permissions when it exists; null, with the system's reason, when none
+// can be made, or when the target is a folder or a file that may not be
+// written.
+QFile* openTemporary(const QString& target, QString* error)
+{
+    const QFileInfo existing(target);
+    if (existing.isDir()) {
+        *error = qt_error_string(EISDIR);
+        return nullptr;
+    }
+    if (existing.exists() && !existing.isWritable()) {
+        *error = qt_error_string(EACCES);
+        return nullptr;
+    }
+    const QString folder = existing.absolutePath() + QLatin1Char('/');
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString name =
+            folder +
+            QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate() & 0x7fffffff, 0, 36);
+        auto* file = new QFile(name);
+        // Unbuffered: the workers write the pieces they choose themselves.
+        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+            // A disk without modes (FAT, many shares) refuses: the file
+            // keeps the mode the disk gives, and nothing is said of it.
+            if (existing.isFile()) {
+#ifdef Q_OS_UNIX
+                struct stat old;
+                if (::stat(QFile::encodeName(target).constData(), &old) == 0)
+                    (void)::fchmod(file->handle(), old.st_mode & 0777);
+#else
+                file->setPermissions(existing.permissions());
+#endif
+            }
+            return file;
+        }
+        *error = file->errorString();
+        const bool taken = QFileInfo::exists(name);
+        delete file;
+        if (!taken)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+#ifdef Q_OS_UNIX
+// A folder opened by its path only to name it in later calls (nothing of
+// it is read): -1, with errno, when it cannot be reached.
+int openFolderByPath(const QString& path)
+{
+#ifdef O_PATH
+    const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+    return ::open(QFile::encodeName(path).constData(), flags);
+}
+#endif
+
+} // namespace
+
+#ifdef Q_OS_UNIX
+FolderHandle::~FolderHandle()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+#endif
+
+// --- the worker ---
+
+std::shared_ptr<DownloadWorker> DownloadWorker::start(quint64 serial, Ftp* receiver)
+{
+    auto worker = std::shared_ptr<DownloadWorker>(new DownloadWorker(serial, receiver));
+    std::lock_guard<std::mutex> lock(registryMutex());
+    // Those that have ended are joined (at once) and forgotten.
+    for (auto it = registry().begin(); it != registry().end();) {
+        if ((*it)->m_ended) {
+            (*it)->m_thread.join();
+            it = registry().erase(it);
+        } else {
+            ++it;
+        }
+    }
+    registry().push_back(worker);
+    DownloadWorker* self = worker.get();
+    worker->m_thread = std::thread([self] { self->run(); });
+    return worker;
+}
+
+DownloadWorker::~DownloadWorker()
+{
+    if (m_thread.joinable())
+        m_thread.detach();
+}
+
+void DownloadWorker::post(std::function<void()> task)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_ended) {
+        qWarning() << "DownloadWorker: a call after the end";
+        return;
+    }
+    m_tasks.push_back(std::move(task));
+    m_wake.notify_one();
+}
+
+void DownloadWorker::release()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_released = true;
+    m_receiver = nullptr;
+    m_wake.notify_one();
+}
+
+void DownloadWorker::tell(std::function<void(Ftp*)> call)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_receiver)
+        return;
+    Ftp* ftp = m_receiver;
+    DownloadHandOver::handedOver();
+    QMetaObject::invokeMethod(
+        ftp,
+        [ftp, call] {
+            DownloadHandOver::takenOver();
+            call(ftp);
+        },
+        Qt::QueuedConnection);
+}
+
+qint64 DownloadWorker::nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+void DownloadWorker::foldersOursUntil(Clock::time_point when)
+{
+    const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+    qint64 unset = std::numeric_limits<qint64>::max();
+    m_foldersUntil.compare_exchange_strong(unset, ms);
+}
+
+qint64 DownloadWorker::heldForMs() const
+{
+    const qint64 since = m_callSince.load();
+    return since < 0 ? -1 : nowMs() - since;
+}
+
+DownloadWorker::DiskCall::DiskCall(DownloadWorker& worker) : m_worker(worker)
+{
+    m_worker.m_callSince = nowMs();
+}
+
+DownloadWorker::DiskCall::~DiskCall()
+{
+    m_worker.m_callSince = -1;
+}
+
+std::mutex& DownloadWorker::registryMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Never destroyed: a worker still held by a disk when the process ends
+// (it did not wait) is no reason to abort it.
+std::list<std::shared_ptr<DownloadWorker>>& DownloadWorker::registry()
+{
+    static auto* list = new std::list<std::shared_ptr<DownloadWorker>>;
+    return *list;
+}
+
+void DownloadWorker::waitForAll()
+{
+    for (;;) {
+        std::shared_ptr<DownloadWorker> worker;
+        {
+            std::lock_guard<std::mutex> lock(registryMutex());
+            if (registry().empty())
+                return;
+            worker = registry().front();
+            registry().pop_front();
+        }
+        worker->m_thread.join();
+    }
+}
+
+void DownloadWorker::waitForFolders()
+{
+    // (A worker's last moment is short: a look every few milliseconds.)
+    for (;;) {
+        bool waits = false;
+        {
+            std::lock_guard<std::mutex> lock(registryMutex());
+            // (A worker whose download was never stopped, the helper's own
+            // for a single file, makes no folder.)
+            for (const auto& worker : registry()) {
+                const qint64 until = worker->m_foldersUntil.load();
+                waits = waits ||
+                        (!worker->m_ended && until != std::numeric_limits<qint64>::max() && until > nowMs());
+            }
+        }
+        if (!waits)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void DownloadWorker::run()
+{
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_released || !m_tasks.empty(); });
+            if (m_tasks.empty()) {
+                m_ended = true;
+                break;
+            }
+            task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+        }
+        task();
+    }
+#ifdef Q_OS_UNIX
+    m_folder.reset();
+#endif
+}
+
+#ifdef Q_OS_UNIX
+std::shared_ptr<FolderHandle> DownloadWorker::folder(const QString& path, QString* error)
+{
+    if (m_folder && m_folder->path == path)
+        return m_folder;
+    m_folder.reset();
+    const int fd = openFolderByPath(path);
+    if (fd < 0) {
+        *error = qt_error_string(errno);
+        return nullptr;
+    }
+    m_folder = std::make_shared<FolderHandle>();
+    m_folder->path = path;
+    m_folder->fd = fd;
+    return m_folder;
+}
+#endif
+
+QString DownloadWorker::makeFolder(const QString& path)
+{
+    if (stopping)
+        return qt_error_string(ECANCELED);
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(path);
+    DiskCall call(*this);
+    const bool made = ::mkdir(name.constData(), 0777) == 0;
+    if (!made && errno != EEXIST)
+        return qt_error_string(errno);
+    // There already: a folder, or a link to one, is used as it is.
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0)
+        return qt_error_string(errno);
+    if (!S_ISDIR(st.st_mode))
+        return qt_error_string(ENOTDIR);
+    if (made)
+        m_made.push_back(Made{path, quint64(st.st_dev), quint64(st.st_ino)});
+    return QString();
+#else
+    DiskCall call(*this);
+    if (QFileInfo(path).isDir())
+        return QString();
+    if (!QDir().mkdir(path))
+        return QStringLiteral("Can not create directory:") + path;
+    m_made.push_back(Made{path});
+    return QString();
+#endif
+}
+
+void DownloadWorker::cleanUp(bool failed)
+{
+    // Deepest first; a folder that is not empty (a file the user put
+    // there) stays, and so does every one above it.
+    for (auto it = m_made.rbegin(); failed && it != m_made.rend(); ++it) {
+        if (nowMs() >= m_foldersUntil.load())
+            break;
+        DiskCall call(*this);
+#ifdef Q_OS_UNIX
+        // Still the folder it made (not a link, nor one the user put under
+        // the name): a rename in between is the user's own act, with the
+        // window open.
+        const QByteArray name = QFile::encodeName(it->path);
+        struct stat st;
+        if (::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) && quint64(st.st_dev) == it->dev &&
+            quint64(st.st_ino) == it->ino)
+            (void)::rmdir(name.constData());
+#else
+        (void)QDir().rmdir(it->path);
+#endif
+    }
+    m_made.clear();
+}
+
+// --- the file ---
+
+FtpDownloadHelper::DiskFile::~DiskFile()
+{
+    if (ownWorker)
+        worker->release();
+}
+
+// Called with the mutex held.
+void FtpDownloadHelper::DiskFile::startWorker()
+{
+    if (working)
+        return;
+    working = true;
+    std::shared_ptr<DiskFile> self = shared_from_this();
+    worker->post([self] { self->work(); });
+}
+
+// Queues the bytes for the worker; never waits. True when the disk is
+// behind: the caller stops reading until the news says it caught up.
+bool FtpDownloadHelper::DiskFile::append(const QByteArray& data)
+{
+    QMutexLocker lock(&mutex);
+    if (ending || stopped())
+        return false;
+    // Small pieces as they come from the network are joined, so that
+    // the list stays short.
+    if (!chunks.isEmpty() && chunks.last().size() < 64 * 1024)
+        chunks.last().append(data);
+    else
+        chunks.append(data);
+    queued += data.size();
+    startWorker();
+    return queued >= MaxQueued;
+}
+
+void FtpDownloadHelper::DiskFile::end(const QString& reason)
+{
+    QMutexLocker lock(&mutex);
+    if (ending)
+        return;
+    ending = true;
+    failure = reason;
+    if (!reason.isEmpty())
+        dropping = true;
+    startWorker();
+}
+
+// Whatever is said first (a failure, a cancel) drops the file; bytes
+// still waiting are not written then. False when it comes too late:
+// the file is taking its name, or the end is decided.
+bool FtpDownloadHelper::DiskFile::setCancel(const QString& text)
+{
+    QMutexLocker lock(&mutex);
+    if (done || naming)
+        return false;
+    if (cancel.isEmpty())
+        cancel = text;
+    dropping = true;
+    return true;
+}
+
+// Posted while the helper cannot go away (its destructor takes the
+// mutex); should it go before the call arrives, the call goes too.
+// Called with the mutex held.
+template <typename Call> void FtpDownloadHelper::DiskFile::tell(Call call)
+{
+    if (!receiver)
+        return;
+    FtpDownloadHelper* helper = receiver;
+    std::shared_ptr<DiskFile> self = shared_from_this();
+    DownloadHandOver::handedOver();
+    QMetaObject::invokeMethod(
+        helper,
+        [helper, self, call] {
+            DownloadHandOver::takenOver();
+            call(helper, self);
+        },
+        Qt::QueuedConnection);
+}
+
+// Writes all of `size` bytes, counting each system call's share as it
+// lands; stops early, without a word, once the file is dropped. The
+// system's reason when the disk refuses (a disk that takes part of a
+// write and then no more is full).
+QString FtpDownloadHelper::DiskFile::writeOut(const char* data, qint64 size)
+{
+    while (size > 0 && !dropping) {
+#ifdef Q_OS_UNIX
+        ssize_t n;
+        {
+            DownloadWorker::DiskCall call(*worker);
+            n = ::write(file->handle(), data, size_t(size));
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return qt_error_string(n < 0 ? errno : ENOSPC);
+#else
+        qint64 n;
+        {
+            DownloadWorker::DiskCall call(*worker);
+            n = file->write(data, size);
+        }
+        if (n <= 0)
+            return file->errorString();
+#endif
+        data += n;
+        size -= n;
+        QMutexLocker lock(&mutex);
+        written += n;
+        queued -= n;
+        postNews();
+    }
+    return QString();
+}
+
+// Takes the next write off the queue into `piece`: as much as waits, up
+// to Piece, ending on a block boundary unless the transfer is over.
+// False when there is nothing to write now. Called with the mutex held.
+bool FtpDownloadHelper::DiskFile::takePiece(QByteArray& piece)
+{
+    qint64 size = qMin(queued, Piece);
+    if (!ending && size < Piece)
+        size -= (written + size) % Block;
+    if (size <= 0)
+        return false;
+    piece.resize(int(size));
+    char* to = piece.data();
+    while (size > 0) {
+        const QByteArray& head = chunks.first();
+        const int n = int(qMin<qint64>(size, head.size() - headUsed));
+        memcpy(to, head.constData() + headUsed, size_t(n));
+        to += n;
+        size -= n;
+        headUsed += n;
+        if (headUsed == head.size()) {
+            chunks.removeFirst();
+            headUsed = 0;
+        }
+    }
+    return true;
+}
+
+// The file under a temporary name beside its target, unless the
+// download was dropped first; a failure to make it fails the download
+// with the system's reason.
+void FtpDownloadHelper::DiskFile::prepare()
+{
+    prepared = true;
+    if (dropping)
+        return;
+    QString error;
+    {
+        DownloadWorker::DiskCall call(*worker);
+#ifdef Q_OS_UNIX
+        const bool decided = openInFolder(&error);
+#else
+        const bool decided = false;
+#endif
+        if (!decided) {
+            target = downloadTarget(path, &error);
+            if (!target.isEmpty())
+                file = openTemporary(target, &error);
+        }
+    }
+    if (file)
+        return;
+    qDebug() << "FtpDownloadHelper::Download, can not open local file:" << path << error;
+    failWrite(error.isEmpty() ? qt_error_string(EIO) : error);
+}
+
+#ifdef Q_OS_UNIX
+// The file made as openTemporary makes it, in the usual case (its name
+// is no link) by its folder's handle and names alone: the name looked
+// at once, which says whether it is there, a folder, or a link; the
+// temporary made at once with O_EXCL, which says whether its name is
+// taken. False, with nothing made, when the name is a link: its chain is
+// followed by path.
+bool FtpDownloadHelper::DiskFile::openInFolder(QString* error)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folderPath = slash > 0    ? path.left(slash)
+                               : slash == 0 ? QStringLiteral("/")
+                                            : QStringLiteral(".");
+    const QByteArray name = QFile::encodeName(path.mid(slash + 1));
+    folder = worker->folder(folderPath, error);
+    if (!folder)
+        return true;
+    struct stat old;
+    const bool exists = ::fstatat(folder->fd, name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && errno != ENOENT) {
+        *error = qt_error_string(errno);
+        folder.reset();
+        return true;
+    }
+    if (exists && S_ISLNK(old.st_mode)) {
+        folder.reset();
+        return false;
+    }
+    if (exists && (S_ISDIR(old.st_mode) || ::faccessat(folder->fd, name.constData(), W_OK, 0) != 0)) {
+        *error = qt_error_string(S_ISDIR(old.st_mode) ? EISDIR : EACCES);
+        folder.reset();
+        return true;
+    }
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QByteArray temporary = QStringLiteral(".%1.part")
+                                         .arg(QRandomGenerator::global()->generate() & 0x7fffffff, 0, 36)
+                                         .toLatin1();
+        const int fd =
+            ::openat(folder->fd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            const int refusal = errno;
+            *error = qt_error_string(refusal);
+            if (refusal == EEXIST || refusal == EINTR)
+                continue;
+            break;
+        }
+        // A disk without modes refuses, as in openTemporary.
+        if (exists && S_ISREG(old.st_mode))
+            (void)::fchmod(fd, old.st_mode & 0777);
+        file = new QFile;
+        if (!file->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+            *error = file->errorString();
+            delete file;
+            file = nullptr;
+            ::close(fd);
+            ::unlinkat(folder->fd, temporary.constData(), 0);
+            break;
+        }
+        temporaryName = temporary;
+        targetName = name;
+        target = path;
+        return true;
+    }
+    folder.reset();
+    return true;
+}
+#endif
+
+// The disk refused the file: the first refusal drops it and is told
+// to the helper, which ends the transfer with it.
+void FtpDownloadHelper::DiskFile::failWrite(const QString& error)
+{
+    QMutexLocker lock(&mutex);
+    if (!writeError.isEmpty())
+        return;
+    writeError = error;
+    dropping = true;
+    tell([error](FtpDownloadHelper* helper, const std::shared_ptr<DiskFile>& disk) {
+        if (disk == helper->m_downloadDisk)
+            helper->onWriteFailed(error);
+    });
+}
+
+void FtpDownloadHelper::DiskFile::work()
+{
+    if (!prepared)
+        prepare();
+    QByteArray piece;
+    for (;;) {
+        {
+            QMutexLocker lock(&mutex);
+            if (stopped()) {
+                queued = 0;
+                chunks.clear();
+                headUsed = 0;
+            }
+            if (stopped() || !takePiece(piece)) {
+                if (ending && !done && (stopped() || queued == 0))
+                    break;
+                working = false;
+                return;
+            }
+        }
+        const QString error = writeOut(piece.constData(), piece.size());
+        if (!error.isEmpty())
+            failWrite(error);
+    }
+    finish();
+}
+
+// What is on the disk so far, and whether the reader may go on; one
+// piece of news on its way at a time. Called with the mutex held.
+void FtpDownloadHelper::DiskFile::postNews()
+{
+    if (newsPosted)
+        return;
+    newsPosted = true;
+    tell([](FtpDownloadHelper* helper, const std::shared_ptr<DiskFile>& disk) { helper->onDiskNews(disk); });
+}
+
+// The transfer is over and every byte written: the file is synced once
+// and takes its name, unless the transfer failed, a write failed, the
+// sync failed or a cancel came before the name was taken.
+void FtpDownloadHelper::DiskFile::finish()
+{
+    DownloadWorker::DiskCall call(*worker);
+    QString error;
+    {
+        QMutexLocker lock(&mutex);
+        error = reason();
+    }
+    // Some disks find out only at the sync that the blocks cannot be
+    // written. Only what failed counts: a disk without modes (FAT, some
+    // shares) refused the old file's mode at the start, and that is no
+    // reason to fail.
+    if (!file) {
+#ifdef Q_OS_UNIX
+        folder.reset();
+#endif
+        QMutexLocker lock(&mutex);
+        done = true;
+        working = false;
+        outcome = error.isEmpty() ? qt_error_string(EIO) : error;
+        tell([](FtpDownloadHelper* helper, const std::shared_ptr<DiskFile>& disk) {
+            helper->onDownloadEnded(disk);
+        });
+        return;
+    }
+#ifdef Q_OS_UNIX
+    if (error.isEmpty() && ::fsync(file->handle()) != 0)
+        error = qt_error_string(errno);
+#else
+    if (error.isEmpty() && !file->flush())
+        error = file->errorString();
+#endif
+    const QString temporary = file->fileName();
+    file->close();
+    delete file;
+    file = nullptr;
+#ifdef Q_OS_UNIX
+    // A file takes its name only where the user's tree still is. The
+    // folder renamed, moved to the trash or replaced by a new one of
+    // the same name meanwhile: the handle would put this file into the
+    // moved folder while the download's next folders and files go by
+    // path to whatever the path names now, and the download would end
+    // as done with no folder holding the whole of it. One look at the
+    // path a file; where it names another folder, or none, the file is
+    // dropped and the download fails as for a path that is gone. The
+    // look is for the file's own temporary (a name no other file has)
+    // through the path, not for the folder's number: some disks give a
+    // folder a new number while it is held.
+    // (The folder is opened by its path, then the temporary looked at in
+    // it: the two names together may be longer than a path can be.)
+    if (folder && error.isEmpty()) {
+        const int here = openFolderByPath(folder->path);
+        struct stat named;
+        if (here < 0 || ::fstatat(here, temporaryName.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+            error = qt_error_string(errno);
+        if (here >= 0)
+            ::close(here);
+    }
+#endif
+
+    // A cancel counts until the name is being taken; from then on the
+    // rename goes through and the download ends as done, so whoever
+    // asks afterwards learns what the disk holds. The rename and the
+    // removal run without the mutex: the GUI thread takes it, and a
+    // slow share must not hold it up.
+    {
+        QMutexLocker lock(&mutex);
+        if (error.isEmpty())
+            error = cancel;
+        naming = error.isEmpty();
+    }
+#ifdef Q_OS_UNIX
+    if (folder) {
+        // Both names in the folder the file was made in.
+        if (error.isEmpty() &&
+            ::renameat(folder->fd, temporaryName.constData(), folder->fd, targetName.constData()) != 0)
+            error = qt_error_string(errno);
+        if (!error.isEmpty())
+            ::unlinkat(folder->fd, temporaryName.constData(), 0);
+        folder.reset();
+    } else
+#endif
+    {
+        if (error.isEmpty())
+            error = takeName(temporary, target);
+        if (!error.isEmpty())
+            QFile::remove(temporary);
+    }
+    QMutexLocker lock(&mutex);
+    done = true;
+    working = false;
+    outcome = error;
+    tell([](FtpDownloadHelper* helper, const std::shared_ptr<DiskFile>& disk) {
+        helper->onDownloadEnded(disk);
+    });
+}
+
+// Renames over an existing file in one step; the error text, or empty.
+QString FtpDownloadHelper::DiskFile::takeName(const QString& from, const QString& to)
+{
+#ifdef Q_OS_UNIX
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return qt_error_string(errno);
+    return QString();
+#else
+    QFile::remove(to);
+    QFile file(from);
+    return file.rename(to) ? QString() : file.errorString();
+#endif
+}

@@ -1,0 +1,313 @@
+#pragma once
+
+// The disk side of a download, private to files/: the worker thread that
+// makes every disk call of one download, the folders it makes and the one
+// place they are removed (DownloadWorker), and the file it writes under a
+// temporary name and renames (FtpDownloadHelper::DiskFile, in
+// downloaddisk.cpp: where a file is written).
+
+#include "files/ftpdownloadhelper.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QMutex>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class Ftp;
+
+// Qt's event queue orders what a worker did before it posted a call
+// before what the window's thread does with it, under a lock of Qt's own
+// that a ThreadSanitizer build does not see: each hand-over is told to it.
+namespace DownloadHandOver {
+void handedOver();
+void takenOver();
+} // namespace DownloadHandOver
+
+#ifdef Q_OS_UNIX
+// A folder a download writes files into, held by a handle that names it
+// (it does not read it): each file's calls go by the handle and the file's
+// own name. On a share far away every folder in a path costs one more round
+// trip at every call that names the path; by the handle the folders are
+// looked up once for all the files of the folder. The last one to let go
+// closes it (in the worker: a file lets go at its end).
+struct FolderHandle
+{
+    QString path;
+    int fd = -1;
+    ~FolderHandle();
+};
+#endif
+
+// A download's own worker thread: every disk call of the download runs
+// there, one after the other in the order asked, from its first folder to
+// its last clean-up, so that a disk that holds a call holds this download
+// alone and never the window. The worker ends once its owner has let go of
+// it and its last call is done; every worker there is stays known until
+// then, and the program waits for them at its very end.
+//
+// The folders a download made are removed by its own clean-up only, and
+// only while the download is still the user's: until its end is told (a
+// Cancel, a failure), or, when the session closes or the program ends,
+// until a short while later (EndWaitMs), which the program waits out while
+// it still holds its single-instance lock. No other download, of this start
+// or another, can use them meanwhile. A worker the disk gives back later
+// removes its own temporary file only; its empty folders stay.
+class DownloadWorker
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    // How long a download's clean-up may still take its folders after its
+    // session has closed or the program has begun to end (a disk that
+    // writes 2 MB/s finishes its write under way and the removals well
+    // within it).
+    static constexpr int EndWaitMs = 2000;
+
+    static std::shared_ptr<DownloadWorker> start(quint64 serial, Ftp* receiver);
+    ~DownloadWorker();
+
+    // Runs `task` in the worker after those asked before.
+    void post(std::function<void()> task);
+    // The owner asks for nothing more and hears nothing more: the worker
+    // ends after what it was asked.
+    void release();
+    // Calls `call` with the session in the GUI thread, while the session
+    // still listens to this worker.
+    void tell(std::function<void(Ftp*)> call);
+    // The download stops being the user's at `when`: from then on its
+    // clean-up removes no folder. The first time given counts (a close
+    // gives its short while before the end it tells).
+    void foldersOursUntil(Clock::time_point when);
+    // How long the disk has held the worker's call under way (-1: none).
+    qint64 heldForMs() const;
+
+    // Waits until every worker has ended.
+    static void waitForAll();
+    // Waits until every worker has ended or may remove no folder any more:
+    // at the program's end, before it lets go of its single-instance lock.
+    static void waitForFolders();
+
+    // --- in the worker thread only ---
+
+    // Makes the folder, or finds it there (a folder, or a link to one, as
+    // `cp` takes it): empty, or the system's reason.
+    QString makeFolder(const QString& path);
+    // The download is over: when it failed, the folders it made go,
+    // deepest first, those that are empty, while they are still the user's.
+    void cleanUp(bool failed);
+
+    // One call to the disk: the time it began is what a cancel looks at.
+    class DiskCall
+    {
+    public:
+        explicit DiskCall(DownloadWorker& worker);
+        ~DiskCall();
+
+    private:
+        DownloadWorker& m_worker;
+    };
+
+#ifdef Q_OS_UNIX
+    // The folder `path` by its handle: the one the download's last file
+    // went into when it is the same, else newly opened. Null, with the
+    // system's reason, when it cannot be reached.
+    std::shared_ptr<FolderHandle> folder(const QString& path, QString* error);
+#endif
+
+    quint64 serial() const
+    {
+        return m_serial;
+    }
+    // The download has ended: folders not yet made are not made any more.
+    std::atomic<bool> stopping{false};
+
+private:
+    DownloadWorker(quint64 serial, Ftp* receiver) : m_serial(serial), m_receiver(receiver) {}
+    static std::mutex& registryMutex();
+    static std::list<std::shared_ptr<DownloadWorker>>& registry();
+    static qint64 nowMs();
+    void run();
+
+    const quint64 m_serial;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_tasks;
+    bool m_released = false;
+    std::atomic<bool> m_ended{false};
+    Ftp* m_receiver;
+    // The folders this download made, in the order made (a folder before
+    // those in it), each with its number when made: a folder the user
+    // renamed away and replaced by one of their own under the name (or a
+    // link) is not the download's.
+    struct Made
+    {
+        QString path;
+        quint64 dev = 0;
+        quint64 ino = 0;
+    };
+    std::vector<Made> m_made;
+    // When the call under way began (ms of Clock; -1: none), and until when
+    // the download's folders are the user's (ms of Clock).
+    std::atomic<qint64> m_callSince{-1};
+    std::atomic<qint64> m_foldersUntil{std::numeric_limits<qint64>::max()};
+#ifdef Q_OS_UNIX
+    std::shared_ptr<FolderHandle> m_folder;
+#endif
+};
+
+// The file of one download. Its making under a temporary name, its
+// bytes, the sync and the rename to its real name go to the disk in its
+// download's worker, one step after the other, so that a slow disk never
+// holds the event loop. The worker tells the helper, if it is still there,
+// of a write that failed and of the end.
+struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
+{
+    // A slow disk holds the server back: past this many bytes not yet
+    // written the data connection is not read any more, and it is read
+    // again once the disk has come down to ResumeBelow.
+    static constexpr qint64 MaxQueued = 4 * 1024 * 1024;
+    static constexpr qint64 ResumeBelow = 2 * 1024 * 1024;
+    // The most one write takes. Each write to a share or a synced stick
+    // costs whatever its size, so the writes are as large as what waits,
+    // up to this; each ends on a multiple of Block in the file (but the
+    // last), never where a network packet happened to end. A cancel waits
+    // for the write under way (none follows once the file is dropped): at
+    // this size a disk that writes 2 MB/s is done with it in an eighth of
+    // a second, well before a cancel is answered without the disk.
+    static constexpr qint64 Piece = 256 * 1024;
+    static constexpr qint64 Block = 4 * 1024;
+
+    QString path; // the local path asked for
+    // The worker's alone: the real name (a link's target: the link stays),
+    // made out in the worker, and the file under a temporary name beside it.
+    QString target;
+    QFile* file = nullptr;
+#ifdef Q_OS_UNIX
+    // When the file is made by its folder's handle: the folder, and the
+    // temporary's name and the real name in it.
+    std::shared_ptr<FolderHandle> folder;
+    QByteArray temporaryName;
+    QByteArray targetName;
+#endif
+    bool prepared = false;
+    std::shared_ptr<DownloadWorker> worker;
+    // A helper's own worker (no session's download gave one) ends with
+    // the file.
+    bool ownWorker = false;
+
+    ~DiskFile();
+
+    QMutex mutex;
+    // Guarded by the mutex: the helper to tell (none once it is gone), the
+    // bytes still to write (the queued pieces, the first one from
+    // `headUsed` on; `queued` counts those not yet on the disk), those
+    // written, whether news of them is on its way, whether a worker runs,
+    // whether the transfer is over and why it failed, the first write that
+    // failed, the reason a cancel gives, and the outcome (the file has taken its name or is gone
+    // once `done`).
+    FtpDownloadHelper* receiver = nullptr;
+    QList<QByteArray> chunks;
+    int headUsed = 0;
+    qint64 queued = 0;
+    qint64 written = 0;
+    bool newsPosted = false;
+    bool working = false;
+    bool ending = false;
+    QString failure;
+    QString writeError;
+    QString cancel;
+    bool naming = false; // the rename to the real name has begun
+    bool done = false;
+    QString outcome;
+    // Set with any of failure, writeError and cancel: the worker writes no
+    // more, without taking the mutex between the system calls of a write.
+    std::atomic<bool> dropping{false};
+
+    // Called with the mutex held.
+    void startWorker();
+
+    // Queues the bytes for the worker; never waits. True when the disk is
+    // behind: the caller stops reading until the news says it caught up.
+    bool append(const QByteArray& data);
+
+    void end(const QString& reason);
+
+    // Whatever is said first (a failure, a cancel) drops the file; bytes
+    // still waiting are not written then. False when it comes too late:
+    // the file is taking its name, or the end is decided.
+    bool setCancel(const QString& text);
+
+    bool stopped() const
+    {
+        return !writeError.isEmpty() || !cancel.isEmpty() || !failure.isEmpty();
+    }
+
+    // What the end will say, as far as it is decided. Called with the
+    // mutex held.
+    QString reason() const
+    {
+        return !failure.isEmpty() ? failure : !writeError.isEmpty() ? writeError : cancel;
+    }
+
+    // Posted while the helper cannot go away (its destructor takes the
+    // mutex); should it go before the call arrives, the call goes too.
+    // Called with the mutex held.
+    template <typename Call> void tell(Call call);
+
+    // Writes all of `size` bytes, counting each system call's share as it
+    // lands; stops early, without a word, once the file is dropped. The
+    // system's reason when the disk refuses (a disk that takes part of a
+    // write and then no more is full).
+    QString writeOut(const char* data, qint64 size);
+
+    // Takes the next write off the queue into `piece`: as much as waits, up
+    // to Piece, ending on a block boundary unless the transfer is over.
+    // False when there is nothing to write now. Called with the mutex held.
+    bool takePiece(QByteArray& piece);
+
+    // The file under a temporary name beside its target, unless the
+    // download was dropped first; a failure to make it fails the download
+    // with the system's reason.
+    void prepare();
+
+#ifdef Q_OS_UNIX
+    // The file made as openTemporary makes it, in the usual case (its name
+    // is no link) by its folder's handle and names alone: the name looked
+    // at once, which says whether it is there, a folder, or a link; the
+    // temporary made at once with O_EXCL, which says whether its name is
+    // taken. False, with nothing made, when the name is a link: its chain is
+    // followed by path.
+    bool openInFolder(QString* error);
+#endif
+
+    // The disk refused the file: the first refusal drops it and is told
+    // to the helper, which ends the transfer with it.
+    void failWrite(const QString& error);
+
+    void work();
+
+    // What is on the disk so far, and whether the reader may go on; one
+    // piece of news on its way at a time. Called with the mutex held.
+    void postNews();
+
+    // The transfer is over and every byte written: the file is synced once
+    // and takes its name, unless the transfer failed, a write failed, the
+    // sync failed or a cancel came before the name was taken.
+    void finish();
+
+    // Renames over an existing file in one step; the error text, or empty.
+    static QString takeName(const QString& from, const QString& to);
+};
