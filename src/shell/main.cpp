@@ -5,7 +5,6 @@
 #include "shell/singleinstance.h"
 #include "store/store.h"
 
-
 #include <cstdio>
 #include <memory>
 
