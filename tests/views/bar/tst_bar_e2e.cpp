@@ -228,12 +228,17 @@ void TestBarEndToEnd::windowShowsEachFrame()
                           [&] { m_sim->setCurrentScale(++frames % 2 ? 1.3 : 1.0); });
     QTRY_VERIFY_WITH_TIMEOUT(frames >= 6, 10000);
     disconnect(toggle);
-    window->worker()->dataUpdater()->setPollInterval(24 * 3600 * 1000);
-    QTest::qWait(300);
+    // The frame asked for before the last change may still carry the one
+    // before it; the frame after that carries the last, and every later
+    // one the same values. Its repaint is the last that changes the screen.
+    QSignalSpy after(window->worker(), &Tesmond::dataUpdated);
+    QTRY_VERIFY_WITH_TIMEOUT(after.size() >= 2, 20000);
 
     QWidget* view = module->mainWidget();
     QVERIFY(view->isVisible());
-    QCOMPARE(ScreenCheck::pixelsDiffering(window, view), 0);
+    // Once that repaint reached the screen, nothing changes it any more: a
+    // part it left out stays wrong.
+    QTRY_COMPARE_WITH_TIMEOUT(ScreenCheck::pixelsDiffering(window, view), 0, 5000);
     QVERIFY(WindowTest::closeWindow(window));
     WindowTest::end();
 }
