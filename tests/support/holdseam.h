@@ -321,7 +321,7 @@ int faccessat(int dirfd, const char* path, int mode, int flags)
 {
     if (HoldSeam::active())
         HoldSeam::enter("stat", HoldSeam::absoluteAt(dirfd, path));
-    // (The older system call has no flags.)
+        // (The older system call has no flags.)
 #ifdef SYS_faccessat2
     if (flags != 0)
         return int(holdSeamResult(::syscall(SYS_faccessat2, dirfd, path, mode, flags)));

@@ -60,9 +60,9 @@ int writeUnderSignals(const QString& mode, const QString& folder)
         while (!done.load())
             ::pthread_kill(writer, SIGUSR1);
     });
-    constexpr int signals = 20000;
+    constexpr int enough = 20000;
     char drained[4096];
-    for (int k = 0; g_handled.load() < signals; ++k) {
+    for (int k = 0; g_handled.load() < enough; ++k) {
         (void)::write(file, "w", 1);
         if (k % 1024 == 0) {
             (void)::ftruncate(file, 0);
@@ -102,7 +102,8 @@ private slots:
         QVERIFY(folder.isValid());
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--write-under-signals"), mode, folder.path()});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--write-under-signals"), mode, folder.path()});
         QVERIFY(child.waitForStarted());
         // About a second on an idle machine; the limit is for a loaded one.
         // A child that waits on itself never ends.

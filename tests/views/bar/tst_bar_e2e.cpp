@@ -114,7 +114,8 @@ void TestBarEndToEnd::harmonicsOfTheInstrument()
     // row n at 368 + 132 n of the record), largest first: the fundamental,
     // then the odd orders falling off.
     const int record = 24064;
-    const float u1 = sent(record + 368 + 132), u3 = sent(record + 368 + 132 * 3), u5 = sent(record + 368 + 132 * 5);
+    const float u1 = sent(record + 368 + 132), u3 = sent(record + 368 + 132 * 3),
+                u5 = sent(record + 368 + 132 * 5);
     QVERIFY2(u1 > 200 && u3 > u5 && u5 > 0, qPrintable(QStringLiteral("%1 %2 %3").arg(u1).arg(u3).arg(u5)));
     QCOMPARE(voltage->orderList().size(), 50);
     QCOMPARE(voltage->orderList().at(0).first, 1);
