@@ -105,9 +105,9 @@ private slots:
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--write-under-signals"), mode, folder.path()});
         QVERIFY(child.waitForStarted());
-        // About a second on an idle machine; the limit is for a loaded one.
-        // A child that waits on itself never ends.
-        const bool ended = child.waitForFinished(90000);
+        // About a second on an idle machine, up to a minute on one at six
+        // times its cores' load; a child that waits on itself never ends.
+        const bool ended = child.waitForFinished(240000);
         if (!ended) {
             child.kill();
             child.waitForFinished();
