@@ -21,6 +21,16 @@ set(TESMOND_RCC ${_tesmond_bin_dir}/qrc/remote.rcc)
 # Pictures drawn at build time.
 add_executable(tesmond-artwork ${CMAKE_SOURCE_DIR}/tools/artwork/artwork.cpp)
 target_link_libraries(tesmond-artwork PRIVATE Qt5::Gui)
+# Built without the sanitizers of a TESMOND_SANITIZE build: it runs during
+# the build, where what Qt's offscreen platform keeps to the end (the leak
+# the tests suppress) would fail the build, and it is no part of the program.
+foreach(kind COMPILE_OPTIONS LINK_OPTIONS)
+  get_target_property(_tesmond_options tesmond-artwork ${kind})
+  if(_tesmond_options)
+    list(FILTER _tesmond_options EXCLUDE REGEX "^-fsanitize")
+    set_target_properties(tesmond-artwork PROPERTIES ${kind} "${_tesmond_options}")
+  endif()
+endforeach()
 add_custom_command(
   OUTPUT ${TESMOND_RES_BUILD}/artwork.stamp
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${TESMOND_RES_BUILD}/artwork

@@ -583,8 +583,11 @@ void TestStore::pcLogBytes()
         "i=[n for n,r in enumerate(rows) if r and r[0]=='Store No.'][0]\n"
         "assert all(len(r)==len(rows[i]) for r in rows[i+1:] if r), 'ragged'\nprint(len(rows)-i-1)\n");
     QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), py, m_store->logFileName()});
-    QVERIFY(python.waitForFinished(20000));
+    // The system's own interpreter, not the first on the PATH; it reads a
+    // finished file, so its time judges nothing of the program's: the limit
+    // is only against a hang.
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), py, m_store->logFileName()});
+    QVERIFY2(python.waitForFinished(180000), qPrintable(python.errorString()));
     QCOMPARE(python.exitCode(), 0);
     QCOMPARE(python.readAllStandardOutput().trimmed(), QByteArray("1"));
 }

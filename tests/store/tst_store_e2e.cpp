@@ -223,8 +223,11 @@ void TestStoreEndToEnd::pcLogWritesACsv()
         "u=float(data[-1][head.index('Urms-E1[V]')]); assert 150<u<300, u\n"
         "print(len(data))\n");
     QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), py, path});
-    QVERIFY(python.waitForFinished(20000));
+    // The system's own interpreter, not the first on the PATH; it reads a
+    // finished file, so its time judges nothing of the program's: the limit
+    // is only against a hang.
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), py, path});
+    QVERIFY2(python.waitForFinished(180000), qPrintable(python.errorString()));
     QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
     QCOMPARE(python.readAllStandardOutput().trimmed().toInt(), rows);
 }

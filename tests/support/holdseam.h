@@ -10,6 +10,13 @@
 // waits for the disk freezes the window. A call of the GUI thread is let go
 // after GuiHoldMs, noted, so that a test of a program that waits there
 // fails instead of hanging. Every other call goes on at once.
+//
+// A signal handler may call write() (Qt's child-process pipe, the program's
+// quit pipe) on a thread that is inside the seam, holding its lock: the
+// seam's idle path takes no lock (one flag, constant-initialised), a call the
+// seam makes itself or a handler makes on a thread inside the seam goes on at
+// once, and write() and fsync() on anything but a file or folder (a pipe, a
+// socket, an eventfd) go on after one fstat, allocating nothing.
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -19,6 +26,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -33,6 +41,13 @@
 namespace HoldSeam {
 
 constexpr int GuiHoldMs = 3000;
+
+// Set while a folder is held or watched (under State::mutex); read without
+// a lock by every call the seam interposes.
+inline std::atomic<bool> engaged{false};
+// How deep this thread is inside the seam: a call made from inside it (its
+// own, or a signal handler's that interrupted it) is not looked at again.
+inline thread_local int depth = 0;
 
 struct State
 {
@@ -57,6 +72,18 @@ inline State& state()
     return s;
 }
 
+// Under State::mutex, after `held` or `below` changed.
+inline void noteEngaged()
+{
+    engaged.store(!state().held.isEmpty() || !state().below.isEmpty(), std::memory_order_release);
+}
+
+struct Inside
+{
+    Inside() { ++depth; }
+    ~Inside() { --depth; }
+};
+
 inline bool inside(const QByteArray& path, const QByteArray& folder)
 {
     return !folder.isEmpty() && (path == folder || path.startsWith(folder + '/'));
@@ -66,25 +93,32 @@ inline bool inside(const QByteArray& path, const QByteArray& folder)
 // noted so far are forgotten.
 inline void watch(const QString& folder)
 {
+    const Inside here;
+    const QByteArray below = QFile::encodeName(QFileInfo(folder).canonicalFilePath());
     std::lock_guard<std::mutex> lock(state().mutex);
-    state().below = QFile::encodeName(QFileInfo(folder).canonicalFilePath());
+    state().below = below;
     state().guiCalls.clear();
+    noteEngaged();
 }
 
 // Every call below `folder` (of those named in `calls`, all when empty;
 // with `oneThread`, of the first thread held alone) waits until release().
 inline void holdBelow(const QString& folder, const QStringList& calls = {}, bool oneThread = false)
 {
+    const Inside here;
+    const QByteArray held = QFile::encodeName(QFileInfo(folder).canonicalFilePath());
     std::lock_guard<std::mutex> lock(state().mutex);
-    state().held = QFile::encodeName(QFileInfo(folder).canonicalFilePath());
+    state().held = held;
     state().heldCalls = calls;
     state().oneThread = oneThread;
     state().heldThread = std::thread::id();
+    noteEngaged();
     state().released.notify_all();
 }
 
 inline int holding()
 {
+    const Inside here;
     std::lock_guard<std::mutex> lock(state().mutex);
     return state().waiting;
 }
@@ -92,14 +126,17 @@ inline int holding()
 // The calls the GUI thread made below the watched folder, by name.
 inline QStringList guiCalls()
 {
+    const Inside here;
     std::lock_guard<std::mutex> lock(state().mutex);
     return state().guiCalls;
 }
 
 inline void release()
 {
+    const Inside here;
     std::lock_guard<std::mutex> lock(state().mutex);
     state().held.clear();
+    noteEngaged();
     state().released.notify_all();
 }
 
@@ -110,8 +147,10 @@ struct Clear
     ~Clear()
     {
         release();
+        const Inside here;
         std::lock_guard<std::mutex> lock(state().mutex);
         state().below.clear();
+        noteEngaged();
     }
 };
 
@@ -155,6 +194,7 @@ inline bool onGuiThread()
 // Before a call on `path`: notes it, and waits while the folder is held.
 inline void enter(const char* call, const QByteArray& path)
 {
+    const Inside here;
     State& s = state();
     std::unique_lock<std::mutex> lock(s.mutex);
     if (path.isEmpty() || (s.held.isEmpty() && s.below.isEmpty()))
@@ -183,11 +223,20 @@ inline void enter(const char* call, const QByteArray& path)
     --s.waiting;
 }
 
+// Whether a call is to be looked at: no lock, nothing allocated.
 inline bool active()
 {
-    State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    return !s.held.isEmpty() || !s.below.isEmpty();
+    return depth == 0 && engaged.load(std::memory_order_acquire);
+}
+
+// Whether a descriptor is a file's or a folder's (not a pipe's or a
+// socket's, which a signal handler writes to), by one system call.
+inline bool onDisk(int fd)
+{
+    struct stat status;
+    if (::syscall(SYS_newfstatat, fd, "", &status, AT_EMPTY_PATH) != 0)
+        return false;
+    return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode);
 }
 
 } // namespace HoldSeam
@@ -272,7 +321,7 @@ int faccessat(int dirfd, const char* path, int mode, int flags)
 {
     if (HoldSeam::active())
         HoldSeam::enter("stat", HoldSeam::absoluteAt(dirfd, path));
-    // (The older system call has no flags.)
+        // (The older system call has no flags.)
 #ifdef SYS_faccessat2
     if (flags != 0)
         return int(holdSeamResult(::syscall(SYS_faccessat2, dirfd, path, mode, flags)));
@@ -322,14 +371,14 @@ int rename(const char* from, const char* to)
 
 ssize_t write(int fd, const void* buffer, size_t count)
 {
-    if (fd > 2 && HoldSeam::active())
+    if (fd > 2 && HoldSeam::active() && HoldSeam::onDisk(fd))
         HoldSeam::enter("write", HoldSeam::pathOf(fd));
     return ssize_t(holdSeamResult(::syscall(SYS_write, fd, buffer, count)));
 }
 
 int fsync(int fd)
 {
-    if (HoldSeam::active())
+    if (HoldSeam::active() && HoldSeam::onDisk(fd))
         HoldSeam::enter("fsync", HoldSeam::pathOf(fd));
     return int(holdSeamResult(::syscall(SYS_fsync, fd)));
 }

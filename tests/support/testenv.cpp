@@ -2,6 +2,7 @@
 
 #include "support/sanitizer.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,11 +10,47 @@
 #include <QStandardPaths>
 
 #include <cstdlib>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
 QString g_root;
+QString g_settings;
+pid_t g_prepared = 0;
+
+// The settings folder of a sandbox: in memory (/dev/shm), one folder per
+// sandbox in one of this user's own, where the machine has it. The
+// program's own saves of its settings (a lock file, a temporary synced to
+// the disk) then never make a test wait for a loaded disk, and a test's
+// bound on what the window waits for judges only what it names. Else (no
+// tmpfs, or a folder of that name that is not this user's alone) inside
+// the sandbox.
+QString settingsFolder(const QString& sandbox)
+{
+    const QString inSandbox = sandbox + QStringLiteral("/config");
+    struct statfs memory;
+    if (::statfs("/dev/shm", &memory) != 0 || memory.f_type != TMPFS_MAGIC)
+        return inSandbox;
+    const QByteArray mine = "/dev/shm/tesmond-tests-" + QByteArray::number(::getuid());
+    ::mkdir(mine.constData(), 0700);
+    struct stat status;
+    if (::lstat(mine.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::getuid() ||
+        (status.st_mode & 077) != 0)
+        return inSandbox;
+    const QByteArray name =
+        QCryptographicHash::hash(QFile::encodeName(sandbox), QCryptographicHash::Sha1).toHex().left(20);
+    return QFile::decodeName(mine + '/' + name);
 }
+
+// At the test program's end (not a forked child's): nothing stays in memory.
+void removeSettings()
+{
+    if (::getpid() == g_prepared && g_settings != g_root + QStringLiteral("/config"))
+        QDir(g_settings).removeRecursively();
+}
+} // namespace
 
 #ifdef TESMOND_SANITIZER
 // What Qt's offscreen platform makes for its screen when the application
@@ -44,12 +81,16 @@ void prepare(int argc, char** argv)
     }
     g_root = QString::fromLocal8Bit(base);
     QDir(g_root).removeRecursively();
-    QDir().mkpath(g_root + "/config");
+    g_settings = settingsFolder(g_root);
+    QDir(g_settings).removeRecursively();
+    QDir().mkpath(g_settings);
+    g_prepared = ::getpid();
+    std::atexit(removeSettings);
     QDir().mkpath(g_root + "/runtime");
     QDir().mkpath(g_root + "/home");
     QFile::setPermissions(g_root + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(g_root + "/config"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(g_settings));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(g_root + "/runtime"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(g_root + "/home/.local/share"));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(g_root + "/home/.cache"));
@@ -59,8 +100,8 @@ void prepare(int argc, char** argv)
         qputenv("QT_FONT_DPI", "96");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, g_root + "/config");
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, g_root + "/config");
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, g_settings);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, g_settings);
 }
 
 QString root()
@@ -70,7 +111,7 @@ QString root()
 
 QString settingsDir()
 {
-    return g_root + "/config";
+    return g_settings;
 }
 
 void clearSettings()

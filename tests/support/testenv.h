@@ -4,10 +4,11 @@
 #include <QString>
 #include <QtTest>
 
-// Every test process runs inside its own sandbox: the program settings file,
-// the instrument settings mirror, the log and the runtime folder all live in
-// a fresh folder below the build tree, so a test never touches the user's
-// real settings.
+// Every test process runs inside its own sandbox: the log and the runtime
+// folder live in a fresh folder below the build tree, the program settings
+// file and the instrument settings mirror in a fresh folder of its own in
+// memory (/dev/shm, else in the sandbox), so a test never touches the
+// user's real settings and never waits for a loaded disk to save them.
 namespace TestEnv {
 
 // Prepares the sandbox; called by TESMOND_TEST_MAIN before the application

@@ -18,7 +18,9 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -145,7 +147,13 @@ struct Clear
 extern "C" ssize_t write(int fd, const void* buffer, size_t count)
 {
     WriteSeam::State& s = WriteSeam::state();
-    if (s.active.load()) {
+    // Sockets, pipes and eventfds (the event loop's wake-ups, a signal
+    // handler's byte) go on at once: no lock, nothing allocated, so no
+    // thread waits for another's turn in here, nor a handler for the
+    // thread it interrupted.
+    struct stat status;
+    if (s.active.load() && ::syscall(SYS_newfstatat, fd, "", &status, AT_EMPTY_PATH) == 0 &&
+        S_ISREG(status.st_mode)) {
         char path[PATH_MAX];
         const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
         const ssize_t n = ::readlink(link.constData(), path, sizeof path - 1);

@@ -114,7 +114,8 @@ void TestBarEndToEnd::harmonicsOfTheInstrument()
     // row n at 368 + 132 n of the record), largest first: the fundamental,
     // then the odd orders falling off.
     const int record = 24064;
-    const float u1 = sent(record + 368 + 132), u3 = sent(record + 368 + 132 * 3), u5 = sent(record + 368 + 132 * 5);
+    const float u1 = sent(record + 368 + 132), u3 = sent(record + 368 + 132 * 3),
+                u5 = sent(record + 368 + 132 * 5);
     QVERIFY2(u1 > 200 && u3 > u5 && u5 > 0, qPrintable(QStringLiteral("%1 %2 %3").arg(u1).arg(u3).arg(u5)));
     QCOMPARE(voltage->orderList().size(), 50);
     QCOMPARE(voltage->orderList().at(0).first, 1);
@@ -228,12 +229,17 @@ void TestBarEndToEnd::windowShowsEachFrame()
                           [&] { m_sim->setCurrentScale(++frames % 2 ? 1.3 : 1.0); });
     QTRY_VERIFY_WITH_TIMEOUT(frames >= 6, 10000);
     disconnect(toggle);
-    window->worker()->dataUpdater()->setPollInterval(24 * 3600 * 1000);
-    QTest::qWait(300);
+    // The frame asked for before the last change may still carry the one
+    // before it; the frame after that carries the last, and every later
+    // one the same values. Its repaint is the last that changes the screen.
+    QSignalSpy after(window->worker(), &Tesmond::dataUpdated);
+    QTRY_VERIFY_WITH_TIMEOUT(after.size() >= 2, 20000);
 
     QWidget* view = module->mainWidget();
     QVERIFY(view->isVisible());
-    QCOMPARE(ScreenCheck::pixelsDiffering(window, view), 0);
+    // Once that repaint reached the screen, nothing changes it any more: a
+    // part it left out stays wrong.
+    QTRY_COMPARE_WITH_TIMEOUT(ScreenCheck::pixelsDiffering(window, view), 0, 5000);
     QVERIFY(WindowTest::closeWindow(window));
     WindowTest::end();
 }
