@@ -32,8 +32,7 @@ int main(int argc, char** argv)
 
     Application::skipUnusedOpenGl();
     int result = 0;
-    // Once a quit signal came, the end below waits for no disk long.
-    QuitSignals::EndBound endBound;
+    QString programLog;
     {
         Application app(argc, argv);
         QCoreApplication::setOrganizationName(QStringLiteral("PA"));
@@ -45,10 +44,10 @@ int main(int argc, char** argv)
         // Ended from outside (a logout, a shutdown, a kill, Ctrl+C): as
         // the user's close of the window, without a word.
         // They stay caught after the event loop: the end keeps its promise
-        // to the logs under a signal too, within its bound.
+        // to the logs under a signal too, and says a long wait.
         QuitSignals quitSignals([&app] { app.closeMainWindow(); });
         result = app.exec();
-        endBound.start(Application::logFilePath(), result);
+        programLog = Application::logFilePath();
         // However the event loop ended: no download goes on.
         Ftp::abandonEveryDownload();
         // A PC log closed with the window writes its last rows and closes
@@ -61,7 +60,7 @@ int main(int argc, char** argv)
     // what a download left there, which their threads write or remove once
     // the disk answers; the process ends after them.
     instance.reset();
-    Store::waitForLogs();
+    QuitSignals::waitForLogs(programLog);
     FtpDownloadHelper::waitForDisks();
     return result;
 }
