@@ -123,13 +123,14 @@ void QuitSignals::waitForLogs(const QString& programLog)
         for (const Store::LogLeft& log : Store::logsLeft()) {
             pending.push_back(log);
             const QString name = QDir::toNativeSeparators(log.name);
-            lines << (log.rows > 0 ? QStringLiteral("the PC log %1: %2 rows logged are not written yet, its disk "
-                                                    "does not answer; waiting for it")
-                                         .arg(name)
-                                         .arg(log.rows)
-                                   : QStringLiteral("the PC log %1 is not closed yet, its disk does not answer; "
-                                                    "waiting for it")
-                                         .arg(name));
+            lines << (log.rows > 0
+                          ? QStringLiteral("the PC log %1: %2 rows logged are not written yet, its disk "
+                                           "does not answer; waiting for it")
+                                .arg(name)
+                                .arg(log.rows)
+                          : QStringLiteral("the PC log %1 is not closed yet, its disk does not answer; "
+                                           "waiting for it")
+                                .arg(name));
         }
         say(lines, programLog);
     }
@@ -142,7 +143,8 @@ void QuitSignals::waitForLogs(const QString& programLog)
                       ? QStringLiteral("the PC log %1: its disk answered, the %2 rows are written")
                             .arg(QDir::toNativeSeparators(log.name))
                             .arg(log.rows)
-                      : QStringLiteral("the PC log %1: its disk answered").arg(QDir::toNativeSeparators(log.name)));
+                      : QStringLiteral("the PC log %1: its disk answered")
+                            .arg(QDir::toNativeSeparators(log.name)));
     if (lost > 0)
         lines << QStringLiteral("%1 rows logged were not written, the disk reported an error").arg(lost);
     say(lines, programLog);

@@ -5,9 +5,9 @@
 #include <QFile>
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>

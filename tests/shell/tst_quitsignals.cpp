@@ -222,7 +222,8 @@ private slots:
         QTest::newRow("one signal, the disk answers at once") << "SIGTERM" << false;
         QTest::newRow("Ctrl+C twice, the disk answers at once") << "SIGINT, wait, SIGINT" << false;
         QTest::newRow("one signal, the disk answers after the bound") << "SIGTERM" << true;
-        QTest::newRow("two signals 20 ms apart, the disk answers after the bound") << "SIGTERM SIGTERM" << true;
+        QTest::newRow("two signals 20 ms apart, the disk answers after the bound")
+            << "SIGTERM SIGTERM" << true;
         QTest::newRow("a signal in the end's wait, the disk answers after the bound")
             << "SIGTERM, wait, SIGHUP" << true;
     }
@@ -300,8 +301,9 @@ private slots:
             QVERIFY2(!said.contains("tesmond:"), qPrintable(said));
             return;
         }
-        const QString written =
-            QStringLiteral("the PC log %1: its disk answered, the %2 rows are written").arg(file).arg(counted);
+        const QString written = QStringLiteral("the PC log %1: its disk answered, the %2 rows are written")
+                                    .arg(file)
+                                    .arg(counted);
         QVERIFY2(said.contains(QStringLiteral("tesmond: ") + written), qPrintable(said));
         QFile log(programLog);
         QVERIFY(log.open(QIODevice::ReadOnly));
