@@ -57,6 +57,9 @@ QuitSignals::QuitSignals(std::function<void()> quit, QObject* parent)
     action.sa_flags = SA_RESTART;
     for (int number : Signals)
         ::sigaction(number, &action, nullptr);
+    // Until here a quit signal had its default action: whoever waits for the
+    // program to take one as a request to close waits for this line.
+    qInfo("QuitSignals: the quit signals are caught");
 }
 
 QuitSignals::~QuitSignals()

@@ -184,7 +184,9 @@ private slots:
         QFile::remove(log);
         const auto started = [&] {
             QFile f(log);
-            return f.open(QIODevice::ReadOnly) && f.readAll().contains("\"Application started\"");
+            // Signals before the program catches them end it by their default
+            // action, as they end any program still starting.
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains("the quit signals are caught");
         };
         HelperProcess app;
         app.start(TestEnv::binaryDir() + QStringLiteral("/tesmond"), QStringList());
