@@ -20,8 +20,7 @@ int main(int argc, char** argv)
     }
     Application::skipUnusedOpenGl();
     int result = 0;
-    // Once a quit signal came, the end below waits for no disk long.
-    QuitSignals::EndBound endBound;
+    QString programLog;
     {
         Application app(argc, argv);
         QCoreApplication::setOrganizationName(QStringLiteral("PA"));
@@ -30,10 +29,10 @@ int main(int argc, char** argv)
         // Ended from outside (a logout, a shutdown, a kill, Ctrl+C): as
         // the user's close of the window, without a word.
         // They stay caught after the event loop: the end keeps its promise
-        // to the logs under a signal too, within its bound.
+        // to the logs under a signal too, and says a long wait.
         QuitSignals quitSignals([&app] { app.closeMainWindow(); });
         result = app.exec();
-        endBound.start(Application::logFilePath(), result);
+        programLog = Application::logFilePath();
         // However the event loop ended: no download goes on.
         Ftp::abandonEveryDownload();
         // A PC log closed with the window writes its last rows and closes
@@ -49,7 +48,7 @@ int main(int argc, char** argv)
     // is held (a short while at most): no other start can use them then.
     FtpDownloadHelper::waitForCleanUps();
     instance.reset();
-    Store::waitForLogs();
+    QuitSignals::waitForLogs(programLog);
     FtpDownloadHelper::waitForDisks();
     return result;
 }

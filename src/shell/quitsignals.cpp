@@ -7,11 +7,12 @@
 #include <QDebug>
 #include <QDir>
 #include <QSocketNotifier>
+#include <QStringList>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,12 +23,13 @@ constexpr int Signals[] = {SIGTERM, SIGINT, SIGHUP};
 // until the process ends, and a write to a pipe whose reader is gone would
 // raise SIGPIPE.
 int g_pipe[2] = {-1, -1};
-volatile sig_atomic_t g_received = 0;
+std::atomic<int> g_received{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler counts without a lock");
 
 extern "C" void onQuitSignal(int number)
 {
     const int saved = errno;
-    g_received = g_received + 1;
+    ++g_received;
     const char byte = char(number);
     (void)::write(g_pipe[1], &byte, 1);
     errno = saved;
@@ -55,6 +57,9 @@ QuitSignals::QuitSignals(std::function<void()> quit, QObject* parent)
     action.sa_flags = SA_RESTART;
     for (int number : Signals)
         ::sigaction(number, &action, nullptr);
+    // Until here a quit signal had its default action: whoever waits for the
+    // program to take one as a request to close waits for this line.
+    qInfo("QuitSignals: the quit signals are caught");
 }
 
 QuitSignals::~QuitSignals()
@@ -64,7 +69,7 @@ QuitSignals::~QuitSignals()
 
 int QuitSignals::received()
 {
-    return int(g_received);
+    return g_received.load();
 }
 
 void QuitSignals::onSignal()
@@ -80,68 +85,70 @@ void QuitSignals::onSignal()
         QCoreApplication::exit(0);
 }
 
-QuitSignals::EndBound::~EndBound()
+namespace {
+
+// Each line on standard error first (the program's log may be on a share
+// that does not answer either), then in the program's log, opened again.
+void say(const QStringList& lines, const QString& programLog)
 {
-    if (!m_thread.joinable())
+    if (lines.isEmpty())
         return;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_ended = true;
-    }
-    m_wake.notify_all();
-    m_thread.join();
+    for (const QString& line : lines)
+        std::fprintf(stderr, "tesmond: %s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+    qInstallMessageHandler(&Application::messageHandler);
+    if (!Application::openLog(programLog))
+        return;
+    for (const QString& line : lines)
+        qWarning().noquote() << line;
+    Application::closeLog();
 }
 
-void QuitSignals::EndBound::start(const QString& programLog, int result)
-{
-    m_thread = std::thread([this, programLog, result] { watch(programLog, result); });
-}
+} // namespace
 
-void QuitSignals::EndBound::watch(QString programLog, int result)
+void QuitSignals::waitForLogs(const QString& programLog)
 {
     using Clock = std::chrono::steady_clock;
-    // A signal cannot wake the watch: it looks for one twenty times a second.
+    // A signal does not wake the wait: it looks for one twenty times a second.
     constexpr std::chrono::milliseconds look{50};
-    Clock::time_point giveUp = Clock::time_point::max();
-    std::unique_lock<std::mutex> lock(m_mutex);
-    while (!m_wake.wait_for(lock, look, [this] { return m_ended; })) {
-        if (giveUp == Clock::time_point::max() && received() > 0)
-            giveUp = Clock::now() + heldDiskBound;
-        if (Clock::now() >= giveUp)
-            break;
+    Clock::time_point sayAt = Clock::time_point::max();
+    std::vector<Store::LogLeft> pending;
+    int lostBefore = 0;
+    while (!Store::waitForLogs(look)) {
+        if (!pending.empty())
+            continue;
+        if (sayAt == Clock::time_point::max() && received() > 0)
+            sayAt = Clock::now() + heldDiskBound;
+        if (Clock::now() < sayAt)
+            continue;
+        lostBefore = Store::logRowsLost();
+        QStringList lines;
+        for (const Store::LogLeft& log : Store::logsLeft()) {
+            pending.push_back(log);
+            const QString name = QDir::toNativeSeparators(log.name);
+            lines << (log.rows > 0
+                          ? QStringLiteral("the PC log %1: %2 rows logged are not written yet, its disk "
+                                           "does not answer; waiting for it")
+                                .arg(name)
+                                .arg(log.rows)
+                          : QStringLiteral("the PC log %1 is not closed yet, its disk does not answer; "
+                                           "waiting for it")
+                                .arg(name));
+        }
+        say(lines, programLog);
     }
-    if (m_ended)
+    if (pending.empty())
         return;
-    const int seconds = int(heldDiskBound.count() / 1000);
-    QStringList said;
-    for (const Store::LogLeft& log : Store::logsLeft()) {
-        const QString name = QDir::toNativeSeparators(log.name);
-        said << (log.rows > 0
-                     ? QStringLiteral("the PC log %1: %2 rows logged were not written, its disk did not "
-                                      "answer within %3 s of the quit signal")
-                           .arg(name)
-                           .arg(log.rows)
-                           .arg(seconds)
-                     : QStringLiteral("the PC log %1 was not closed, its disk did not answer within %2 s "
-                                      "of the quit signal")
-                           .arg(name)
-                           .arg(seconds));
-    }
-    if (said.isEmpty())
-        said << QStringLiteral(
-                    "a disk did not answer within %1 s of the quit signal; the program ended without "
-                    "waiting for it")
-                    .arg(seconds);
-    // The application object may be gone: its handler still writes the
-    // program's log, opened again for these lines.
-    qInstallMessageHandler(&Application::messageHandler);
-    const bool logOpen = Application::openLog(programLog);
-    for (const QString& line : qAsConst(said)) {
-        std::fprintf(stderr, "tesmond: %s\n", line.toLocal8Bit().constData());
-        if (logOpen)
-            qWarning().noquote() << line;
-    }
-    std::fflush(stderr);
-    Application::closeLog();
-    std::_Exit(result);
+    const int lost = Store::logRowsLost() - lostBefore;
+    QStringList lines;
+    for (const Store::LogLeft& log : pending)
+        lines << (log.rows > 0 && lost == 0
+                      ? QStringLiteral("the PC log %1: its disk answered, the %2 rows are written")
+                            .arg(QDir::toNativeSeparators(log.name))
+                            .arg(log.rows)
+                      : QStringLiteral("the PC log %1: its disk answered")
+                            .arg(QDir::toNativeSeparators(log.name)));
+    if (lost > 0)
+        lines << QStringLiteral("%1 rows logged were not written, the disk reported an error").arg(lost);
+    say(lines, programLog);
 }

@@ -4,10 +4,7 @@
 #include <QString>
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 class QSocketNotifier;
 
@@ -19,7 +16,7 @@ class QSocketNotifier;
 // safely do; a second signal while the first is handled ends every event
 // loop at once. The signals stay caught until the process ends: the end's
 // waits after the event loop are not cut short by a signal's default
-// action, they are bounded by it (EndBound).
+// action; a long one is said (waitForLogs).
 class QuitSignals : public QObject
 {
     Q_OBJECT
@@ -31,36 +28,18 @@ public:
     // The quit signals received so far in this process.
     static int received();
 
-    // How long the program's end still waits for a disk once a quit signal
-    // came (counted from the later of the signal and the event loop's end).
+    // How long the program's end waits for a log's disk after a quit
+    // signal (counted from the later of the signal and the wait's start)
+    // before it says what is not written yet.
     static constexpr std::chrono::milliseconds heldDiskBound{5000};
 
-    // The bound on the program's end, from the event loop's end to the
-    // process's: its waits (the PC logs' last rows, what downloads left)
-    // last as long as their disks take, but once a quit signal came, at
-    // most heldDiskBound more, however many come. Then the rows a log's disk
-    // did not take are said lost, with the log's file and their count, on
-    // standard error and in the program's log file, and the process ends at
-    // once with the event loop's result (the threads still in a call to a
-    // disk go with it).
-    class EndBound
-    {
-    public:
-        EndBound() = default;
-        // Ends the watch (main's end went its own way).
-        ~EndBound();
-        EndBound(const EndBound&) = delete;
-        EndBound& operator=(const EndBound&) = delete;
-        void start(const QString& programLog, int result);
-
-    private:
-        void watch(QString programLog, int result);
-
-        std::thread m_thread;
-        std::mutex m_mutex;
-        std::condition_variable m_wake;
-        bool m_ended = false;
-    };
+    // The program's end's wait for the PC logs' last rows: as long as their
+    // disks take, signals or not. Once a quit signal came and the wait went
+    // on heldDiskBound more, the rows not written yet are said, with each
+    // log's file and their count, on standard error and then in
+    // `programLog`; when the wait ends, that they were written (or lost, if
+    // a writer dropped them).
+    static void waitForLogs(const QString& programLog);
 
 private:
     void onSignal();

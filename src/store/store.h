@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -108,8 +109,11 @@ public:
     static int closingLogs();
     static void letGoOfLogs();
     static void waitForLogs();
+    static bool waitForLogs(std::chrono::milliseconds within);
+    // Rows the logs' writers dropped on a failed write or look, in this process.
+    static int logRowsLost();
     // The logs not ended yet, each with the rows it counted that are not in
-    // its file yet (what an end that waits no longer loses).
+    // its file yet (what an end still waiting for a disk says).
     struct LogLeft
     {
         QString name; // its file, or its folder while it has none

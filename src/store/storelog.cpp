@@ -422,6 +422,8 @@ namespace {
 std::mutex g_runningMutex;
 std::condition_variable g_runningEnded;
 int g_running = 0;
+// Rows a writer dropped on a failed write or look, over the process's life.
+std::atomic<int> g_rowsLost{0};
 std::vector<std::weak_ptr<LogWriter>> g_writers; // those whose thread runs
 
 // At the program's end the writers may outlive the event loop and the
@@ -666,6 +668,17 @@ void LogWriter::waitForAll()
     g_runningEnded.wait(lock, [] { return g_running == 0; });
 }
 
+bool LogWriter::waitForAll(std::chrono::milliseconds within)
+{
+    std::unique_lock<std::mutex> lock(g_runningMutex);
+    return g_runningEnded.wait_for(lock, within, [] { return g_running == 0; });
+}
+
+int LogWriter::rowsLost()
+{
+    return g_rowsLost.load();
+}
+
 std::vector<LogWriter::Left> LogWriter::left()
 {
     std::vector<std::shared_ptr<LogWriter>> running;
@@ -732,7 +745,9 @@ void LogWriter::loop()
                     // Rows handed over after this one are not written.
                     std::lock_guard<std::mutex> lock(m_mutex);
                     m_closing = true;
+                    g_rowsLost += rows + int(m_rows.size());
                     m_rows.clear();
+                    m_writing = 0;
                 }
                 closeFiles();
                 post([](Owner& owner) { owner.stopped(); });
@@ -743,7 +758,9 @@ void LogWriter::loop()
                 {
                     std::lock_guard<std::mutex> lock(m_mutex);
                     m_closing = true;
+                    g_rowsLost += rows + int(m_rows.size());
                     m_rows.clear();
+                    m_writing = 0;
                 }
                 const QString text = writeFailed();
                 closeFiles();
@@ -1214,6 +1231,16 @@ void Store::letGoOfLogs()
 void Store::waitForLogs()
 {
     LogWriter::waitForAll();
+}
+
+bool Store::waitForLogs(std::chrono::milliseconds within)
+{
+    return LogWriter::waitForAll(within);
+}
+
+int Store::logRowsLost()
+{
+    return LogWriter::rowsLost();
 }
 
 std::vector<Store::LogLeft> Store::logsLeft()

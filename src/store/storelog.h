@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -69,6 +70,10 @@ public:
     static int running();
     static void letGoOfAll();
     static void waitForAll();
+    // Whether every writer ended within `within`.
+    static bool waitForAll(std::chrono::milliseconds within);
+    // Rows writers dropped on a failed write or look, in this process.
+    static int rowsLost();
     // A writer not ended yet: its file (its folder while it has none) and
     // the rows handed to it that are not in the file yet.
     struct Left

@@ -184,7 +184,9 @@ private slots:
         QFile::remove(log);
         const auto started = [&] {
             QFile f(log);
-            return f.open(QIODevice::ReadOnly) && f.readAll().contains("\"Application started\"");
+            // Signals before the program catches them end it by their default
+            // action, as they end any program still starting.
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains("the quit signals are caught");
         };
         HelperProcess app;
         app.start(TestEnv::binaryDir() + QStringLiteral("/tesmond"), QStringList());
@@ -208,27 +210,30 @@ private slots:
 
     // The end waits for a PC log whose disk is held (the window and the
     // single-instance lock gone), and signals come: the child is the
-    // program's end with a log of its own. Once the disk answers, every row
-    // the log counted is in the file; a disk that does not answer within
-    // the bound after a signal gets the loss said, with the file's name and
-    // the rows' count, on standard error and in the program's log; the end
-    // gives 0 either way, its waits run however close the signals come.
+    // program's end with a log of its own. However close the signals come,
+    // the end waits for the disk and, once it answers, every row the log
+    // counted is in the file and the end gives 0. A disk that answers later
+    // than the bound after a signal gets the rows not yet written said,
+    // with the file's name and their count, on standard error and in the
+    // program's log, and then that they are written; one that answers
+    // within the bound gets no word.
     void theEndKeepsTheLogsRowsUnderASignal_data()
     {
         QTest::addColumn<QString>("acts");
-        QTest::addColumn<bool>("answers");
-        QTest::newRow("one signal, the disk answers") << "SIGTERM" << true;
-        QTest::newRow("two signals 20 ms apart, the disk answers") << "SIGTERM SIGTERM" << true;
-        QTest::newRow("a signal in the end's wait, the disk answers") << "SIGTERM, wait, SIGHUP" << true;
-        QTest::newRow("Ctrl+C twice, the disk answers") << "SIGINT, wait, SIGINT" << true;
-        QTest::newRow("one signal, the disk never answers") << "SIGTERM" << false;
-        QTest::newRow("two signals, the disk never answers") << "SIGTERM, wait, SIGTERM" << false;
+        QTest::addColumn<bool>("late");
+        QTest::newRow("one signal, the disk answers at once") << "SIGTERM" << false;
+        QTest::newRow("Ctrl+C twice, the disk answers at once") << "SIGINT, wait, SIGINT" << false;
+        QTest::newRow("one signal, the disk answers after the bound") << "SIGTERM" << true;
+        QTest::newRow("two signals 20 ms apart, the disk answers after the bound")
+            << "SIGTERM SIGTERM" << true;
+        QTest::newRow("a signal in the end's wait, the disk answers after the bound")
+            << "SIGTERM, wait, SIGHUP" << true;
     }
 
     void theEndKeepsTheLogsRowsUnderASignal()
     {
         QFETCH(QString, acts);
-        QFETCH(bool, answers);
+        QFETCH(bool, late);
         QTemporaryDir place(TestEnv::root() + QStringLiteral("/end-XXXXXX"));
         const QString folder = place.path() + QStringLiteral("/share");
         const QString programLog = place.path() + QStringLiteral("/Tesmond.log");
@@ -266,39 +271,46 @@ private slots:
                 sinceFirst.start();
         }
         QTRY_VERIFY_WITH_TIMEOUT((read(), err.contains("ending")), 10000);
-        if (answers) {
-            // The disk answers after the signals.
-            QFile release(place.path() + QStringLiteral("/release"));
-            QVERIFY(release.open(QIODevice::WriteOnly));
+        const QString file = QDir::toNativeSeparators(folder + QStringLiteral("/log.csv"));
+        const QString pending = QStringLiteral("the PC log %1: %2 rows logged are not written yet, its disk "
+                                               "does not answer; waiting for it")
+                                    .arg(file)
+                                    .arg(counted - rowsIn(folder));
+        if (late) {
+            // Said once the bound has passed since the first signal, while
+            // the disk still holds the rows.
+            QTRY_VERIFY_WITH_TIMEOUT((read(), err.contains("not written yet")), 20000);
+            QVERIFY2(sinceFirst.elapsed() >= QuitSignals::heldDiskBound.count() - 100,
+                     qPrintable(QStringLiteral("said %1 ms after the signal").arg(sinceFirst.elapsed())));
+            QVERIFY2(QString::fromLocal8Bit(err).contains(QStringLiteral("tesmond: ") + pending),
+                     qPrintable(QString::fromLocal8Bit(err)));
+            QVERIFY(child.state() == QProcess::Running);
         }
+        // The disk answers.
+        QFile release(place.path() + QStringLiteral("/release"));
+        QVERIFY(release.open(QIODevice::WriteOnly));
         if (!child.waitForFinished(30000)) {
             child.kill();
             child.waitForFinished();
             QFAIL("the end did not end");
         }
         read();
-        const qint64 took = sinceFirst.elapsed();
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
-        const int inFile = rowsIn(folder);
+        QCOMPARE(rowsIn(folder), counted);
         const QString said = QString::fromLocal8Bit(err);
-        if (answers) {
-            QCOMPARE(inFile, counted);
-            QVERIFY2(!said.contains("not written"), qPrintable(said));
+        if (!late) {
+            QVERIFY2(!said.contains("tesmond:"), qPrintable(said));
             return;
         }
-        // Not waited for past the bound (judged with room for a loaded
-        // machine), and the loss said with the file and the count.
-        QVERIFY2(took >= QuitSignals::heldDiskBound.count() - 100 &&
-                     took < QuitSignals::heldDiskBound.count() + 8000,
-                 qPrintable(QStringLiteral("ended %1 ms after the signal").arg(took)));
-        const QString loss = QStringLiteral("the PC log %1: %2 rows logged were not written")
-                                 .arg(QDir::toNativeSeparators(folder + QStringLiteral("/log.csv")))
-                                 .arg(counted - inFile);
-        QVERIFY2(said.contains(QStringLiteral("tesmond: ") + loss), qPrintable(said));
+        const QString written = QStringLiteral("the PC log %1: its disk answered, the %2 rows are written")
+                                    .arg(file)
+                                    .arg(counted);
+        QVERIFY2(said.contains(QStringLiteral("tesmond: ") + written), qPrintable(said));
         QFile log(programLog);
         QVERIFY(log.open(QIODevice::ReadOnly));
-        QVERIFY2(QString::fromLocal8Bit(log.readAll()).contains(loss), qPrintable(programLog));
+        const QString logged = QString::fromLocal8Bit(log.readAll());
+        QVERIFY2(logged.contains(pending) && logged.contains(written), qPrintable(logged));
     }
 };
 
@@ -339,18 +351,16 @@ int endWithAHeldLog(int argc, char** argv)
         WriteSeam::release();
     }).detach();
     int result = 0;
-    QuitSignals::EndBound endBound;
     {
         QuitSignals quitSignals([] { QCoreApplication::exit(0); });
         std::printf("counted %d\nready\n", counted);
         std::fflush(stdout);
         result = app.exec();
-        endBound.start(programLog, result);
     }
     Store::letGoOfLogs();
     std::fprintf(stderr, "ending\n");
     std::fflush(stderr);
-    Store::waitForLogs();
+    QuitSignals::waitForLogs(programLog);
     return result;
 }
 
