@@ -639,8 +639,10 @@ private slots:
             bool eventFilter(QObject*, QEvent* event) override
             {
                 refits += event->type() == PopupPlacement::areaChangeEvent();
-                moves += event->type() == QEvent::Move;
-                resizes += event->type() == QEvent::Resize;
+                // What the refit does: before it, the window system may
+                // have moved the window already.
+                moves += refits && event->type() == QEvent::Move;
+                resizes += refits && event->type() == QEvent::Resize;
                 return false;
             }
         } counter;
