@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace PopupPlacement {
 
 namespace {
@@ -101,7 +103,19 @@ QEvent::Type areaChangeEvent()
 
 void refitShown()
 {
-    for (QWidget* popup : QApplication::topLevelWidgets()) {
+    // Owners before the boxes they own: a box is centred on where its owner
+    // stands now, not where it stood. An owner is an ancestor, so fewer
+    // parents come first.
+    const auto parents = [](const QWidget* widget) {
+        int count = 0;
+        while ((widget = widget->parentWidget()))
+            ++count;
+        return count;
+    };
+    QWidgetList popups = QApplication::topLevelWidgets();
+    std::stable_sort(popups.begin(), popups.end(),
+                     [&](const QWidget* a, const QWidget* b) { return parents(a) < parents(b); });
+    for (QWidget* popup : popups) {
         if (popup == mainWindow() || !popup->isVisible() || !qobject_cast<QDialog*>(popup))
             continue;
         QEvent changed(areaChangeEvent());

@@ -35,6 +35,10 @@ MenuWidget::MenuWidget(QWidget* parent) : QDialog(parent), ui(new Ui::CommonMenu
     ui->setupUi(this);
     // As large as its page wants (see fitToScreen), not the form's size.
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // Its size is fitToScreen's alone, set once per fit: a least size the
+    // layout would set on its own would hold the dialog at the last fit's
+    // size, or take it through that on the way to the next.
+    ui->verticalLayout->setSizeConstraint(QLayout::SetNoConstraint);
     setObjectName(QStringLiteral("menuwidget"));
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -125,7 +129,7 @@ void MenuWidget::setWidget(QWidget* widget)
     fitToScreen();
 }
 
-void MenuWidget::fitToScreen()
+void MenuWidget::fitToScreen(bool centre)
 {
     QWidget* page = m_scrollArea->widget();
     if (!page)
@@ -137,42 +141,67 @@ void MenuWidget::fitToScreen()
     const QSize whole = wholeSize(page);
     m_pageSize = whole;
     page->resize(whole);
-    m_scrollArea->setFixedSize(whole);
-    m_contentFrame->updateGeometry();
-    // What the dialog needs around the page: title bar, frame and margins.
-    // The nested layouts keep the sizes of the last fit until told: a
-    // shown dialog fitted again (another screen area) would count the old
-    // scroll area's size.
-    for (QLayout* nested : {static_cast<QLayout*>(m_contentLayout), static_cast<QLayout*>(m_outerLayout),
-                            static_cast<QLayout*>(ui->verticalLayout)})
-        nested->invalidate();
-    const QSize around = ui->verticalLayout->totalMinimumSize() - whole;
-    const QSize room = PopupPlacement::availableArea(m_anchor ? m_anchor.data() : this).size() - around;
+    // The nested layouts keep the sizes of the last fit until told.
+    const auto relayout = [this] {
+        m_contentFrame->updateGeometry();
+        for (QLayout* nested : {static_cast<QLayout*>(m_contentLayout), static_cast<QLayout*>(m_outerLayout),
+                                static_cast<QLayout*>(ui->verticalLayout)})
+            nested->invalidate();
+    };
+    // What the dialog needs around the page (title bar, frame, margins),
+    // counted around the scroll area's size of the last fit: given the whole
+    // page's size on the way, a shown dialog's area would scroll its page
+    // back to the top. The first fit has no size to count around yet.
+    if (m_scrollArea->minimumSize().isEmpty())
+        m_scrollArea->setFixedSize(whole);
+    relayout();
+    const QSize around = ui->verticalLayout->totalMinimumSize() - m_scrollArea->minimumSize();
+    const QRect area = PopupPlacement::availableArea(m_anchor ? m_anchor.data() : this);
+    const QSize room = area.size() - around;
     QSize shown = whole;
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scrollArea);
     if (shown.height() > room.height())
         shown = QSize(shown.width() + bar, room.height());
     if (shown.width() > room.width())
         shown = QSize(room.width(), qMin(shown.height() + bar, room.height()));
-    if (shown != whole) {
-        m_scrollArea->setFixedSize(shown.expandedTo(QSize(1, 1)));
-        m_contentFrame->updateGeometry();
+    shown = shown.expandedTo(QSize(1, 1));
+    if (m_scrollArea->minimumSize() != shown) {
+        m_scrollArea->setFixedSize(shown);
+        relayout();
     }
-    adjustSize();
-    // As high as what it holds needs, on every screen: what a window is
-    // first given (its preferred height, up to two thirds of its screen)
-    // would cut the page or, on a tall screen, spread an empty band above
-    // and below it.
-    resize(width(), minimumSizeHint().height());
+    // Whichever control has the focus stays in view in the new size.
+    if (QWidget* focused = focusWidget(); focused && page->isAncestorOf(focused))
+        m_scrollArea->ensureWidgetVisible(focused, 0, 0);
+    // Just what the title bar, frame and page need, on every screen: what a
+    // window is first given (its preferred height, up to two thirds of its
+    // screen) would cut the page or, on a tall screen, spread an empty band
+    // above and below it. Set at once, where it is to stand: a shown dialog
+    // passes through no other size or place.
+    const QSize size = minimumSizeHint();
+    QRect frame = frameGeometry();
+    const QMargins edges(geometry().left() - frame.left(), geometry().top() - frame.top(),
+                         frame.right() - geometry().right(), frame.bottom() - geometry().bottom());
+    frame.setSize(size.grownBy(edges));
+    // Centred on the anchor's window, or else where it stands as far as the
+    // area lets it (a page grown while shown stays on the screen).
+    QRect on = frame;
+    if (centre)
+        on = m_anchor ? m_anchor->window()->frameGeometry() : area;
+    frame.moveTopLeft(PopupPlacement::centred(frame.size(), on, area));
+    const QRect target = frame.marginsRemoved(edges);
+    if (isVisible() && target != geometry())
+        setGeometry(target);
+    else if (!isVisible())
+        resize(size);
 }
 
 bool MenuWidget::event(QEvent* event)
 {
     if (event->type() == PopupPlacement::areaChangeEvent()) {
         event->accept();
-        fitToScreen();
-        if (!m_titleBar->dragging)
-            placeOnAnchor();
+        // Centred on the window again, as its show does; one the user is
+        // dragging stays under the pointer.
+        fitToScreen(!m_titleBar->dragging);
         return true;
     }
     return QDialog::event(event);
@@ -211,18 +240,6 @@ void MenuWidget::showEvent(QShowEvent* event)
         fitToScreen();
     // Centred on the main window every time, wherever it was shown before.
     placeOnAnchor();
-}
-
-void MenuWidget::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    // A page that grows while shown stays on the screen.
-    if (isVisible()) {
-        const QRect frame = frameGeometry();
-        const QPoint p = PopupPlacement::centred(frame.size(), frame, PopupPlacement::availableArea(this));
-        if (p != frame.topLeft())
-            move(p);
-    }
 }
 
 void MenuWidget::setTitleText(const QString& text)

@@ -57,7 +57,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     Ui::CommonMenuWidget* ui;
@@ -71,6 +70,8 @@ private:
     QSize m_pageSize;
 
     // Gives the page's scroll area the page's whole size, or what the
-    // available area of the screen leaves room for when that is less.
-    void fitToScreen();
+    // available area of the screen leaves room for when that is less, and
+    // the dialog the size that needs, centred on its anchor if `centre`;
+    // where the page scrolls, it keeps its place.
+    void fitToScreen(bool centre = false);
 };

@@ -602,6 +602,89 @@ private slots:
         WindowTest::end();
     }
 
+    // A change of the screen's available area, however small, leaves a
+    // scrolled page where the user scrolled it, and the pop-up passes
+    // through no other size or place on the way to its new one: at most one
+    // resize and one move per change.
+    void scrolledPopupKeepsItsPlace_data()
+    {
+        // From a 1280x800 screen with 1280x760 of it available.
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("available");
+        const QRect same(0, 0, 1280, 800);
+        QTest::newRow("1 px less") << same << QRect(0, 0, 1280, 759);
+        QTest::newRow("1 px more") << same << QRect(0, 0, 1280, 761);
+        QTest::newRow("much less") << same << QRect(0, 0, 1280, 600);
+        QTest::newRow("unchanged height") << same << QRect(0, 0, 1200, 760);
+        QTest::newRow("smaller screen") << QRect(0, 0, 1024, 768) << QRect(0, 0, 1024, 728);
+    }
+
+    void scrolledPopupKeepsItsPlace()
+    {
+        QFETCH(QRect, screen);
+        QFETCH(QRect, available);
+        WindowTest::begin(-1);
+        const ScreenArea start(QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 760));
+        QVERIFY(start.applied());
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* page = new QWidget;
+        page->setWindowTitle(QStringLiteral("Range"));
+        page->setMinimumSize(600, 900);
+        // What the pop-up goes through once the area has changed.
+        struct Counter : QObject
+        {
+            int refits = 0, moves = 0, resizes = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                refits += event->type() == PopupPlacement::areaChangeEvent();
+                // What the refit does: before it, the window system may
+                // have moved the window already.
+                moves += refits && event->type() == QEvent::Move;
+                resizes += refits && event->type() == QEvent::Resize;
+                return false;
+            }
+        } counter;
+        QString fault = QStringLiteral("no pop-up");
+        QObject firstTurn;
+        QTimer::singleShot(0, &firstTurn, [&] {
+            MenuWidget* popup = w.settingsPopup();
+            if (!popup || !QTest::qWaitForWindowExposed(popup))
+                return;
+            QScrollBar* bar = popup->scrollArea()->verticalScrollBar();
+            bar->setValue(bar->maximum() - 10);
+            const int scrolled = bar->value();
+            popup->installEventFilter(&counter);
+            {
+                const ScreenArea changed(screen, available);
+                const auto placed = [&] {
+                    const QRect shown = popup->frameGeometry();
+                    return counter.refits == 1 && available.contains(shown) &&
+                           (shown.topLeft() - expectedPlace(shown.size(), w.frameGeometry(), available))
+                                   .manhattanLength() <= 2;
+                };
+                const bool settled = QTest::qWaitFor(placed, 10000);
+                // Any later geometry event counts too.
+                QCoreApplication::processEvents();
+                fault = QStringLiteral("settled %1; scrolled to %2, now at %3 of %4; moves %5, resizes %6")
+                            .arg(settled)
+                            .arg(scrolled)
+                            .arg(bar->value())
+                            .arg(bar->maximum())
+                            .arg(counter.moves)
+                            .arg(counter.resizes);
+                if (settled && bar->value() == scrolled && counter.moves <= 1 && counter.resizes <= 1)
+                    fault.clear();
+            }
+            popup->removeEventFilter(&counter);
+            popup->reject();
+        });
+        emit w.worker()->showSettingsWidget(page);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        WindowTest::end();
+    }
+
     // The frame's scroll area changes nothing of how the page's controls are
     // drawn: a button, a disabled field and an unchecked radio button look as
     // they do right in a frame styled as the dialog's, also after the frame's style is polished
