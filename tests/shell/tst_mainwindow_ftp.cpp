@@ -1,3 +1,4 @@
+#include "support/blockedclock.h"
 #include "support/ftpserver.h"
 #include "support/sanitizer.h"
 #include "support/scriptedftp.h"
@@ -607,22 +608,15 @@ private slots:
         // processor: blocked, on a lock, a join or a disk call made for it.
         // The scheduler's own account (time on a processor, time waiting
         // for one) leaves out what load adds, so this too is a bound on
-        // any machine; the 10 ms ticks themselves are its floor.
-        const auto scheduledMs = [] {
-            QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
-            if (!stat.open(QIODevice::ReadOnly))
-                return qint64(-1);
-            const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
-            if (fields.size() < 2)
-                return qint64(-1);
-            return (fields[0].toLongLong() + fields[1].toLongLong()) / 1000000;
-        };
+        // any machine; the 10 ms ticks themselves are its floor. The
+        // account is read around the clock (BlockedClock): a processor lost
+        // between two readings would else count as blocked in the next.
         QElapsedTimer clock;
         qint64 last = 0;
         qint64 longest = 0;
         qint64 lastCpu = cpuMs();
         qint64 longestCpu = 0;
-        qint64 lastScheduled = scheduledMs();
+        BlockedClock::Moment lastMoment = BlockedClock::now();
         qint64 longestBlocked = 0;
         int ticks = 0;
         QTimer ticker;
@@ -632,14 +626,13 @@ private slots:
         connect(&ticker, &QTimer::timeout, &ticking, [&] {
             const qint64 now = clock.elapsed();
             const qint64 cpu = cpuMs();
-            const qint64 scheduled = scheduledMs();
+            const BlockedClock::Moment moment = BlockedClock::now();
             longest = qMax(longest, now - last);
             longestCpu = qMax(longestCpu, cpu - lastCpu);
-            if (scheduled >= 0 && lastScheduled >= 0)
-                longestBlocked = qMax(longestBlocked, (now - last) - (scheduled - lastScheduled));
+            longestBlocked = qMax(longestBlocked, BlockedClock::blockedMs(lastMoment, moment));
             last = now;
             lastCpu = cpu;
-            lastScheduled = scheduled;
+            lastMoment = moment;
             ++ticks;
         });
         // The window as it is before the download, linked and polling.
@@ -663,7 +656,7 @@ private slots:
         longestBlocked = 0;
         last = clock.elapsed();
         lastCpu = cpuMs();
-        lastScheduled = scheduledMs();
+        lastMoment = BlockedClock::now();
         ex->doPaste();
         QVERIFY(ex->busy() && ex->busy()->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!ex->busy()->isVisible(), 180000);
@@ -693,7 +686,7 @@ private slots:
                                                                    "(idle window: %2 ms)")
                                                       .arg(longestCpu)
                                                       .arg(idleLongestCpu)));
-            if (lastScheduled < 0)
+            if (!BlockedClock::told(lastMoment))
                 qInfo("the scheduler's account of the thread is not to be had here: its blocked stretches are not "
                       "checked");
             else

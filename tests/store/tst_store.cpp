@@ -1,3 +1,4 @@
+#include "support/blockedclock.h"
 #include "support/fsseam.h"
 #include "support/instrumentdata.h"
 #include "support/testenv.h"
@@ -38,44 +39,6 @@
 #include <sys/statvfs.h>
 
 using namespace InstrumentData;
-
-namespace {
-
-// How long the calling thread was blocked (in a system call, on a lock)
-// since start(), by the scheduler's account: the wall clock less the time
-// it ran or waited for a processor. A loaded machine that keeps the thread
-// waiting for a processor does not count; a call on a share does.
-class BlockedClock
-{
-public:
-    void start()
-    {
-        m_wall.start();
-        m_scheduled = scheduledMs();
-    }
-    // Negative where the scheduler does not tell (then the wall clock).
-    qint64 blockedMs() const
-    {
-        const qint64 scheduled = scheduledMs();
-        if (scheduled < 0 || m_scheduled < 0)
-            return m_wall.elapsed();
-        return qMax<qint64>(0, m_wall.elapsed() - (scheduled - m_scheduled));
-    }
-
-private:
-    static qint64 scheduledMs()
-    {
-        QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            return -1;
-        const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
-        return fields.size() < 2 ? -1 : (fields[0].toLongLong() + fields[1].toLongLong()) / 1000000;
-    }
-    QElapsedTimer m_wall;
-    qint64 m_scheduled = 0;
-};
-
-} // namespace
 
 // The storage worker: its commands, the instrument's store states, and the
 // CSV log it writes on the PC from data frames built at their byte offsets.
