@@ -41,7 +41,8 @@ class Ftp : public QObject
     Q_OBJECT
 public:
     // Operation codes of `finished` and `error`; 4 is never reported.
-    enum Operation {
+    enum Operation
+    {
         OpConnect = 0,
         OpLogin = 1,
         OpCd = 2,
@@ -55,7 +56,12 @@ public:
 
     // Which entry of a name an operation means: a server may list one name
     // both as a folder and as a file.
-    enum EntryKind { AnyKind, FileKind, FolderKind };
+    enum EntryKind
+    {
+        AnyKind,
+        FileKind,
+        FolderKind
+    };
 
     // One element of the listing queue or the removal queue.
     struct Request
@@ -198,7 +204,12 @@ private:
     // The running download lays out nothing until it knows it may replace
     // what has its name: its worker looks (Looking), or the question is
     // out (Asked). Its listing may arrive meanwhile (`m_downloadListed`).
-    enum class ReplaceCheck { None, Looking, Asked };
+    enum class ReplaceCheck
+    {
+        None,
+        Looking,
+        Asked
+    };
     ReplaceCheck m_replaceCheck = ReplaceCheck::None;
     bool m_downloadListed = false;
     QString m_replaceName;
@@ -247,7 +258,8 @@ private:
     // has passed): told now.
     void completeEnd(quint64 serial);
     // A failed download's end waits for its clean-up while its worker's
-    // disk answers: told at once once a call has been held AnswerWithinMs.
+    // disk answers: told without it once AnswerWithinMs have passed since
+    // the Cancel or the failure.
     void awaitCleanUp(quint64 serial);
     void onFileDownloaded();
     void onFileProgress(qint64 received, qint64 total);
