@@ -29,11 +29,11 @@ Ftp::Ftp(QObject* parent) : QObject(parent), m_ftp(new FtpClient(this)), m_curre
     qRegisterMetaType<QList<FtpFileInfo>>();
     connect(&keepAliveTimer, &QTimer::timeout, this, [this] { m_ftp->rawCommand(QStringLiteral("PWD")); });
     connect(m_ftp, &FtpClient::stateChanged, this, [](int state) {
-        qDebug() << "QFtp state changed:" << state
-                 << qPrintable(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+        qDebug() << "QFtp state changed:" << state << qPrintable(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
     });
-    connect(m_ftp, &FtpClient::commandStarted, this,
-            [this](int id) { qDebug() << "QFtp start:" << commandName(m_ftp->currentCommand()) << id; });
+    connect(m_ftp, &FtpClient::commandStarted, this, [this](int id) {
+        qDebug() << "QFtp start:" << commandName(m_ftp->currentCommand()) << id;
+    });
     connect(m_ftp, &FtpClient::commandFinished, this, &Ftp::onCommandFinished);
     connect(m_ftp, &FtpClient::rawCommandReply, this, &Ftp::onRawCommandReply);
     connect(m_ftp, &FtpClient::listInfo, this, &Ftp::onListInfo);
@@ -555,8 +555,8 @@ void FtpRecursiveListHelper::onListFinished(qlonglong id, QList<UrlInfo> entries
         const QString wanted = m_path.split(QLatin1Char('/')).last();
         bool found = false;
         for (const UrlInfo& entry : entries) {
-            if (entry.name() == wanted &&
-                (m_kind == Ftp::AnyKind || entry.isDir() == (m_kind == Ftp::FolderKind))) {
+            if (entry.name() == wanted
+                && (m_kind == Ftp::AnyKind || entry.isDir() == (m_kind == Ftp::FolderKind))) {
                 m_allFiles.append(FtpFileInfo{entry.isDir(), m_path, entry.isDir() ? -1 : entry.size()});
                 found = true;
                 break;
@@ -577,8 +577,7 @@ void FtpRecursiveListHelper::onListFinished(qlonglong id, QList<UrlInfo> entries
             return;
         }
         for (const UrlInfo& entry : entries)
-            m_allFiles.append(
-                FtpFileInfo{entry.isDir(), base + entry.name(), entry.isDir() ? -1 : entry.size()});
+            m_allFiles.append(FtpFileInfo{entry.isDir(), base + entry.name(), entry.isDir() ? -1 : entry.size()});
         ++m_index;
     }
     listNextFolder();

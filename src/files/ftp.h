@@ -41,8 +41,7 @@ class Ftp : public QObject
     Q_OBJECT
 public:
     // Operation codes of `finished` and `error`; 4 is never reported.
-    enum Operation
-    {
+    enum Operation {
         OpConnect = 0,
         OpLogin = 1,
         OpCd = 2,
@@ -56,12 +55,7 @@ public:
 
     // Which entry of a name an operation means: a server may list one name
     // both as a folder and as a file.
-    enum EntryKind
-    {
-        AnyKind,
-        FileKind,
-        FolderKind
-    };
+    enum EntryKind { AnyKind, FileKind, FolderKind };
 
     // One element of the listing queue or the removal queue.
     struct Request
@@ -204,12 +198,7 @@ private:
     // The running download lays out nothing until it knows it may replace
     // what has its name: its worker looks (Looking), or the question is
     // out (Asked). Its listing may arrive meanwhile (`m_downloadListed`).
-    enum class ReplaceCheck
-    {
-        None,
-        Looking,
-        Asked
-    };
+    enum class ReplaceCheck { None, Looking, Asked };
     ReplaceCheck m_replaceCheck = ReplaceCheck::None;
     bool m_downloadListed = false;
     QString m_replaceName;

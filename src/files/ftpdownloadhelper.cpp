@@ -476,9 +476,10 @@ void FtpDownloadHelper::endWithoutTheDisk()
             return;
         text = m_downloadDisk->reason();
     }
-    // The disk has not given the file back within AnswerWithinMs (a write
-    // or the sync that does not return): the download ends for the user now, and the workers drop
-    // the file and the folders its download made once the disk is back.
+    // The disk has not given the file back within AnswerWithinMs of the
+    // Cancel (a write or the sync that does not return): the download ends
+    // for the user now, and the workers drop the file and the folders its
+    // download made once the disk is back.
     std::shared_ptr<DiskFile> disk = std::move(m_downloadDisk);
     {
         QMutexLocker lock(&disk->mutex);
