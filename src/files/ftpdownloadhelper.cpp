@@ -478,8 +478,8 @@ void FtpDownloadHelper::endWithoutTheDisk()
     }
     // The disk has not given the file back within AnswerWithinMs of the
     // Cancel (a write or the sync that does not return): the download ends
-    // for the user now, and the workers drop the file and the folders its
-    // download made once the disk is back.
+    // for the user now, and the workers drop the file once the disk is
+    // back (its folders stay: the download is no more the user's).
     std::shared_ptr<DiskFile> disk = std::move(m_downloadDisk);
     {
         QMutexLocker lock(&disk->mutex);
