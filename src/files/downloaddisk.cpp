@@ -233,22 +233,6 @@ void DownloadWorker::foldersOursUntil(Clock::time_point when)
     m_foldersUntil.compare_exchange_strong(unset, ms);
 }
 
-qint64 DownloadWorker::heldForMs() const
-{
-    const qint64 since = m_callSince.load();
-    return since < 0 ? -1 : nowMs() - since;
-}
-
-DownloadWorker::DiskCall::DiskCall(DownloadWorker& worker) : m_worker(worker)
-{
-    m_worker.m_callSince = nowMs();
-}
-
-DownloadWorker::DiskCall::~DiskCall()
-{
-    m_worker.m_callSince = -1;
-}
-
 std::mutex& DownloadWorker::registryMutex()
 {
     static std::mutex mutex;
@@ -344,7 +328,6 @@ QString DownloadWorker::makeFolder(const QString& path)
         return qt_error_string(ECANCELED);
 #ifdef Q_OS_UNIX
     const QByteArray name = QFile::encodeName(path);
-    DiskCall call(*this);
     const bool made = ::mkdir(name.constData(), 0777) == 0;
     if (!made && errno != EEXIST)
         return qt_error_string(errno);
@@ -358,7 +341,6 @@ QString DownloadWorker::makeFolder(const QString& path)
         m_made.push_back(Made{path, quint64(st.st_dev), quint64(st.st_ino)});
     return QString();
 #else
-    DiskCall call(*this);
     if (QFileInfo(path).isDir())
         return QString();
     if (!QDir().mkdir(path))
@@ -375,18 +357,21 @@ void DownloadWorker::cleanUp(bool failed)
     for (auto it = m_made.rbegin(); failed && it != m_made.rend(); ++it) {
         if (nowMs() >= m_foldersUntil.load())
             break;
-        DiskCall call(*this);
 #ifdef Q_OS_UNIX
         // Still the folder it made (not a link, nor one the user put under
         // the name): a rename in between is the user's own act, with the
         // window open.
         const QByteArray name = QFile::encodeName(it->path);
         struct stat st;
+        // The look may have been held past the download's end: the
+        // deadline again right before the removal (one the disk itself
+        // holds past it is beyond any look).
         if (::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) && quint64(st.st_dev) == it->dev &&
-            quint64(st.st_ino) == it->ino)
+            quint64(st.st_ino) == it->ino && nowMs() < m_foldersUntil.load())
             (void)::rmdir(name.constData());
 #else
-        (void)QDir().rmdir(it->path);
+        if (nowMs() < m_foldersUntil.load())
+            (void)QDir().rmdir(it->path);
 #endif
     }
     m_made.clear();
@@ -481,21 +466,13 @@ QString FtpDownloadHelper::DiskFile::writeOut(const char* data, qint64 size)
 {
     while (size > 0 && !dropping) {
 #ifdef Q_OS_UNIX
-        ssize_t n;
-        {
-            DownloadWorker::DiskCall call(*worker);
-            n = ::write(file->handle(), data, size_t(size));
-        }
+        const ssize_t n = ::write(file->handle(), data, size_t(size));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return qt_error_string(n < 0 ? errno : ENOSPC);
 #else
-        qint64 n;
-        {
-            DownloadWorker::DiskCall call(*worker);
-            n = file->write(data, size);
-        }
+        const qint64 n = file->write(data, size);
         if (n <= 0)
             return file->errorString();
 #endif
@@ -546,7 +523,6 @@ void FtpDownloadHelper::DiskFile::prepare()
         return;
     QString error;
     {
-        DownloadWorker::DiskCall call(*worker);
 #ifdef Q_OS_UNIX
         const bool decided = openInFolder(&error);
 #else
@@ -689,7 +665,6 @@ void FtpDownloadHelper::DiskFile::postNews()
 // sync failed or a cancel came before the name was taken.
 void FtpDownloadHelper::DiskFile::finish()
 {
-    DownloadWorker::DiskCall call(*worker);
     QString error;
     {
         QMutexLocker lock(&mutex);

@@ -61,7 +61,8 @@ struct FolderHandle
 // The folders a download made are removed by its own clean-up only, and
 // only while the download is still the user's: until its end is told (a
 // Cancel, a failure), or, when the session closes or the program ends,
-// until a short while later (EndWaitMs), which the program waits out while
+// until a short while later (FtpDownloadHelper::AnswerWithinMs, as long
+// as a Cancel waits for it), which the program waits out while
 // it still holds its single-instance lock. No other download, of this start
 // or another, can use them meanwhile. A worker the disk gives back later
 // removes its own temporary file only; its empty folders stay.
@@ -69,11 +70,6 @@ class DownloadWorker
 {
 public:
     using Clock = std::chrono::steady_clock;
-    // How long a download's clean-up may still take its folders after its
-    // session has closed or the program has begun to end (a disk that
-    // writes 2 MB/s finishes its write under way and the removals well
-    // within it).
-    static constexpr int EndWaitMs = 2000;
 
     static std::shared_ptr<DownloadWorker> start(quint64 serial, Ftp* receiver);
     ~DownloadWorker();
@@ -90,8 +86,6 @@ public:
     // clean-up removes no folder. The first time given counts (a close
     // gives its short while before the end it tells).
     void foldersOursUntil(Clock::time_point when);
-    // How long the disk has held the worker's call under way (-1: none).
-    qint64 heldForMs() const;
 
     // Waits until every worker has ended.
     static void waitForAll();
@@ -107,17 +101,6 @@ public:
     // The download is over: when it failed, the folders it made go,
     // deepest first, those that are empty, while they are still the user's.
     void cleanUp(bool failed);
-
-    // One call to the disk: the time it began is what a cancel looks at.
-    class DiskCall
-    {
-    public:
-        explicit DiskCall(DownloadWorker& worker);
-        ~DiskCall();
-
-    private:
-        DownloadWorker& m_worker;
-    };
 
 #ifdef Q_OS_UNIX
     // The folder `path` by its handle: the one the download's last file
@@ -159,9 +142,7 @@ private:
         quint64 ino = 0;
     };
     std::vector<Made> m_made;
-    // When the call under way began (ms of Clock; -1: none), and until when
-    // the download's folders are the user's (ms of Clock).
-    std::atomic<qint64> m_callSince{-1};
+    // Until when the download's folders are the user's (ms of Clock).
     std::atomic<qint64> m_foldersUntil{std::numeric_limits<qint64>::max()};
 #ifdef Q_OS_UNIX
     std::shared_ptr<FolderHandle> m_folder;

@@ -75,7 +75,7 @@ void Ftp::endDownloadHere(bool quiet)
     // single-instance lock), never later.
     if (m_downloadRunning && m_downloadWorker)
         m_downloadWorker->foldersOursUntil(DownloadWorker::Clock::now() +
-                                           std::chrono::milliseconds(DownloadWorker::EndWaitMs));
+                                           std::chrono::milliseconds(FtpDownloadHelper::AnswerWithinMs));
     if (m_transfer && m_transfer->isDownloading())
         m_transfer->abandonDownload();
     if (m_downloadLister) {

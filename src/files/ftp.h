@@ -247,7 +247,8 @@ private:
     // has passed): told now.
     void completeEnd(quint64 serial);
     // A failed download's end waits for its clean-up while its worker's
-    // disk answers: told at once once a call has been held AnswerWithinMs.
+    // disk answers: told without it once AnswerWithinMs have passed since
+    // the Cancel or the failure.
     void awaitCleanUp(quint64 serial);
     void onFileDownloaded();
     void onFileProgress(qint64 received, qint64 total);

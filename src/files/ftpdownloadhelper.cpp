@@ -89,11 +89,7 @@ bool Ftp::download(QString remotePath, QString localFolder, EntryKind kind, bool
         DownloadWorker* worker = m_downloadWorker.get();
         const QString name = m_downloadTarget + QLatin1Char('/') + m_replaceName;
         worker->post([worker, name] {
-            bool taken;
-            {
-                DownloadWorker::DiskCall call(*worker);
-                taken = QFileInfo::exists(name);
-            }
+            const bool taken = QFileInfo::exists(name);
             worker->tell([serial = worker->serial(), taken](Ftp* ftp) { ftp->onNameLooked(serial, taken); });
         });
     }
@@ -210,8 +206,10 @@ void Ftp::endDownload(bool failed, const QString& err)
         return;
     }
     // A failure is told once its folders are gone, unless its own disk
-    // holds its worker: then within a moment, as a cancel is.
-    m_endClock.start();
+    // holds its worker: then once AnswerWithinMs have passed since the
+    // Cancel (or the failure), as a close is.
+    if (!m_endClock.isValid())
+        m_endClock.start();
     awaitCleanUp(serial);
 }
 
@@ -219,16 +217,14 @@ void Ftp::awaitCleanUp(quint64 serial)
 {
     if (serial != m_downloadSerial || !m_downloadRunning || !m_downloadEnding || !m_downloadWorker)
         return;
-    // Held: a call of this download's worker that the disk has not given
-    // back for AnswerWithinMs (a disk that answers, even at 2 MB/s, gives
-    // each call back sooner). A worker that waits for the processor only
-    // is given up to eight times as long.
-    const int ms = FtpDownloadHelper::AnswerWithinMs;
-    if (m_downloadWorker->heldForMs() >= ms || m_endClock.elapsed() >= 8 * ms) {
+    // Held: the disk has not given the worker back within AnswerWithinMs
+    // of the Cancel (a slow disk, 2 MB/s or a long sync, is done sooner).
+    const qint64 left = FtpDownloadHelper::AnswerWithinMs - m_endClock.elapsed();
+    if (left <= 0) {
         completeEnd(serial);
         return;
     }
-    QTimer::singleShot(ms / 5, this, [this, serial] { awaitCleanUp(serial); });
+    QTimer::singleShot(int(left), this, [this, serial] { awaitCleanUp(serial); });
 }
 
 void Ftp::completeEnd(quint64 serial)
@@ -242,6 +238,7 @@ void Ftp::completeEnd(quint64 serial)
         m_downloadWorker->release();
         m_downloadWorker.reset();
     }
+    m_endClock.invalidate();
     m_downloadRunning = false;
     m_downloadEnding = false;
     if (m_downloadEndFailed)
@@ -254,6 +251,10 @@ void Ftp::cancelDownload(const QString& text)
 {
     if (!m_downloadRunning || m_downloadEnding)
         return;
+    // The answer waits for the download's disk from now, not from when
+    // the file's end reaches this session.
+    if (!m_endClock.isValid())
+        m_endClock.start();
     if (m_transfer && m_transfer->isDownloading()) {
         // The helper ends the file and reports it: as failed, or as done
         // when the cancel came as the file was taking its name. Nothing
@@ -458,10 +459,8 @@ void FtpDownloadHelper::answerSoon()
         m_answerTimer->setSingleShot(true);
         connect(m_answerTimer, &QTimer::timeout, this, &FtpDownloadHelper::endWithoutTheDisk);
     }
-    if (!m_answerTimer->isActive()) {
-        m_answerClock.start();
+    if (!m_answerTimer->isActive())
         m_answerTimer->start(AnswerWithinMs);
-    }
 }
 
 void FtpDownloadHelper::endWithoutTheDisk()
@@ -477,17 +476,10 @@ void FtpDownloadHelper::endWithoutTheDisk()
             return;
         text = m_downloadDisk->reason();
     }
-    // A worker not inside a call to the disk is about to end the file (it
-    // waits for the processor, not for the disk): a little longer, so that
-    // the end says what the disk holds.
-    if (m_downloadDisk->worker->heldForMs() < AnswerWithinMs &&
-        m_answerClock.elapsed() < 8 * AnswerWithinMs) {
-        m_answerTimer->start(AnswerWithinMs / 5);
-        return;
-    }
-    // The disk still holds the file (a write or the sync that does not
-    // return): the download ends for the user now, and the workers drop
-    // the file and the folders its download made once the disk is back.
+    // The disk has not given the file back within AnswerWithinMs of the
+    // Cancel (a write or the sync that does not return): the download ends
+    // for the user now, and the workers drop the file once the disk is
+    // back (its folders stay: the download is no more the user's).
     std::shared_ptr<DiskFile> disk = std::move(m_downloadDisk);
     {
         QMutexLocker lock(&disk->mutex);

@@ -37,11 +37,12 @@ class FtpDownloadHelper : public QObject
 {
     Q_OBJECT
 public:
-    // How long a cancel waits for the disk to let go of the file before
-    // the download ends without it (while a worker is inside a call to the
-    // disk; one that only waits for the processor is given up to eight
-    // times as long).
-    static constexpr int AnswerWithinMs = 250;
+    // How long a cancel waits, from the Cancel, for the download's own
+    // disk to let go of the file and its folders before the download ends
+    // without it (a disk that writes 2 MB/s, or a stick whose sync takes a
+    // second and a half, is done well within it); a close and the
+    // program's end give the clean-up as long.
+    static constexpr int AnswerWithinMs = 2000;
 
     FtpDownloadHelper(Ftp* session, QObject* parent = nullptr);
     ~FtpDownloadHelper() override;
@@ -121,8 +122,8 @@ private:
     void answerSoon();
     void endWithoutTheDisk();
     // Logs the end of a transfer and says it with one of the two signals.
-    void report(const QString& name, const char* what, const QString& failure, void (FtpDownloadHelper::*finished)(),
-                void (FtpDownloadHelper::*error)(QString));
+    void report(const QString& name, const char* what, const QString& failure,
+                void (FtpDownloadHelper::*finished)(), void (FtpDownloadHelper::*error)(QString));
 
     Ftp* m_session;
     FtpClient* m_downloadClient = nullptr;
@@ -136,7 +137,6 @@ private:
     // The transfer is over: the download waits for its file.
     bool m_downloadEnding = false;
     QTimer* m_answerTimer = nullptr;
-    QElapsedTimer m_answerClock;
     QFile* m_uploadFile = nullptr;
     QString m_downloadPath;
     qint64 m_downloadTotal = -1;

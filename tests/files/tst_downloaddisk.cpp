@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 #include <cstdio>
@@ -304,7 +305,7 @@ private slots:
             QVERIFY(ftp.download("/FileSave/big.bin", held));
             QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), i, 10000);
             ftp.cancelDownload("Cancelled.");
-            QTRY_COMPARE_WITH_TIMEOUT(ends.list.size(), i, 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(ends.list.size(), i, 2 * FtpDownloadHelper::AnswerWithinMs);
         }
         QVERIFY(ftp.download("/FileSave/small.csv", free));
         QTRY_COMPARE_WITH_TIMEOUT(ends.list.size(), count + 1, 10000);
@@ -325,13 +326,18 @@ private slots:
     void aCleanUpLeavesWhatALaterDownloadUsed_data()
     {
         QTest::addColumn<bool>("throughALink");
-        QTest::newRow("the same path") << false;
-        QTest::newRow("through a link") << true;
+        QTest::addColumn<QString>("heldCall");
+        QTest::newRow("the same path") << false << "write";
+        QTest::newRow("through a link") << true << "write";
+        // The clean-up's look at a folder (lstat) held past the Cancel's
+        // answer, the cancelled file gone already.
+        QTest::newRow("a late look at its folder") << false << "stat";
     }
 
     void aCleanUpLeavesWhatALaterDownloadUsed()
     {
         QFETCH(bool, throughALink);
+        QFETCH(QString, heldCall);
         HoldSeam::Clear clear;
         const QString target = local() + "/target";
         QVERIFY(QDir().mkpath(target));
@@ -340,14 +346,26 @@ private slots:
             second = local() + "/link";
             QVERIFY(QFile::link(target, second));
         }
-        HoldSeam::holdBelow(target, {"write"}, true);
+        FtpServer slow(served());
+        QVERIFY2(slow.start(64 * 1024), qPrintable(slow.errorText()));
+        const bool lateLook = heldCall == "stat";
+        if (!lateLook)
+            HoldSeam::holdBelow(target, {heldCall}, true);
         Ftp first;
-        QVERIFY(login(first, *m_server));
+        QVERIFY(login(first, lateLook ? slow : *m_server));
         Ends firstEnds(&first);
         QVERIFY(first.download("/FileSave/tree", target));
-        QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 10000);
+        if (lateLook) {
+            QTRY_COMPARE_WITH_TIMEOUT(QDir(target + "/tree/d1").entryList(QDir::Files | QDir::Hidden).size(),
+                                      1, 20000);
+            HoldSeam::holdBelow(target, {heldCall}, true);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 10000);
+        }
         first.cancelDownload("Cancelled.");
-        QTRY_COMPARE_WITH_TIMEOUT(firstEnds.list, QStringList{"error:Cancelled."}, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(firstEnds.list, QStringList{"error:Cancelled."},
+                                  2 * FtpDownloadHelper::AnswerWithinMs);
+        QCOMPARE(HoldSeam::holding(), 1);
 
         Ftp later;
         QVERIFY(login(later, *m_server));
@@ -456,22 +474,39 @@ private slots:
         QCOMPARE(file.readAll(), replace ? QByteArray("small\n") : QByteArray("mine"));
     }
 
-    // A download cancelled half-way on a disk that answers, twice: its
-    // clean-up takes away every folder it made before the Cancel is
+    // A download cancelled half-way on a disk that answers, twice (also a
+    // slow one: a stick whose sync at the file's end takes over a second):
+    // its clean-up takes away every folder it made before the Cancel is
     // answered.
+    void aCancelTakesItsOwnFolders_data()
+    {
+        QTest::addColumn<int>("syncMs");
+        QTest::newRow("a disk that answers") << 0;
+        QTest::newRow("a Cancel during a slow sync") << 1200;
+    }
+
     void aCancelTakesItsOwnFolders()
     {
+        QFETCH(int, syncMs);
+        HoldSeam::Clear clear;
         const QString mine = local() + "/mine";
         QVERIFY(QDir().mkpath(mine));
         FtpServer slow(served());
         QVERIFY2(slow.start(64 * 1024), qPrintable(slow.errorText()));
         for (int round = 0; round < 2; ++round) {
             Ftp ftp;
-            QVERIFY(login(ftp, slow));
+            QVERIFY(login(ftp, syncMs ? *m_server : slow));
             Ends ends(&ftp);
+            if (syncMs)
+                HoldSeam::holdBelow(mine, {"fsync", "fdatasync"});
             QVERIFY(ftp.download("/FileSave/tree", mine));
-            QTRY_COMPARE_WITH_TIMEOUT(QDir(mine + "/tree/d1").entryList(QDir::Files | QDir::Hidden).size(), 1,
-                                      20000);
+            if (syncMs) {
+                QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 20000);
+                QTimer::singleShot(syncMs, [] { HoldSeam::release(); });
+            } else {
+                QTRY_COMPARE_WITH_TIMEOUT(
+                    QDir(mine + "/tree/d1").entryList(QDir::Files | QDir::Hidden).size(), 1, 20000);
+            }
             ftp.cancelDownload("Cancelled.");
             QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{"error:Cancelled."}, 5000);
             // Told once its folders are gone.
@@ -635,7 +670,7 @@ private slots:
         // keeps a fault from hanging the test.)
         QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 120000);
         first.cancelDownload("Cancelled.");
-        QTRY_COMPARE_WITH_TIMEOUT(firstEnds.list.size(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(firstEnds.list.size(), 1, 2 * FtpDownloadHelper::AnswerWithinMs);
         QStringList folders;
         for (const QString& entry : whole) {
             if (entry.endsWith('/'))
