@@ -678,7 +678,6 @@ private slots:
             QFile earlier(serverOut + QLatin1Char('/') + name);
             QVERIFY(earlier.open(QIODevice::WriteOnly));
             QVERIFY(earlier.resize(8 << 20));
-            earlier.write("old\n");
         }
         const auto removed = qScopeGuard([&] { QFile::remove(serverOut + QLatin1Char('/') + name); });
         QTemporaryDir local(qEnvironmentVariable("TESMOND_TEST_ROOT") + QStringLiteral("/kvtXXXXXX"));
@@ -689,18 +688,23 @@ private slots:
         MainWindow w;
         QElapsedTimer clock;
         qint64 answeredAt = -1;
+        // The share answers again after 4 s: a batch that waits for it ends
+        // late instead of never.
+        QTimer resume;
+        resume.setSingleShot(true);
+        connect(&resume, &QTimer::timeout, [serverPid] { ::kill(serverPid, SIGCONT); });
         AbstractMessageBox::setResponder([&](AbstractMessageBox* box) {
             if (answeredAt >= 0) {
                 box->reject();
                 return;
             }
             ::kill(serverPid, SIGSTOP);
+            resume.start(4000);
             answeredAt = clock.elapsed();
             if (closed)
                 w.close();
             box->reject();
         });
-        // The share answers again at the latest when this row ends.
         const auto resumed = qScopeGuard([serverPid] { ::kill(serverPid, SIGCONT); });
         clock.start();
         w.kvtToCsv(QStringList{source}, out, false);
@@ -721,7 +725,7 @@ private slots:
         QFile csv(serverOut + QLatin1Char('/') + name);
         QVERIFY(csv.open(QIODevice::ReadOnly));
         QCOMPARE(csv.size(), qint64(8 << 20));
-        QVERIFY(csv.read(4) == "old\n");
+        QVERIFY(csv.read(4) == QByteArray(4, 0));
     }
 
     void questionNeverWaitsForTheShare_data()
