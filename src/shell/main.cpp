@@ -1,6 +1,7 @@
 #include "files/ftp.h"
 #include "files/ftpdownloadhelper.h"
 #include "shell/application.h"
+#include "shell/mainwindow.h"
 #include "shell/quitsignals.h"
 #include "shell/singleinstance.h"
 #include "store/store.h"
@@ -43,12 +44,14 @@ int main(int argc, char** argv)
     // The windows are gone and the program's settings written: a new start
     // may begin while a slow disk or share still holds a log's last rows or
     // what a download left there, which their threads write or remove once
-    // the disk answers; the process ends after them.
+    // the disk answers, or a conversion's look at a name; the process ends
+    // after them.
     // A stopped download's clean-up takes its folders only while the lock
     // is held (a short while at most): no other start can use them then.
     FtpDownloadHelper::waitForCleanUps();
     instance.reset();
     QuitSignals::waitForLogs(programLog);
     FtpDownloadHelper::waitForDisks();
+    MainWindow::waitForConversions();
     return result;
 }

@@ -88,6 +88,10 @@ public:
     bool isStoreConversionRunning() const { return conversionRunning; }
     StoreConversionDialog* storeConversionDialog() const { return conversionDialog; }
     KvtFile* converter() const { return kvtConverter; }
+    // Waits for the conversion threads a "No" or a close left to end on
+    // their own (a look at a share that holds): at the program's end, once
+    // the windows are gone.
+    static void waitForConversions();
     // The overlay of a running batch conversion (null when none runs).
     ProgressWidget* conversionProgress() const { return progressWidget; }
     // The file manager page, built when first asked for: on the first

@@ -21,11 +21,13 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
-#include <QThread>
+#include <QScopeGuard>
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -58,7 +60,8 @@ void MainWindow::kvtToCsv(QStringList kvtList, QString targetPath, bool removeSo
     bool ok = true;
     const int n = kvtList.size();
     for (int i = 0; i < n && !batchAbandoned.loadRelaxed(); ++i) {
-        progressWidget->setText(tr("KVT file format transfer...") + QStringLiteral("(%1/%2)").arg(i + 1).arg(n));
+        progressWidget->setText(tr("KVT file format transfer...") +
+                                QStringLiteral("(%1/%2)").arg(i + 1).arg(n));
         if (!kvtToCsv(kvtList.at(i), targetPath, removeSourceFile)) {
             ok = false;
             qDebug() << "1:kvtToCsv ok=" << ok;
@@ -99,16 +102,33 @@ bool MainWindow::kvtToCsv(QString kvtFile, QString targetPath, bool removeSource
     lastConversionError.clear();
     conversionDeclined = false;
     const QString fileName = kvtFile.mid(kvtFile.lastIndexOf(QLatin1Char('/')) + 1);
-    const QString csvFile = targetPath + QLatin1Char('/') +
-                            QString(fileName).replace(QRegularExpression(QStringLiteral("\\.kvt"),
-                                                                         QRegularExpression::CaseInsensitiveOption),
-                                                      QStringLiteral(".csv"));
+    const QString csvFile =
+        targetPath + QLatin1Char('/') +
+        QString(fileName).replace(
+            QRegularExpression(QStringLiteral("\\.kvt"), QRegularExpression::CaseInsensitiveOption),
+            QStringLiteral(".csv"));
     qDebug() << "kvtToCsv kvtFilePath:" << kvtFile << " ;kvtFileName:" << fileName << " ;csvFile:" << csvFile;
     const bool result = convertKvtFile(kvtFile, csvFile);
     qDebug() << "to csv result:" << result;
     if (removeSourceFile && !conversionDeclined)
         QFile::remove(kvtFile);
     return result;
+}
+
+namespace {
+
+// Conversion threads left to end on their own (a "No", a close): the
+// program's end waits for them, as for the PC log's writers.
+std::mutex g_leftMutex;
+std::condition_variable g_leftEnded;
+int g_left = 0;
+
+} // namespace
+
+void MainWindow::waitForConversions()
+{
+    std::unique_lock<std::mutex> lock(g_leftMutex);
+    g_leftEnded.wait(lock, [] { return g_left == 0; });
 }
 
 bool MainWindow::convertKvtFile(const QString& kvtFile, const QString& csvFile)
@@ -118,91 +138,131 @@ bool MainWindow::convertKvtFile(const QString& kvtFile, const QString& csvFile)
     // done on a thread of its own, so the window keeps repainting and the
     // overlay keeps its progress however far away the share is.
     kvtConverter->prepare();
-    // The answer to "already exists, replace?", from this thread to the
-    // conversion's: none yet, no, yes.
-    struct Answer
+    // What the two threads share. The window's side may leave before the
+    // thread ends (a "No", the program's end while the thread still looks at
+    // the name): the thread then converts nothing and tells nothing.
+    struct Shared
     {
         std::mutex mutex;
         std::condition_variable given;
-        int value = -1;
+        int answer = -1;         // to "already exists, replace?": none yet, no, yes
+        bool converting = false; // the thread uses the window's converter
+        bool left = false;       // the window's side is gone
+        QObject* asking = nullptr;
+        bool result = false;
+        QString error;
+        QString warning;
         void give(int v)
         {
             std::lock_guard<std::mutex> lock(mutex);
-            if (value < 0)
-                value = v;
+            if (answer < 0)
+                answer = v;
             given.notify_all();
         }
+        // Runs `call` on the window's thread, while the window's side waits.
+        void post(std::function<void()> call)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!left)
+                QMetaObject::invokeMethod(asking, std::move(call), Qt::QueuedConnection);
+        }
     };
-    const auto answer = std::make_shared<Answer>();
-    // The question is asked only while this call runs: a program that ends
-    // meanwhile drops it with its context.
+    const auto shared = std::make_shared<Shared>();
     QObject asking;
-    bool result = false;
-    bool declined = false;
-    QString error;
-    QString warning;
-    KvtFile* converter = kvtConverter;
-    QThread* thread = QThread::create(
-        [this, converter, kvtFile, csvFile, answer, &asking, &result, &declined, &error, &warning] {
-            // The conversion replaces only the file the user was asked about,
-            // and nothing at all when the name was free. The file is held from
-            // the look on, so that it is known again where the file system gives
-            // it a new inode number after the cache lets go of it. The question
-            // comes right after the one look-up; the file's status and bytes,
-            // which tell it from another, are noted meanwhile.
-            FileIdentity agreed = FileIdentity::held(csvFile);
-            if (agreed.exists) {
-                QMetaObject::invokeMethod(
-                    &asking,
-                    [this, csvFile, answer] {
-                        answer->give(
-                            CustomMessageBox::question(
-                                tr("Warning"), csvFile + tr(" already exists, do you want to replace it?"))
-                                ? 1
-                                : 0);
-                    },
-                    Qt::QueuedConnection);
-                agreed.takeSample(csvFile);
-                std::unique_lock<std::mutex> lock(answer->mutex);
-                answer->given.wait(lock, [&] { return answer->value >= 0; });
-                if (answer->value == 0) {
-                    declined = true;
-                    return;
-                }
-            }
-            if (converter->open(kvtFile)) {
-                result = converter->toCsv(csvFile, agreed);
-                if (!result)
-                    error = converter->errorString();
-                else
-                    warning = converter->warningString();
-            } else {
-                error = converter->errorString();
-            }
-            converter->close();
-        });
+    shared->asking = &asking;
     QEventLoop loop;
-    bool finished = false;
-    connect(thread, &QThread::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
+    bool ended = false;
+    KvtFile* converter = kvtConverter;
+    {
+        std::lock_guard<std::mutex> lock(g_leftMutex);
+        ++g_left;
+    }
+    std::thread thread([converter, kvtFile, csvFile, shared, &loop, &ended] {
+        const auto counted = qScopeGuard([] {
+            std::lock_guard<std::mutex> lock(g_leftMutex);
+            --g_left;
+            g_leftEnded.notify_all();
+        });
+        // The conversion replaces only the file the user was asked about,
+        // and nothing at all when the name was free. The file is held from
+        // the look on, so that it is known again where the file system gives
+        // it a new inode number after the cache lets go of it. The question
+        // comes right after the one look-up; the file's status and bytes,
+        // which tell it from another, are noted meanwhile: a "No" does not
+        // wait for them.
+        FileIdentity agreed = FileIdentity::held(csvFile);
+        if (agreed.exists) {
+            shared->post([shared, csvFile, &loop, &ended] {
+                const bool yes = CustomMessageBox::question(
+                    tr("Warning"), csvFile + tr(" already exists, do you want to replace it?"));
+                shared->give(yes ? 1 : 0);
+                if (!yes) {
+                    ended = true;
+                    loop.quit();
+                }
+            });
+            agreed.takeSample(csvFile);
+        }
+        {
+            std::unique_lock<std::mutex> lock(shared->mutex);
+            if (agreed.exists)
+                shared->given.wait(lock, [&] { return shared->answer >= 0; });
+            if (shared->answer == 0 || shared->left)
+                return;
+            shared->converting = true;
+        }
+        bool result = false;
+        QString error;
+        QString warning;
+        if (converter->open(kvtFile)) {
+            result = converter->toCsv(csvFile, agreed);
+            if (!result)
+                error = converter->errorString();
+            else
+                warning = converter->warningString();
+        } else {
+            error = converter->errorString();
+        }
+        converter->close();
+        {
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            shared->result = result;
+            shared->error = error;
+            shared->warning = warning;
+        }
+        shared->post([&loop, &ended] {
+            ended = true;
+            loop.quit();
+        });
     });
-    thread->start();
     loop.exec();
     // The loop ends early only when the program is told to end (which ends
     // every loop): the conversion is cancelled instead of waited for, and a
     // question not yet answered is answered no.
-    if (!finished) {
+    if (!ended) {
         abandonBatch();
-        answer->give(0);
+        shared->give(0);
     }
-    thread->wait();
-    delete thread;
+    bool converting;
+    bool declined;
+    {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->left = true;
+        converting = shared->converting;
+        declined = shared->answer == 0;
+    }
+    // A thread still at its look touches nothing of the window's and ends
+    // on its own; one that converts uses the window's converter, which its
+    // cancel ends.
+    if (converting)
+        thread.join();
+    else
+        thread.detach();
     conversionDeclined = declined;
-    lastConversionError = error;
-    if (!warning.isEmpty())
-        conversionWarnings << warning;
-    return result;
+    lastConversionError = converting ? shared->error : QString();
+    if (converting && !shared->warning.isEmpty())
+        conversionWarnings << shared->warning;
+    return converting && shared->result;
 }
 
 void MainWindow::abandonBatch()

@@ -21,11 +21,13 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QScopeGuard>
 #include <QTranslator>
+#include <csignal>
+#include <sys/types.h>
 
 // The main window's batch conversion of stored-data files and its following
 // of the instrument's own store-file conversion, without a link.
@@ -59,12 +61,18 @@ class TestMainWindowStoreFiles : public QObject
     {
         emit w.worker()->storeConversionChanged(converting, progress);
     }
-    static QLabel* label(MainWindow& w, const char* name) { return w.findChild<QLabel*>(QLatin1String(name)); }
+    static QLabel* label(MainWindow& w, const char* name)
+    {
+        return w.findChild<QLabel*>(QLatin1String(name));
+    }
 
 private slots:
     void init() { WindowTest::begin(); }
     void cleanup()
     {
+        // A look a "No" left to end on its own is over before the next case
+        // times its own looks on the same share.
+        MainWindow::waitForConversions();
         WindowTest::end();
         PowerAnalyzer::instance()->setModel(QString());
     }
@@ -132,7 +140,8 @@ private slots:
         const auto boxes = AbstractMessageBox::shownBoxes();
         QVERIFY(boxes.size() >= 2);
         QVERIFY(boxes.first().question);
-        QCOMPARE(boxes.first().text, out + QStringLiteral("/x.csv already exists, do you want to replace it?"));
+        QCOMPARE(boxes.first().text,
+                 out + QStringLiteral("/x.csv already exists, do you want to replace it?"));
         QVERIFY(csv.open(QIODevice::ReadOnly));
         const QByteArray content = csv.readAll();
         csv.close();
@@ -182,13 +191,16 @@ private slots:
         // Right as the conversion starts, on its own thread: before it ends.
         // The recording's context: gone before what it records into.
         QObject recording;
-        connect(w.converter(), &KvtFile::progressChanged, &recording, [&](int) {
-            if (saved)
-                return;
-            saved = true;
-            put(csv + QStringLiteral(".tmp"), "theirs\n");
-            QCOMPARE(std::rename(qPrintable(csv + QStringLiteral(".tmp")), qPrintable(csv)), 0);
-        }, Qt::DirectConnection);
+        connect(
+            w.converter(), &KvtFile::progressChanged, &recording,
+            [&](int) {
+                if (saved)
+                    return;
+                saved = true;
+                put(csv + QStringLiteral(".tmp"), "theirs\n");
+                QCOMPARE(std::rename(qPrintable(csv + QStringLiteral(".tmp")), qPrintable(csv)), 0);
+            },
+            Qt::DirectConnection);
         w.kvtToCsv(QStringList{kvt(QStringLiteral("DATA.kvt"))}, out, false);
         QVERIFY(saved);
         QFile f(csv);
@@ -196,7 +208,8 @@ private slots:
         QCOMPARE(f.readAll(), QByteArray("theirs\n"));
         const QStringList texts = boxTexts();
         QVERIFY(!texts.isEmpty());
-        QVERIFY2(texts.last().startsWith(QStringLiteral("Format transfer failed!\n") + csv + QLatin1Char(' ') + error),
+        QVERIFY2(texts.last().startsWith(QStringLiteral("Format transfer failed!\n") + csv +
+                                         QLatin1Char(' ') + error),
                  qPrintable(texts.last()));
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"DATA.csv"});
     }
@@ -214,9 +227,11 @@ private slots:
                 else if (fs.closeWritten)
                     end = QStringLiteral(" was written, but: closing it failed: Input/output error");
                 else if (existing && fs.chmod)
-                    end = QStringLiteral(" was written, but: the permissions of the earlier file could not be kept");
+                    end = QStringLiteral(
+                        " was written, but: the permissions of the earlier file could not be kept");
                 else if (existing && fs.unlink)
-                    end = QStringLiteral(" was written, but: the earlier file could not be removed and stays as ");
+                    end = QStringLiteral(
+                        " was written, but: the earlier file could not be removed and stays as ");
                 QTest::newRow(QByteArray(fs.name).append(existing ? ", replacing" : ", new").constData())
                     << QByteArray(fs.name) << existing << end;
             }
@@ -247,20 +262,24 @@ private slots:
         bool evicted = false;
         // The recording's context: gone before what it records into.
         QObject recording;
-        connect(w.converter(), &KvtFile::progressChanged, &recording, [&](int) {
-            if (!evicted)
-                FsSeam::evict();
-            evicted = true;
-        }, Qt::DirectConnection);
+        connect(
+            w.converter(), &KvtFile::progressChanged, &recording,
+            [&](int) {
+                if (!evicted)
+                    FsSeam::evict();
+                evicted = true;
+            },
+            Qt::DirectConnection);
         w.kvtToCsv(QStringList{kvt(QStringLiteral("DATA.kvt"), 200)}, to.path(), false);
         QVERIFY(evicted);
         const QStringList texts = boxTexts();
         QVERIFY(!texts.isEmpty());
         const bool failed = end.contains(QStringLiteral("cannot be written"));
-        const QString expected =
-            (failed ? QStringLiteral("Format transfer failed!") : QStringLiteral("Format transfer success!")) +
-            (end.isEmpty() ? QString() : QLatin1Char('\n') + csv + end);
-        QVERIFY2(end.isEmpty() ? texts.last() == expected : texts.last().startsWith(expected), qPrintable(texts.last()));
+        const QString expected = (failed ? QStringLiteral("Format transfer failed!")
+                                         : QStringLiteral("Format transfer success!")) +
+                                 (end.isEmpty() ? QString() : QLatin1Char('\n') + csv + end);
+        QVERIFY2(end.isEmpty() ? texts.last() == expected : texts.last().startsWith(expected),
+                 qPrintable(texts.last()));
         QFile f(csv);
         QCOMPARE(f.open(QIODevice::ReadOnly), !failed || existing);
         QVERIFY(f.isOpen() ? f.readAll().startsWith(failed ? "old\n" : "Model,") : true);
@@ -310,9 +329,11 @@ private slots:
         w.kvtToCsv(QStringList{kvt(QStringLiteral("DATA.kvt"), 20)}, to.path(), false);
         const QStringList texts = boxTexts();
         QVERIFY(!texts.isEmpty());
-        const QString expected = (chinese ? QStringLiteral("格式转换成功！") : QStringLiteral("Format transfer success!")) +
-                                 (end.isEmpty() ? QString() : QLatin1Char('\n') + csv + end);
-        QVERIFY2(end.isEmpty() ? texts.last() == expected : texts.last().startsWith(expected), qPrintable(texts.last()));
+        const QString expected =
+            (chinese ? QStringLiteral("格式转换成功！") : QStringLiteral("Format transfer success!")) +
+            (end.isEmpty() ? QString() : QLatin1Char('\n') + csv + end);
+        QVERIFY2(end.isEmpty() ? texts.last() == expected : texts.last().startsWith(expected),
+                 qPrintable(texts.last()));
         QFile f(csv);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().startsWith("Model,"));
@@ -575,7 +596,8 @@ private slots:
         QStringList copies;
         for (const char* name : {"a", "b", "c"}) {
             copies << temp + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".kvt");
-            QVERIFY(QFile::copy(kvt(QStringLiteral("closed_%1.kvt").arg(QLatin1String(name)), 200), copies.last()));
+            QVERIFY(QFile::copy(kvt(QStringLiteral("closed_%1.kvt").arg(QLatin1String(name)), 200),
+                                copies.last()));
         }
 
         // The conversion holds at its first record until the window has
@@ -585,20 +607,26 @@ private slots:
         int boxesAtClose = -1;
         // The recording's context: gone before what it records into.
         QObject recording;
-        connect(w.converter(), &KvtFile::progressChanged, &recording, [&](int) {
-            if (gated)
-                return;
-            gated = true;
-            QMetaObject::invokeMethod(this, [&] {
-                boxesAtClose = AbstractMessageBox::shownBoxes().size();
-                for (int i = 0; i < closes; ++i)
-                    w.close();
-                if (endsWithLink)
-                    emit w.worker()->disconnected(); // what the worker says once the link is down
-                closed.release();
-            }, Qt::QueuedConnection);
-            closed.tryAcquire(1, 20000);
-        }, Qt::DirectConnection);
+        connect(
+            w.converter(), &KvtFile::progressChanged, &recording,
+            [&](int) {
+                if (gated)
+                    return;
+                gated = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [&] {
+                        boxesAtClose = AbstractMessageBox::shownBoxes().size();
+                        for (int i = 0; i < closes; ++i)
+                            w.close();
+                        if (endsWithLink)
+                            emit w.worker()->disconnected(); // what the worker says once the link is down
+                        closed.release();
+                    },
+                    Qt::QueuedConnection);
+                closed.tryAcquire(1, 20000);
+            },
+            Qt::DirectConnection);
 
         QApplication::setQuitOnLastWindowClosed(!endsWithLink);
         QTimer::singleShot(0, &w, [&] { w.kvtToCsv(copies, out, true); });
@@ -611,7 +639,8 @@ private slots:
         QCOMPARE(rc, 0);
         QVERIFY(gated);
         QCOMPARE(boxesAtClose, 1); // the question about a.csv
-        QCOMPARE(boxTexts(), QStringList{out + QStringLiteral("/a.csv already exists, do you want to replace it?")});
+        QCOMPARE(boxTexts(),
+                 QStringList{out + QStringLiteral("/a.csv already exists, do you want to replace it?")});
         QVERIFY(!w.conversionProgress());
         QVERIFY(!w.converter()->isOpen());
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name),
@@ -622,6 +651,81 @@ private slots:
         for (const QString& copy : copies)
             QVERIFY2(!QFile::exists(copy), qPrintable(copy));
         QVERIFY(!QDir(temp).exists());
+    }
+
+    void noEndsTheBatchWhileTheShareHolds_data()
+    {
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("no") << false;
+        QTest::newRow("window closed") << true;
+    }
+
+    // The share holds (its server stopped) right as "already exists,
+    // replace?" shows, while the earlier file is still being noted: a "No",
+    // or the window's close, ends the batch at once. The look ends on its
+    // own once the share answers, and the earlier file stays.
+    void noEndsTheBatchWhileTheShareHolds()
+    {
+        QFETCH(bool, closed);
+        const QString server = qEnvironmentVariable("TESMOND_FUSE_SERVER_TMPDIR");
+        const pid_t serverPid = pid_t(qEnvironmentVariableIntValue("TESMOND_FUSE_SERVER_PID"));
+        if (server.isEmpty() || serverPid <= 0)
+            QSKIP("needs the FUSE pass-through (shell/tst_mainwindow_storefiles_on_far_share)");
+        const QString out = QDir::cleanPath(QDir::tempPath() + QStringLiteral("/.."));
+        const QString serverOut = QDir::cleanPath(server + QStringLiteral("/.."));
+        const QString name = QStringLiteral("held-%1.csv").arg(closed);
+        {
+            QFile earlier(serverOut + QLatin1Char('/') + name);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            QVERIFY(earlier.resize(8 << 20));
+        }
+        const auto removed = qScopeGuard([&] { QFile::remove(serverOut + QLatin1Char('/') + name); });
+        QTemporaryDir local(qEnvironmentVariable("TESMOND_TEST_ROOT") + QStringLiteral("/kvtXXXXXX"));
+        QVERIFY(local.isValid());
+        const QString source =
+            local.filePath(QString(name).replace(QStringLiteral(".csv"), QStringLiteral(".kvt")));
+        SimKvt(SimKvtShape()).save(source);
+        MainWindow w;
+        QElapsedTimer clock;
+        qint64 answeredAt = -1;
+        // The share answers again after 4 s: a batch that waits for it ends
+        // late instead of never.
+        QTimer resume;
+        resume.setSingleShot(true);
+        connect(&resume, &QTimer::timeout, [serverPid] { ::kill(serverPid, SIGCONT); });
+        AbstractMessageBox::setResponder([&](AbstractMessageBox* box) {
+            if (answeredAt >= 0) {
+                box->reject();
+                return;
+            }
+            ::kill(serverPid, SIGSTOP);
+            resume.start(4000);
+            answeredAt = clock.elapsed();
+            if (closed)
+                w.close();
+            box->reject();
+        });
+        const auto resumed = qScopeGuard([serverPid] { ::kill(serverPid, SIGCONT); });
+        clock.start();
+        w.kvtToCsv(QStringList{source}, out, false);
+        const qint64 endedAt = clock.elapsed();
+        QVERIFY(answeredAt >= 0);
+        QVERIFY2(
+            endedAt - answeredAt < 1000,
+            qPrintable(QStringLiteral("the batch ended %1 ms after the answer").arg(endedAt - answeredAt)));
+        QVERIFY(!w.conversionProgress());
+        const QStringList texts = boxTexts();
+        QCOMPARE(texts.first(), out + QLatin1Char('/') + name +
+                                    QStringLiteral(" already exists, do you want to replace it?"));
+        if (closed)
+            QCOMPARE(texts.size(), 1); // nobody reads a box after the close
+        else
+            QCOMPARE(texts.last(), QStringLiteral("Format transfer cancelled."));
+        ::kill(serverPid, SIGCONT);
+        QFile csv(serverOut + QLatin1Char('/') + name);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(csv.size(), qint64(8 << 20));
+        QVERIFY(csv.read(4) == QByteArray(4, 0));
     }
 
     void questionNeverWaitsForTheShare_data()
@@ -644,7 +748,8 @@ private slots:
         const double delayMs = qEnvironmentVariable("VANTREL_FUSE_CALL_DELAY_MS").toDouble(); // "200.0"
         const QString server = qEnvironmentVariable("TESMOND_FUSE_SERVER_TMPDIR");
         if (delayMs < 200 || server.isEmpty())
-            QSKIP("needs the FUSE pass-through at 200 ms a call (shell/tst_mainwindow_storefiles_on_far_share)");
+            QSKIP("needs the FUSE pass-through at 200 ms a call "
+                  "(shell/tst_mainwindow_storefiles_on_far_share)");
         // The share's top, as the pass-through shows it and as its server
         // holds it; the KVT is on the local disk.
         const QString out = QDir::cleanPath(QDir::tempPath() + QStringLiteral("/.."));
@@ -660,7 +765,8 @@ private slots:
         const auto removed = qScopeGuard([&] { QFile::remove(serverOut + QLatin1Char('/') + name); });
         QTemporaryDir local(qEnvironmentVariable("TESMOND_TEST_ROOT") + QStringLiteral("/kvtXXXXXX"));
         QVERIFY(local.isValid());
-        const QString source = local.filePath(QString(name).replace(QStringLiteral(".csv"), QStringLiteral(".kvt")));
+        const QString source =
+            local.filePath(QString(name).replace(QStringLiteral(".csv"), QStringLiteral(".kvt")));
         SimKvt(SimKvtShape()).save(source);
         MainWindow w;
         QElapsedTimer clock;
@@ -678,7 +784,8 @@ private slots:
         qInfo("the question came after %lld ms", askedAfter);
         const QStringList texts = boxTexts();
         QVERIFY(!texts.isEmpty());
-        QCOMPARE(texts.first(), out + QLatin1Char('/') + name + QStringLiteral(" already exists, do you want to replace it?"));
+        QCOMPARE(texts.first(), out + QLatin1Char('/') + name +
+                                    QStringLiteral(" already exists, do you want to replace it?"));
         QVERIFY2(askedAfter >= 0 && askedAfter < 500,
                  qPrintable(QStringLiteral("the question came after %1 ms").arg(askedAfter)));
         QFile csv(serverOut + QLatin1Char('/') + name);
@@ -702,8 +809,9 @@ private slots:
         QVERIFY(!w.storeConversionDialog());
         QVERIFY(!w.isStoreConversionRunning());
         // The box opens once the link's handling has returned.
-        QTRY_COMPARE(boxTexts(), QStringList{QStringLiteral(
-                                     "连接已断开，转存结果未确认。下位机可能仍在继续转存，请在仪器端核对。")});
+        QTRY_COMPARE(boxTexts(),
+                     QStringList{QStringLiteral(
+                         "连接已断开，转存结果未确认。下位机可能仍在继续转存，请在仪器端核对。")});
         // Without a conversion a lost link tells nothing about it.
         AbstractMessageBox::clearShownBoxes();
         emit w.worker()->disconnected();
