@@ -306,7 +306,13 @@ private slots:
             QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\d{3}\\]Debug: \"Application "
                            "started\", \\([^ ]*src/shell/application\\.cpp: [1-9]\\d*, bool "
                            "Application::init\\(\\)\\)$"));
-        QVERIFY2(last.match(readLines(log).last()).hasMatch(), qPrintable(readLines(log).last()));
+        // The program's last word in its start-up, but for the line that says
+        // the quit signals are caught, which may come before the kill or not.
+        QStringList lines = readLines(log);
+        if (!lines.isEmpty() && lines.last().contains(QStringLiteral("QuitSignals: the quit signals are caught")))
+            lines.removeLast();
+        QVERIFY(!lines.isEmpty());
+        QVERIFY2(last.match(lines.last()).hasMatch(), qPrintable(lines.last()));
         QVERIFY(!text.contains(QStringLiteral("kev-rumbol")));
 
         const QString ini = TestEnv::settingsDir() + QStringLiteral("/PA/Tesmond.ini");

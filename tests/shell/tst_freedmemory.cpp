@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 // Memory the program freed goes back to the system when asked, also when it
 // lies below memory still in use (where the C library keeps it otherwise).
@@ -20,6 +23,11 @@ private slots:
 #endif
         if (FreedMemory::residentKib() == 0)
             QSKIP("the system does not tell the resident memory");
+        // Where the block still in use lands depends on what the process freed
+        // before (a small hole below would take it): the C library must not
+        // hand the blocks back on its own at their free, or nothing is left
+        // to measure.
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
         // 16 MiB in blocks small enough to come from the heap, each touched,
         // then a block still in use above them all.
         constexpr int kBlocks = 400;

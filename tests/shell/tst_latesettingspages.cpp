@@ -196,7 +196,7 @@ private slots:
     {
         // The histories write the settings mirror: into this test's own
         // folder, never the user's, where other programs write it too.
-        QVERIFY2(PowerAnalyzer::mirrorFilePath().startsWith(TestEnv::root()),
+        QVERIFY2(PowerAnalyzer::mirrorFilePath().startsWith(TestEnv::settingsDir()),
                  qPrintable(PowerAnalyzer::mirrorFilePath()));
         QVERIFY(QResource::registerResource(TestEnv::binaryDir() + QStringLiteral("/qrc/remote.rcc")));
         QApplication::setFont(Application::programFont());
