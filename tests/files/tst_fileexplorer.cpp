@@ -26,11 +26,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTranslator>
@@ -974,10 +976,11 @@ private slots:
         QTRY_COMPARE(names().size(), 5);
     }
 
-    // Sorting a big folder by date keeps the window responsive: it blocks
-    // for about as long as listing the folder took (measured here, so a
-    // loaded machine slows both alike; the sort used to take ten times as
-    // long).
+    // Sorting a big folder by date keeps the window responsive: the window's
+    // thread spends about as long on it as on reading each row's date once
+    // (the sort used to read the dates again at every comparison, fifteen
+    // times as long here). Both are the thread's own processor time, which a
+    // loaded machine does not stretch as it stretches the clock.
     void sortingByDateKeepsTheWindowResponsive()
     {
         constexpr int count = 30000;
@@ -992,8 +995,6 @@ private slots:
             QVERIFY(newest.open(QIODevice::ReadWrite));
             QVERIFY(newest.setFileTime(QDateTime::currentDateTime().addDays(1), QFileDevice::FileModificationTime));
         }
-        QElapsedTimer clock;
-        clock.start();
         QVERIFY(goLocal(folder));
         const auto rows = [&] { return view()->model()->rowCount(view()->rootIndex()); };
         const auto first = [&] { return view()->model()->index(0, 0, view()->rootIndex()).data().toString(); };
@@ -1002,17 +1003,28 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rows() == count && first() == QLatin1String("f00000.csv")
                                      && last() == QLatin1String("f29999.csv"),
                                  60000);
-        const qint64 listing = clock.elapsed();
+        // Each row's date read once, as the window's thread reads it.
+        auto* proxy = qobject_cast<QSortFilterProxyModel*>(view()->model());
+        QVERIFY(proxy);
+        auto* files = qobject_cast<QFileSystemModel*>(proxy->sourceModel());
+        QVERIFY(files);
+        const QModelIndex parent = proxy->mapToSource(view()->rootIndex());
+        qint64 sum = 0;
+        qint64 before = threadCpuMs();
+        for (int row = 0; row < count; ++row)
+            sum += files->lastModified(files->index(row, 0, parent)).toMSecsSinceEpoch();
+        const qint64 reading = qMax<qint64>(1, threadCpuMs() - before);
+        QVERIFY(sum != 0);
 
         // The first choice of a column sorts it descending: newest first.
-        clock.restart();
+        before = threadCpuMs();
         QMetaObject::invokeMethod(ex, "onSortMenuActionClicked", Q_ARG(int, 3));
         QCOMPARE(rows(), count);
-        const qint64 blocked = clock.elapsed();
+        const qint64 sorting = threadCpuMs() - before;
         QTRY_COMPARE(first(), QStringLiteral("f00000.csv"));
-        QVERIFY2(blocked <= 3 * listing, qPrintable(QStringLiteral("sorting blocked %1 ms, listing took %2 ms")
-                                                     .arg(blocked)
-                                                     .arg(listing)));
+        QVERIFY2(sorting <= 4 * reading, qPrintable(QStringLiteral("sorting took %1 ms, reading the dates %2 ms")
+                                                      .arg(sorting)
+                                                      .arg(reading)));
         // Ascending: the newest goes last.
         QMetaObject::invokeMethod(ex, "onSortMenuActionClicked", Q_ARG(int, 3));
         QTRY_COMPARE(last(), QStringLiteral("f00000.csv"));
