@@ -8,8 +8,8 @@
 #include "support/windowtest.h"
 #include "support/writeseam.h"
 
-#include "core/settings.h"
 #include "controls/busydialog.h"
+#include "core/settings.h"
 #include "core/tesmond.h"
 #include "files/fileexplorer.h"
 #include "files/filemodeladapter.h"
@@ -37,8 +37,8 @@
 
 #include <chrono>
 #include <csignal>
-#include <thread>
 #include <ctime>
+#include <thread>
 
 // The main window logs the file manager into the instrument's FTP server on
 // every network link, with the account of the program settings, and never
@@ -148,7 +148,8 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::newRow("default account") << QString() << QString();
-        QTest::newRow("account from the settings") << "operator" << "other secret";
+        QTest::newRow("account from the settings") << "operator"
+                                                   << "other secret";
     }
 
     void networkLinkLogsInOnce()
@@ -472,7 +473,8 @@ private slots:
         QList<qint64> arrivals;
         // The recording's context: gone before what it records into.
         QObject recording;
-        connect(ex->instrumentAdapter(), &FileModelAdapter::getFinished, &recording, [&](bool ok) { heard << ok; });
+        connect(ex->instrumentAdapter(), &FileModelAdapter::getFinished, &recording,
+                [&](bool ok) { heard << ok; });
 
         SyncSeam::holdBelow(m_dir.path());
         ex->doPaste();
@@ -568,7 +570,8 @@ private slots:
         // A sanitizer's program takes minutes over 200 MB, past the test
         // function's own time limit; the slow rows show the same there.
         if (Sanitizer::builtIn() && size > 100 * 1000 * 1000)
-            QSKIP(qPrintable(QStringLiteral("200 MB is not downloaded under %1").arg(QLatin1String(Sanitizer::builtIn()))));
+            QSKIP(qPrintable(QStringLiteral("200 MB is not downloaded under %1")
+                                 .arg(QLatin1String(Sanitizer::builtIn()))));
         WriteSeam::Clear clearer;
         const auto byteAt = [](qint64 i) { return char('a' + i % 23); };
         QTemporaryDir served;
@@ -668,9 +671,11 @@ private slots:
         disconnect(m_window->worker(), &Tesmond::dataUpdated, &recording, nullptr);
         QVERIFY(WriteSeam::writes() > 0);
         WriteSeam::slowBelow(QString(), std::chrono::milliseconds(0));
-        qInfo("longest GUI-thread stretch: %lld ms wall, %lld ms CPU, %lld ms blocked (idle window: %lld ms, %lld "
+        qInfo("longest GUI-thread stretch: %lld ms wall, %lld ms CPU, %lld ms blocked (idle window: %lld ms, "
+              "%lld "
               "ms CPU, %lld ms blocked), peak memory %lld KiB above the idle window's",
-              longest, longestCpu, longestBlocked, idleLongest, idleLongestCpu, idleLongestBlocked, peak - idle);
+              longest, longestCpu, longestBlocked, idleLongest, idleLongestCpu, idleLongestBlocked,
+              peak - idle);
         // The writes, the sync and the rename go to the disk from the
         // download's workers alone.
         QCOMPARE(WriteSeam::watchedWrites(), 0);
@@ -683,17 +688,20 @@ private slots:
         if (Sanitizer::builtIn()) {
             qInfo("the GUI thread's time is not bounded under %s", Sanitizer::builtIn());
         } else {
-            QVERIFY2(longestCpu < 100, qPrintable(QStringLiteral("the GUI thread worked %1 ms between two turns "
-                                                                   "(idle window: %2 ms)")
-                                                      .arg(longestCpu)
-                                                      .arg(idleLongestCpu)));
+            QVERIFY2(longestCpu < 100,
+                     qPrintable(QStringLiteral("the GUI thread worked %1 ms between two turns "
+                                               "(idle window: %2 ms)")
+                                    .arg(longestCpu)
+                                    .arg(idleLongestCpu)));
             if (!BlockedClock::told(lastMoment))
-                qInfo("the scheduler's account of the thread is not to be had here: its blocked stretches are not "
+                qInfo("the scheduler's account of the thread is not to be had here: its blocked stretches "
+                      "are not "
                       "checked");
             else
                 QVERIFY2(longestBlocked < 200,
-                         qPrintable(QStringLiteral("the GUI thread was blocked %1 ms between two turns (idle window: "
-                                                   "%2 ms)")
+                         qPrintable(QStringLiteral(
+                                        "the GUI thread was blocked %1 ms between two turns (idle window: "
+                                        "%2 ms)")
                                         .arg(longestBlocked)
                                         .arg(idleLongestBlocked)));
         }
@@ -715,7 +723,8 @@ private slots:
             at += n;
         }
         TESMOND_SKIP_MEMORY_CHECK_UNDER_SANITIZER();
-        QVERIFY2(peak - idle < 30 * 1024, qPrintable(QStringLiteral("%1 KiB above the idle window").arg(peak - idle)));
+        QVERIFY2(peak - idle < 30 * 1024,
+                 qPrintable(QStringLiteral("%1 KiB above the idle window").arg(peak - idle)));
     }
 
     // The download's workers may lose their processor at any moment (a
@@ -782,9 +791,10 @@ private slots:
         QVERIFY(caught);
         if (!BlockedClock::told(lastMoment))
             QSKIP("the scheduler's account of the thread is not to be had here");
-        QVERIFY2(longestBlocked < 1000,
-                 qPrintable(QStringLiteral("the window's thread was blocked %1 ms while a worker was held 2000 ms")
-                                .arg(longestBlocked)));
+        QVERIFY2(
+            longestBlocked < 1000,
+            qPrintable(QStringLiteral("the window's thread was blocked %1 ms while a worker was held 2000 ms")
+                           .arg(longestBlocked)));
         WriteSeam::slowBelow(QString(), std::chrono::milliseconds(0));
         QTRY_VERIFY_WITH_TIMEOUT(!ex->busy()->isVisible(), 120000);
         QCOMPARE(folderEntries(), QStringList{"f.csv"});
