@@ -7,6 +7,7 @@
 
 #include "files/ftp.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -135,6 +136,21 @@ QFile* openTemporary(const QString& target, QString* error)
     return nullptr;
 }
 
+// Where the workers post their news to the GUI thread: an object of that
+// thread that never goes away, so that a worker needs nothing of its
+// receiver's (which may go meanwhile) and no lock to post; the GUI thread
+// alone looks, when the news arrives, whether the receiver still listens.
+QObject* newsDesk()
+{
+    static QObject* const desk = [] {
+        auto* made = new QObject;
+        if (QCoreApplication::instance())
+            made->moveToThread(QCoreApplication::instance()->thread());
+        return made;
+    }();
+    return desk;
+}
+
 #ifdef Q_OS_UNIX
 // A folder opened by its path only to name it in later calls (nothing of
 // it is read): -1, with errno, when it cannot be reached.
@@ -188,35 +204,41 @@ DownloadWorker::~DownloadWorker()
 
 void DownloadWorker::post(std::function<void()> task)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_ended) {
-        qWarning() << "DownloadWorker: a call after the end";
-        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_ended) {
+            qWarning() << "DownloadWorker: a call after the end";
+            return;
+        }
+        m_tasks.push_back(std::move(task));
     }
-    m_tasks.push_back(std::move(task));
+    // The wake-up once the lock is let go: the worker it wakes does not
+    // find it taken.
     m_wake.notify_one();
 }
 
 void DownloadWorker::release()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_released = true;
-    m_receiver = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+    }
+    // (A helper's own worker has none, and may be let go in the worker.)
+    if (m_receiver)
+        m_receiver = nullptr;
     m_wake.notify_one();
 }
 
 void DownloadWorker::tell(std::function<void(Ftp*)> call)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_receiver)
-        return;
-    Ftp* ftp = m_receiver;
+    std::shared_ptr<DownloadWorker> self = shared_from_this();
     DownloadHandOver::handedOver();
     QMetaObject::invokeMethod(
-        ftp,
-        [ftp, call] {
+        newsDesk(),
+        [self, call] {
             DownloadHandOver::takenOver();
-            call(ftp);
+            if (Ftp* ftp = self->m_receiver)
+                call(ftp);
         },
         Qt::QueuedConnection);
 }
@@ -381,16 +403,20 @@ void DownloadWorker::cleanUp(bool failed)
 
 FtpDownloadHelper::DiskFile::~DiskFile()
 {
+    for (Incoming* next = incoming.exchange(nullptr); next;) {
+        Incoming* gone = next;
+        next = next->next;
+        delete gone;
+    }
     if (ownWorker)
         worker->release();
 }
 
-// Called with the mutex held.
+// Asks for the worker unless it runs already. In the GUI thread.
 void FtpDownloadHelper::DiskFile::startWorker()
 {
-    if (working)
+    if (working.exchange(true))
         return;
-    working = true;
     std::shared_ptr<DiskFile> self = shared_from_this();
     worker->post([self] { self->work(); });
 }
@@ -399,29 +425,28 @@ void FtpDownloadHelper::DiskFile::startWorker()
 // behind: the caller stops reading until the news says it caught up.
 bool FtpDownloadHelper::DiskFile::append(const QByteArray& data)
 {
-    QMutexLocker lock(&mutex);
-    if (ending || stopped())
+    if (ending || dropping)
         return false;
-    // Small pieces as they come from the network are joined, so that
-    // the list stays short.
-    if (!chunks.isEmpty() && chunks.last().size() < 64 * 1024)
-        chunks.last().append(data);
-    else
-        chunks.append(data);
-    queued += data.size();
+    auto* piece = new Incoming{data, incoming.load(std::memory_order_relaxed)};
+    while (!incoming.compare_exchange_weak(piece->next, piece, std::memory_order_release,
+                                           std::memory_order_relaxed)) {
+    }
+    const qint64 behind = queued.fetch_add(data.size()) + data.size();
     startWorker();
-    return queued >= MaxQueued;
+    return behind >= MaxQueued;
 }
 
 void FtpDownloadHelper::DiskFile::end(const QString& reason)
 {
-    QMutexLocker lock(&mutex);
     if (ending)
         return;
-    ending = true;
-    failure = reason;
+    {
+        QMutexLocker lock(&mutex);
+        failure = reason;
+    }
     if (!reason.isEmpty())
         dropping = true;
+    ending = true;
     startWorker();
 }
 
@@ -439,21 +464,19 @@ bool FtpDownloadHelper::DiskFile::setCancel(const QString& text)
     return true;
 }
 
-// Posted while the helper cannot go away (its destructor takes the
-// mutex); should it go before the call arrives, the call goes too.
-// Called with the mutex held.
+// Calls `call` with the helper in the GUI thread, if the helper is
+// still there and listening then. Called without the mutex: posting
+// wakes the GUI thread.
 template <typename Call> void FtpDownloadHelper::DiskFile::tell(Call call)
 {
-    if (!receiver)
-        return;
-    FtpDownloadHelper* helper = receiver;
     std::shared_ptr<DiskFile> self = shared_from_this();
     DownloadHandOver::handedOver();
     QMetaObject::invokeMethod(
-        helper,
-        [helper, self, call] {
+        newsDesk(),
+        [self, call] {
             DownloadHandOver::takenOver();
-            call(helper, self);
+            if (FtpDownloadHelper* helper = self->receiver)
+                call(helper, self);
         },
         Qt::QueuedConnection);
 }
@@ -478,25 +501,52 @@ QString FtpDownloadHelper::DiskFile::writeOut(const char* data, qint64 size)
 #endif
         data += n;
         size -= n;
-        QMutexLocker lock(&mutex);
         written += n;
         queued -= n;
-        postNews();
+        if (!newsPosted.exchange(true))
+            postNews();
     }
     return QString();
 }
 
-// Takes the next write off the queue into `piece`: as much as waits, up
-// to Piece, ending on a block boundary unless the transfer is over.
-// False when there is nothing to write now. Called with the mutex held.
-bool FtpDownloadHelper::DiskFile::takePiece(QByteArray& piece)
+// Takes what the GUI thread handed over since into `chunks`. In the
+// worker.
+void FtpDownloadHelper::DiskFile::takeIncoming()
 {
-    qint64 size = qMin(queued, Piece);
-    if (!ending && size < Piece)
+    // Pushed last first: turned round into the order received.
+    Incoming* taken = nullptr;
+    for (Incoming* next = incoming.exchange(nullptr, std::memory_order_acquire); next;) {
+        Incoming* one = next;
+        next = next->next;
+        one->next = taken;
+        taken = one;
+    }
+    while (taken) {
+        Incoming* one = taken;
+        taken = taken->next;
+        held += one->data.size();
+        // Small pieces as they come from the network are joined, so that
+        // the list stays short.
+        if (!chunks.isEmpty() && chunks.last().size() < 64 * 1024)
+            chunks.last().append(one->data);
+        else
+            chunks.append(std::move(one->data));
+        delete one;
+    }
+}
+
+// Takes the next write off `chunks` into `piece`: as much as waits, up
+// to Piece, ending on a block boundary unless the transfer is `over`.
+// False when there is nothing to write now.
+bool FtpDownloadHelper::DiskFile::takePiece(QByteArray& piece, bool over)
+{
+    qint64 size = qMin(held, Piece);
+    if (!over && size < Piece)
         size -= (written + size) % Block;
     if (size <= 0)
         return false;
     piece.resize(int(size));
+    held -= size;
     char* to = piece.data();
     while (size > 0) {
         const QByteArray& head = chunks.first();
@@ -612,11 +662,13 @@ bool FtpDownloadHelper::DiskFile::openInFolder(QString* error)
 // to the helper, which ends the transfer with it.
 void FtpDownloadHelper::DiskFile::failWrite(const QString& error)
 {
-    QMutexLocker lock(&mutex);
-    if (!writeError.isEmpty())
-        return;
-    writeError = error;
-    dropping = true;
+    {
+        QMutexLocker lock(&mutex);
+        if (!writeError.isEmpty())
+            return;
+        writeError = error;
+        dropping = true;
+    }
     tell([error](FtpDownloadHelper* helper, const std::shared_ptr<DiskFile>& disk) {
         if (disk == helper->m_downloadDisk)
             helper->onWriteFailed(error);
@@ -629,19 +681,26 @@ void FtpDownloadHelper::DiskFile::work()
         prepare();
     QByteArray piece;
     for (;;) {
-        {
-            QMutexLocker lock(&mutex);
-            if (stopped()) {
-                queued = 0;
-                chunks.clear();
-                headUsed = 0;
-            }
-            if (stopped() || !takePiece(piece)) {
-                if (ending && !done && (stopped() || queued == 0))
-                    break;
-                working = false;
-                return;
-            }
+        // Whether the transfer was over before the bytes are taken: then
+        // they are all of them.
+        const bool over = ending.load();
+        takeIncoming();
+        if (dropping) {
+            queued -= held;
+            chunks.clear();
+            headUsed = 0;
+            held = 0;
+        }
+        if (dropping || !takePiece(piece, over)) {
+            if (over && !done && (dropping || held == 0))
+                break;
+            // Nothing to write now: the GUI thread asks for the worker
+            // again with its next bytes or its end, unless they came
+            // meanwhile.
+            working = false;
+            if ((incoming.load() || ending.load() != over) && !working.exchange(true))
+                continue;
+            return;
         }
         const QString error = writeOut(piece.constData(), piece.size());
         if (!error.isEmpty())
@@ -651,12 +710,9 @@ void FtpDownloadHelper::DiskFile::work()
 }
 
 // What is on the disk so far, and whether the reader may go on; one
-// piece of news on its way at a time. Called with the mutex held.
+// piece of news on its way at a time.
 void FtpDownloadHelper::DiskFile::postNews()
 {
-    if (newsPosted)
-        return;
-    newsPosted = true;
     tell([](FtpDownloadHelper* helper, const std::shared_ptr<DiskFile>& disk) { helper->onDiskNews(disk); });
 }
 
@@ -678,10 +734,12 @@ void FtpDownloadHelper::DiskFile::finish()
 #ifdef Q_OS_UNIX
         folder.reset();
 #endif
-        QMutexLocker lock(&mutex);
-        done = true;
-        working = false;
-        outcome = error.isEmpty() ? qt_error_string(EIO) : error;
+        const QString result = error.isEmpty() ? qt_error_string(EIO) : error;
+        {
+            QMutexLocker lock(&mutex);
+            done = true;
+            outcome = result;
+        }
         tell([](FtpDownloadHelper* helper, const std::shared_ptr<DiskFile>& disk) {
             helper->onDownloadEnded(disk);
         });
@@ -750,10 +808,11 @@ void FtpDownloadHelper::DiskFile::finish()
         if (!error.isEmpty())
             QFile::remove(temporary);
     }
-    QMutexLocker lock(&mutex);
-    done = true;
-    working = false;
-    outcome = error;
+    {
+        QMutexLocker lock(&mutex);
+        done = true;
+        outcome = error;
+    }
     tell([](FtpDownloadHelper* helper, const std::shared_ptr<DiskFile>& disk) {
         helper->onDownloadEnded(disk);
     });

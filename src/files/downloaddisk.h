@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QList>
 #include <QMutex>
+#include <QPointer>
 #include <QString>
 
 #include <atomic>
@@ -66,7 +67,7 @@ struct FolderHandle
 // it still holds its single-instance lock. No other download, of this start
 // or another, can use them meanwhile. A worker the disk gives back later
 // removes its own temporary file only; its empty folders stay.
-class DownloadWorker
+class DownloadWorker : public std::enable_shared_from_this<DownloadWorker>
 {
 public:
     using Clock = std::chrono::steady_clock;
@@ -80,7 +81,8 @@ public:
     // ends after what it was asked.
     void release();
     // Calls `call` with the session in the GUI thread, while the session
-    // still listens to this worker.
+    // still listens to this worker then. Takes no lock: posting wakes the
+    // GUI thread.
     void tell(std::function<void(Ftp*)> call);
     // The download stops being the user's at `when`: from then on its
     // clean-up removes no folder. The first time given counts (a close
@@ -130,6 +132,8 @@ private:
     std::deque<std::function<void()>> m_tasks;
     bool m_released = false;
     std::atomic<bool> m_ended{false};
+    // The session that hears of the worker: the GUI thread's alone, read
+    // where the news arrives (the owner lets go there).
     Ftp* m_receiver;
     // The folders this download made, in the order made (a folder before
     // those in it), each with its number when made: a folder the user
@@ -191,22 +195,43 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
 
     ~DiskFile();
 
-    QMutex mutex;
-    // Guarded by the mutex: the helper to tell (none once it is gone), the
-    // bytes still to write (the queued pieces, the first one from
-    // `headUsed` on; `queued` counts those not yet on the disk), those
-    // written, whether news of them is on its way, whether a worker runs,
-    // whether the transfer is over and why it failed, the first write that
-    // failed, the reason a cancel gives, and the outcome (the file has taken its name or is gone
-    // once `done`).
-    FtpDownloadHelper* receiver = nullptr;
+    // The helper to tell (none once it is gone or has let go): the GUI
+    // thread's alone, read where the news arrives, never by the worker.
+    QPointer<FtpDownloadHelper> receiver;
+
+    // The bytes go from the GUI thread to the worker, and the news of
+    // them back, without a lock: a thread holding a lock the other takes
+    // can lose its processor in it (on a loaded machine, to the very
+    // thread it woke), and the other would wait as long. The GUI thread
+    // pushes what the network gives onto `incoming`; the worker takes all
+    // of it at once into `chunks`, its own.
+    struct Incoming
+    {
+        QByteArray data;
+        Incoming* next = nullptr;
+    };
+    std::atomic<Incoming*> incoming{nullptr};
+    // Handed over and not yet on the disk, and on the disk.
+    std::atomic<qint64> queued{0};
+    std::atomic<qint64> written{0};
+    // News of what is on the disk is on its way (one at a time).
+    std::atomic<bool> newsPosted{false};
+    // A worker runs or is asked for.
+    std::atomic<bool> working{false};
+    // The transfer is over: no more bytes come. Set by the GUI thread
+    // after its last bytes and its reason.
+    std::atomic<bool> ending{false};
+    // The worker's alone: the bytes taken over, the first piece from
+    // `headUsed` on, `held` bytes in all.
     QList<QByteArray> chunks;
     int headUsed = 0;
-    qint64 queued = 0;
-    qint64 written = 0;
-    bool newsPosted = false;
-    bool working = false;
-    bool ending = false;
+    qint64 held = 0;
+
+    // Guarded by the mutex, taken once or twice a download by each thread
+    // (never for the bytes): why the transfer failed, the first write that
+    // failed, the reason a cancel gives, and the outcome (the file has
+    // taken its name or is gone once `done`).
+    QMutex mutex;
     QString failure;
     QString writeError;
     QString cancel;
@@ -217,7 +242,7 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
     // more, without taking the mutex between the system calls of a write.
     std::atomic<bool> dropping{false};
 
-    // Called with the mutex held.
+    // Asks for the worker unless it runs already. In the GUI thread.
     void startWorker();
 
     // Queues the bytes for the worker; never waits. True when the disk is
@@ -231,11 +256,6 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
     // the file is taking its name, or the end is decided.
     bool setCancel(const QString& text);
 
-    bool stopped() const
-    {
-        return !writeError.isEmpty() || !cancel.isEmpty() || !failure.isEmpty();
-    }
-
     // What the end will say, as far as it is decided. Called with the
     // mutex held.
     QString reason() const
@@ -243,9 +263,9 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
         return !failure.isEmpty() ? failure : !writeError.isEmpty() ? writeError : cancel;
     }
 
-    // Posted while the helper cannot go away (its destructor takes the
-    // mutex); should it go before the call arrives, the call goes too.
-    // Called with the mutex held.
+    // Calls `call` with the helper in the GUI thread, if the helper is
+    // still there and listening then. Called without the mutex: posting
+    // wakes the GUI thread.
     template <typename Call> void tell(Call call);
 
     // Writes all of `size` bytes, counting each system call's share as it
@@ -254,10 +274,14 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
     // write and then no more is full).
     QString writeOut(const char* data, qint64 size);
 
-    // Takes the next write off the queue into `piece`: as much as waits, up
-    // to Piece, ending on a block boundary unless the transfer is over.
-    // False when there is nothing to write now. Called with the mutex held.
-    bool takePiece(QByteArray& piece);
+    // Takes what the GUI thread handed over since into `chunks`. In the
+    // worker.
+    void takeIncoming();
+
+    // Takes the next write off `chunks` into `piece`: as much as waits, up
+    // to Piece, ending on a block boundary unless the transfer is `over`.
+    // False when there is nothing to write now.
+    bool takePiece(QByteArray& piece, bool over);
 
     // The file under a temporary name beside its target, unless the
     // download was dropped first; a failure to make it fails the download
@@ -281,7 +305,7 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
     void work();
 
     // What is on the disk so far, and whether the reader may go on; one
-    // piece of news on its way at a time. Called with the mutex held.
+    // piece of news on its way at a time.
     void postNews();
 
     // The transfer is over and every byte written: the file is synced once

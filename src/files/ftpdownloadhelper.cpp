@@ -420,10 +420,7 @@ void FtpDownloadHelper::letGo(const QString& text)
     if (!m_downloadDisk)
         return;
     std::shared_ptr<DiskFile> disk = std::move(m_downloadDisk);
-    {
-        QMutexLocker lock(&disk->mutex);
-        disk->receiver = nullptr;
-    }
+    disk->receiver = nullptr;
     disk->setCancel(text);
     disk->end(text);
     m_downloading = false;
@@ -481,10 +478,7 @@ void FtpDownloadHelper::endWithoutTheDisk()
     // for the user now, and the workers drop the file once the disk is
     // back (its folders stay: the download is no more the user's).
     std::shared_ptr<DiskFile> disk = std::move(m_downloadDisk);
-    {
-        QMutexLocker lock(&disk->mutex);
-        disk->receiver = nullptr;
-    }
+    disk->receiver = nullptr;
     disk->end(text);
     m_downloadEnding = false;
     m_downloading = false;
@@ -547,10 +541,7 @@ bool FtpDownloadHelper::Download(QString remotePath, QString localFolder, qint64
     m_downloadFailure.clear();
     m_downloadTotal = listedSize;
     // The file is made in the worker, beside the transfer's start.
-    {
-        QMutexLocker lock(&m_downloadDisk->mutex);
-        m_downloadDisk->startWorker();
-    }
+    m_downloadDisk->startWorker();
     FtpClient* c = client(m_downloadClient);
     m_downloadId = c->get(Ftp::toServerName(remotePath), listedSize);
     qDebug() << "FtpDownloadHelper::Start download file:" << remotePath;
@@ -642,14 +633,10 @@ void FtpDownloadHelper::onDiskNews(const std::shared_ptr<DiskFile>& disk)
 {
     if (disk != m_downloadDisk)
         return;
-    qint64 written;
-    bool caughtUp;
-    {
-        QMutexLocker lock(&disk->mutex);
-        disk->newsPosted = false;
-        written = disk->written;
-        caughtUp = disk->queued <= DiskFile::ResumeBelow;
-    }
+    // Taken off first: a write from now on sends news again.
+    disk->newsPosted = false;
+    const qint64 written = disk->written;
+    const bool caughtUp = disk->queued <= DiskFile::ResumeBelow;
     if (caughtUp && m_downloadClient)
         m_downloadClient->setDataPaused(false);
     emit downloadProgress(written, m_downloadTotal);

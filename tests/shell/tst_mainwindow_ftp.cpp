@@ -8,8 +8,8 @@
 #include "support/windowtest.h"
 #include "support/writeseam.h"
 
-#include "core/settings.h"
 #include "controls/busydialog.h"
+#include "core/settings.h"
 #include "core/tesmond.h"
 #include "files/fileexplorer.h"
 #include "files/filemodeladapter.h"
@@ -38,6 +38,7 @@
 #include <chrono>
 #include <csignal>
 #include <ctime>
+#include <thread>
 
 // The main window logs the file manager into the instrument's FTP server on
 // every network link, with the account of the program settings, and never
@@ -147,7 +148,8 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::newRow("default account") << QString() << QString();
-        QTest::newRow("account from the settings") << "operator" << "other secret";
+        QTest::newRow("account from the settings") << "operator"
+                                                   << "other secret";
     }
 
     void networkLinkLogsInOnce()
@@ -471,7 +473,8 @@ private slots:
         QList<qint64> arrivals;
         // The recording's context: gone before what it records into.
         QObject recording;
-        connect(ex->instrumentAdapter(), &FileModelAdapter::getFinished, &recording, [&](bool ok) { heard << ok; });
+        connect(ex->instrumentAdapter(), &FileModelAdapter::getFinished, &recording,
+                [&](bool ok) { heard << ok; });
 
         SyncSeam::holdBelow(m_dir.path());
         ex->doPaste();
@@ -567,7 +570,8 @@ private slots:
         // A sanitizer's program takes minutes over 200 MB, past the test
         // function's own time limit; the slow rows show the same there.
         if (Sanitizer::builtIn() && size > 100 * 1000 * 1000)
-            QSKIP(qPrintable(QStringLiteral("200 MB is not downloaded under %1").arg(QLatin1String(Sanitizer::builtIn()))));
+            QSKIP(qPrintable(QStringLiteral("200 MB is not downloaded under %1")
+                                 .arg(QLatin1String(Sanitizer::builtIn()))));
         WriteSeam::Clear clearer;
         const auto byteAt = [](qint64 i) { return char('a' + i % 23); };
         QTemporaryDir served;
@@ -667,9 +671,11 @@ private slots:
         disconnect(m_window->worker(), &Tesmond::dataUpdated, &recording, nullptr);
         QVERIFY(WriteSeam::writes() > 0);
         WriteSeam::slowBelow(QString(), std::chrono::milliseconds(0));
-        qInfo("longest GUI-thread stretch: %lld ms wall, %lld ms CPU, %lld ms blocked (idle window: %lld ms, %lld "
+        qInfo("longest GUI-thread stretch: %lld ms wall, %lld ms CPU, %lld ms blocked (idle window: %lld ms, "
+              "%lld "
               "ms CPU, %lld ms blocked), peak memory %lld KiB above the idle window's",
-              longest, longestCpu, longestBlocked, idleLongest, idleLongestCpu, idleLongestBlocked, peak - idle);
+              longest, longestCpu, longestBlocked, idleLongest, idleLongestCpu, idleLongestBlocked,
+              peak - idle);
         // The writes, the sync and the rename go to the disk from the
         // download's workers alone.
         QCOMPARE(WriteSeam::watchedWrites(), 0);
@@ -682,17 +688,20 @@ private slots:
         if (Sanitizer::builtIn()) {
             qInfo("the GUI thread's time is not bounded under %s", Sanitizer::builtIn());
         } else {
-            QVERIFY2(longestCpu < 100, qPrintable(QStringLiteral("the GUI thread worked %1 ms between two turns "
-                                                                   "(idle window: %2 ms)")
-                                                      .arg(longestCpu)
-                                                      .arg(idleLongestCpu)));
+            QVERIFY2(longestCpu < 100,
+                     qPrintable(QStringLiteral("the GUI thread worked %1 ms between two turns "
+                                               "(idle window: %2 ms)")
+                                    .arg(longestCpu)
+                                    .arg(idleLongestCpu)));
             if (!BlockedClock::told(lastMoment))
-                qInfo("the scheduler's account of the thread is not to be had here: its blocked stretches are not "
+                qInfo("the scheduler's account of the thread is not to be had here: its blocked stretches "
+                      "are not "
                       "checked");
             else
                 QVERIFY2(longestBlocked < 200,
-                         qPrintable(QStringLiteral("the GUI thread was blocked %1 ms between two turns (idle window: "
-                                                   "%2 ms)")
+                         qPrintable(QStringLiteral(
+                                        "the GUI thread was blocked %1 ms between two turns (idle window: "
+                                        "%2 ms)")
                                         .arg(longestBlocked)
                                         .arg(idleLongestBlocked)));
         }
@@ -714,7 +723,89 @@ private slots:
             at += n;
         }
         TESMOND_SKIP_MEMORY_CHECK_UNDER_SANITIZER();
-        QVERIFY2(peak - idle < 30 * 1024, qPrintable(QStringLiteral("%1 KiB above the idle window").arg(peak - idle)));
+        QVERIFY2(peak - idle < 30 * 1024,
+                 qPrintable(QStringLiteral("%1 KiB above the idle window").arg(peak - idle)));
+    }
+
+    // The download's workers may lose their processor at any moment (a
+    // loaded machine takes it for a second and more), also right where
+    // they tell the window of their bytes: the window's thread never
+    // waits for them. Every other thread's wake-up of an event loop is
+    // held for two seconds in the middle of a download onto a slow disk;
+    // the window's thread goes on turning meanwhile (it is blocked for no
+    // more than a fraction of the hold) and the file arrives whole.
+    void windowNeverWaitsForADownloadsWorker()
+    {
+        WriteSeam::Clear clearer;
+        const qint64 size = 2 * 1024 * 1024;
+        const auto byteAt = [](qint64 i) { return char('a' + i % 23); };
+        QTemporaryDir served;
+        {
+            QVERIFY(QDir().mkpath(served.path() + QStringLiteral("/FileSave")));
+            QFile f(served.path() + QStringLiteral("/FileSave/f.csv"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray bytes(int(size), Qt::Uninitialized);
+            for (int i = 0; i < bytes.size(); ++i)
+                bytes[i] = byteAt(i);
+            QCOMPARE(f.write(bytes), size);
+        }
+        FtpServer server(served.path());
+        QVERIFY2(server.start(), qPrintable(server.errorText()));
+        Settings::setValue("ftp/port", server.port());
+        QVERIFY(makeWindow() && connectTo("127.0.0.1"));
+        FileExplorer* ex = m_window->fileManager();
+        copyTheCsvIntoTheFolder(ex);
+        QVERIFY(!QTest::currentTestFailed());
+        WriteSeam::slowBelow(m_dir.path(), std::chrono::milliseconds(5));
+        WriteSeam::watchThisThread();
+
+        BlockedClock::Moment lastMoment = BlockedClock::now();
+        qint64 longestBlocked = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        QObject ticking;
+        connect(&ticker, &QTimer::timeout, &ticking, [&] {
+            const BlockedClock::Moment moment = BlockedClock::now();
+            longestBlocked = qMax(longestBlocked, BlockedClock::blockedMs(lastMoment, moment));
+            lastMoment = moment;
+        });
+        ex->doPaste();
+        QVERIFY(ex->busy() && ex->busy()->isVisible());
+        // Under way: some bytes on the disk.
+        QTRY_VERIFY_WITH_TIMEOUT(WriteSeam::writes() >= 8, 60000);
+        ticker.start();
+        lastMoment = BlockedClock::now();
+        longestBlocked = 0;
+        WriteSeam::holdWakeUps();
+        // The hold ends from a thread of its own: a window's thread that
+        // waited for a held worker could not end it.
+        std::thread releaser([] {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            WriteSeam::releaseWakeUps();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(WriteSeam::heldWakeUps() > 0 || !ex->busy()->isVisible(), 20000);
+        // The hold caught a worker telling the window of its bytes.
+        const bool caught = WriteSeam::heldWakeUps() > 0;
+        releaser.join();
+        ticker.stop();
+        QVERIFY(caught);
+        if (!BlockedClock::told(lastMoment))
+            QSKIP("the scheduler's account of the thread is not to be had here");
+        QVERIFY2(
+            longestBlocked < 1000,
+            qPrintable(QStringLiteral("the window's thread was blocked %1 ms while a worker was held 2000 ms")
+                           .arg(longestBlocked)));
+        WriteSeam::slowBelow(QString(), std::chrono::milliseconds(0));
+        QTRY_VERIFY_WITH_TIMEOUT(!ex->busy()->isVisible(), 120000);
+        QCOMPARE(folderEntries(), QStringList{"f.csv"});
+        QFile f(m_dir.path() + QStringLiteral("/f.csv"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QCOMPARE(bytes.size(), int(size));
+        for (int i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] != byteAt(i))
+                QFAIL(qPrintable(QStringLiteral("byte %1 differs").arg(i)));
+        }
     }
 };
 

@@ -41,6 +41,11 @@ struct State
     // The slowed writes made by one thread (watchThisThread()).
     std::thread::id watched;
     std::atomic<int> watchedWrites{0};
+    // Wake-ups of an event loop (a write to an eventfd) by any thread but
+    // the watched one wait while set: as when that thread loses its
+    // processor right there.
+    std::atomic<bool> wakeUpsHeld{false};
+    std::atomic<int> heldWakeUps{0};
 };
 
 // The most one slowed write takes; the caller writes the rest again.
@@ -131,6 +136,29 @@ inline void release()
     state().released.notify_all();
 }
 
+// From now on every other thread's wake-up of an event loop waits until
+// releaseWakeUps(): as when the thread loses its processor there, which a
+// loaded machine does at any moment.
+inline void holdWakeUps()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().heldWakeUps = 0;
+    state().wakeUpsHeld = true;
+}
+
+// The wake-ups held so far.
+inline int heldWakeUps()
+{
+    return state().heldWakeUps.load();
+}
+
+inline void releaseWakeUps()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().wakeUpsHeld = false;
+    state().released.notify_all();
+}
+
 // Ends the slowing and the holding when it goes, also when a test fails
 // half-way.
 struct Clear
@@ -139,6 +167,7 @@ struct Clear
     {
         slowBelow(QString(), std::chrono::milliseconds(0));
         release();
+        releaseWakeUps();
     }
 };
 
@@ -150,8 +179,18 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count)
     // Sockets, pipes and eventfds (the event loop's wake-ups, a signal
     // handler's byte) go on at once: no lock, nothing allocated, so no
     // thread waits for another's turn in here, nor a handler for the
-    // thread it interrupted.
+    // thread it interrupted; only while the test holds the wake-ups do
+    // the other threads' eventfd writes wait.
     struct stat status;
+    // An eventfd has no file type of its own.
+    if (s.wakeUpsHeld.load() && ::syscall(SYS_newfstatat, fd, "", &status, AT_EMPTY_PATH) == 0 &&
+        (status.st_mode & S_IFMT) == 0) {
+        std::unique_lock<std::mutex> lock(s.mutex);
+        if (std::this_thread::get_id() != s.watched && s.wakeUpsHeld) {
+            ++s.heldWakeUps;
+            s.released.wait(lock, [&] { return !s.wakeUpsHeld; });
+        }
+    }
     if (s.active.load() && ::syscall(SYS_newfstatat, fd, "", &status, AT_EMPTY_PATH) == 0 &&
         S_ISREG(status.st_mode)) {
         char path[PATH_MAX];
