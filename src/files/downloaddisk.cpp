@@ -428,8 +428,10 @@ bool FtpDownloadHelper::DiskFile::append(const QByteArray& data)
     if (ending || dropping)
         return false;
     auto* piece = new Incoming{data, incoming.load(std::memory_order_relaxed)};
-    while (!incoming.compare_exchange_weak(piece->next, piece, std::memory_order_release,
-                                           std::memory_order_relaxed)) {
+    // Sequentially consistent, as the worker's going idle is: it clears
+    // `working` and then looks at the list, and this push is followed by a
+    // look at `working`; either this side starts it or it sees the piece.
+    while (!incoming.compare_exchange_weak(piece->next, piece)) {
     }
     const qint64 behind = queued.fetch_add(data.size()) + data.size();
     startWorker();
