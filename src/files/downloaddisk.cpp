@@ -23,27 +23,6 @@
 #include <unistd.h>
 #endif
 
-namespace DownloadHandOver {
-#if defined(__SANITIZE_THREAD__)
-namespace {
-char g_handOver;
-}
-extern "C" void __tsan_acquire(void* address);
-extern "C" void __tsan_release(void* address);
-void handedOver()
-{
-    __tsan_release(&g_handOver);
-}
-void takenOver()
-{
-    __tsan_acquire(&g_handOver);
-}
-#else
-void handedOver() {}
-void takenOver() {}
-#endif
-} // namespace DownloadHandOver
-
 namespace {
 
 // The file a download into `path` writes: where its chain of symbolic
@@ -232,15 +211,10 @@ void DownloadWorker::release()
 void DownloadWorker::tell(std::function<void(Ftp*)> call)
 {
     std::shared_ptr<DownloadWorker> self = shared_from_this();
-    DownloadHandOver::handedOver();
-    QMetaObject::invokeMethod(
-        newsDesk(),
-        [self, call] {
-            DownloadHandOver::takenOver();
-            if (Ftp* ftp = self->m_receiver)
-                call(ftp);
-        },
-        Qt::QueuedConnection);
+    ThreadHandOver::post(newsDesk(), [self, call] {
+        if (Ftp* ftp = self->m_receiver)
+            call(ftp);
+    });
 }
 
 qint64 DownloadWorker::nowMs()
@@ -443,7 +417,7 @@ void FtpDownloadHelper::DiskFile::end(const QString& reason)
     if (ending)
         return;
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         failure = reason;
     }
     if (!reason.isEmpty())
@@ -457,7 +431,7 @@ void FtpDownloadHelper::DiskFile::end(const QString& reason)
 // the file is taking its name, or the end is decided.
 bool FtpDownloadHelper::DiskFile::setCancel(const QString& text)
 {
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     if (done || naming)
         return false;
     if (cancel.isEmpty())
@@ -472,15 +446,10 @@ bool FtpDownloadHelper::DiskFile::setCancel(const QString& text)
 template <typename Call> void FtpDownloadHelper::DiskFile::tell(Call call)
 {
     std::shared_ptr<DiskFile> self = shared_from_this();
-    DownloadHandOver::handedOver();
-    QMetaObject::invokeMethod(
-        newsDesk(),
-        [self, call] {
-            DownloadHandOver::takenOver();
-            if (FtpDownloadHelper* helper = self->receiver)
-                call(helper, self);
-        },
-        Qt::QueuedConnection);
+    ThreadHandOver::post(newsDesk(), [self, call] {
+        if (FtpDownloadHelper* helper = self->receiver)
+            call(helper, self);
+    });
 }
 
 // Writes all of `size` bytes, counting each system call's share as it
@@ -665,7 +634,7 @@ bool FtpDownloadHelper::DiskFile::openInFolder(QString* error)
 void FtpDownloadHelper::DiskFile::failWrite(const QString& error)
 {
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         if (!writeError.isEmpty())
             return;
         writeError = error;
@@ -725,7 +694,7 @@ void FtpDownloadHelper::DiskFile::finish()
 {
     QString error;
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         error = reason();
     }
     // Some disks find out only at the sync that the blocks cannot be
@@ -738,7 +707,7 @@ void FtpDownloadHelper::DiskFile::finish()
 #endif
         const QString result = error.isEmpty() ? qt_error_string(EIO) : error;
         {
-            QMutexLocker lock(&mutex);
+            std::lock_guard<std::mutex> lock(mutex);
             done = true;
             outcome = result;
         }
@@ -788,7 +757,7 @@ void FtpDownloadHelper::DiskFile::finish()
     // removal run without the mutex: the GUI thread takes it, and a
     // slow share must not hold it up.
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         if (error.isEmpty())
             error = cancel;
         naming = error.isEmpty();
@@ -811,7 +780,7 @@ void FtpDownloadHelper::DiskFile::finish()
             QFile::remove(temporary);
     }
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         done = true;
         outcome = error;
     }

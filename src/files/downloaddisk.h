@@ -6,12 +6,12 @@
 // temporary name and renames (FtpDownloadHelper::DiskFile, in
 // downloaddisk.cpp: where a file is written).
 
+#include "core/threadhandover.h"
 #include "files/ftpdownloadhelper.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QList>
-#include <QMutex>
 #include <QPointer>
 #include <QString>
 
@@ -28,14 +28,6 @@
 #include <vector>
 
 class Ftp;
-
-// Qt's event queue orders what a worker did before it posted a call
-// before what the window's thread does with it, under a lock of Qt's own
-// that a ThreadSanitizer build does not see: each hand-over is told to it.
-namespace DownloadHandOver {
-void handedOver();
-void takenOver();
-} // namespace DownloadHandOver
 
 #ifdef Q_OS_UNIX
 // A folder a download writes files into, held by a handle that names it
@@ -231,7 +223,9 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
     // (never for the bytes): why the transfer failed, the first write that
     // failed, the reason a cancel gives, and the outcome (the file has
     // taken its name or is gone once `done`).
-    QMutex mutex;
+    // The standard library's mutex, not Qt's: a ThreadSanitizer build sees
+    // the order it gives when the two threads meet at it.
+    std::mutex mutex;
     QString failure;
     QString writeError;
     QString cancel;

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QTimer>
 
 #include <limits>
@@ -466,7 +465,7 @@ void FtpDownloadHelper::endWithoutTheDisk()
         return;
     QString text;
     {
-        QMutexLocker lock(&m_downloadDisk->mutex);
+        std::lock_guard<std::mutex> lock(m_downloadDisk->mutex);
         // Its end is on its way, or the file is taking its name: that end
         // is the one to tell.
         if (m_downloadDisk->done || m_downloadDisk->naming)

@@ -1,5 +1,7 @@
 #include "files/localfilejob.h"
 
+#include "core/threadhandover.h"
+
 #include <QDir>
 #include <QDateTime>
 #include <QDirIterator>
@@ -36,6 +38,13 @@ QString withoutTrailingSlash(QString path)
 } // namespace
 
 LocalFileJob::LocalFileJob(QObject* parent) : QObject(parent) {}
+
+LocalFileJob::~LocalFileJob()
+{
+    // Deleted in its thread as that ends: the model's cancel and its end
+    // of the thread come first.
+    ThreadHandOver::takenOver();
+}
 
 void LocalFileJob::run(int kind, const QString& path, const QString& folder)
 {
@@ -100,6 +109,8 @@ void LocalFileJob::run(int kind, const QString& path, const QString& folder)
     if (m_cancelled && m_errors.isEmpty())
         m_errors << tr("Cancelled.");
     emit progress(m_done, m_total);
+    // (Its slot, in the window's thread, takes the hand-over first.)
+    ThreadHandOver::Posting posting;
     emit finished(kind, m_errors.isEmpty(), m_errors);
 }
 
@@ -123,6 +134,7 @@ void LocalFileJob::trash(const QStringList& paths)
         advance(1);
     }
     emit progress(m_done, m_total);
+    ThreadHandOver::Posting posting;
     emit finished(Trash, m_errors.isEmpty(), m_errors);
 }
 

@@ -27,6 +27,7 @@ public:
     enum Kind { Copy, Move, Trash };
 
     explicit LocalFileJob(QObject* parent = nullptr);
+    ~LocalFileJob() override;
 
     // Runs one job to its end. `errors` are translated texts for the user;
     // none means success.

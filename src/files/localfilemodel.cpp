@@ -2,6 +2,7 @@
 
 #include "files/filetypes.h"
 #include "files/localfilejob.h"
+#include "core/threadhandover.h"
 
 #include <QDebug>
 #include <QDir>
@@ -39,7 +40,12 @@ LocalFileModel::~LocalFileModel()
 {
     // A copy still running stops at its next block; it leaves no half file.
     m_job->cancel();
-    m_worker.quit();
+    {
+        // The job goes in its own thread as that ends, after this (its
+        // destructor takes the hand-over).
+        ThreadHandOver::Posting posting;
+        m_worker.quit();
+    }
     m_worker.wait();
 }
 
@@ -116,13 +122,13 @@ bool LocalFileModel::startJob(int kind, const QString& path, const QString& fold
                        << path << "into" << folder;
     LocalFileJob* job = m_job;
     job->resume(); // a job cancelled before does not cancel this one
-    QMetaObject::invokeMethod(job, [job, kind, path, folder] { job->run(kind, path, folder); },
-                              Qt::QueuedConnection);
+    ThreadHandOver::post(job, [job, kind, path, folder] { job->run(kind, path, folder); });
     return true;
 }
 
 void LocalFileModel::onJobFinished(int kind, bool ok, const QStringList& errors)
 {
+    ThreadHandOver::takenOver();
     qDebug().noquote() << "LocalFileModel: job finished, ok:" << ok << errors.join(QLatin1String("; "));
     if (kind == LocalFileJob::Trash) {
         if (!ok) {
@@ -157,7 +163,7 @@ void LocalFileModel::remove(QModelIndexList indexes)
     }
     LocalFileJob* job = m_job;
     job->resume();
-    QMetaObject::invokeMethod(job, [job, paths] { job->trash(paths); }, Qt::QueuedConnection);
+    ThreadHandOver::post(job, [job, paths] { job->trash(paths); });
 }
 
 void LocalFileModel::remove(QModelIndex index)

@@ -10,6 +10,7 @@
 #include "core/pabasicitem.h"
 #include "core/poweranalyzer.h"
 #include "core/settings.h"
+#include "core/threadhandover.h"
 
 #include <QDebug>
 #include <QDir>
@@ -431,30 +432,13 @@ std::vector<std::weak_ptr<LogWriter>> g_writers; // those whose thread runs
 std::mutex g_postMutex;
 bool g_lettingGo = false;
 
-// Qt's event queue orders what the writer made before posting before what
-// the window's thread does with it, under a lock of Qt's own that a
-// ThreadSanitizer build does not see: the hand-over is told to it.
-#if defined(__SANITIZE_THREAD__)
-extern "C" void __tsan_acquire(void* address);
-extern "C" void __tsan_release(void* address);
-void handedOver() { __tsan_release(&g_postMutex); }
-void takenOver() { __tsan_acquire(&g_postMutex); }
-#else
-void handedOver() {}
-void takenOver() {}
-#endif
-
+// (The hand-over to the window's thread is ThreadHandOver's: a
+// ThreadSanitizer build sees the order Qt's queue gives it.)
 void toGuiThread(std::function<void()> call)
 {
     std::lock_guard<std::mutex> lock(g_postMutex);
-    if (!g_lettingGo && QCoreApplication::instance()) {
-        auto deliver = [call = std::move(call)] {
-            takenOver();
-            call();
-        };
-        handedOver();
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(deliver), Qt::QueuedConnection);
-    }
+    if (!g_lettingGo && QCoreApplication::instance())
+        ThreadHandOver::post(QCoreApplication::instance(), std::move(call));
 }
 
 void say(const QString& title, const QString& text)

@@ -1,9 +1,10 @@
 #include "support/scriptedftp.h"
 
+#include "core/threadhandover.h"
+
 #include <QDir>
 #include <QHash>
 #include <QHostAddress>
-#include <QMutexLocker>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -44,7 +45,7 @@ public:
     void resume(bool answerHeld)
     {
         {
-            QMutexLocker lock(&m_owner->m_mutex);
+            std::lock_guard<std::mutex> lock(m_owner->m_mutex);
             m_owner->m_holdStep.clear();
             m_owner->m_holding = false;
         }
@@ -110,19 +111,19 @@ private:
 
     QString holdStep() const
     {
-        QMutexLocker lock(&m_owner->m_mutex);
+        std::lock_guard<std::mutex> lock(m_owner->m_mutex);
         return m_owner->m_holdStep;
     }
     int holdConnection() const
     {
-        QMutexLocker lock(&m_owner->m_mutex);
+        std::lock_guard<std::mutex> lock(m_owner->m_mutex);
         return m_owner->m_holdConnection;
     }
 
     // Whether `step` is held on this session: then nothing more is said.
     bool holds(Session* s, const QString& step)
     {
-        QMutexLocker lock(&m_owner->m_mutex);
+        std::lock_guard<std::mutex> lock(m_owner->m_mutex);
         if (m_owner->m_holdStep != step || m_owner->m_holdConnection != s->number)
             return false;
         s->held = true;
@@ -141,7 +142,7 @@ private:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         m_owner->m_fillerFd = ::socket(AF_INET, SOCK_STREAM, 0);
         ::connect(m_owner->m_fillerFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        QMutexLocker lock(&m_owner->m_mutex);
+        std::lock_guard<std::mutex> lock(m_owner->m_mutex);
         m_owner->m_holding = true;
     }
 
@@ -198,7 +199,7 @@ private:
     // Whether `step` is to be answered late on this session (once).
     bool delays(Session* s, const QString& step, int* ms)
     {
-        QMutexLocker lock(&m_owner->m_mutex);
+        std::lock_guard<std::mutex> lock(m_owner->m_mutex);
         if (m_owner->m_delayStep != step || m_owner->m_delayConnection != s->number)
             return false;
         m_owner->m_delayStep.clear();
@@ -219,7 +220,7 @@ private:
             const bool resumed = s->delayed;
             s->delayed = false;
             if (!resumed) {
-                QMutexLocker lock(&m_owner->m_mutex);
+                std::lock_guard<std::mutex> lock(m_owner->m_mutex);
                 m_owner->m_commands << QString::fromLatin1(line);
             }
             if (!resumed && delays(s, word, &ms)) {
@@ -248,7 +249,7 @@ private:
             qint64 floodBytes = 0;
             QByteArray floodLine;
             {
-                QMutexLocker lock(&m_owner->m_mutex);
+                std::lock_guard<std::mutex> lock(m_owner->m_mutex);
                 floodCommand = m_owner->m_floodCommand;
                 floodBytes = m_owner->m_floodBytes;
                 floodLine = m_owner->m_floodLine;
@@ -276,7 +277,7 @@ private:
                 const QByteArray made =
                     name.startsWith('/') ? name : (s->folder == "/" ? "/" : s->folder + '/') + name;
                 {
-                    QMutexLocker lock(&m_owner->m_mutex);
+                    std::lock_guard<std::mutex> lock(m_owner->m_mutex);
                     m_owner->m_madeFolders << QString::fromUtf8(made);
                 }
                 reply(s, "257 \"" + made + "\" created");
@@ -291,7 +292,7 @@ private:
             else if (word == QLatin1String("RETR") || word == QLatin1String("STOR") || word == QLatin1String("LIST")) {
                 QByteArray broken;
                 {
-                    QMutexLocker lock(&m_owner->m_mutex);
+                    std::lock_guard<std::mutex> lock(m_owner->m_mutex);
                     if (!m_owner->m_passiveReply.isEmpty())
                         broken = m_owner->m_transferReply.isEmpty() ? QByteArray("-") : m_owner->m_transferReply;
                 }
@@ -311,14 +312,14 @@ private:
 
     QByteArray file() const
     {
-        QMutexLocker lock(&m_owner->m_mutex);
+        std::lock_guard<std::mutex> lock(m_owner->m_mutex);
         return m_owner->m_file;
     }
 
     void passive(Session* s)
     {
         {
-            QMutexLocker lock(&m_owner->m_mutex);
+            std::lock_guard<std::mutex> lock(m_owner->m_mutex);
             if (!m_owner->m_passiveReply.isEmpty()) {
                 reply(s, m_owner->m_passiveReply);
                 return;
@@ -367,7 +368,7 @@ private:
         }
         QByteArray bytes;
         if (what == QLatin1String("LIST")) {
-            QMutexLocker lock(&m_owner->m_mutex);
+            std::lock_guard<std::mutex> lock(m_owner->m_mutex);
             for (const QString& line : qAsConst(m_owner->m_listing))
                 bytes += line.toUtf8() + "\r\n";
         } else {
@@ -426,7 +427,7 @@ ScriptedFtpServer::ScriptedFtpServer() = default;
 ScriptedFtpServer::~ScriptedFtpServer()
 {
     if (m_worker) {
-        QMetaObject::invokeMethod(m_worker, [this] { delete m_worker; }, Qt::BlockingQueuedConnection);
+        ThreadHandOver::callAndWait(m_worker, [this] { delete m_worker; });
         m_worker = nullptr;
     }
     m_thread.quit();
@@ -451,19 +452,19 @@ bool ScriptedFtpServer::start()
     m_thread.start();
     m_worker = new ScriptedFtpWorker(this);
     m_worker->moveToThread(&m_thread);
-    QMetaObject::invokeMethod(m_worker, [this] { m_worker->begin(); }, Qt::BlockingQueuedConnection);
+    ThreadHandOver::callAndWait(m_worker, [this] { m_worker->begin(); });
     return true;
 }
 
 void ScriptedFtpServer::setFile(const QByteArray& bytes)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_file = bytes;
 }
 
 void ScriptedFtpServer::setListing(const QStringList& lines)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_listing = lines;
 }
 
@@ -476,7 +477,7 @@ void ScriptedFtpServer::serveOneCsv()
 
 void ScriptedFtpServer::holdAt(const QString& step, int connection)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_holdStep = step;
     m_holdConnection = connection;
     m_holding = false;
@@ -487,7 +488,7 @@ bool ScriptedFtpServer::waitForHold(int timeoutMs)
     // The client the server waits for runs in this thread.
     return QTest::qWaitFor(
         [this] {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             return m_holding;
         },
         timeoutMs);
@@ -495,17 +496,17 @@ bool ScriptedFtpServer::waitForHold(int timeoutMs)
 
 void ScriptedFtpServer::release()
 {
-    QMetaObject::invokeMethod(m_worker, [this] { m_worker->resume(false); }, Qt::BlockingQueuedConnection);
+    ThreadHandOver::callAndWait(m_worker, [this] { m_worker->resume(false); });
 }
 
 void ScriptedFtpServer::answerHeld()
 {
-    QMetaObject::invokeMethod(m_worker, [this] { m_worker->resume(true); }, Qt::BlockingQueuedConnection);
+    ThreadHandOver::callAndWait(m_worker, [this] { m_worker->resume(true); });
 }
 
 void ScriptedFtpServer::delayOnce(const QString& step, int connection, int ms)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_delayStep = step;
     m_delayConnection = connection;
     m_delayMs = ms;
@@ -513,13 +514,12 @@ void ScriptedFtpServer::delayOnce(const QString& step, int connection, int ms)
 
 void ScriptedFtpServer::dropConnection(int connection)
 {
-    QMetaObject::invokeMethod(m_worker, [this, connection] { m_worker->drop(connection); },
-                              Qt::BlockingQueuedConnection);
+    ThreadHandOver::callAndWait(m_worker, [this, connection] { m_worker->drop(connection); });
 }
 
 void ScriptedFtpServer::floodAfter(const QString& command, qint64 bytes, const QByteArray& line)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_floodCommand = command;
     m_floodBytes = bytes;
     m_floodLine = line;
@@ -527,19 +527,19 @@ void ScriptedFtpServer::floodAfter(const QString& command, qint64 bytes, const Q
 
 void ScriptedFtpServer::breakPassive(const QByteArray& reply, const QByteArray& transferReply)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_passiveReply = reply;
     m_transferReply = transferReply;
 }
 
 QStringList ScriptedFtpServer::commands() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_commands;
 }
 
 QStringList ScriptedFtpServer::madeFolders() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_madeFolders;
 }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QByteArray>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QThread>
 
 #include <atomic>
+#include <mutex>
 
 class ScriptedFtpWorker;
 
@@ -82,7 +82,9 @@ private:
     int m_listenFd = -1;
     int m_fillerFd = -1;
 
-    mutable QMutex m_mutex;
+    // The standard library's, not Qt's: a ThreadSanitizer build sees the
+    // order it gives.
+    mutable std::mutex m_mutex;
     QByteArray m_file;
     QStringList m_listing;
     QString m_holdStep;

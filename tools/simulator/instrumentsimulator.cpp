@@ -12,9 +12,10 @@
 #include "simwave.h"
 #include "simtrend.h"
 
+#include "core/threadhandover.h"
+
 #include <QMap>
 #include <QMetaObject>
-#include <QMutexLocker>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -387,7 +388,7 @@ InstrumentSimulator::InstrumentSimulator(QObject* parent) : QObject(parent), m_s
 
 InstrumentSimulator::~InstrumentSimulator()
 {
-    QMetaObject::invokeMethod(m_server, "teardown", Qt::BlockingQueuedConnection);
+    ThreadHandOver::callAndWait(m_server, [this] { m_server->teardown(); });
     m_thread.quit();
     m_thread.wait();
     delete m_server;
@@ -397,12 +398,11 @@ InstrumentSimulator::~InstrumentSimulator()
 bool InstrumentSimulator::listen(const QHostAddress& address, quint16 port)
 {
     bool ok = false;
-    QMetaObject::invokeMethod(m_server, "listenOn", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, ok),
-                              Q_ARG(QString, address.toString()), Q_ARG(quint16, port));
+    const QString text = address.toString();
+    ThreadHandOver::callAndWait(m_server, [&] { ok = m_server->listenOn(text, port); });
     if (ok) {
         quint16 p = 0;
-        QMetaObject::invokeMethod(m_server, "serverPort", Qt::BlockingQueuedConnection,
-                                  Q_RETURN_ARG(quint16, p));
+        ThreadHandOver::callAndWait(m_server, [&] { p = m_server->serverPort(); });
         m_port = p;
         m_address = address;
     }
@@ -420,11 +420,11 @@ QHostAddress InstrumentSimulator::address() const
 
 void InstrumentSimulator::close()
 {
-    QMetaObject::invokeMethod(m_server, "shutdown", Qt::BlockingQueuedConnection);
+    ThreadHandOver::callAndWait(m_server, [this] { m_server->shutdown(); });
     m_port = 0;
 }
 
-#define SIM_LOCK QMutexLocker lock(&m_mutex)
+#define SIM_LOCK std::lock_guard<std::mutex> lock(m_mutex)
 
 void InstrumentSimulator::setModel(const QString& modelField)
 {
@@ -553,13 +553,13 @@ void InstrumentSimulator::setForcedMode(const QString& mode)
 }
 void InstrumentSimulator::setModeRefused(bool on)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_state->modeRefused = on;
 }
 
 void InstrumentSimulator::setModeSilent(bool on)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_state->modeSilent = on;
 }
 
@@ -683,11 +683,11 @@ void InstrumentSimulator::setSplitChunkSize(int bytes)
 }
 void InstrumentSimulator::closeConnection()
 {
-    QMetaObject::invokeMethod(m_server, "dropClients", Qt::BlockingQueuedConnection);
+    ThreadHandOver::callAndWait(m_server, [this] { m_server->dropClients(); });
 }
 void InstrumentSimulator::sendRaw(const QByteArray& bytes)
 {
-    QMetaObject::invokeMethod(m_server, "writeRaw", Qt::BlockingQueuedConnection, Q_ARG(QByteArray, bytes));
+    ThreadHandOver::callAndWait(m_server, [&] { m_server->writeRaw(bytes); });
 }
 
 QByteArray InstrumentSimulator::receivedBytes() const
@@ -834,7 +834,7 @@ void SimServer::shutdown()
         it.key()->deleteLater();
     }
     {
-        QMutexLocker lock(&m_owner->m_mutex);
+        std::lock_guard<std::mutex> lock(m_owner->m_mutex);
         m_owner->m_state->clients -= m_connections.size();
         m_owner->m_state->remote = false;
         m_owner->m_state->streaming = false;
@@ -877,7 +877,7 @@ void SimServer::onNewConnection()
         connect(s, &QTcpSocket::readyRead, this, [this, s] { onReadyRead(s); });
         connect(s, &QTcpSocket::disconnected, this, [this, s] { onDisconnected(s); });
         {
-            QMutexLocker lock(&m_owner->m_mutex);
+            std::lock_guard<std::mutex> lock(m_owner->m_mutex);
             ++m_owner->m_state->clients;
             ++m_owner->m_state->connections;
         }
@@ -894,7 +894,7 @@ void SimServer::onDisconnected(QTcpSocket* socket)
         it->trickle->stop();
     m_connections.erase(it);
     {
-        QMutexLocker lock(&m_owner->m_mutex);
+        std::lock_guard<std::mutex> lock(m_owner->m_mutex);
         --m_owner->m_state->clients;
         m_owner->m_state->remote = false;
         m_owner->m_state->streaming = false;
@@ -934,7 +934,7 @@ void SimServer::onReadyRead(QTcpSocket* socket)
     // The beginning of a command still unfinished goes into the bytes
     // received as it is.
     Connection& connection = m_connections[socket];
-    QMutexLocker lock(&m_owner->m_mutex);
+    std::lock_guard<std::mutex> lock(m_owner->m_mutex);
     m_owner->m_state->received += connection.input.mid(connection.recorded);
     connection.recorded = connection.input.size();
 }
@@ -948,7 +948,7 @@ void SimServer::handle(QTcpSocket* socket, const QByteArray& command, const QByt
         // A command is recorded together with what it does to the
         // instrument, and before any answer leaves: whoever sees it in the
         // record sees every command before it, all of them taken over.
-        QMutexLocker lock(&m_owner->m_mutex);
+        std::lock_guard<std::mutex> lock(m_owner->m_mutex);
         InstrumentSimulator::State* st = m_owner->m_state;
         st->received += unrecorded;
         st->commands.append(command);
@@ -1030,7 +1030,7 @@ QByteArray SimServer::wrap(int type, const QByteArray& payload)
 {
     bool compress;
     {
-        QMutexLocker lock(&m_owner->m_mutex);
+        std::lock_guard<std::mutex> lock(m_owner->m_mutex);
         compress = m_owner->m_state->compress;
     }
     return InstrumentSimulator::packet(type, payload, compress, ++m_sequence);
@@ -1041,13 +1041,13 @@ QByteArray SimServer::frame()
     SimScene scene;
     const double dt = m_clock.isValid() ? std::min(2.0, m_clock.restart() / 1000.0) : 0.3;
     {
-        QMutexLocker lock(&m_owner->m_mutex);
+        std::lock_guard<std::mutex> lock(m_owner->m_mutex);
         InstrumentSimulator::State* st = m_owner->m_state;
         scene = st->scene();
         st->storeTick(dt);
     }
     const QByteArray f = m_frames.next(scene, dt);
-    QMutexLocker lock(&m_owner->m_mutex);
+    std::lock_guard<std::mutex> lock(m_owner->m_mutex);
     m_owner->m_state->lastFrame = f;
     if (m_frames.integrationTimeUp() && m_owner->m_state->status.integration == SimInteg::Running) {
         m_owner->m_state->status.integration = SimInteg::TimeUp;
@@ -1063,7 +1063,7 @@ QByteArray SimServer::pollReply(int* type)
     SimConfig config;
     SimStatus status;
     {
-        QMutexLocker lock(&m_owner->m_mutex);
+        std::lock_guard<std::mutex> lock(m_owner->m_mutex);
         InstrumentSimulator::State* st = m_owner->m_state;
         ++st->polls;
         if (st->polls % 10 == 0)
@@ -1130,7 +1130,7 @@ QByteArray SimServer::normalReply(const QByteArray& query, int* type)
     if (query == "SYNC:SETTINGS?") {
         QByteArray text;
         {
-            QMutexLocker lock(&m_owner->m_mutex);
+            std::lock_guard<std::mutex> lock(m_owner->m_mutex);
             text = m_owner->m_state->settings();
         }
         *type = PacketType::Settings;
@@ -1139,7 +1139,7 @@ QByteArray SimServer::normalReply(const QByteArray& query, int* type)
     if (query == "SYNC:CONF?") {
         SimConfig config;
         {
-            QMutexLocker lock(&m_owner->m_mutex);
+            std::lock_guard<std::mutex> lock(m_owner->m_mutex);
             config = m_owner->m_state->config();
         }
         *type = PacketType::Config;
@@ -1154,7 +1154,7 @@ void SimServer::answerPacket(QTcpSocket* socket, const QByteArray& query)
     bool haveFault = false;
     quint32 seq = ++m_sequence;
     {
-        QMutexLocker lock(&m_owner->m_mutex);
+        std::lock_guard<std::mutex> lock(m_owner->m_mutex);
         if (!m_owner->m_state->faults.isEmpty()) {
             pending = m_owner->m_state->faults.takeFirst();
             haveFault = true;
@@ -1191,7 +1191,7 @@ void SimServer::answerPacket(QTcpSocket* socket, const QByteArray& query)
             SimConfig config;
             SimStatus status;
             {
-                QMutexLocker lock(&m_owner->m_mutex);
+                std::lock_guard<std::mutex> lock(m_owner->m_mutex);
                 config = m_owner->m_state->config();
                 status = m_owner->m_state->status;
             }
@@ -1223,7 +1223,7 @@ void SimServer::answerPacket(QTcpSocket* socket, const QByteArray& query)
             bytes = normalReply(query, &type);
             SimStatus status;
             {
-                QMutexLocker lock(&m_owner->m_mutex);
+                std::lock_guard<std::mutex> lock(m_owner->m_mutex);
                 status = m_owner->m_state->status;
             }
             bytes += wrap(PacketType::Status, SimFrameBuilder::status(status));
@@ -1252,7 +1252,7 @@ void SimServer::answerPacket(QTcpSocket* socket, const QByteArray& query)
         }
     }
     {
-        QMutexLocker lock(&m_owner->m_mutex);
+        std::lock_guard<std::mutex> lock(m_owner->m_mutex);
         ++m_owner->m_state->packets;
     }
     send(socket, bytes, split);
@@ -1272,7 +1272,7 @@ void SimServer::send(QTcpSocket* socket, const QByteArray& bytes, bool split)
     if (split) {
         int chunk;
         {
-            QMutexLocker lock(&m_owner->m_mutex);
+            std::lock_guard<std::mutex> lock(m_owner->m_mutex);
             chunk = m_owner->m_state->chunk;
         }
         // The first piece ends inside the header.

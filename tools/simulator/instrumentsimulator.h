@@ -13,11 +13,12 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QPair>
 #include <QStringList>
 #include <QThread>
+
+#include <mutex>
 
 class SimServer;
 
@@ -182,7 +183,9 @@ private:
     struct State;
 
     State* m_state;
-    mutable QMutex m_mutex;
+    // The standard library's, not Qt's: a ThreadSanitizer build sees the
+    // order it gives.
+    mutable std::mutex m_mutex;
     QThread m_thread;
     SimServer* m_server = nullptr;
     quint16 m_port = 0;
