@@ -16,8 +16,18 @@
 #include <mutex>
 #include <utility>
 
-namespace ThreadHandOver {
+// GCC says it builds for ThreadSanitizer with __SANITIZE_THREAD__, clang
+// only through __has_feature.
 #if defined(__SANITIZE_THREAD__)
+#define TESMOND_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TESMOND_THREAD_SANITIZER 1
+#endif
+#endif
+
+namespace ThreadHandOver {
+#if defined(TESMOND_THREAD_SANITIZER)
 // Recursive: Qt drops a call it cannot post at once, in the posting thread.
 // Never destroyed: a worker the disk gives back late may still post.
 inline std::recursive_mutex& posting()
@@ -74,29 +84,50 @@ private:
 // Calls `call` in `receiver`'s thread, through its event queue.
 template <typename Call> void post(QObject* receiver, Call call)
 {
-#if defined(__SANITIZE_THREAD__)
+#if defined(TESMOND_THREAD_SANITIZER)
     std::lock_guard<std::recursive_mutex> lock(posting());
 #endif
     QMetaObject::invokeMethod(receiver, Delivery<Call>(std::move(call)), Qt::QueuedConnection);
 }
 
-// Calls `call` in `receiver`'s thread and returns once it has run: for the
-// servers a test runs in a thread of their own, never for the window's
-// thread. Qt's blocking call waits on a semaphore of its own, hidden from
-// a ThreadSanitizer build; this end is told under the standard library's
+// Calls `call` in `receiver`'s thread and returns once it has run, or once
+// Qt has dropped it unrun (its receiver went first): for the servers a test
+// runs in a thread of their own, never for the window's thread. Qt's
+// blocking call waits on a semaphore of its own, hidden from a
+// ThreadSanitizer build; this end is told under the standard library's
 // lock, so what the call did is seen to come before the return.
 template <typename Call> void callAndWait(QObject* receiver, Call call)
 {
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-    post(receiver, [&] {
-        call();
-        std::lock_guard<std::mutex> lock(mutex);
-        done = true;
-        ended.notify_one();
-    });
-    std::unique_lock<std::mutex> lock(mutex);
-    ended.wait(lock, [&] { return done; });
+    struct Waiter
+    {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+    } waiter;
+    // Tells the waiter as the call Qt holds goes, run or not; only the
+    // last of its moves tells.
+    class EndNotice
+    {
+    public:
+        explicit EndNotice(Waiter* waiter) : m_waiter(waiter) {}
+        EndNotice(EndNotice&& other) noexcept : m_waiter(other.m_waiter) { other.m_waiter = nullptr; }
+        EndNotice(const EndNotice&) = delete;
+        EndNotice& operator=(const EndNotice&) = delete;
+        EndNotice& operator=(EndNotice&&) = delete;
+        ~EndNotice()
+        {
+            if (!m_waiter)
+                return;
+            std::lock_guard<std::mutex> lock(m_waiter->mutex);
+            m_waiter->done = true;
+            m_waiter->ended.notify_one();
+        }
+
+    private:
+        Waiter* m_waiter;
+    };
+    post(receiver, [&call, notice = EndNotice(&waiter)] { call(); });
+    std::unique_lock<std::mutex> lock(waiter.mutex);
+    waiter.ended.wait(lock, [&] { return waiter.done; });
 }
 } // namespace ThreadHandOver

@@ -16,7 +16,7 @@ int RingBuffer::write(const char* src, int len)
 {
     if (len <= 0)
         return 0;
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     const int room = m_size - countLocked() - 1;
     if (len > room) {
         // Refuse only this write: whatever is queued already stays queued.
@@ -32,7 +32,7 @@ int RingBuffer::write(const char* src, int len)
 
 int RingBuffer::peek(char* dst, int len)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (m_head == m_tail || len <= 0)
         return -1;
     const int n = std::min(len, countLocked());
@@ -44,7 +44,7 @@ int RingBuffer::peek(char* dst, int len)
 
 int RingBuffer::skip(int len)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (m_head == m_tail || len <= 0)
         return -1;
     const int n = std::min(len, countLocked());
@@ -59,7 +59,7 @@ int RingBuffer::read(char* dst, int len)
 
 int RingBuffer::indexOf(char c)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     const int n = countLocked();
     const int first = std::min(n, m_size - m_head);
     if (const void* hit = std::memchr(m_data + m_head, c, size_t(first)))
@@ -71,24 +71,24 @@ int RingBuffer::indexOf(char c)
 
 void RingBuffer::clear()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_head = m_tail = 0;
 }
 
 int RingBuffer::count()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return countLocked();
 }
 
 int RingBuffer::free()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_size - countLocked() - 1;
 }
 
 bool RingBuffer::isEmpty()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_head == m_tail;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QMutex>
+#include <mutex>
 
 // A byte ring between one producer and one consumer, which may run in
 // different threads. One slot stays unused, so a ring of size n holds n - 1
@@ -41,5 +41,5 @@ private:
     int m_tail = 0;
     const int m_size;
     char* m_data;
-    QMutex m_mutex;
+    std::mutex m_mutex; // (the standard library's: a ThreadSanitizer build sees its order)
 };

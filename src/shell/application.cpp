@@ -12,21 +12,21 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMouseEvent>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QResource>
 #include <QSettings>
 #include <QStringList>
 #include <QTranslator>
 
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 
 // The log file and everything the handler touches are guarded by one lock:
 // the VISA reader and event threads log too, and a rotation must never
-// interleave with another thread's line.
-QMutex g_logMutex;
+// interleave with another thread's line. (The standard library's lock, whose
+// order a ThreadSanitizer build sees.)
+std::mutex g_logMutex;
 QFile* g_logFile = nullptr;
 QStringList g_secrets;
 // A message raised while this thread is inside the handler (for example a
@@ -79,10 +79,7 @@ void rotateIfFull()
 
 } // namespace
 
-Application::Application(int& argc, char** argv)
-    : QApplication(argc, argv)
-{
-}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
 Application::~Application() = default;
 
@@ -141,7 +138,7 @@ void Application::protectSettingsFile()
 
 bool Application::openLog(const QString& path)
 {
-    QMutexLocker lock(&g_logMutex);
+    std::lock_guard<std::mutex> lock(g_logMutex);
     delete g_logFile;
     g_logFile = new QFile(path);
     PrivateFiles::makeFolder(QFileInfo(path).absolutePath(), false);
@@ -150,7 +147,7 @@ bool Application::openLog(const QString& path)
 
 void Application::closeLog()
 {
-    QMutexLocker lock(&g_logMutex);
+    std::lock_guard<std::mutex> lock(g_logMutex);
     if (!g_logFile)
         return;
     g_logFile->flush();
@@ -161,7 +158,7 @@ void Application::closeLog()
 
 void Application::addLogSecret(const QString& secret)
 {
-    QMutexLocker lock(&g_logMutex);
+    std::lock_guard<std::mutex> lock(g_logMutex);
     if (!secret.isEmpty() && !g_secrets.contains(secret))
         g_secrets.append(secret);
 }
@@ -181,7 +178,7 @@ void Application::messageHandler(QtMsgType type, const QMessageLogContext& conte
         return;
     t_inHandler = true;
     {
-        QMutexLocker lock(&g_logMutex);
+        std::lock_guard<std::mutex> lock(g_logMutex);
         if (g_logFile && g_logFile->isOpen()) {
             QString text = message;
             for (const QString& secret : qAsConst(g_secrets))

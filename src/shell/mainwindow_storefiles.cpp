@@ -12,6 +12,7 @@
 #include "core/poweranalyzer.h"
 #include "core/settings.h"
 #include "core/tesmond.h"
+#include "core/threadhandover.h"
 #include "files/downloadfolder.h"
 #include "files/fileexplorer.h"
 #include "shell/storeconversiondialog.h"
@@ -164,7 +165,7 @@ bool MainWindow::convertKvtFile(const QString& kvtFile, const QString& csvFile)
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (!left)
-                QMetaObject::invokeMethod(asking, std::move(call), Qt::QueuedConnection);
+                ThreadHandOver::post(asking, std::move(call));
         }
     };
     const auto shared = std::make_shared<Shared>();

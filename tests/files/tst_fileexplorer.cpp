@@ -16,7 +16,6 @@
 #include "files/ftpfilemodeladapter.h"
 #include "files/ftp.h"
 #include "files/ftpclient.h"
-#include "files/ftpdownloadhelper.h"
 #include "files/ftpfilemodel.h"
 #include "files/sortfilterproxymodel.h"
 #include "simulator/simkvt.h"
@@ -279,13 +278,6 @@ private slots:
         m_server = nullptr;
         AbstractMessageBox::clearResponder();
         FileDialog::setResponder(nullptr);
-    }
-
-    void cleanupTestCase()
-    {
-        // As the program does at its end: the downloads' workers are
-        // joined, not left to the process's exit.
-        FtpDownloadHelper::waitForDisks();
     }
 
     void computerMenuWords_data()

@@ -7,7 +7,6 @@
 #include "files/filetypes.h"
 #include "files/ftp.h"
 #include "files/ftpclient.h"
-#include "files/ftpdownloadhelper.h"
 #include "files/ftpfilemodel.h"
 #include "files/ftpfilemodeladapter.h"
 #include "files/sortfilterproxymodel.h"
@@ -123,9 +122,6 @@ private slots:
     {
         delete m_server;
         delete m_dir;
-        // As the program does at its end: the downloads' workers are
-        // joined, not left to the process's exit.
-        FtpDownloadHelper::waitForDisks();
     }
 
     void init()

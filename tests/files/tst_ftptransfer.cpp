@@ -177,9 +177,6 @@ private slots:
     {
         delete m_server;
         delete m_dir;
-        // As the program does at its end: the downloads' workers are
-        // joined, not left to the process's exit.
-        FtpDownloadHelper::waitForDisks();
     }
 
     void init()

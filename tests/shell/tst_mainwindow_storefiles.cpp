@@ -7,6 +7,7 @@
 #include "core/poweranalyzer.h"
 #include "core/settings.h"
 #include "core/tesmond.h"
+#include "core/threadhandover.h"
 #include "files/downloadfolder.h"
 #include "files/fileexplorer.h"
 #include "shell/mainwindow.h"
@@ -613,17 +614,14 @@ private slots:
                 if (gated)
                     return;
                 gated = true;
-                QMetaObject::invokeMethod(
-                    this,
-                    [&] {
-                        boxesAtClose = AbstractMessageBox::shownBoxes().size();
-                        for (int i = 0; i < closes; ++i)
-                            w.close();
-                        if (endsWithLink)
-                            emit w.worker()->disconnected(); // what the worker says once the link is down
-                        closed.release();
-                    },
-                    Qt::QueuedConnection);
+                ThreadHandOver::post(this, [&] {
+                    boxesAtClose = AbstractMessageBox::shownBoxes().size();
+                    for (int i = 0; i < closes; ++i)
+                        w.close();
+                    if (endsWithLink)
+                        emit w.worker()->disconnected(); // what the worker says once the link is down
+                    closed.release();
+                });
                 closed.tryAcquire(1, 20000);
             },
             Qt::DirectConnection);

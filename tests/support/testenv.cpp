@@ -2,6 +2,8 @@
 
 #include "support/sanitizer.h"
 
+#include "files/ftpdownloadhelper.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -102,6 +104,11 @@ void prepare(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, g_settings);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, g_settings);
+}
+
+void finish()
+{
+    FtpDownloadHelper::waitForDisks();
 }
 
 QString root()

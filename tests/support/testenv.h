@@ -15,6 +15,10 @@ namespace TestEnv {
 // object exists.
 void prepare(int argc, char** argv);
 
+// As the program does at its end: the downloads' workers are joined, not
+// left to the process's exit. Called by TESMOND_TEST_MAIN after the tests.
+void finish();
+
 // The sandbox folder of this test process.
 QString root();
 
@@ -31,14 +35,16 @@ QString binaryDir();
 
 } // namespace TestEnv
 
-#define TESMOND_TEST_MAIN(TestObject)                                                              \
-    int main(int argc, char** argv)                                                                \
-    {                                                                                              \
-        TestEnv::prepare(argc, argv);                                                              \
-        QApplication app(argc, argv);                                                              \
-        QCoreApplication::setOrganizationName(QStringLiteral("PA"));                               \
-        QCoreApplication::setApplicationName(QStringLiteral("Tesmond"));                           \
-        TestObject tc;                                                                             \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+#define TESMOND_TEST_MAIN(TestObject)                                                                        \
+    int main(int argc, char** argv)                                                                          \
+    {                                                                                                        \
+        TestEnv::prepare(argc, argv);                                                                        \
+        QApplication app(argc, argv);                                                                        \
+        QCoreApplication::setOrganizationName(QStringLiteral("PA"));                                         \
+        QCoreApplication::setApplicationName(QStringLiteral("Tesmond"));                                     \
+        TestObject tc;                                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        const int failed = QTest::qExec(&tc, argc, argv);                                                    \
+        TestEnv::finish();                                                                                   \
+        return failed;                                                                                       \
     }
