@@ -733,7 +733,7 @@ private slots:
         QFile csv(serverOut + QLatin1Char('/') + name);
         QVERIFY(csv.open(QIODevice::ReadOnly));
         QCOMPARE(csv.size(), qint64(8 << 20));
-        QVERIFY(csv.read(4) == QByteArray(4, 0));
+        QVERIFY(csv.read(4) == "old\n");
     }
 
     void questionNeverWaitsForTheShare_data()
