@@ -705,9 +705,9 @@ private slots:
         disconnect(m_window->worker(), &Tesmond::dataUpdated, &recording, nullptr);
         QVERIFY(WriteSeam::writes() > 0);
         WriteSeam::slowBelow(QString(), std::chrono::milliseconds(0));
-        qInfo("longest GUI-thread stretch: %lld ms less its waits for a processor, %lld ms CPU, %lld ms blocked "
-              "(idle window: %lld ms, %lld ms CPU, %lld ms blocked), peak memory %lld KiB above the idle "
-              "window's",
+        qInfo("longest GUI-thread stretch: %lld ms less its waits for a processor, %lld ms CPU, "
+              "%lld ms blocked (idle window: %lld ms, %lld ms CPU, %lld ms blocked), peak memory "
+              "%lld KiB above the idle window's",
               longest, longestCpu, longestBlocked, idleLongest, idleLongestCpu, idleLongestBlocked,
               peak - idle);
         // The writes, the sync and the rename go to the disk from the
