@@ -202,6 +202,15 @@ class TestDownloadDisk : public QObject
         }
     }
 
+    // Whether `process`, once started, has ended within `ms`: also when the
+    // event loop has seen it end already (waitForFinished() then says no at
+    // once; a loaded machine lets a second start end during a wait for
+    // something else).
+    static bool ended(QProcess& process, int ms)
+    {
+        return process.state() == QProcess::NotRunning || process.waitForFinished(ms);
+    }
+
     // Pastes `remote` into `folder` in a session of its own: it ends done
     // within `withinMs` of the paste.
     void pasteCompletesWithin(const QString& remote, const QString& folder, qint64 withinMs) const
@@ -616,7 +625,7 @@ private slots:
         QCOMPARE(cancelledTree(), QStringList());
 
         if (secondStart) {
-            QVERIFY(second.waitForFinished(60000));
+            QVERIFY(ended(second, 60000));
             QCOMPARE(second.exitCode(), 0);
         } else {
             HoldSeam::release();
@@ -714,7 +723,7 @@ private slots:
 
         HoldSeam::release();
         FtpDownloadHelper::waitForDisks();
-        QVERIFY(second.waitForFinished(120000));
+        QVERIFY(ended(second, 120000));
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(tree(local()), whole);
     }

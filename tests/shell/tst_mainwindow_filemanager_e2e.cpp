@@ -380,7 +380,7 @@ private slots:
         if (failure == "pasv")
             scripted.breakPassive("227 Entering Passive Mode (127,0,0,1,0,1)");
 
-        QElapsedTimer clock;
+        UnloadedClock clock;
         QList<qint64> arrivals;
         // The recording's context: gone before what it records into.
         QObject recording;
@@ -425,7 +425,7 @@ private slots:
         QTest::keyClick(view(), Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(view()->selectionModel()->selectedRows().size(), count);
 
-        QElapsedTimer clock;
+        UnloadedClock clock;
         QList<qint64> arrivals;
         // The recording's context: gone before what it records into.
         QObject recording;

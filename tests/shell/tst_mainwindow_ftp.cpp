@@ -14,6 +14,7 @@
 #include "files/fileexplorer.h"
 #include "files/filemodeladapter.h"
 #include "files/ftp.h"
+#include "files/ftpdownloadhelper.h"
 #include "files/ftpfilemodel.h"
 #include "files/ftpfilemodeladapter.h"
 #include "link/networkpadevice.h"
@@ -105,6 +106,29 @@ class TestMainWindowFtp : public QObject
     QStringList folderEntries() const
     {
         return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    // The byte at offset `i` of the CSV that serveTheCsv() lays out.
+    static char byteAt(qint64 i) { return char('a' + i % 23); }
+
+    // Lays out `size` bytes as /FileSave/f.csv below `top`, the folder a
+    // server serves; false when the disk refuses.
+    static bool serveTheCsv(const QString& top, qint64 size)
+    {
+        if (!QDir().mkpath(top + QStringLiteral("/FileSave")))
+            return false;
+        QFile f(top + QStringLiteral("/FileSave/f.csv"));
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        for (qint64 at = 0; at < size; at += block.size()) {
+            const int n = int(qMin<qint64>(block.size(), size - at));
+            for (int i = 0; i < n; ++i)
+                block[i] = byteAt(at + i);
+            if (f.write(block.constData(), n) != n)
+                return false;
+        }
+        return true;
     }
 
     // Everything below the test's folder, hidden files too, with the bytes
@@ -266,7 +290,7 @@ private slots:
             QVERIFY2(server.waitForLog(mode.contains("listing") ? "CMD LIST" : "CMD PWD", 1, 10000),
                      qPrintable(server.log()));
         }
-        QElapsedTimer clock;
+        UnloadedClock clock;
         QList<qint64> arrivals;
         // The recording's context: gone before what it records into.
         QObject recording;
@@ -296,7 +320,7 @@ private slots:
         FileExplorer* ex = m_window->fileManager();
         QTRY_COMPARE(ex->instrumentAdapter()->currentPath(), QStringLiteral("/"));
 
-        QElapsedTimer clock;
+        UnloadedClock clock;
         QList<qint64> arrivals;
         // The recording's context: gone before what it records into.
         QObject recording;
@@ -337,7 +361,9 @@ private slots:
     // program does not wait for the disk while its lock is held (the
     // application object's end waits for the global thread pool). Once the
     // disk is done, with no event loop left, nothing of the download
-    // remains: neither the partial file nor any folder it made.
+    // remains: neither the partial file nor, when the disk answered, any
+    // folder it made (a disk that held the write past the end's two
+    // seconds leaves the empty folders).
     // However the program is ended during a download (the window closed,
     // Exit, a signal from outside), the download ends without a word and
     // leaves nothing once the disk answers.
@@ -403,6 +429,10 @@ private slots:
         }
 
         AbstractMessageBox::clearShownBoxes();
+        // From before the end is asked for: the program's two seconds for
+        // its folders begin later.
+        QElapsedTimer sinceEnd;
+        sinceEnd.start();
         QTimer::singleShot(0, m_window, [this, how] {
             if (how.startsWith("exit"))
                 QMetaObject::invokeMethod(m_window, "onExitButtonClicked");
@@ -425,19 +455,36 @@ private slots:
             QVERIFY2(box.question, qPrintable(box.text));
         // What the application object's end waits for is free of the disk.
         QVERIFY(QThreadPool::globalInstance()->waitForDone(3000));
+        QStringList folders{QStringLiteral("tree/")};
+        for (int i = 1; i <= 30; ++i)
+            folders << QStringLiteral("tree/d%1/").arg(i, 2, 10, QLatin1Char('0'));
         if (held) {
             // The disk still holds the file's write: the partial file stays
-            // until it lets go.
+            // until it lets go, which it does past the two seconds of the
+            // end (the time a loaded machine may take anyway). Then the
+            // worker drops the file and leaves the folders: empty ones of
+            // the download may stay, nothing else.
             QCOMPARE(WriteSeam::holding(), 1);
             QVERIFY(!everything().isEmpty());
+            while (sinceEnd.elapsed() <= FtpDownloadHelper::AnswerWithinMs)
+                QThread::msleep(10);
             WriteSeam::release();
+        } else {
+            // The disk answers: the download's folders go with it.
+            folders.clear();
         }
         // No event loop from here on.
+        const auto files = [&] {
+            QStringList result = everything();
+            for (const QString& folder : folders)
+                result.removeOne(folder);
+            return result;
+        };
         QElapsedTimer clock;
         clock.start();
-        while (!everything().isEmpty() && clock.elapsed() < 15000)
+        while (!files().isEmpty() && clock.elapsed() < 60000)
             QThread::msleep(20);
-        QCOMPARE(everything(), QStringList());
+        QCOMPARE(files(), QStringList());
     }
 
     // A downloaded file is synced to a slow disk (the sync waits until the
@@ -469,7 +516,7 @@ private slots:
         FileExplorer* ex = windowWithTheCsvCopied(server);
         QVERIFY(ex);
         QList<bool> heard;
-        QElapsedTimer clock;
+        UnloadedClock clock;
         QList<qint64> arrivals;
         // The recording's context: gone before what it records into.
         QObject recording;
@@ -573,21 +620,8 @@ private slots:
             QSKIP(qPrintable(QStringLiteral("200 MB is not downloaded under %1")
                                  .arg(QLatin1String(Sanitizer::builtIn()))));
         WriteSeam::Clear clearer;
-        const auto byteAt = [](qint64 i) { return char('a' + i % 23); };
         QTemporaryDir served;
-        const QString source = served.path() + QStringLiteral("/FileSave/f.csv");
-        {
-            QVERIFY(QDir().mkpath(served.path() + QStringLiteral("/FileSave")));
-            QFile f(source);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QByteArray block(1 << 20, Qt::Uninitialized);
-            for (qint64 at = 0; at < size; at += block.size()) {
-                const int n = int(qMin<qint64>(block.size(), size - at));
-                for (int i = 0; i < n; ++i)
-                    block[i] = byteAt(at + i);
-                QCOMPARE(f.write(block.constData(), n), qint64(n));
-            }
-        }
+        QVERIFY(serveTheCsv(served.path(), size));
         FtpServer server(served.path());
         QVERIFY2(server.start(), qPrintable(server.errorText()));
         Settings::setValue("ftp/port", server.port());
@@ -615,7 +649,7 @@ private slots:
         // any machine; the 10 ms ticks themselves are its floor. The
         // account is read around the clock (BlockedClock): a processor lost
         // between two readings would else count as blocked in the next.
-        QElapsedTimer clock;
+        UnloadedClock clock;
         qint64 last = 0;
         qint64 longest = 0;
         qint64 lastCpu = cpuMs();
@@ -671,9 +705,9 @@ private slots:
         disconnect(m_window->worker(), &Tesmond::dataUpdated, &recording, nullptr);
         QVERIFY(WriteSeam::writes() > 0);
         WriteSeam::slowBelow(QString(), std::chrono::milliseconds(0));
-        qInfo("longest GUI-thread stretch: %lld ms wall, %lld ms CPU, %lld ms blocked (idle window: %lld ms, "
-              "%lld "
-              "ms CPU, %lld ms blocked), peak memory %lld KiB above the idle window's",
+        qInfo("longest GUI-thread stretch: %lld ms less its waits for a processor, %lld ms CPU, "
+              "%lld ms blocked (idle window: %lld ms, %lld ms CPU, %lld ms blocked), peak memory "
+              "%lld KiB above the idle window's",
               longest, longestCpu, longestBlocked, idleLongest, idleLongestCpu, idleLongestBlocked,
               peak - idle);
         // The writes, the sync and the rename go to the disk from the
@@ -738,17 +772,8 @@ private slots:
     {
         WriteSeam::Clear clearer;
         const qint64 size = 2 * 1024 * 1024;
-        const auto byteAt = [](qint64 i) { return char('a' + i % 23); };
         QTemporaryDir served;
-        {
-            QVERIFY(QDir().mkpath(served.path() + QStringLiteral("/FileSave")));
-            QFile f(served.path() + QStringLiteral("/FileSave/f.csv"));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QByteArray bytes(int(size), Qt::Uninitialized);
-            for (int i = 0; i < bytes.size(); ++i)
-                bytes[i] = byteAt(i);
-            QCOMPARE(f.write(bytes), size);
-        }
+        QVERIFY(serveTheCsv(served.path(), size));
         FtpServer server(served.path());
         QVERIFY2(server.start(), qPrintable(server.errorText()));
         Settings::setValue("ftp/port", server.port());

@@ -66,6 +66,21 @@ class TestMainWindowStoreFiles : public QObject
     {
         return w.findChild<QLabel*>(QLatin1String(name));
     }
+    // An earlier CSV `name` of `size` bytes ("old" at its start) where the
+    // share's server holds its top (`serverOut`), and a KVT of the same
+    // name in `local`: the KVT's path, empty when a step failed.
+    static QString earlierCsvAndItsKvt(const QString& serverOut, const QString& name, qint64 size,
+                                       const QTemporaryDir& local)
+    {
+        QFile earlier(serverOut + QLatin1Char('/') + name);
+        if (!local.isValid() || !earlier.open(QIODevice::WriteOnly) || !earlier.resize(size) ||
+            earlier.write("old\n") != 4)
+            return QString();
+        const QString source =
+            local.filePath(QString(name).replace(QStringLiteral(".csv"), QStringLiteral(".kvt")));
+        SimKvt(SimKvtShape()).save(source);
+        return source;
+    }
 
 private slots:
     void init() { WindowTest::begin(); }
@@ -672,17 +687,10 @@ private slots:
         const QString out = QDir::cleanPath(QDir::tempPath() + QStringLiteral("/.."));
         const QString serverOut = QDir::cleanPath(server + QStringLiteral("/.."));
         const QString name = QStringLiteral("held-%1.csv").arg(closed);
-        {
-            QFile earlier(serverOut + QLatin1Char('/') + name);
-            QVERIFY(earlier.open(QIODevice::WriteOnly));
-            QVERIFY(earlier.resize(8 << 20));
-        }
         const auto removed = qScopeGuard([&] { QFile::remove(serverOut + QLatin1Char('/') + name); });
         QTemporaryDir local(qEnvironmentVariable("TESMOND_TEST_ROOT") + QStringLiteral("/kvtXXXXXX"));
-        QVERIFY(local.isValid());
-        const QString source =
-            local.filePath(QString(name).replace(QStringLiteral(".csv"), QStringLiteral(".kvt")));
-        SimKvt(SimKvtShape()).save(source);
+        const QString source = earlierCsvAndItsKvt(serverOut, name, 8 << 20, local);
+        QVERIFY(!source.isEmpty());
         MainWindow w;
         QElapsedTimer clock;
         qint64 answeredAt = -1;
@@ -723,7 +731,7 @@ private slots:
         QFile csv(serverOut + QLatin1Char('/') + name);
         QVERIFY(csv.open(QIODevice::ReadOnly));
         QCOMPARE(csv.size(), qint64(8 << 20));
-        QVERIFY(csv.read(4) == QByteArray(4, 0));
+        QVERIFY(csv.read(4) == "old\n");
     }
 
     void questionNeverWaitsForTheShare_data()
@@ -753,19 +761,10 @@ private slots:
         const QString out = QDir::cleanPath(QDir::tempPath() + QStringLiteral("/.."));
         const QString serverOut = QDir::cleanPath(server + QStringLiteral("/.."));
         const QString name = QStringLiteral("question-%1-%2.csv").arg(size).arg(answer);
-        {
-            QFile earlier(serverOut + QLatin1Char('/') + name);
-            QVERIFY(earlier.open(QIODevice::WriteOnly));
-            QVERIFY(earlier.resize(size));
-            QVERIFY(earlier.seek(0));
-            earlier.write("old\n");
-        }
         const auto removed = qScopeGuard([&] { QFile::remove(serverOut + QLatin1Char('/') + name); });
         QTemporaryDir local(qEnvironmentVariable("TESMOND_TEST_ROOT") + QStringLiteral("/kvtXXXXXX"));
-        QVERIFY(local.isValid());
-        const QString source =
-            local.filePath(QString(name).replace(QStringLiteral(".csv"), QStringLiteral(".kvt")));
-        SimKvt(SimKvtShape()).save(source);
+        const QString source = earlierCsvAndItsKvt(serverOut, name, size, local);
+        QVERIFY(!source.isEmpty());
         MainWindow w;
         QElapsedTimer clock;
         qint64 askedAfter = -1;

@@ -79,25 +79,70 @@ private:
     // Time on a processor plus time waiting for one, in ns.
     static qint64 scheduledNs()
     {
+        qint64 ran = 0;
+        qint64 waited = 0;
+        return schedstat(&ran, &waited) ? ran + waited : -1;
+    }
+
+    Moment m_start;
+
+    friend class UnloadedClock;
+    // The scheduler's account of the calling thread in ns: its time on a
+    // processor and its time waiting for one; false where it is not told.
+    static bool schedstat(qint64* ran, qint64* waited)
+    {
         const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
         if (fd < 0)
-            return -1;
+            return false;
         char text[128];
         const ssize_t n = ::read(fd, text, sizeof text - 1);
         ::close(fd);
         if (n <= 0)
-            return -1;
+            return false;
         text[n] = '\0';
         char* end = nullptr;
-        const long long ran = std::strtoll(text, &end, 10);
+        *ran = std::strtoll(text, &end, 10);
         if (end == text)
-            return -1;
+            return false;
         char* rest = end;
-        const long long waited = std::strtoll(rest, &end, 10);
-        if (end == rest)
-            return -1;
-        return qint64(ran + waited);
+        *waited = std::strtoll(rest, &end, 10);
+        return end != rest;
+    }
+};
+
+// The calling thread's wall clock less its time waiting for a processor,
+// as QElapsedTimer's start() and elapsed() (ms), read on one thread: what
+// the thread itself took, ran or waited for (a timer, a peer, a lock, a
+// disk), not what a loaded machine kept it from running. Where the
+// scheduler does not tell, the wall clock.
+class UnloadedClock
+{
+public:
+    void start() { m_startNs = nowNs(); }
+    qint64 elapsed() const { return (nowNs() - m_startNs) / 1000000; }
+
+private:
+    static qint64 nowNs()
+    {
+        qint64 wall = 0;
+        qint64 waited = 0;
+        // A processor lost between the readings would count on one side
+        // only: read again until none was.
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            qint64 ran = 0;
+            qint64 before = 0;
+            qint64 after = 0;
+            if (!BlockedClock::schedstat(&ran, &before))
+                return BlockedClock::wallClockNs();
+            wall = BlockedClock::wallClockNs();
+            if (!BlockedClock::schedstat(&ran, &after))
+                return wall;
+            waited = after;
+            if (after - before < 5000000)
+                break;
+        }
+        return wall - waited;
     }
 
-    Moment m_start;
+    qint64 m_startNs = 0;
 };

@@ -7,6 +7,7 @@
 #include "shell/mainwindow.h"
 #include "shell/connectionwidget.h"
 #include "shell/menuwidget.h"
+#include "support/blockedclock.h"
 #include "support/testenv.h"
 
 #include <QAbstractButton>
@@ -136,6 +137,9 @@ bool onSettingsPage(MainWindow* window, const std::function<void()>& open, const
 
 // Why the frame arrival times (ms, in order) are not a steady poll every
 // 300 ms: a mean period over 600 ms or a gap over 1.5 s; empty when they are.
+// The times are the window thread's UnloadedClock, read where the frames
+// arrive: a gap counts what that thread waited for (a lock, a disk, the
+// instrument), not the processor a loaded machine kept from it.
 inline QString pollingGap(const QList<qint64>& arrivals)
 {
     if (arrivals.size() < 2)
