@@ -766,7 +766,9 @@ private slots:
         const QString source = earlierCsvAndItsKvt(serverOut, name, size, local);
         QVERIFY(!source.isEmpty());
         MainWindow w;
-        QElapsedTimer clock;
+        // The window's own time (a loaded machine's turns taken out): the
+        // question is asked there.
+        UnloadedClock clock;
         qint64 askedAfter = -1;
         AbstractMessageBox::setResponder([&](AbstractMessageBox* box) {
             if (askedAfter < 0)
