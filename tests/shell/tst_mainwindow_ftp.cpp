@@ -11,6 +11,7 @@
 #include "controls/busydialog.h"
 #include "core/settings.h"
 #include "core/tesmond.h"
+#include "core/threadhandover.h"
 #include "files/fileexplorer.h"
 #include "files/filemodeladapter.h"
 #include "files/ftp.h"
@@ -770,6 +771,10 @@ private slots:
     // more than a fraction of the hold) and the file arrives whole.
     void windowNeverWaitsForADownloadsWorker()
     {
+#if defined(TESMOND_THREAD_SANITIZER)
+        QSKIP("a ThreadSanitizer build posts a worker's news under a lock the window's thread takes "
+              "(core/threadhandover.h)");
+#endif
         WriteSeam::Clear clearer;
         const qint64 size = 2 * 1024 * 1024;
         QTemporaryDir served;
