@@ -430,10 +430,6 @@ private slots:
         }
 
         AbstractMessageBox::clearShownBoxes();
-        // From before the end is asked for: the program's two seconds for
-        // its folders begin later.
-        QElapsedTimer sinceEnd;
-        sinceEnd.start();
         QTimer::singleShot(0, m_window, [this, how] {
             if (how.startsWith("exit"))
                 QMetaObject::invokeMethod(m_window, "onExitButtonClicked");
@@ -461,31 +457,30 @@ private slots:
             folders << QStringLiteral("tree/d%1/").arg(i, 2, 10, QLatin1Char('0'));
         if (held) {
             // The disk still holds the file's write: the partial file stays
-            // until it lets go, which it does past the two seconds of the
-            // end (the time a loaded machine may take anyway). Then the
-            // worker drops the file and leaves the folders: empty ones of
-            // the download may stay, nothing else.
+            // until it lets go, which it does past the two seconds the
+            // program's end gave the download's folders (counted from
+            // before the event loop ended, so surely past them). Then the
+            // worker drops the file and, come back too late, removes no
+            // folder: the download's empty folders stay, all of them.
             QCOMPARE(WriteSeam::holding(), 1);
             QVERIFY(!everything().isEmpty());
-            while (sinceEnd.elapsed() <= FtpDownloadHelper::AnswerWithinMs)
-                QThread::msleep(10);
+            QThread::msleep(FtpDownloadHelper::AnswerWithinMs + 200);
             WriteSeam::release();
         } else {
             // The disk answers: the download's folders go with it.
             folders.clear();
         }
-        // No event loop from here on.
-        const auto files = [&] {
-            QStringList result = everything();
-            for (const QString& folder : folders)
-                result.removeOne(folder);
-            return result;
-        };
-        QElapsedTimer clock;
-        clock.start();
-        while (!files().isEmpty() && clock.elapsed() < 60000)
-            QThread::msleep(20);
-        QCOMPARE(files(), QStringList());
+        // No event loop from here on. The window goes (its link ended with
+        // the program's end) and lets go of its downloads' workers; once
+        // they are joined nothing more changes on the disk.
+        QVERIFY(!m_window->worker()->isLinked());
+        delete m_window;
+        m_window = nullptr;
+        FtpDownloadHelper::waitForDisks();
+        QStringList left = everything();
+        left.sort();
+        folders.sort();
+        QCOMPARE(left, folders);
     }
 
     // A downloaded file is synced to a slow disk (the sync waits until the
