@@ -7,17 +7,15 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <algorithm>
-
 namespace PopupPlacement {
 
 namespace {
 QPointer<QWidget> g_mainWindow;
 
 // Every screen's change of area, now and of screens added later, runs
-// refitShown once; queued, so that the main window (which follows its
-// screen's signal directly) has taken the new area before its pop-ups are
-// centred on it. Set up once, by the first placement.
+// refitShown once for that screen; queued, so that the main window (which
+// follows its screen's signal directly) has taken the new area first. Set
+// up once, by the first placement.
 void followScreens()
 {
     static const bool following = [] {
@@ -25,17 +23,31 @@ void followScreens()
         if (!app)
             return false;
         const auto follow = [app](QScreen* screen) {
-            QObject::connect(screen, &QScreen::availableGeometryChanged, app, &refitShown,
-                             Qt::QueuedConnection);
+            // The screen as a context: a change queued for a screen that
+            // goes before it is delivered is dropped with it.
+            QObject::connect(
+                screen, &QScreen::availableGeometryChanged, screen, [screen] { refitShown(screen); },
+                Qt::QueuedConnection);
         };
         for (QScreen* screen : QGuiApplication::screens())
             follow(screen);
         QObject::connect(app, &QGuiApplication::screenAdded, app, follow);
-        // The windows of a screen that went are on another one now.
-        QObject::connect(app, &QGuiApplication::screenRemoved, app, &refitShown, Qt::QueuedConnection);
+        // The windows of a screen that went are on another one now: each
+        // is fitted to the one it is on.
+        QObject::connect(
+            app, &QGuiApplication::screenRemoved, app, [] { refitShown(); }, Qt::QueuedConnection);
         return true;
     }();
     Q_UNUSED(following)
+}
+
+// The screen that shows `widget`'s window.
+QScreen* screenOf(const QWidget* widget)
+{
+    const QWindow* handle = widget->window()->windowHandle();
+    if (handle && handle->screen())
+        return handle->screen();
+    return QGuiApplication::screenAt(widget->window()->frameGeometry().center());
 }
 } // namespace
 
@@ -50,6 +62,11 @@ QPoint centred(const QSize& size, const QRect& anchor, const QRect& available)
     p.setX(qMax(p.x(), available.left()));
     p.setY(qMax(p.y(), available.top()));
     return p;
+}
+
+QPoint keptWithin(const QRect& frame, const QRect& available)
+{
+    return centred(frame.size(), frame, available);
 }
 
 QRect availableArea(const QWidget* anchor, const QPoint& fallback)
@@ -101,35 +118,30 @@ QEvent::Type areaChangeEvent()
     return type;
 }
 
-void refitShown()
+void refitShown(QScreen* screen)
 {
-    // Owners before the boxes they own: a box is centred on where its owner
-    // stands now, not where it stood. An owner is an ancestor, so fewer
-    // parents come first.
-    const auto parents = [](const QWidget* widget) {
-        int count = 0;
-        while ((widget = widget->parentWidget()))
-            ++count;
-        return count;
-    };
-    QWidgetList popups = QApplication::topLevelWidgets();
-    std::stable_sort(popups.begin(), popups.end(),
-                     [&](const QWidget* a, const QWidget* b) { return parents(a) < parents(b); });
-    for (QWidget* popup : popups) {
+    for (QWidget* popup : QApplication::topLevelWidgets()) {
         if (popup == mainWindow() || !popup->isVisible() || !qobject_cast<QDialog*>(popup))
+            continue;
+        // A change on another screen leaves the pop-up as it is.
+        if (screen && screenOf(popup) != screen)
             continue;
         QEvent changed(areaChangeEvent());
         changed.ignore();
         QCoreApplication::sendEvent(popup, &changed);
         if (changed.isAccepted())
             continue;
-        // What the frame adds to the pop-up's own size stays around it.
+        // Its own screen's area; what the frame adds to the pop-up's own
+        // size stays around it.
+        const QRect area = availableArea(popup, popup->frameGeometry().center());
         const QSize frame = popup->frameGeometry().size() - popup->size();
-        const QWidget* owner = popup->parentWidget() ? popup->parentWidget() : mainWindow();
-        const QSize room = availableArea(owner && owner->isVisible() ? owner : popup).size() - frame;
+        const QSize room = area.size() - frame;
         if (popup->width() > room.width() || popup->height() > room.height())
             popup->resize(popup->size().boundedTo(room));
-        centreOnOwner(popup);
+        // Where the user left it, as far as the area lets it.
+        const QPoint p = keptWithin(popup->frameGeometry(), area);
+        if (p != popup->frameGeometry().topLeft())
+            popup->move(p);
     }
 }
 

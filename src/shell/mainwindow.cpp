@@ -419,15 +419,23 @@ void MainWindow::followScreen(QScreen* screen)
 
 void MainWindow::refitToArea(const QRect& available)
 {
-    // As at the show: a maximised window is the system's to place (it
-    // takes the new area itself).
-    if (!layout() || available.isEmpty() || isMaximized())
+    if (!layout() || available.isEmpty())
         return;
     fitSize(available);
     // A window dragged across screens stays under the pointer: moved now,
     // it would jump away from it.
-    if (!g_dragging)
-        placeWithin(available);
+    if (g_dragging)
+        return;
+    if (isMaximized() && minimumSize() != maximumSize()) {
+        // Maximised, it is the new area, all of its frame on the screen:
+        // the system need not do it (nor could it past the least size of
+        // the last fit).
+        const QRect whole(available.topLeft(), available.size().expandedTo(minimumSize()));
+        if (geometry() != whole)
+            setGeometry(whole);
+        return;
+    }
+    placeWithin(available);
 }
 
 void MainWindow::resetStatus()
@@ -555,8 +563,13 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     QMainWindow::resizeEvent(event);
     const int w = event->size().width();
     const int h = event->size().height();
-    if (menuWidget && menuWidget->isVisible())
+    // The pop-up is centred on the window again where the user maximised or
+    // restored it; a window that follows its screen's area leaves it where
+    // it stands (it keeps within its own screen's area itself).
+    const bool maximised = isMaximized();
+    if (menuWidget && menuWidget->isVisible() && maximised != m_maximisedAtResize)
         menuWidget->placeOnAnchor();
+    m_maximisedAtResize = maximised;
     if (connectionWidget)
         connectionWidget->move((w - connectionWidget->width()) / 2, (h - connectionWidget->height()) / 2);
     if (loadDialog)

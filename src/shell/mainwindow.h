@@ -208,7 +208,8 @@ private:
     // meta-object stays as it is.)
     void followScreen(QScreen* screen);
     // The followed screen's area changed (resolution, a task bar shown,
-    // moved or hidden): the fit is done again.
+    // moved or hidden): the fit is done again; a maximised window takes
+    // the whole new area.
     void refitToArea(const QRect& available);
     void fitSize(const QRect& available);
     void placeWithin(const QRect& available);
@@ -251,6 +252,8 @@ private:
     LoadDialog* loadDialog = nullptr;
     int connectingTimeoutMs = 30000;
     bool maximizeNext = true;
+    // Whether the window was maximised at its last resize.
+    bool m_maximisedAtResize = false;
     bool multiMode = false;
     QList<int> viewIds;
     Tesmond* tesmond = nullptr;

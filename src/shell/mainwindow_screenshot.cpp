@@ -7,6 +7,7 @@
 #include "shell/winscreenshot.h"
 #include "ui_mainwindow.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -40,6 +42,36 @@ QString freeName(const QDir& folder, const QString& base, const QString& suffix)
     for (int n = 1; folder.exists(candidate); ++n)
         candidate = base + QLatin1Char('-') + QString::number(n) + suffix;
     return candidate;
+}
+
+// Lets what lies in the resized `widget` follow its size before it is
+// drawn: the layout requests pending for it and what it holds are
+// delivered, and those they post in turn, until none is left (a view's
+// labels take a font for its new size and ask their box for room, the box
+// its pane, a level a turn). Only there: the scroll area around the body,
+// asked too, would give the body its own size back. Bounded for a layout
+// that would keep asking.
+void settleLayouts(QWidget* widget)
+{
+    struct Counter : QObject
+    {
+        int delivered = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            delivered += event->type() == QEvent::LayoutRequest;
+            return false;
+        }
+    } counter;
+    QCoreApplication::instance()->installEventFilter(&counter);
+    for (int turn = 0; turn < 64; ++turn) {
+        counter.delivered = 0;
+        QCoreApplication::sendPostedEvents(widget, QEvent::LayoutRequest);
+        for (QWidget* inside : widget->findChildren<QWidget*>())
+            QCoreApplication::sendPostedEvents(inside, QEvent::LayoutRequest);
+        if (counter.delivered == 0)
+            break;
+    }
+    QCoreApplication::instance()->removeEventFilter(&counter);
 }
 
 } // namespace
@@ -74,20 +106,22 @@ QString MainWindow::imageFilePath(const QString& suffix) const
 
 QPixmap MainWindow::wholePicture()
 {
+    // The window as it looks on a screen that holds it at this scale: the
+    // same picture whatever the screen. There the body has at least the
+    // room the window's own size leaves it, and all of it is seen,
+    // unscrolled, under the title bar stretched over its width (no scroll
+    // bar: in the scroll area, the scroll bar across takes its height from
+    // the body). A window that has that size already is drawn as it is.
     QWidget* body = bodyArea ? bodyArea->widget() : nullptr;
-    const QSize seen = bodyArea ? bodyArea->viewport()->size() : QSize();
-    if (!body || (body->width() <= seen.width() && body->height() <= seen.height()))
+    if (!body)
         return grab();
-    // The body scrolls: the picture shows all of it, unscrolled, under the
-    // title bar stretched over its width, as the window would be drawn on a
-    // screen that holds it (and no scroll bar). There the body has at least
-    // the room the window's own size leaves it: in the scroll area, the
-    // scroll bar across takes its height from the body.
     const QRect area = bodyArea->geometry();
     const QRect title = ui->titleFrame->geometry();
     const QSize around = size() - area.size();
     const QSize shown = body->size();
     const QSize full = shown.expandedTo((m_scaledSize.isValid() ? m_scaledSize : size()) - around);
+    if (full == shown && full == bodyArea->viewport()->size())
+        return grab();
     const QSize whole = around + full;
     QPixmap picture(whole * devicePixelRatioF());
     picture.setDevicePixelRatio(devicePixelRatioF());
@@ -99,13 +133,24 @@ QPixmap MainWindow::wholePicture()
     ui->titleFrame->setGeometry(title.adjusted(0, 0, whole.width() - width(), 0));
     ui->titleFrame->render(&painter, title.topLeft());
     ui->titleFrame->setGeometry(title);
-    // Drawn at that size, then given back the one the scroll area gives it
-    // (which, watching the body, would put its own back at once).
+    // The body unscrolled (a view draws what lies below it where it stands
+    // in the window), drawn at that size once what it holds has followed,
+    // then given back the size and place the scroll area gave it (which,
+    // watching the body, would put its own size back at once).
+    QScrollBar* across = bodyArea->horizontalScrollBar();
+    QScrollBar* down = bodyArea->verticalScrollBar();
+    const QPoint scrolled(across->value(), down->value());
+    across->setValue(across->minimum());
+    down->setValue(down->minimum());
     body->removeEventFilter(bodyArea);
     body->resize(full);
+    settleLayouts(body);
     body->render(&painter, area.topLeft(), QRegion(), QWidget::DrawChildren);
     body->resize(shown);
+    settleLayouts(body);
     body->installEventFilter(bodyArea);
+    across->setValue(scrolled.x());
+    down->setValue(scrolled.y());
     return picture;
 }
 

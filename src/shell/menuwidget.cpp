@@ -129,7 +129,7 @@ void MenuWidget::setWidget(QWidget* widget)
     fitToScreen();
 }
 
-void MenuWidget::fitToScreen(bool centre)
+void MenuWidget::fitToScreen()
 {
     QWidget* page = m_scrollArea->widget();
     if (!page)
@@ -156,7 +156,8 @@ void MenuWidget::fitToScreen(bool centre)
         m_scrollArea->setFixedSize(whole);
     relayout();
     const QSize around = ui->verticalLayout->totalMinimumSize() - m_scrollArea->minimumSize();
-    const QRect area = PopupPlacement::availableArea(m_anchor ? m_anchor.data() : this);
+    // Shown, the area of its own screen; before that, of the one it opens on.
+    const QRect area = PopupPlacement::availableArea(isVisible() || !m_anchor ? this : m_anchor.data());
     const QSize room = area.size() - around;
     QSize shown = whole;
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scrollArea);
@@ -182,12 +183,9 @@ void MenuWidget::fitToScreen(bool centre)
     const QMargins edges(geometry().left() - frame.left(), geometry().top() - frame.top(),
                          frame.right() - geometry().right(), frame.bottom() - geometry().bottom());
     frame.setSize(size.grownBy(edges));
-    // Centred on the anchor's window, or else where it stands as far as the
-    // area lets it (a page grown while shown stays on the screen).
-    QRect on = frame;
-    if (centre)
-        on = m_anchor ? m_anchor->window()->frameGeometry() : area;
-    frame.moveTopLeft(PopupPlacement::centred(frame.size(), on, area));
+    // Where it stands, as far as the area lets it (a page grown while shown
+    // stays on the screen).
+    frame.moveTopLeft(PopupPlacement::keptWithin(frame, area));
     const QRect target = frame.marginsRemoved(edges);
     if (isVisible() && target != geometry())
         setGeometry(target);
@@ -199,9 +197,9 @@ bool MenuWidget::event(QEvent* event)
 {
     if (event->type() == PopupPlacement::areaChangeEvent()) {
         event->accept();
-        // Centred on the window again, as its show does; one the user is
-        // dragging stays under the pointer.
-        fitToScreen(!m_titleBar->dragging);
+        // Where it stands, as far as the new area lets it: one the user
+        // placed (or is dragging) and that still fits stays there.
+        fitToScreen();
         return true;
     }
     return QDialog::event(event);

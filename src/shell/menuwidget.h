@@ -50,9 +50,9 @@ public:
     QHBoxLayout* outerLayout() const { return m_outerLayout; }
 
 protected:
-    // A change of the screen's available area (PopupPlacement) fits the
-    // page to the new area and centres the dialog again, as its show does;
-    // one the user is dragging stays under the pointer.
+    // A change of its screen's available area (PopupPlacement) fits the
+    // page to the new area and moves the dialog only as far as brings it
+    // within the area: one the user placed and that still fits stays.
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -71,7 +71,7 @@ private:
 
     // Gives the page's scroll area the page's whole size, or what the
     // available area of the screen leaves room for when that is less, and
-    // the dialog the size that needs, centred on its anchor if `centre`;
-    // where the page scrolls, it keeps its place.
-    void fitToScreen(bool centre = false);
+    // the dialog the size that needs, where it stands as far as the area
+    // lets it; where the page scrolls, it keeps its place.
+    void fitToScreen();
 };

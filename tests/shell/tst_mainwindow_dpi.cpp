@@ -11,16 +11,19 @@
 
 #include "support/layoutcheck.h"
 #include "support/programlook.h"
+#include "support/screenarea.h"
 #include "support/testenv.h"
 #include "support/windowtest.h"
 
 #include "controls/dpiscale.h"
-#include "shell/application.h"
 #include "core/settings.h"
+#include "shell/application.h"
 #include "shell/mainwindow.h"
 #include "shell/storeconversiondialog.h"
 #include "shell/winscreenshot.h"
+#include "simulator/instrumentsimulator.h"
 
+#include <QAbstractButton>
 #include <QDebug>
 #include <QDir>
 #include <QFrame>
@@ -29,10 +32,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QResource>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QResource>
-#include <QScreen>
+#include <QSignalSpy>
 #include <QTranslator>
 #include <QWindow>
 
@@ -79,11 +84,13 @@ private slots:
         for (const char* bar : {"titleFrame", "statusBar", "horToolBar", "verToolBar"}) {
             auto* frame = w.findChild<QFrame*>(QLatin1String(bar));
             QVERIFY(frame);
-            for (const QString& fault : LayoutCheck::faults(frame, &w, w.rect()) + LayoutCheck::cutTexts(frame))
+            for (const QString& fault :
+                 LayoutCheck::faults(frame, &w, w.rect()) + LayoutCheck::cutTexts(frame))
                 faults << QStringLiteral("%1: %2").arg(QLatin1String(bar), fault);
         }
         // The lamps of the top bar are drawn whole in the bar.
-        for (const char* lamp : {"u1OverIndicator", "i3OverIndicator", "avgIndicator", "freqFilterIndicator"}) {
+        for (const char* lamp :
+             {"u1OverIndicator", "i3OverIndicator", "avgIndicator", "freqFilterIndicator"}) {
             auto* w2 = w.findChild<QWidget*>(QLatin1String(lamp));
             QVERIFY(w2);
             if (!w2->parentWidget()->rect().contains(w2->geometry()))
@@ -109,7 +116,8 @@ private slots:
         faults.removeDuplicates();
         for (const QString& fault : qAsConst(faults))
             qWarning().noquote() << fault;
-        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults in the top bars").arg(faults.size())));
+        QVERIFY2(faults.isEmpty(),
+                 qPrintable(QStringLiteral("%1 faults in the top bars").arg(faults.size())));
     }
 
     // On a 1280 x 800 and a 1920 x 1080 screen, each with a 40 pixel task
@@ -122,12 +130,15 @@ private slots:
         QTest::addColumn<bool>("chinese");
         for (const bool chinese : {false, true}) {
             const char* lang = chinese ? " zh" : " en";
-            QTest::newRow(QByteArray(QByteArray("1280x800") + lang).constData()) << QRect(0, 0, 1280, 760) << chinese;
-            QTest::newRow(QByteArray(QByteArray("1920x1080") + lang).constData()) << QRect(0, 0, 1920, 1040) << chinese;
+            QTest::newRow(QByteArray(QByteArray("1280x800") + lang).constData())
+                << QRect(0, 0, 1280, 760) << chinese;
+            QTest::newRow(QByteArray(QByteArray("1920x1080") + lang).constData())
+                << QRect(0, 0, 1920, 1040) << chinese;
             QTest::newRow(QByteArray(QByteArray("1280x800 task bar on top") + lang).constData())
                 << QRect(0, 40, 1280, 760) << chinese;
             // Smaller than the form's size at 100 %.
-            QTest::newRow(QByteArray(QByteArray("1024x768") + lang).constData()) << QRect(0, 0, 1024, 728) << chinese;
+            QTest::newRow(QByteArray(QByteArray("1024x768") + lang).constData())
+                << QRect(0, 0, 1024, 728) << chinese;
         }
     }
 
@@ -147,10 +158,11 @@ private slots:
         w.fitToArea(available);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::processEvents();
-        QTRY_VERIFY2(available.contains(w.frameGeometry()),
-                     qPrintable(QStringLiteral("frame %1,%2 %3x%4")
-                                    .arg(w.frameGeometry().x()).arg(w.frameGeometry().y())
-                                    .arg(w.frameGeometry().width()).arg(w.frameGeometry().height())));
+        QTRY_VERIFY2(available.contains(w.frameGeometry()), qPrintable(QStringLiteral("frame %1,%2 %3x%4")
+                                                                           .arg(w.frameGeometry().x())
+                                                                           .arg(w.frameGeometry().y())
+                                                                           .arg(w.frameGeometry().width())
+                                                                           .arg(w.frameGeometry().height())));
         QStringList faults;
         for (const char* button : {"btnMin", "btnMax", "btnExit"}) {
             auto* b = w.findChild<QWidget*>(QLatin1String(button));
@@ -171,7 +183,6 @@ private slots:
             qWarning().noquote() << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults").arg(faults.size())));
     }
-
 
     // Where the window is shown and a screen's available area; the body
     // scrolled back to its origin.
@@ -230,8 +241,14 @@ private slots:
             if (actual != wanted)
                 faults << QStringLiteral("%1 at %2,%3 %4x%5, not %6,%7 %8x%9")
                               .arg(QLatin1String(what))
-                              .arg(actual.x()).arg(actual.y()).arg(actual.width()).arg(actual.height())
-                              .arg(wanted.x()).arg(wanted.y()).arg(wanted.width()).arg(wanted.height());
+                              .arg(actual.x())
+                              .arg(actual.y())
+                              .arg(actual.width())
+                              .arg(actual.height())
+                              .arg(wanted.x())
+                              .arg(wanted.y())
+                              .arg(wanted.width())
+                              .arg(wanted.height());
         };
         const QRect inner = w.rect().adjusted(1, 1, -1, -1);
         auto* title = w.findChild<QWidget*>(QStringLiteral("titleFrame"));
@@ -239,7 +256,8 @@ private slots:
             return {QStringLiteral("no title bar")};
         expect("title bar", rectIn(title, &w), QRect(inner.topLeft(), QSize(inner.width(), title->height())));
         const int below = inner.top() + title->height();
-        expect("scroll area", rectIn(area, &w), QRect(inner.left(), below, inner.width(), inner.bottom() + 1 - below));
+        expect("scroll area", rectIn(area, &w),
+               QRect(inner.left(), below, inner.width(), inner.bottom() + 1 - below));
         // In what scrolls: the side bar at its left, top and bottom, the
         // status bar at its top, the bars and the view area at its right,
         // the view area at its bottom.
@@ -252,7 +270,8 @@ private slots:
         const QRect status = edges("statusBar");
         expect("status bar", status, QRect(side.width(), 0, body->width() - side.width(), status.height()));
         const QRect tools = edges("horToolBar");
-        expect("tool bar", tools, QRect(side.width(), tools.y(), body->width() - side.width(), tools.height()));
+        expect("tool bar", tools,
+               QRect(side.width(), tools.y(), body->width() - side.width(), tools.height()));
         const QRect view = edges("mainViewFrame");
         expect("view area", view,
                QRect(side.width(), view.y(), body->width() - side.width(), body->height() - view.y()));
@@ -260,7 +279,10 @@ private slots:
         const QSize seen = area->viewport()->size();
         if (body->width() < seen.width() || body->height() < seen.height())
             faults << QStringLiteral("body %1x%2 within an area of %3x%4")
-                          .arg(body->width()).arg(body->height()).arg(seen.width()).arg(seen.height());
+                          .arg(body->width())
+                          .arg(body->height())
+                          .arg(seen.width())
+                          .arg(seen.height());
         return faults;
     }
 
@@ -330,9 +352,12 @@ private slots:
         QTest::addColumn<bool>("moved");
         QTest::addColumn<QRect>("before");
         QTest::addColumn<QRect>("after"); // empty: the screen's own area
-        QTest::newRow("area shrinks to 1024x768") << false << QRect(0, 0, 1920, 1040) << QRect(0, 0, 1024, 728);
-        QTest::newRow("area grows to 1920x1080") << false << QRect(0, 0, 1024, 728) << QRect(0, 0, 1920, 1040);
-        QTest::newRow("task bar moved to the top") << false << QRect(0, 0, 1280, 760) << QRect(0, 40, 1280, 760);
+        QTest::newRow("area shrinks to 1024x768")
+            << false << QRect(0, 0, 1920, 1040) << QRect(0, 0, 1024, 728);
+        QTest::newRow("area grows to 1920x1080")
+            << false << QRect(0, 0, 1024, 728) << QRect(0, 0, 1920, 1040);
+        QTest::newRow("task bar moved to the top")
+            << false << QRect(0, 0, 1280, 760) << QRect(0, 40, 1280, 760);
         QTest::newRow("1366x768 to 1280x800") << false << QRect(0, 0, 1366, 728) << QRect(0, 0, 1280, 760);
         QTest::newRow("to another screen, from a larger one") << true << QRect(0, 0, 1920, 1040) << QRect();
         QTest::newRow("to another screen, from a smaller one") << true << QRect(0, 0, 640, 440) << QRect();
@@ -359,9 +384,14 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QTRY_VERIFY2(after.contains(w.frameGeometry()),
                      qPrintable(QStringLiteral("frame %1,%2 %3x%4 outside %5,%6 %7x%8")
-                                    .arg(w.frameGeometry().x()).arg(w.frameGeometry().y())
-                                    .arg(w.frameGeometry().width()).arg(w.frameGeometry().height())
-                                    .arg(after.x()).arg(after.y()).arg(after.width()).arg(after.height())));
+                                    .arg(w.frameGeometry().x())
+                                    .arg(w.frameGeometry().y())
+                                    .arg(w.frameGeometry().width())
+                                    .arg(w.frameGeometry().height())
+                                    .arg(after.x())
+                                    .arg(after.y())
+                                    .arg(after.width())
+                                    .arg(after.height())));
         QTRY_COMPARE(w.size(), whole.boundedTo(after.size()));
         QStringList faults = frameFaults(w);
         for (const char* button : {"btnMin", "btnMax", "btnExit"}) {
@@ -390,8 +420,10 @@ private slots:
         QTest::addColumn<bool>("chinese");
         for (const bool chinese : {false, true}) {
             const char* lang = chinese ? " zh" : " en";
-            QTest::newRow(QByteArray(QByteArray("1280x800") + lang).constData()) << QRect(0, 0, 1280, 760) << chinese;
-            QTest::newRow(QByteArray(QByteArray("1920x1080") + lang).constData()) << QRect(0, 0, 1920, 1040) << chinese;
+            QTest::newRow(QByteArray(QByteArray("1280x800") + lang).constData())
+                << QRect(0, 0, 1280, 760) << chinese;
+            QTest::newRow(QByteArray(QByteArray("1920x1080") + lang).constData())
+                << QRect(0, 0, 1920, 1040) << chinese;
         }
     }
 
@@ -403,11 +435,13 @@ private slots:
             QCoreApplication::installTranslator(&m_chinese);
         MainWindow w;
         showFitted(w, available);
-        const struct {
+        const struct
+        {
             const char* label;
             const char* text;
-        } values[] = {{"integTimeLbl", "10000:00:00"}, {"integStatusLbl", "Running"}, {"storeStatusLbl", "Running"},
-                      {"storeCountLbl", "1000000"},    {"updateCountLbl", "1000000"}, {"updateRateLbl", "20s"}};
+        } values[] = {{"integTimeLbl", "10000:00:00"}, {"integStatusLbl", "Running"},
+                      {"storeStatusLbl", "Running"},   {"storeCountLbl", "1000000"},
+                      {"updateCountLbl", "1000000"},   {"updateRateLbl", "20s"}};
         for (const auto& value : values) {
             auto* label = w.findChild<QLabel*>(QLatin1String(value.label));
             QVERIFY(label);
@@ -417,15 +451,13 @@ private slots:
         auto* bar = w.findChild<QFrame*>(QStringLiteral("statusBar"));
         QVERIFY(bar);
         // The bars take the new texts' room once their layouts have run.
-        QTRY_VERIFY2(LayoutCheck::cutTexts(bar).isEmpty(), qPrintable(LayoutCheck::cutTexts(bar).join(QStringLiteral("; "))));
+        QTRY_VERIFY2(LayoutCheck::cutTexts(bar).isEmpty(),
+                     qPrintable(LayoutCheck::cutTexts(bar).join(QStringLiteral("; "))));
         const QRect shown = available.translated(-w.geometry().topLeft()) & w.rect();
         const QStringList faults = LayoutCheck::faults(bar, &w, shown);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
-    // The screenshot holds the whole window: where the body scrolls, what
-    // the window would show on a screen just large enough for it, with no
-    // scroll bar; elsewhere the window as it is.
     // The store conversion dialog grows with the text scale as the window
     // does: its title, message and bar whole, each state's text; at 100 %
     // it keeps its size.
@@ -459,20 +491,26 @@ private slots:
                 continue;
             const qreal inkBottom = label->y() + LayoutCheck::textInk(label).bottom();
             if (inkBottom > line)
-                faults << QStringLiteral("title's ink down to %1, the band's line at %2").arg(inkBottom).arg(line);
+                faults << QStringLiteral("title's ink down to %1, the band's line at %2")
+                              .arg(inkBottom)
+                              .arg(line);
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
         if (qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch()) == 96)
             QCOMPARE(dialog.size(), QSize(527, 202));
     }
 
+    // The screenshot holds the whole window, wherever it is taken: what the
+    // window shows on a screen large enough for it at this scale, with no
+    // scroll bar (a window larger than that, as it is).
     void screenshotHoldsTheWholeWindow_data() { screens_data(); }
 
     void screenshotHoldsTheWholeWindow()
     {
         QFETCH(QRect, available);
-        const QString folder = TestEnv::root() + QStringLiteral("/pictures-") +
-                               QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+        const QString folder =
+            TestEnv::root() + QStringLiteral("/pictures-") +
+            QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
         QDir(folder).removeRecursively();
         QVERIFY(QDir().mkpath(folder));
         Settings::setValue(QStringLiteral("system/imagePath"), folder);
@@ -485,8 +523,6 @@ private slots:
         QVERIFY(clock);
         auto* area = w.findChild<QScrollArea*>(QStringLiteral("bodyArea"));
         QVERIFY(area && area->widget());
-        const bool scrolls = area->widget()->width() > area->viewport()->width() ||
-                             area->widget()->height() > area->viewport()->height();
         // Scrolled away from the origin, as the user may leave it.
         area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
         area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
@@ -497,12 +533,8 @@ private slots:
         QImage saved(folder + QLatin1Char('/') + files.first(), "PNG");
         QVERIFY(!saved.isNull());
         QCOMPARE(w.size(), was);
-        if (!scrolls) {
-            QCOMPARE(saved.size(), w.size());
-            return;
-        }
         // All of the window's body: the size the window has where it is
-        // not cut.
+        // not cut, also where the area holds its bars but not all of it.
         QCOMPARE(saved.size(), whole);
         // The flash over the window goes first.
         QPointer<WinScreenShot> flash = w.findChild<WinScreenShot*>();
@@ -529,7 +561,139 @@ private slots:
             saved.save(folder + QStringLiteral("/../screenshot-saved.png"));
             drawn.save(folder + QStringLiteral("/../screenshot-whole.png"));
         }
-        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ (pictures in %2)").arg(differing).arg(TestEnv::root())));
+        QVERIFY2(
+            differing == 0,
+            qPrintable(
+                QStringLiteral("%1 pixels differ (pictures in %2)").arg(differing).arg(TestEnv::root())));
+    }
+
+    // Screen Shot with a view open (the numeric, the wave, four at once) on
+    // a screen that does not hold the window (what lies below its title bar
+    // may scroll, and is scrolled): the picture is the window as it looks,
+    // unscrolled, on a screen that holds it (2560 x 1600) at the same scale,
+    // pixel for pixel: no band of the window's black, nothing cut. The data
+    // is held, so the views draw the same frame in both; the read-outs that
+    // count the frames and the clock are left out.
+    void screenshotOfAViewIsTheWholeWindow_data()
+    {
+        QTest::addColumn<QStringList>("views"); // more than one: the multi view
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("available");
+        const QStringList multi{"numericBtn", "waveBtn", "vectorBtn", "barBtn"};
+        for (const auto& screen : {QRect(0, 0, 1024, 768), QRect(0, 0, 1280, 800), QRect(0, 0, 1366, 768)}) {
+            const QRect available = screen.adjusted(0, 0, 0, -40);
+            const QString size = QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height());
+            QTest::newRow(qPrintable(QStringLiteral("numeric, ") + size))
+                << QStringList{"numericBtn"} << screen << available;
+            QTest::newRow(qPrintable(QStringLiteral("wave, ") + size))
+                << QStringList{"waveBtn"} << screen << available;
+            QTest::newRow(qPrintable(QStringLiteral("multi, ") + size)) << multi << screen << available;
+        }
+    }
+
+    void screenshotOfAViewIsTheWholeWindow()
+    {
+        QFETCH(QStringList, views);
+        QFETCH(QRect, screen);
+        QFETCH(QRect, available);
+        const QString folder = TestEnv::root() + QStringLiteral("/pictures-") +
+                               QString::fromLatin1(QTest::currentDataTag())
+                                   .replace(QRegularExpression(QStringLiteral("[ ,]+")), QStringLiteral("_"));
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        Settings::setValue(QStringLiteral("system/imagePath"), folder);
+        InstrumentSimulator sim;
+        // A harmonics model: every view's button works.
+        sim.setModel(QStringLiteral("ZUBForlin"));
+        QVERIFY(sim.listen());
+        const ScreenArea small(screen, available);
+        QVERIFY(small.applied());
+        auto* w = new MainWindow;
+        const auto close = qScopeGuard([&] { QVERIFY(WindowTest::closeWindow(w)); });
+        w->worker()->networkDevice()->setPort(sim.port());
+        w->worker()->dataUpdater()->setPollInterval(50);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTRY_VERIFY(available.contains(w->frameGeometry()));
+        QSignalSpy data(w->worker(), &Tesmond::dataUpdated);
+        QCOMPARE(w->worker()->connectTo(QStringLiteral("127.0.0.1")), Tesmond::NetworkOpened);
+        QTRY_VERIFY_WITH_TIMEOUT(data.count() >= 2, 10000);
+        if (views.size() > 1) {
+            auto* combine = w->findChild<QAbstractButton*>(QStringLiteral("combineBtn"));
+            QVERIFY(combine);
+            QTRY_VERIFY(combine->isEnabled());
+            combine->click();
+            QVERIFY(w->isMultiMode());
+        }
+        for (const QString& name : qAsConst(views)) {
+            auto* button = w->findChild<QAbstractButton*>(name);
+            QVERIFY(button);
+            QTRY_VERIFY(button->isEnabled());
+            if (!button->isChecked())
+                button->click();
+        }
+        QCOMPARE(w->shownModuleNames().size(), views.size());
+        // Held: every frame from now on is the last one.
+        sim.setHold(true);
+        data.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(data.count() >= 3, 10000);
+        auto* area = w->findChild<QScrollArea*>(QStringLiteral("bodyArea"));
+        QVERIFY(area && area->widget());
+        // Scrolled away from the origin, as the user may leave it.
+        area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        QVERIFY(QMetaObject::invokeMethod(w, "printScreen"));
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QImage saved(folder + QLatin1Char('/') + files.first(), "PNG");
+        QVERIFY(!saved.isNull());
+        QPointer<WinScreenShot> flash = w->findChild<WinScreenShot*>();
+        QTRY_VERIFY(flash.isNull());
+
+        // The same window on a screen large enough to hold it, at the
+        // picture's size: nothing scrolls.
+        const ScreenArea large(QRect(0, 0, 2560, 1600));
+        QVERIFY(large.applied());
+        w->resize(saved.size() / w->devicePixelRatioF());
+        QTRY_COMPARE(w->size() * w->devicePixelRatioF(), saved.size());
+        QTRY_VERIFY(!area->horizontalScrollBar()->isVisible() && !area->verticalScrollBar()->isVisible());
+        data.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(data.count() >= 2, 10000);
+        QImage drawn = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        saved = saved.convertToFormat(QImage::Format_RGB32);
+        for (const char* ticking : {"dateTimeLbl", "updateCountLbl", "updateRateLbl"}) {
+            auto* label = w->findChild<QWidget*>(QLatin1String(ticking));
+            QVERIFY(label);
+            const QRect rect(label->mapTo(w, QPoint()) * w->devicePixelRatioF(),
+                             label->size() * w->devicePixelRatioF());
+            for (QImage* image : {&saved, &drawn}) {
+                QPainter painter(image);
+                painter.fillRect(rect, Qt::gray);
+            }
+        }
+        const auto black = [](const QImage& image) {
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    count += (image.pixel(x, y) & 0xffffff) == 0;
+            return count;
+        };
+        int differing = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                differing += drawn.pixel(x, y) != saved.pixel(x, y);
+        const int blackSaved = black(saved);
+        const int blackDrawn = black(drawn);
+        qDebug() << "picture" << saved.size() << "differing" << differing << "black" << blackSaved
+                 << blackDrawn;
+        if (differing > 0) {
+            saved.save(folder + QStringLiteral("-saved.png"));
+            drawn.save(folder + QStringLiteral("-whole.png"));
+        }
+        QVERIFY2(
+            differing == 0,
+            qPrintable(
+                QStringLiteral("%1 pixels differ (pictures in %2)").arg(differing).arg(TestEnv::root())));
     }
 
 private:
