@@ -20,15 +20,15 @@
 #include "ui_mainwindow.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDesktopWidget>
-#include <QMouseEvent>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
-#include <QBoxLayout>
 #include <QShowEvent>
 #include <QStyle>
 #include <QWindow>
@@ -68,10 +68,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     // Panels whose border pictures are stretched: drawn once per size. The
     // views repaint what a frame changes themselves, so the view area too
     // may hide what lies beneath it.
-    for (QWidget* panel : {static_cast<QWidget*>(ui->titleFrame), static_cast<QWidget*>(ui->verToolBar),
-                           static_cast<QWidget*>(ui->statusBar), static_cast<QWidget*>(ui->horToolBar),
-                           static_cast<QWidget*>(ui->mainViewFrame),
-                           static_cast<QWidget*>(ui->stackedWidget)})
+    for (QWidget* panel :
+         {static_cast<QWidget*>(ui->titleFrame), static_cast<QWidget*>(ui->verToolBar),
+          static_cast<QWidget*>(ui->statusBar), static_cast<QWidget*>(ui->horToolBar),
+          static_cast<QWidget*>(ui->mainViewFrame), static_cast<QWidget*>(ui->stackedWidget)})
         CachedBackground::install(panel);
 
     for (int element = 0; element < 3; ++element) {
@@ -269,10 +269,10 @@ void MainWindow::adjustSizes()
     adjustWidgetSize(ui->combineBtn, ScaleBoth);
     // The side bar's least width holds its buttons, scaled, with their margins.
     adjustWidgetSize(ui->verToolBar, ScaleWidth);
-    const QList<QWidget*> tools = {ui->startBtn,         ui->singleBtn,     ui->integStartBtn,
-                                   ui->integResetBtn,    ui->integSettingsBtn, ui->storeStartBtn,
-                                   ui->storeResetBtn,    ui->storeSettingsBtn, ui->numericBtn,
-                                   ui->waveBtn,          ui->trendBtn,      ui->vectorBtn,
+    const QList<QWidget*> tools = {ui->startBtn,      ui->singleBtn,        ui->integStartBtn,
+                                   ui->integResetBtn, ui->integSettingsBtn, ui->storeStartBtn,
+                                   ui->storeResetBtn, ui->storeSettingsBtn, ui->numericBtn,
+                                   ui->waveBtn,       ui->trendBtn,         ui->vectorBtn,
                                    ui->barBtn};
     for (QWidget* w : tools)
         adjustWidgetSize(w, ScaleBoth);
@@ -377,8 +377,9 @@ void MainWindow::fitSize(const QRect& available)
         // The form's size (scaled) where the area holds it; never less than
         // the title bar and the scroll area's least size need.
         const QSize wanted = m_scaledSize.isValid() ? m_scaledSize : size();
-        const QSize fitted =
-            wanted.boundedTo(available.size()).expandedTo(layout()->totalMinimumSize()).boundedTo(available.size());
+        const QSize fitted = wanted.boundedTo(available.size())
+                                 .expandedTo(layout()->totalMinimumSize())
+                                 .boundedTo(available.size());
         if (minimumSize() == maximumSize()) {
             // Scaled, the window's size is fixed.
             setFixedSize(fitted);
@@ -421,21 +422,27 @@ void MainWindow::refitToArea(const QRect& available)
 {
     if (!layout() || available.isEmpty())
         return;
+    const bool maximised = isMaximized();
     fitSize(available);
     // A window dragged across screens stays under the pointer: moved now,
     // it would jump away from it.
     if (g_dragging)
         return;
-    if (isMaximized() && minimumSize() != maximumSize()) {
-        // Maximised, it is the new area, all of its frame on the screen:
-        // the system need not do it (nor could it past the least size of
-        // the last fit).
-        const QRect whole(available.topLeft(), available.size().expandedTo(minimumSize()));
-        if (geometry() != whole)
-            setGeometry(whole);
+    if (!maximised) {
+        placeWithin(available);
         return;
     }
-    placeWithin(available);
+    // Maximised, it takes the new area (a scaled window, whose size is
+    // fixed, its corner of it), all of its frame on the screen: the system
+    // need not do it, nor could it past the least size of the last fit.
+    const QRect whole(available.topLeft(),
+                      available.size().boundedTo(maximumSize()).expandedTo(minimumSize()));
+    if (geometry() != whole)
+        setGeometry(whole);
+    // Sized by hand (here or by the fit), a window is no longer maximised
+    // for Qt and some platforms: it stays so, on the area.
+    if (!isMaximized())
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void MainWindow::resetStatus()
@@ -596,7 +603,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
     };
     if (exitAsked && !endingQuietly) {
         askingToExit = true;
-        const bool yes = CustomMessageBox::question(tr("Warning"), tr("Are you sure you want to exit Vantrel?"));
+        const bool yes =
+            CustomMessageBox::question(tr("Warning"), tr("Are you sure you want to exit Vantrel?"));
         askingToExit = false;
         if (!endingQuietly) {
             if (!yes) {

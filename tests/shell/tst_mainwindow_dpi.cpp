@@ -287,17 +287,18 @@ private slots:
     }
 
     // A window the user is dragging takes the new area's size but stays
-    // where it is, under the pointer; a maximised one is the system's to
-    // place and is left as it is. A drag that ends leaves the window
-    // followed as before.
-    void refitLeavesDraggedAndMaximised_data()
+    // where it is, under the pointer; a maximised one follows its screen's
+    // area: all of its frame on the smaller screen (the area itself where
+    // its size may change), whole again back on the large one. A drag that
+    // ends leaves the window followed as before.
+    void refitLeavesDraggedFollowsMaximised_data()
     {
         QTest::addColumn<bool>("maximised");
         QTest::newRow("dragged") << false;
         QTest::newRow("maximised") << true;
     }
 
-    void refitLeavesDraggedAndMaximised()
+    void refitLeavesDraggedFollowsMaximised()
     {
         QFETCH(bool, maximised);
         MainWindow w;
@@ -309,16 +310,25 @@ private slots:
         const QRect area(0, 40, 1280, 760);
         if (maximised) {
             w.showMaximized();
-            // Maximised by the platform: the screen's area.
-            QTRY_VERIFY(w.isMaximized() && w.geometry() == screen->availableGeometry());
-            const QRect geometry = w.geometry();
-            const QSize least = w.minimumSize();
-            const QSize most = w.maximumSize();
-            emit screen->availableGeometryChanged(area);
-            QCoreApplication::processEvents();
-            QCOMPARE(w.geometry(), geometry);
-            QCOMPARE(w.minimumSize(), least);
-            QCOMPARE(w.maximumSize(), most);
+            QTRY_VERIFY(w.isMaximized());
+            const bool resizable = w.minimumSize() != w.maximumSize();
+            // The screen itself changes: the platform's maximised window
+            // is its screen's area.
+            for (const QRect& next : {area, QRect(0, 0, 1024, 728), QRect(0, 0, 1920, 1040)}) {
+                const ScreenArea changed(QRect(0, 0, next.right() + 1, next.bottom() + 1 + 40), next);
+                QVERIFY(changed.applied());
+                QTRY_VERIFY2(next.contains(w.frameGeometry()),
+                             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                            .arg(w.frameGeometry().x())
+                                            .arg(w.frameGeometry().y())
+                                            .arg(w.frameGeometry().width())
+                                            .arg(w.frameGeometry().height())));
+                if (resizable)
+                    QTRY_COMPARE(w.geometry(), next);
+                else
+                    QTRY_COMPARE(w.size(), whole.boundedTo(next.size()));
+                QVERIFY(w.isMaximized());
+            }
             return;
         }
         const QPoint start = w.pos();

@@ -4,6 +4,7 @@
 #include "support/windowtest.h"
 
 #include "controls/abstractmessagebox.h"
+#include "controls/filedialog.h"
 #include "controls/popupplacement.h"
 #include "core/module.h"
 #include "core/tesmond.h"
@@ -19,14 +20,17 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
-#include <QVBoxLayout>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <vector>
 
 Q_DECLARE_METATYPE(QMargins)
 
@@ -66,6 +70,21 @@ private:
                       axis(window.center().y(), size.height(), area.top(), area.bottom()));
     }
 
+    // Where a shown pop-up whose frame is `frame` must stand once the area
+    // is `area`: where it is, as far as the area lets it (moved no further
+    // than brings it in); one larger than the area starts at its top-left
+    // corner.
+    static QPoint keptPlace(const QRect& frame, const QRect& area)
+    {
+        const auto axis = [](int at, int length, int low, int high) {
+            if (length > high - low + 1)
+                return low;
+            return qBound(low, at, high + 1 - length);
+        };
+        return QPoint(axis(frame.x(), frame.width(), area.left(), area.right()),
+                      axis(frame.y(), frame.height(), area.top(), area.bottom()));
+    }
+
     static QString describe(const QRect& r)
     {
         return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
@@ -83,7 +102,8 @@ private:
         w.resize(size);
         if (!QTest::qWaitFor([&] { return w.size() == size; }, 10000))
             return false;
-        const QPoint middle(area.x() + area.width() * centre.x() / 8, area.y() + area.height() * centre.y() / 8);
+        const QPoint middle(area.x() + area.width() * centre.x() / 8,
+                            area.y() + area.height() * centre.y() / 8);
         w.move(middle - QPoint(w.frameGeometry().width() / 2, w.frameGeometry().height() / 2));
         return QTest::qWaitFor([&] { return (w.frameGeometry().center() - middle).manhattanLength() <= 2; },
                                10000);
@@ -259,12 +279,15 @@ private slots:
         auto settled = [&] {
             const QSize shown = port->size();
             const bool cut = shown.width() < grownSize.width() || shown.height() < grownSize.height();
-            return seenWhole() && page->size() == grownSize && cut == scrolls && (scrolls || shown == grownSize);
+            return seenWhole() && page->size() == grownSize && cut == scrolls &&
+                   (scrolls || shown == grownSize);
         };
         QTRY_VERIFY(settled());
         // What lies beyond the viewport is reached by scrolling.
-        QCOMPARE(dialog.scrollArea()->verticalScrollBar()->maximum(), qMax(0, grownSize.height() - port->height()));
-        QCOMPARE(dialog.scrollArea()->horizontalScrollBar()->maximum(), qMax(0, grownSize.width() - port->width()));
+        QCOMPARE(dialog.scrollArea()->verticalScrollBar()->maximum(),
+                 qMax(0, grownSize.height() - port->height()));
+        QCOMPARE(dialog.scrollArea()->horizontalScrollBar()->maximum(),
+                 qMax(0, grownSize.width() - port->width()));
     }
 
     // A page has its whole preferred size, whatever the form's own size
@@ -313,7 +336,8 @@ private slots:
         QTRY_COMPARE(page->size(), preferred);
         QTRY_VERIFY(PopupPlacement::availableArea(&dialog).contains(dialog.frameGeometry()));
         if (scrolls)
-            QCOMPARE(dialog.scrollArea()->verticalScrollBar()->maximum(), preferred.height() - port->height());
+            QCOMPARE(dialog.scrollArea()->verticalScrollBar()->maximum(),
+                     preferred.height() - port->height());
         else
             QCOMPARE(port->size(), preferred);
         // Whatever the screen leaves room for, the dialog is just what its
@@ -329,7 +353,8 @@ private slots:
         QTest::addColumn<QRect>("available");
         QTest::addColumn<QPoint>("topLeft");
         const QRect screen(0, 0, 1000, 800);
-        QTest::newRow("centred") << QSize(200, 100) << QRect(100, 100, 600, 400) << screen << QPoint(300, 250);
+        QTest::newRow("centred") << QSize(200, 100) << QRect(100, 100, 600, 400) << screen
+                                 << QPoint(300, 250);
         QTest::newRow("kept off the right and bottom edges")
             << QSize(200, 100) << QRect(700, 500, 600, 400) << screen << QPoint(800, 650);
         QTest::newRow("kept off the left and top edges")
@@ -388,13 +413,19 @@ private slots:
         });
         emit w.worker()->showSettingsWidget(page);
         QVERIFY(!first.isEmpty());
-        QVERIFY2(area.contains(first), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(first.x()).arg(first.y())
-                                                       .arg(first.width()).arg(first.height())));
+        QVERIFY2(area.contains(first), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                      .arg(first.x())
+                                                      .arg(first.y())
+                                                      .arg(first.width())
+                                                      .arg(first.height())));
         if (offset.isNull())
             QVERIFY((first.center() - w.frameGeometry().center()).manhattanLength() <= 2);
         QVERIFY(grown.width() >= area.width() * 3 / 4);
-        QVERIFY2(area.contains(grown), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(grown.x()).arg(grown.y())
-                                                       .arg(grown.width()).arg(grown.height())));
+        QVERIFY2(area.contains(grown), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                      .arg(grown.x())
+                                                      .arg(grown.y())
+                                                      .arg(grown.width())
+                                                      .arg(grown.height())));
         WindowTest::end();
     }
 
@@ -414,10 +445,11 @@ private slots:
         {
             const char* name;
             bool view;
-        } modules[] = {{ModuleName::Numeric, true},      {ModuleName::Wave, true},  {ModuleName::Trend, true},
-                       {ModuleName::Vector, true},       {ModuleName::Bar, true},   {ModuleName::Integ, false},
-                       {ModuleName::Store, false},       {ModuleName::Range, false}, {ModuleName::SysSettings, false},
-                       {ModuleName::Help, false}};
+        } modules[] = {{ModuleName::Numeric, true},      {ModuleName::Wave, true},
+                       {ModuleName::Trend, true},        {ModuleName::Vector, true},
+                       {ModuleName::Bar, true},          {ModuleName::Integ, false},
+                       {ModuleName::Store, false},       {ModuleName::Range, false},
+                       {ModuleName::SysSettings, false}, {ModuleName::Help, false}};
         for (const auto& m : modules) {
             QTest::addRow("%s, window up left", m.name) << m.name << m.view << QPoint(3, 3) << QSize(0, 0);
             QTest::addRow("%s, larger window down right", m.name)
@@ -457,7 +489,8 @@ private slots:
             if (view) {
                 QWidget* main = m->mainWidget();
                 QVERIFY(main);
-                QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), main->mapToGlobal(QPoint(5, 5)));
+                QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                        main->mapToGlobal(QPoint(5, 5)));
                 QCoreApplication::sendEvent(main, &click);
             } else {
                 emit w.worker()->showSettingsWidget(page);
@@ -466,8 +499,10 @@ private slots:
                                       .arg(opening)
                                       .arg(describe(shown), describe(w.frameGeometry()), describe(area));
             QVERIFY2(!shown.isEmpty(), qPrintable(where));
-            QVERIFY2((shown.topLeft() - expectedPlace(shown.size(), w.frameGeometry(), area)).manhattanLength() <= 2,
-                     qPrintable(where));
+            QVERIFY2(
+                (shown.topLeft() - expectedPlace(shown.size(), w.frameGeometry(), area)).manhattanLength() <=
+                    2,
+                qPrintable(where));
             QVERIFY(!w.settingsPopup()->isVisible());
         }
         WindowTest::end();
@@ -501,8 +536,10 @@ private slots:
         });
         QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("btnExit")), Qt::LeftButton);
         QCOMPARE(text, QStringLiteral("Are you sure you want to exit Vantrel?"));
-        const QString where = describe(shown) + QStringLiteral(" for the window at ") + describe(w.frameGeometry());
-        QVERIFY2((shown.topLeft() - expectedPlace(shown.size(), w.frameGeometry(), area)).manhattanLength() <= 2,
+        const QString where =
+            describe(shown) + QStringLiteral(" for the window at ") + describe(w.frameGeometry());
+        QVERIFY2((shown.topLeft() - expectedPlace(shown.size(), w.frameGeometry(), area)).manhattanLength() <=
+                     2,
                  qPrintable(where));
         QVERIFY(w.isVisible());
         WindowTest::end();
@@ -510,8 +547,8 @@ private slots:
 
     // A pop-up open while the screen's available area changes (another
     // resolution, a panel shown) follows it, as the window does: after each
-    // change it lies within the new area, centred on the window as far as
-    // the area lets it, and a page the area has no room for scrolls.
+    // change it lies within the new area, moved no further than that needs,
+    // and a page the area has no room for scrolls.
     void openPopupFollowsTheScreen_data()
     {
         QTest::addColumn<bool>("box");
@@ -543,6 +580,7 @@ private slots:
         int looked = 0;
         const auto follow = [&](QWidget* popup) {
             for (const auto& screen : {panelled(1280, 800), panelled(1024, 768)}) {
+                const QRect before = popup->frameGeometry();
                 const ScreenArea changed(screen.first, screen.second);
                 if (!changed.applied()) {
                     faults << QStringLiteral("screen not changed");
@@ -552,8 +590,7 @@ private slots:
                 const auto placed = [&] {
                     const QRect shown = popup->frameGeometry();
                     return area.contains(w.frameGeometry()) && area.contains(shown) &&
-                           (shown.topLeft() - expectedPlace(shown.size(), w.frameGeometry(), area))
-                                   .manhattanLength() <= 2;
+                           shown.topLeft() == keptPlace(QRect(before.topLeft(), shown.size()), area);
                 };
                 if (!QTest::qWaitFor(placed, 10000)) {
                     faults << QStringLiteral("%1 for the window at %2 on %3")
@@ -571,7 +608,10 @@ private slots:
                 const int hidden = page->height() - menu->scrollArea()->viewport()->height();
                 if (page->height() < page->minimumHeight() || hidden <= 0 || bar->maximum() != hidden)
                     faults << QStringLiteral("page %1 high, %2 of it hidden, scrolls by %3 on %4")
-                                  .arg(page->height()).arg(hidden).arg(bar->maximum()).arg(describe(area));
+                                  .arg(page->height())
+                                  .arg(hidden)
+                                  .arg(bar->maximum())
+                                  .arg(describe(area));
             }
         };
         if (box) {
@@ -599,6 +639,127 @@ private slots:
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
         QCOMPARE(looked, 2);
+        WindowTest::end();
+    }
+
+    // A pop-up the user moved stays where it is across changes of the
+    // screen's available area while all of it is still within the area: a
+    // panel appearing at the bottom and going again, and a change on
+    // another screen (told here by this screen's signal with its area as it
+    // was). One that a smaller screen leaves partly off the area is moved
+    // only as far as brings it in. The framed Help page and the directory
+    // chooser alike; the window the user has not moved.
+    void placedPopupStaysWhereItFits_data()
+    {
+        QTest::addColumn<bool>("fileDialog");
+        QTest::addColumn<QPoint>("placed");
+        // One change after another: the screen and its available area; an
+        // empty screen is a change on another screen.
+        QTest::addColumn<QList<QPair<QRect, QRect>>>("changes");
+        const QRect large(0, 0, 1920, 1080);
+        const QList<QPair<QRect, QRect>> panel{{large, QRect(0, 0, 1920, 1040)}, {large, large}};
+        const QList<QPair<QRect, QRect>> elsewhere{{QRect(), QRect()}, {QRect(), QRect()}};
+        const QList<QPair<QRect, QRect>> shrunk{{QRect(0, 0, 1024, 768), QRect(0, 0, 1024, 728)}};
+        for (const bool file : {false, true}) {
+            const QString kind = file ? QStringLiteral("file dialog") : QStringLiteral("Help");
+            const QPoint placed = file ? QPoint(1201, 520) : QPoint(924, 388);
+            QTest::newRow(qPrintable(kind + QStringLiteral(", panel appears and goes")))
+                << file << placed << panel;
+            QTest::newRow(qPrintable(kind + QStringLiteral(", change on another screen")))
+                << file << placed << elsewhere;
+            QTest::newRow(qPrintable(kind + QStringLiteral(", off a shrunken screen")))
+                << file << placed << shrunk;
+            QTest::newRow(qPrintable(kind + QStringLiteral(", top left, off a shrunken screen")))
+                << file << QPoint(-300, -200) << shrunk;
+        }
+    }
+
+    void placedPopupStaysWhereItFits()
+    {
+        QFETCH(bool, fileDialog);
+        QFETCH(QPoint, placed);
+        using Changes = QList<QPair<QRect, QRect>>;
+        QFETCH(Changes, changes);
+        WindowTest::begin(-1);
+        const ScreenArea start(QRect(0, 0, 1920, 1080));
+        QVERIFY(start.applied());
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        struct Counter : QObject
+        {
+            int refits = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                refits += event->type() == PopupPlacement::areaChangeEvent();
+                return false;
+            }
+        } counter;
+        QStringList faults;
+        int looked = 0;
+        const auto follow = [&](QWidget* popup) {
+            popup->move(placed);
+            if (!QTest::qWaitFor([&] { return popup->frameGeometry().topLeft() == placed; }, 10000)) {
+                faults << QStringLiteral("not moved to the place");
+                return;
+            }
+            popup->installEventFilter(&counter);
+            QScreen* screen = QGuiApplication::primaryScreen();
+            std::vector<std::unique_ptr<ScreenArea>> kept;
+            for (const auto& change : changes) {
+                const QRect before = popup->frameGeometry();
+                const int refits = counter.refits;
+                if (change.first.isEmpty()) {
+                    emit screen->availableGeometryChanged(screen->availableGeometry());
+                } else {
+                    kept.push_back(std::make_unique<ScreenArea>(change.first, change.second));
+                    if (!kept.back()->applied()) {
+                        faults << QStringLiteral("screen not changed");
+                        break;
+                    }
+                }
+                const QRect area = screen->availableGeometry();
+                if (!QTest::qWaitFor([&] { return counter.refits > refits; }, 10000)) {
+                    faults << QStringLiteral("no refit");
+                    break;
+                }
+                QCoreApplication::processEvents();
+                const QRect shown = popup->frameGeometry();
+                const QPoint wanted = keptPlace(QRect(before.topLeft(), shown.size()), area);
+                if (shown.topLeft() != wanted || !area.contains(shown))
+                    faults << QStringLiteral("%1 from %2 on %3, not at %4,%5")
+                                  .arg(describe(shown), describe(before), describe(area))
+                                  .arg(wanted.x())
+                                  .arg(wanted.y());
+                ++looked;
+            }
+            popup->removeEventFilter(&counter);
+            // Back as it was, newest first.
+            while (!kept.empty())
+                kept.pop_back();
+        };
+        if (fileDialog) {
+            FileDialog dialog(&w);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            follow(&dialog);
+        } else {
+            QObject firstTurn;
+            QTimer::singleShot(0, &firstTurn, [&] {
+                MenuWidget* popup = w.settingsPopup();
+                if (popup && QTest::qWaitForWindowExposed(popup))
+                    follow(popup);
+                if (popup)
+                    popup->reject();
+            });
+            auto* help = w.findChild<QPushButton*>(QStringLiteral("helpBtn"));
+            QVERIFY(help && help->isEnabled());
+            help->click();
+            QVERIFY(w.settingsPopup());
+            QCOMPARE(w.settingsPopup()->windowTitle(), QStringLiteral("Help"));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        QCOMPARE(looked, changes.size());
         WindowTest::end();
     }
 
@@ -657,12 +818,12 @@ private slots:
             const int scrolled = bar->value();
             popup->installEventFilter(&counter);
             {
+                const QRect before = popup->frameGeometry();
                 const ScreenArea changed(screen, available);
                 const auto placed = [&] {
                     const QRect shown = popup->frameGeometry();
                     return counter.refits == 1 && available.contains(shown) &&
-                           (shown.topLeft() - expectedPlace(shown.size(), w.frameGeometry(), available))
-                                   .manhattanLength() <= 2;
+                           shown.topLeft() == keptPlace(QRect(before.topLeft(), shown.size()), available);
                 };
                 const bool settled = QTest::qWaitFor(placed, 10000);
                 // Any later geometry event counts too.
