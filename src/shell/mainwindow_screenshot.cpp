@@ -15,7 +15,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollArea>
-#include <QScrollBar>
 
 namespace {
 
@@ -133,15 +132,9 @@ QPixmap MainWindow::wholePicture()
     ui->titleFrame->setGeometry(title.adjusted(0, 0, whole.width() - width(), 0));
     ui->titleFrame->render(&painter, title.topLeft());
     ui->titleFrame->setGeometry(title);
-    // The body unscrolled (a view draws what lies below it where it stands
-    // in the window), drawn at that size once what it holds has followed,
-    // then given back the size and place the scroll area gave it (which,
-    // watching the body, would put its own size back at once).
-    QScrollBar* across = bodyArea->horizontalScrollBar();
-    QScrollBar* down = bodyArea->verticalScrollBar();
-    const QPoint scrolled(across->value(), down->value());
-    across->setValue(across->minimum());
-    down->setValue(down->minimum());
+    // The body drawn at that size once what it holds has followed, then
+    // given back the size the scroll area gave it (which, watching the
+    // body, would put its own back at once).
     body->removeEventFilter(bodyArea);
     body->resize(full);
     settleLayouts(body);
@@ -149,8 +142,6 @@ QPixmap MainWindow::wholePicture()
     body->resize(shown);
     settleLayouts(body);
     body->installEventFilter(bodyArea);
-    across->setValue(scrolled.x());
-    down->setValue(scrolled.y());
     return picture;
 }
 
