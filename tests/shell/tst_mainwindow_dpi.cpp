@@ -196,6 +196,22 @@ private slots:
         QTRY_VERIFY(available.contains(w.frameGeometry()));
     }
 
+    // Whether the saved picture is the window as drawn, pixel for pixel;
+    // where not, both are kept beside `folder` (-saved.png, -whole.png).
+    static bool samePictures(const QImage& saved, const QImage& drawn, const QString& folder)
+    {
+        int differing = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                differing += drawn.pixel(x, y) != saved.pixel(x, y);
+        if (differing == 0)
+            return true;
+        qWarning() << differing << "pixels differ";
+        saved.save(folder + QStringLiteral("-saved.png"));
+        drawn.save(folder + QStringLiteral("-whole.png"));
+        return false;
+    }
+
     static QRect rectIn(const QWidget* w, const QWidget* window)
     {
         return QRect(w->mapTo(window, QPoint()), w->size());
@@ -563,18 +579,7 @@ private slots:
             QPainter painter(image);
             painter.fillRect(ticking, Qt::gray);
         }
-        int differing = 0;
-        for (int y = 0; y < drawn.height(); ++y)
-            for (int x = 0; x < drawn.width(); ++x)
-                differing += drawn.pixel(x, y) != saved.pixel(x, y);
-        if (differing > 0) {
-            saved.save(folder + QStringLiteral("/../screenshot-saved.png"));
-            drawn.save(folder + QStringLiteral("/../screenshot-whole.png"));
-        }
-        QVERIFY2(
-            differing == 0,
-            qPrintable(
-                QStringLiteral("%1 pixels differ (pictures in %2)").arg(differing).arg(TestEnv::root())));
+        QVERIFY2(samePictures(saved, drawn, folder), qPrintable(folder));
     }
 
     // Screen Shot with a view open (the numeric, the wave, four at once) on
@@ -681,29 +686,7 @@ private slots:
                 painter.fillRect(rect, Qt::gray);
             }
         }
-        const auto black = [](const QImage& image) {
-            int count = 0;
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < image.width(); ++x)
-                    count += (image.pixel(x, y) & 0xffffff) == 0;
-            return count;
-        };
-        int differing = 0;
-        for (int y = 0; y < drawn.height(); ++y)
-            for (int x = 0; x < drawn.width(); ++x)
-                differing += drawn.pixel(x, y) != saved.pixel(x, y);
-        const int blackSaved = black(saved);
-        const int blackDrawn = black(drawn);
-        qDebug() << "picture" << saved.size() << "differing" << differing << "black" << blackSaved
-                 << blackDrawn;
-        if (differing > 0) {
-            saved.save(folder + QStringLiteral("-saved.png"));
-            drawn.save(folder + QStringLiteral("-whole.png"));
-        }
-        QVERIFY2(
-            differing == 0,
-            qPrintable(
-                QStringLiteral("%1 pixels differ (pictures in %2)").arg(differing).arg(TestEnv::root())));
+        QVERIFY2(samePictures(saved, drawn, folder), qPrintable(folder));
     }
 
 private:

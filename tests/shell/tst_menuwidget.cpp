@@ -744,19 +744,17 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
             follow(&dialog);
         } else {
-            QObject firstTurn;
-            QTimer::singleShot(0, &firstTurn, [&] {
-                MenuWidget* popup = w.settingsPopup();
-                if (popup && QTest::qWaitForWindowExposed(popup))
-                    follow(popup);
-                if (popup)
-                    popup->reject();
-            });
             auto* help = w.findChild<QPushButton*>(QStringLiteral("helpBtn"));
             QVERIFY(help && help->isEnabled());
-            help->click();
-            QVERIFY(w.settingsPopup());
-            QCOMPARE(w.settingsPopup()->windowTitle(), QStringLiteral("Help"));
+            QString title;
+            QVERIFY(WindowTest::inSettingsPopup(
+                &w, [help] { help->click(); },
+                [&](MenuWidget* popup) {
+                    title = popup->windowTitle();
+                    if (QTest::qWaitForWindowExposed(popup))
+                        follow(popup);
+                }));
+            QCOMPARE(title, QStringLiteral("Help"));
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
         QCOMPARE(looked, changes.size());
