@@ -1,24 +1,15 @@
-#include "files/ftp.h"
-#include "files/ftpdownloadhelper.h"
 #include "shell/application.h"
-#include "shell/mainwindow.h"
+#include "shell/programrun.h"
 #include "shell/quitsignals.h"
-#include "shell/singleinstance.h"
-#include "store/store.h"
-
-#include <cstdio>
-#include <memory>
 
 int main(int argc, char** argv)
 {
-    // Held while the program is there for the user: a second copy finds it
-    // taken and leaves without a window or a log line, saying why on the
-    // terminal only.
-    auto instance = std::make_unique<SingleInstance>(QStringLiteral("Malvorn"));
-    if (!instance->acquire()) {
-        std::fprintf(stderr, "tesmond: %s\n", instance->problem().toLocal8Bit().constData());
+    // A second copy while this one has its window leaves without a window
+    // or a log line, saying why on the terminal only; one while this one
+    // ends waits for it.
+    ProgramRun run;
+    if (!run.begin())
         return -1;
-    }
     Application::skipUnusedOpenGl();
     int result = 0;
     QString programLog;
@@ -34,24 +25,8 @@ int main(int argc, char** argv)
         QuitSignals quitSignals([&app] { app.closeMainWindow(); });
         result = app.exec();
         programLog = Application::logFilePath();
-        // However the event loop ended: no download goes on.
-        Ftp::abandonEveryDownload();
-        // A PC log closed with the window writes its last rows and closes
-        // its file on its own thread; its boxes are said no more.
-        Store::letGoOfLogs();
-        Application::closeLog();
+        run.leaveEventLoop();
     }
-    // The windows are gone and the program's settings written: a new start
-    // may begin while a slow disk or share still holds a log's last rows or
-    // what a download left there, which their threads write or remove once
-    // the disk answers, or a conversion's look at a name; the process ends
-    // after them.
-    // A stopped download's clean-up takes its folders only while the lock
-    // is held (a short while at most): no other start can use them then.
-    FtpDownloadHelper::waitForCleanUps();
-    instance.reset();
-    QuitSignals::waitForLogs(programLog);
-    FtpDownloadHelper::waitForDisks();
-    MainWindow::waitForConversions();
+    run.end(programLog);
     return result;
 }
