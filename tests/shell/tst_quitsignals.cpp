@@ -1,4 +1,5 @@
 #include "support/childprocess.h"
+#include "support/deafinstrument.h"
 #include "support/testenv.h"
 #include "support/windowtest.h"
 #include "support/writeseam.h"
@@ -26,6 +27,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <thread>
 
 // The program's end under the signals by which the system or the user ends
@@ -157,6 +159,62 @@ private slots:
         // Only the box the row opened, no word of the end.
         const int opened = open == "message box" || open == "exit question" ? 1 : 0;
         QCOMPARE(AbstractMessageBox::shownBoxes().size(), opened);
+    }
+
+    // A quit signal while the window connects to an instrument that does
+    // not answer (its connection neither made nor refused): the attempt is
+    // given up, not waited out, and tried no more; the program's event loop
+    // ends within a moment, without spinning, and no box is said.
+    void aQuitSignalWhileConnectingEndsAtOnce_data()
+    {
+        QTest::addColumn<QString>("signal");
+        QTest::newRow("SIGTERM") << "SIGTERM";
+        QTest::newRow("SIGINT") << "SIGINT";
+    }
+
+    void aQuitSignalWhileConnectingEndsAtOnce()
+    {
+        QFETCH(QString, signal);
+        const auto cpuMs = [] {
+            timespec t = {};
+            ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+            return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+        };
+        DeafInstrument deaf;
+        QVERIFY(deaf.listen());
+        m_window = new MainWindow;
+        QVERIFY(WindowTest::showAimedAt(m_window, deaf.port()));
+        MainWindow* window = m_window;
+        QuitSignals quitSignals([window] { window->endQuietly(); });
+        AbstractMessageBox::setResponder([](AbstractMessageBox*) {});
+        AbstractMessageBox::clearShownBoxes();
+        bool connecting = false;
+        int result = -1;
+        QTimer::singleShot(0, m_window, [&] {
+            connecting = true;
+            result = m_window->worker()->connectTo(QStringLiteral("127.0.0.1"));
+            connecting = false;
+        });
+        // The signal while the attempt waits for the instrument.
+        QElapsedTimer sinceSignal;
+        qint64 cpuAtSignal = 0;
+        QTimer::singleShot(500, [&] {
+            QVERIFY(connecting);
+            cpuAtSignal = cpuMs();
+            sinceSignal.start();
+            ::raise(signalNamed(signal));
+        });
+        const int rc = QCoreApplication::exec();
+        const qint64 took = sinceSignal.isValid() ? sinceSignal.elapsed() : -1;
+        const qint64 cpu = cpuMs() - cpuAtSignal;
+        QVERIFY2(took >= 0, "the signal was never sent");
+        QCOMPARE(rc, 0);
+        QVERIFY(!connecting);
+        QCOMPARE(result, int(Tesmond::Abandoned));
+        QVERIFY2(took < 3000, qPrintable(QStringLiteral("the end took %1 ms").arg(took)));
+        QVERIFY2(cpu < 1000, qPrintable(QStringLiteral("the end used %1 ms of processor time").arg(cpu)));
+        QVERIFY(!m_window->isVisible());
+        QVERIFY(AbstractMessageBox::shownBoxes().isEmpty());
     }
 
     // The real program, idle and not connected: each quit signal, and two
