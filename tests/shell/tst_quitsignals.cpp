@@ -210,9 +210,9 @@ private slots:
         QVERIFY2(took >= 0, "the signal was never sent");
         QCOMPARE(rc, 0);
         QVERIFY(!connecting);
-        QCOMPARE(result, int(Tesmond::Abandoned));
         QVERIFY2(took < 3000, qPrintable(QStringLiteral("the end took %1 ms").arg(took)));
         QVERIFY2(cpu < 1000, qPrintable(QStringLiteral("the end used %1 ms of processor time").arg(cpu)));
+        QCOMPARE(result, int(Tesmond::Abandoned));
         QVERIFY(!m_window->isVisible());
         QVERIFY(AbstractMessageBox::shownBoxes().isEmpty());
     }
