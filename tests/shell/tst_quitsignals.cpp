@@ -12,6 +12,7 @@
 #include "link/networkpadevice.h"
 #include "shell/application.h"
 #include "shell/mainwindow.h"
+#include "shell/programrun.h"
 #include "shell/quitsignals.h"
 #include "simulator/instrumentsimulator.h"
 #include "store/store.h"
@@ -377,7 +378,8 @@ namespace {
 // The child of theEndKeepsTheLogsRowsUnderASignal: a PC log in `folder`
 // whose writes are held once its file is there with its head, rows handed
 // to it, then the program's end as main() runs it (the event loop ended
-// by the quit signal as by the window's quiet end). The writes go on once
+// by the quit signal as by the window's quiet end), through the same steps
+// as main() (ProgramRun). The writes go on once
 // the file "release" beside the folder exists.
 int endWithAHeldLog(int argc, char** argv)
 {
@@ -408,17 +410,20 @@ int endWithAHeldLog(int argc, char** argv)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         WriteSeam::release();
     }).detach();
+    ProgramRun run;
+    if (!run.begin())
+        return 4;
     int result = 0;
     {
         QuitSignals quitSignals([] { QCoreApplication::exit(0); });
         std::printf("counted %d\nready\n", counted);
         std::fflush(stdout);
         result = app.exec();
+        run.leaveEventLoop();
     }
-    Store::letGoOfLogs();
     std::fprintf(stderr, "ending\n");
     std::fflush(stderr);
-    QuitSignals::waitForLogs(programLog);
+    run.end(programLog);
     return result;
 }
 
