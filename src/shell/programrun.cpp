@@ -30,6 +30,34 @@ ProgramRun::ProgramRun(const QString& lockName)
 
 ProgramRun::~ProgramRun() = default;
 
+int ProgramRun::main(int argc, char** argv, const std::function<void()>& started)
+{
+    ProgramRun run;
+    if (!run.begin())
+        return -1;
+    Application::skipUnusedOpenGl();
+    int result = 0;
+    QString programLog;
+    {
+        Application app(argc, argv);
+        QCoreApplication::setOrganizationName(QStringLiteral("PA"));
+        QCoreApplication::setApplicationName(QStringLiteral("Tesmond"));
+        app.init();
+        // Ended from outside (a logout, a shutdown, a kill, Ctrl+C): as
+        // the user's close of the window, without a word.
+        // They stay caught after the event loop: the end keeps its promise
+        // to the logs under a signal too, and says a long wait.
+        QuitSignals quitSignals([&app] { app.closeMainWindow(); });
+        if (started)
+            started();
+        result = app.exec();
+        programLog = Application::logFilePath();
+        run.leaveEventLoop();
+    }
+    run.end(programLog);
+    return result;
+}
+
 QString ProgramRun::windowLockPath() const
 {
     return SingleInstance(m_name).lockPath();

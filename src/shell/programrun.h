@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class SingleInstance;
@@ -20,6 +21,12 @@ class ProgramRun
 public:
     explicit ProgramRun(const QString& lockName = QStringLiteral("Malvorn"));
     ~ProgramRun();
+
+    // The program's main(): begin(), the application with its window and
+    // the quit signals caught, its event loop, leaveEventLoop() and end().
+    // `started` runs once the window is there, before the event loop (a
+    // test gives the program something to do when the end comes).
+    static int main(int argc, char** argv, const std::function<void()>& started = {});
 
     // Before the application object: takes the window lock, then the
     // process lock, waiting for an earlier start's end. False when this

@@ -20,8 +20,8 @@
 #include <cstdio>
 #include <thread>
 
-// The program's run and end as main() runs them (ProgramRun), in a child
-// process that holds one of the end's waits on a share gone quiet (the
+// The program as main() runs it (ProgramRun::main), in a child process
+// that holds one of the end's waits on a share gone quiet (the
 // seam holds every call below a folder until the file "release" beside it
 // exists): what the end says under a quit signal, and what a new start of
 // the real program does meanwhile.
@@ -55,6 +55,7 @@ class TestProgramEnd : public QObject
         env.insert(QStringLiteral("TESMOND_END_CHILD"), mode);
         env.insert(QStringLiteral("TESMOND_END_PLACE"), place);
         child.process.setProcessEnvironment(env);
+        child.process.setWorkingDirectory(TestEnv::binaryDir());
         child.process.start(QCoreApplication::applicationFilePath(), QStringList());
         return child.process.waitForStarted() &&
                QTest::qWaitFor([&] { return child.read(), child.out.contains("ready"); }, 20000);
@@ -73,6 +74,15 @@ class TestProgramEnd : public QObject
     {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+    }
+
+    // The program's log (in the sandbox's settings folder): every start
+    // writes there, the children too.
+    static QString programLog() { return TestEnv::settingsDir() + QStringLiteral("/PA/Tesmond.log"); }
+    // The starts that got their window so far, by the program's log.
+    static int windows()
+    {
+        return fileText(programLog()).count(QStringLiteral("the quit signals are caught"));
     }
 
     static bool release(const QString& place)
@@ -113,6 +123,7 @@ private slots:
         QTemporaryDir place(TestEnv::root() + QStringLiteral("/end-XXXXXX"));
         waiting = waiting.arg(place.path());
         ended = ended.arg(place.path());
+        QFile::remove(programLog());
         Child child;
         QVERIFY(startChild(child, mode, place.path()));
         QCOMPARE(::kill(child.process.processId(), SIGTERM), 0);
@@ -129,7 +140,7 @@ private slots:
         QCOMPARE(child.process.exitCode(), 0);
         QVERIFY2(QString::fromLocal8Bit(child.err).contains(QStringLiteral("tesmond: ") + ended),
                  child.err.constData());
-        const QString logged = fileText(place.path() + QStringLiteral("/Tesmond.log"));
+        const QString logged = fileText(programLog());
         QVERIFY2(logged.contains(waiting) && logged.contains(ended), qPrintable(logged));
     }
 
@@ -154,13 +165,14 @@ private slots:
         QFETCH(bool, ending);
         QFETCH(QString, outcome);
         TestEnv::clearSettings();
+        QFile::remove(programLog());
         QTemporaryDir place(TestEnv::root() + QStringLiteral("/end-XXXXXX"));
         Child first;
         QVERIFY(startChild(first, mode, place.path()));
         if (ending) {
             QCOMPARE(::kill(first.process.processId(), SIGTERM), 0);
-            // The window has gone, the end has begun.
-            QTRY_VERIFY_WITH_TIMEOUT((first.read(), first.out.contains("ending")), 10000);
+            // The window has gone (its lock with it), the end has begun.
+            QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(ProgramRun().windowLockPath()), 10000);
             // Past the clean-ups the process lock is let go (its file
             // goes); a clean-up held keeps it.
             const QString processLock = ProgramRun().processLockPath();
@@ -169,9 +181,8 @@ private slots:
             else
                 QVERIFY(QFile::exists(processLock));
         }
-        const QString log = TestEnv::settingsDir() + QStringLiteral("/PA/Tesmond.log");
-        QFile::remove(log);
-        const auto hasWindow = [&] { return fileText(log).contains("the quit signals are caught"); };
+        QCOMPARE(windows(), 1);
+        const auto hasWindow = [] { return windows() == 2; };
         HelperProcess second;
         second.start(TestEnv::binaryDir() + QStringLiteral("/tesmond"), QStringList());
         QVERIFY(second.waitForStarted());
@@ -214,39 +225,31 @@ private slots:
 
 namespace {
 
-// The child: the program's run as main() runs it, with one of the end's
-// waits held on a share gone quiet ("share" in the place) until the file
-// "release" beside it exists, and its log in the place.
+// The child: the program as main() runs it, that holds one of the end's
+// waits on a share gone quiet ("share" in the place) until the file
+// "release" beside it exists.
 int childRun(int argc, char** argv)
 {
     const QString mode = qEnvironmentVariable("TESMOND_END_CHILD");
     const QString place = qEnvironmentVariable("TESMOND_END_PLACE");
     const QString share = place + QStringLiteral("/share");
-    ProgramRun run;
-    if (!run.begin())
-        return -1;
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        QCoreApplication::setOrganizationName(QStringLiteral("PA"));
-        QCoreApplication::setApplicationName(QStringLiteral("Tesmond"));
+    QTimer* ready = nullptr;
+    const int result = ProgramRun::main(argc, argv, [&] {
         QDir().mkpath(share);
-        std::unique_ptr<MainWindow> window;
         if (mode == QLatin1String("conversion")) {
             // The CSV is there already; the share stops answering at the
             // conversion's look at its name, and the program is ended then
             // (the look is left to end on its own).
-            Application::registerBundle(TestEnv::binaryDir());
             const QString kvt = place + QStringLiteral("/a.kvt");
             SimKvt(SimKvtShape()).save(kvt);
             QFile csv(share + QStringLiteral("/a.csv"));
             if (!csv.open(QIODevice::WriteOnly) || csv.write("old\n") != 4)
-                return 3;
+                std::exit(3);
             csv.close();
             HoldSeam::holdBelow(share);
-            window = std::make_unique<MainWindow>();
-            QTimer::singleShot(0, window.get(),
-                               [&window, kvt, share] { window->kvtToCsv(QStringList{kvt}, share, false); });
+            MainWindow* window = Application::instance()->mainWindow;
+            QTimer::singleShot(0, window,
+                               [window, kvt, share] { window->kvtToCsv(QStringList{kvt}, share, false); });
         } else {
             // A download's worker whose write the share holds; a stopped
             // one's folders are the user's for a good while yet.
@@ -265,24 +268,17 @@ int childRun(int argc, char** argv)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             HoldSeam::release();
         }).detach();
-        QuitSignals quitSignals([] { QCoreApplication::exit(0); });
         // Ready once the share holds a call.
-        QTimer ready;
-        QObject::connect(&ready, &QTimer::timeout, [&ready] {
+        ready = new QTimer(QCoreApplication::instance());
+        QObject::connect(ready, &QTimer::timeout, [ready] {
             if (HoldSeam::holding() == 0)
                 return;
-            ready.stop();
+            ready->stop();
             std::printf("ready\n");
             std::fflush(stdout);
         });
-        ready.start(10);
-        result = app.exec();
-        window.reset();
-        run.leaveEventLoop();
-    }
-    std::printf("ending\n");
-    std::fflush(stdout);
-    run.end(place + QStringLiteral("/Tesmond.log"));
+        ready->start(10);
+    });
     return result;
 }
 

@@ -295,13 +295,16 @@ private slots:
         QFETCH(bool, late);
         QTemporaryDir place(TestEnv::root() + QStringLiteral("/end-XXXXXX"));
         const QString folder = place.path() + QStringLiteral("/share");
-        const QString programLog = place.path() + QStringLiteral("/Tesmond.log");
+        const QString programLog = TestEnv::settingsDir() + QStringLiteral("/PA/Tesmond.log");
+        QFile::remove(programLog);
+        // The window's lock goes as the event loop ends.
+        const QString windowLock = ProgramRun().windowLockPath();
         QVERIFY(QDir().mkpath(folder));
         HelperProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TESMOND_QUIT_CHILD"), folder);
-        env.insert(QStringLiteral("TESMOND_QUIT_CHILD_LOG"), programLog);
         child.setProcessEnvironment(env);
+        child.setWorkingDirectory(TestEnv::binaryDir());
         child.start(QCoreApplication::applicationFilePath(), QStringList());
         QVERIFY(child.waitForStarted());
         QByteArray out;
@@ -320,7 +323,7 @@ private slots:
         for (int i = 0; i < steps.size(); ++i) {
             if (steps.at(i) == "wait") {
                 // The event loop has ended and the end waits for the log.
-                QTRY_VERIFY_WITH_TIMEOUT((read(), err.contains("ending")), 10000);
+                QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(windowLock), 10000);
                 continue;
             }
             if (i > 0 && steps.at(i - 1) != "wait")
@@ -329,7 +332,7 @@ private slots:
             if (!sinceFirst.isValid())
                 sinceFirst.start();
         }
-        QTRY_VERIFY_WITH_TIMEOUT((read(), err.contains("ending")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(windowLock), 10000);
         const QString file = QDir::toNativeSeparators(folder + QStringLiteral("/log.csv"));
         const QString pending = QStringLiteral("the PC log %1: %2 rows logged are not written yet, its disk "
                                                "does not answer; waiting for it")
@@ -375,56 +378,46 @@ private slots:
 
 namespace {
 
-// The child of theEndKeepsTheLogsRowsUnderASignal: a PC log in `folder`
-// whose writes are held once its file is there with its head, rows handed
-// to it, then the program's end as main() runs it (the event loop ended
-// by the quit signal as by the window's quiet end), through the same steps
-// as main() (ProgramRun). The writes go on once
-// the file "release" beside the folder exists.
+// The child of theEndKeepsTheLogsRowsUnderASignal: the program as main()
+// runs it (ProgramRun::main), with a PC log in `folder` whose writes are
+// held once its file is there with its head and rows handed to it. The
+// writes go on once the file "release" beside the folder exists.
 int endWithAHeldLog(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     const QString folder = qEnvironmentVariable("TESMOND_QUIT_CHILD");
-    const QString programLog = qEnvironmentVariable("TESMOND_QUIT_CHILD_LOG");
-    auto log = std::make_shared<LogWriter>(LogWriter::Plan{folder, QStringLiteral("log"), 0, "head\n"});
-    bool opened = false;
-    LogWriter::Owner owner;
-    owner.opened = [&](const QString&) { opened = true; };
-    owner.failed = [](const QString& why) { std::fprintf(stderr, "failed: %s\n", qPrintable(why)); };
-    owner.written = [](int) {};
-    owner.stopped = [] {};
-    log->run(std::move(owner));
-    QElapsedTimer clock;
-    clock.start();
-    while (!opened && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    if (!opened)
-        return 3;
-    WriteSeam::holdBelow(folder);
-    int counted = 0;
-    for (int i = 0; i < 20; ++i)
-        counted += log->push(QByteArray("row ") + QByteArray::number(i) + ",1.0\n") ? 1 : 0;
-    log.reset();
-    std::thread([release = QDir(folder).filePath(QStringLiteral("../release"))] {
-        while (!QFileInfo::exists(release))
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        WriteSeam::release();
-    }).detach();
-    ProgramRun run;
-    if (!run.begin())
-        return 4;
-    int result = 0;
-    {
-        QuitSignals quitSignals([] { QCoreApplication::exit(0); });
+    int failed = 0;
+    const int result = ProgramRun::main(argc, argv, [&] {
+        auto log = std::make_shared<LogWriter>(LogWriter::Plan{folder, QStringLiteral("log"), 0, "head\n"});
+        bool opened = false;
+        LogWriter::Owner owner;
+        owner.opened = [&](const QString&) { opened = true; };
+        owner.failed = [](const QString& why) { std::fprintf(stderr, "failed: %s\n", qPrintable(why)); };
+        owner.written = [](int) {};
+        owner.stopped = [] {};
+        log->run(std::move(owner));
+        QElapsedTimer clock;
+        clock.start();
+        while (!opened && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (!opened) {
+            failed = 3;
+            QCoreApplication::exit(0);
+            return;
+        }
+        WriteSeam::holdBelow(folder);
+        int counted = 0;
+        for (int i = 0; i < 20; ++i)
+            counted += log->push(QByteArray("row ") + QByteArray::number(i) + ",1.0\n") ? 1 : 0;
+        log.reset();
+        std::thread([release = QDir(folder).filePath(QStringLiteral("../release"))] {
+            while (!QFileInfo::exists(release))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            WriteSeam::release();
+        }).detach();
         std::printf("counted %d\nready\n", counted);
         std::fflush(stdout);
-        result = app.exec();
-        run.leaveEventLoop();
-    }
-    std::fprintf(stderr, "ending\n");
-    std::fflush(stderr);
-    run.end(programLog);
-    return result;
+    });
+    return failed ? failed : result;
 }
 
 } // namespace
