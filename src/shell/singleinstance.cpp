@@ -139,7 +139,7 @@ bool SingleInstance::acquireWaiting()
     // The holder's end is not announced: the lock is looked at again a few
     // times a second (a lock left by a process that died is taken over).
     while (!acquire()) {
-        if (m_lock->error() != QLockFile::LockFailedError)
+        if (!m_lock || m_lock->error() != QLockFile::LockFailedError)
             return false;
         QThread::msleep(50);
     }
