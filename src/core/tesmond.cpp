@@ -110,9 +110,9 @@ void Tesmond::onPASet()
 
 void Tesmond::initModules()
 {
-    static const char* const order[] = {ModuleName::Range,   ModuleName::SysSettings, ModuleName::Store,
-                                        ModuleName::Integ,   ModuleName::Numeric,     ModuleName::Wave,
-                                        ModuleName::Trend,   ModuleName::Vector,      ModuleName::Bar,
+    static const char* const order[] = {ModuleName::Range, ModuleName::SysSettings, ModuleName::Store,
+                                        ModuleName::Integ, ModuleName::Numeric,     ModuleName::Wave,
+                                        ModuleName::Trend, ModuleName::Vector,      ModuleName::Bar,
                                         ModuleName::Help};
     for (const char* name : order)
         addModule(createModule(QByteArray(name)));
@@ -175,9 +175,11 @@ int Tesmond::connectTo(const QString& url)
 
     m_activeDevice = device;
     m_connectionMode = mode;
-    if (!device->connectTo(url) && !device->connectTo(url)) {
+    // One more try for a link that failed, not for one given up because
+    // the program is ending.
+    if (!device->connectTo(url) && (device->abandoned() || !device->connectTo(url))) {
         m_connectionMode = NoLink;
-        return OpenFailed;
+        return device->abandoned() ? Abandoned : OpenFailed;
     }
     m_connectionTimer.start(m_connectionTimeoutMs);
     m_address = url;

@@ -38,8 +38,21 @@ class Tesmond : public Worker
     Q_OBJECT
 
 public:
-    enum ConnectResult { NetworkOpened = 0, VisaOpened = 1, AddressInvalid = 3, OpenFailed = 4 };
-    enum ConnectionMode { NetworkMode = 0, VisaMode = 1, NoLink = 4 };
+    // Abandoned: the attempt was given up because the program is ending.
+    enum ConnectResult
+    {
+        NetworkOpened = 0,
+        VisaOpened = 1,
+        AddressInvalid = 3,
+        OpenFailed = 4,
+        Abandoned = 5
+    };
+    enum ConnectionMode
+    {
+        NetworkMode = 0,
+        VisaMode = 1,
+        NoLink = 4
+    };
 
     explicit Tesmond(QObject* parent = nullptr);
     ~Tesmond() override;

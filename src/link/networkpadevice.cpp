@@ -2,12 +2,11 @@
 
 #include "controls/custominformationbox.h"
 #include "link/abstractdevice.h"
+#include "link/nestedwait.h"
 
 #include <QDebug>
-#include <QEventLoop>
 #include <QPointer>
 #include <QTcpSocket>
-#include <QTimer>
 
 namespace {
 const int kConnectStepMs = 200;
@@ -47,6 +46,7 @@ bool NetworkPADevice::isValidAddress(const QString& address)
 
 bool NetworkPADevice::connectTo(const QString& address)
 {
+    m_abandoned = false;
     m_socket->abort();
     m_socket->connectToHost(address, m_port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
 
@@ -67,11 +67,17 @@ bool NetworkPADevice::connectTo(const QString& address)
             m_socket->abort();
             return false;
         }
-        QEventLoop loop;
-        QTimer::singleShot(int(qMin<qint64>(kConnectStepMs, left)), &loop, &QEventLoop::quit);
-        connect(m_socket, &QAbstractSocket::connected, &loop, &QEventLoop::quit);
-        connect(m_socket, &QAbstractSocket::stateChanged, &loop, &QEventLoop::quit);
-        loop.exec();
+        NestedWait wait(int(qMin<qint64>(kConnectStepMs, left)));
+        wait.wakeOn(m_socket, &QAbstractSocket::connected);
+        wait.wakeOn(m_socket, &QAbstractSocket::stateChanged);
+        if (!wait.exec()) {
+            // The program is ending: the attempt is given up, not waited
+            // out, and nothing of it may report later.
+            qDebug() << "connect given up: the program is ending";
+            m_socket->abort();
+            m_abandoned = true;
+            return false;
+        }
     }
 
     m_identity = queryIdentity(m_socket);

@@ -34,6 +34,9 @@ public:
     QString model() const;
     // The last identification reply as read, line end included.
     QString identity() const { return m_identity; }
+    // The last connectTo was given up because the program is ending (its
+    // event loops end): another attempt would be given up as well.
+    bool abandoned() const { return m_abandoned; }
 
 signals:
     void connected();
@@ -48,4 +51,5 @@ protected:
     static QString queryIdentity(QIODevice* device);
 
     QString m_identity;
+    bool m_abandoned = false;
 };

@@ -1,10 +1,9 @@
 #include "link/visapadevice.h"
 
+#include "link/nestedwait.h"
 #include "link/visaiodevice.h"
 
 #include <QDebug>
-#include <QEventLoop>
-#include <QTimer>
 
 VisaPADevice::VisaPADevice(QObject* parent) : PADevice(parent), m_device(new VisaIODevice(this))
 {
@@ -41,14 +40,18 @@ bool VisaPADevice::isValidAddress(const QString& address)
 
 bool VisaPADevice::connectTo(const QString& address)
 {
+    m_abandoned = false;
     m_device->close();
     if (m_device->isOpen()) {
         // The old session closes once its running read ends (within the
-        // device's timeout); wait for that rather than fail.
-        QEventLoop loop;
-        connect(m_device, &VisaIODevice::closed, &loop, &QEventLoop::quit);
-        QTimer::singleShot(m_device->timeout() + 1000, &loop, &QEventLoop::quit);
-        loop.exec();
+        // device's timeout); wait for that rather than fail, unless the
+        // program is ending.
+        NestedWait wait(m_device->timeout() + 1000);
+        wait.wakeOn(m_device, &VisaIODevice::closed);
+        if (!wait.exec()) {
+            m_abandoned = true;
+            return false;
+        }
     }
     m_device->setAddress(address);
     if (!m_device->open(QIODevice::ReadWrite))

@@ -92,6 +92,9 @@ public:
     // their own (a look at a share that holds): at the program's end, once
     // the windows are gone.
     static void waitForConversions();
+    // The CSV files that conversions left to end on their own still look
+    // at or write.
+    static QStringList conversionsLeft();
     // The overlay of a running batch conversion (null when none runs).
     ProgressWidget* conversionProgress() const { return progressWidget; }
     // The file manager page, built when first asked for: on the first

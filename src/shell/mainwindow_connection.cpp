@@ -10,11 +10,11 @@
 #include "core/tesmond.h"
 #include "files/fileexplorer.h"
 #include "link/abstractdevice.h"
-#include "shell/storeconversiondialog.h"
 #include "shell/connectdevicebutton.h"
 #include "shell/connectionwidget.h"
 #include "shell/mainwindow.h"
 #include "shell/menuwidget.h"
+#include "shell/storeconversiondialog.h"
 #include "ui_mainwindow.h"
 
 #include <QButtonGroup>
@@ -75,6 +75,10 @@ void MainWindow::onConnectRequest(QString url)
         break;
     case Tesmond::VisaOpened:
         connectionDialog()->hide();
+        break;
+    case Tesmond::Abandoned:
+        // The program is ending: nothing to tell.
+        finishOverlay();
         break;
     default:
         qDebug() << "MainWindow::bindOprations connect error";

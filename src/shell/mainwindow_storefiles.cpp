@@ -120,16 +120,23 @@ namespace {
 
 // Conversion threads left to end on their own (a "No", a close): the
 // program's end waits for them, as for the PC log's writers.
+// Each by the CSV it looks at or writes.
 std::mutex g_leftMutex;
 std::condition_variable g_leftEnded;
-int g_left = 0;
+QStringList g_left;
 
 } // namespace
 
 void MainWindow::waitForConversions()
 {
     std::unique_lock<std::mutex> lock(g_leftMutex);
-    g_leftEnded.wait(lock, [] { return g_left == 0; });
+    g_leftEnded.wait(lock, [] { return g_left.isEmpty(); });
+}
+
+QStringList MainWindow::conversionsLeft()
+{
+    std::lock_guard<std::mutex> lock(g_leftMutex);
+    return g_left;
 }
 
 bool MainWindow::convertKvtFile(const QString& kvtFile, const QString& csvFile)
@@ -176,12 +183,12 @@ bool MainWindow::convertKvtFile(const QString& kvtFile, const QString& csvFile)
     KvtFile* converter = kvtConverter;
     {
         std::lock_guard<std::mutex> lock(g_leftMutex);
-        ++g_left;
+        g_left << csvFile;
     }
     std::thread thread([converter, kvtFile, csvFile, shared, &loop, &ended] {
-        const auto counted = qScopeGuard([] {
+        const auto counted = qScopeGuard([csvFile] {
             std::lock_guard<std::mutex> lock(g_leftMutex);
-            --g_left;
+            g_left.removeOne(csvFile);
             g_leftEnded.notify_all();
         });
         // The conversion replaces only the file the user was asked about,

@@ -14,6 +14,8 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <future>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -106,25 +108,76 @@ void say(const QStringList& lines, const QString& programLog)
 
 } // namespace
 
-void QuitSignals::waitForLogs(const QString& programLog)
+void QuitSignals::waitSaying(const EndWait& wait, const QString& programLog)
 {
     using Clock = std::chrono::steady_clock;
     // A signal does not wake the wait: it looks for one twenty times a second.
     constexpr std::chrono::milliseconds look{50};
     Clock::time_point sayAt = Clock::time_point::max();
-    std::vector<Store::LogLeft> pending;
-    int lostBefore = 0;
-    while (!Store::waitForLogs(look)) {
-        if (!pending.empty())
+    bool said = false;
+    while (!wait.waitFor(look)) {
+        if (said)
             continue;
         if (sayAt == Clock::time_point::max() && received() > 0)
             sayAt = Clock::now() + heldDiskBound;
         if (Clock::now() < sayAt)
             continue;
-        lostBefore = Store::logRowsLost();
+        const QStringList lines = wait.pending();
+        said = !lines.isEmpty();
+        say(lines, programLog);
+    }
+    if (said)
+        say(wait.ended(), programLog);
+}
+
+std::function<bool(std::chrono::milliseconds)> QuitSignals::inTheBackground(std::function<void()> wait)
+{
+    struct Waiter
+    {
+        std::function<void()> wait;
+        std::thread thread;
+        std::future<void> done;
+        bool joined = false;
+        ~Waiter()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    };
+    auto waiter = std::make_shared<Waiter>();
+    waiter->wait = std::move(wait);
+    return [waiter](std::chrono::milliseconds within) {
+        if (waiter->joined)
+            return true;
+        if (!waiter->thread.joinable()) {
+            std::packaged_task<void()> task(waiter->wait);
+            waiter->done = task.get_future();
+            waiter->thread = std::thread(std::move(task));
+        }
+        if (waiter->done.wait_for(within) != std::future_status::ready)
+            return false;
+        waiter->thread.join();
+        waiter->joined = true;
+        return true;
+    };
+}
+
+void QuitSignals::waitForLogs(const QString& programLog)
+{
+    // What was said, for what is said at the end.
+    struct Said
+    {
+        std::vector<Store::LogLeft> logs;
+        int lostBefore = 0;
+    };
+    auto said = std::make_shared<Said>();
+    EndWait wait;
+    wait.waitFor = [](std::chrono::milliseconds within) { return Store::waitForLogs(within); };
+    wait.pending = [said] {
+        said->lostBefore = Store::logRowsLost();
+        said->logs = Store::logsLeft();
         QStringList lines;
-        for (const Store::LogLeft& log : Store::logsLeft()) {
-            pending.push_back(log);
+        for (const Store::LogLeft& log : said->logs) {
             const QString name = QDir::toNativeSeparators(log.name);
             lines << (log.rows > 0
                           ? QStringLiteral("the PC log %1: %2 rows logged are not written yet, its disk "
@@ -135,20 +188,21 @@ void QuitSignals::waitForLogs(const QString& programLog)
                                            "waiting for it")
                                 .arg(name));
         }
-        say(lines, programLog);
-    }
-    if (pending.empty())
-        return;
-    const int lost = Store::logRowsLost() - lostBefore;
-    QStringList lines;
-    for (const Store::LogLeft& log : pending)
-        lines << (log.rows > 0 && lost == 0
-                      ? QStringLiteral("the PC log %1: its disk answered, the %2 rows are written")
-                            .arg(QDir::toNativeSeparators(log.name))
-                            .arg(log.rows)
-                      : QStringLiteral("the PC log %1: its disk answered")
-                            .arg(QDir::toNativeSeparators(log.name)));
-    if (lost > 0)
-        lines << QStringLiteral("%1 rows logged were not written, the disk reported an error").arg(lost);
-    say(lines, programLog);
+        return lines;
+    };
+    wait.ended = [said] {
+        const int lost = Store::logRowsLost() - said->lostBefore;
+        QStringList lines;
+        for (const Store::LogLeft& log : said->logs)
+            lines << (log.rows > 0 && lost == 0
+                          ? QStringLiteral("the PC log %1: its disk answered, the %2 rows are written")
+                                .arg(QDir::toNativeSeparators(log.name))
+                                .arg(log.rows)
+                          : QStringLiteral("the PC log %1: its disk answered")
+                                .arg(QDir::toNativeSeparators(log.name)));
+        if (lost > 0)
+            lines << QStringLiteral("%1 rows logged were not written, the disk reported an error").arg(lost);
+        return lines;
+    };
+    waitSaying(wait, programLog);
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -33,12 +34,33 @@ public:
     // before it says what is not written yet.
     static constexpr std::chrono::milliseconds heldDiskBound{5000};
 
-    // The program's end's wait for the PC logs' last rows: as long as their
-    // disks take, signals or not. Once a quit signal came and the wait went
-    // on heldDiskBound more, the rows not written yet are said, with each
-    // log's file and their count, on standard error and then in
-    // `programLog`; when the wait ends, that they were written (or lost, if
-    // a writer dropped them).
+    // One wait of the program's end, for something a disk or a share
+    // holds.
+    struct EndWait
+    {
+        // Waits at most the time given; true once nothing is left to wait
+        // for.
+        std::function<bool(std::chrono::milliseconds)> waitFor;
+        // What is still waited for, one line each.
+        std::function<QStringList()> pending;
+        // What to say once the wait has ended, when `pending` was said.
+        std::function<QStringList()> ended;
+    };
+
+    // Every wait of the program's end goes through here: as long as it
+    // takes, signals or not. Once a quit signal came and the wait went on
+    // heldDiskBound more, what it waits for is said on standard error and
+    // then in `programLog`; when the wait ends, that it has.
+    static void waitSaying(const EndWait& wait, const QString& programLog);
+
+    // A blocking wait as an EndWait's waitFor: `wait` runs on a thread of
+    // its own from the first look on, and the look asks whether it has
+    // returned. The thread is joined once it has.
+    static std::function<bool(std::chrono::milliseconds)> inTheBackground(std::function<void()> wait);
+
+    // The program's end's wait for the PC logs' last rows: what is said is
+    // each log's file and the rows not written yet; at the end, that they
+    // were written (or lost, if a writer dropped them).
     static void waitForLogs(const QString& programLog);
 
 private:

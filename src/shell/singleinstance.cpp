@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -49,9 +50,10 @@ bool removeAbandoned(const QString& path)
     // The lock is kept until the name is gone: a copy that took over the
     // same abandoned file a moment earlier has a new file under the name.
     const bool removed = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-                         std::time(nullptr) - held.st_mtime > kMakingSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                         ::lstat(name.constData(), &named) == 0 && named.st_dev == held.st_dev &&
-                         named.st_ino == held.st_ino && ::unlink(name.constData()) == 0;
+                         std::time(nullptr) - held.st_mtime > kMakingSeconds &&
+                         ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(name.constData(), &named) == 0 &&
+                         named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
+                         ::unlink(name.constData()) == 0;
     ::close(fd);
     return removed;
 }
@@ -95,8 +97,10 @@ QString SingleInstance::runtimeDir()
 
 bool SingleInstance::acquire()
 {
-    if (m_lock)
-        return m_lock->isLocked();
+    if (m_lock && m_lock->isLocked())
+        return true;
+    m_owner = 0;
+    m_problem.clear();
     if (m_path.isEmpty()) {
         m_problem = QStringLiteral("No private folder for the lock file (XDG_RUNTIME_DIR or ~/.config/PA, "
                                    "owned by this user and closed to others)");
@@ -115,15 +119,29 @@ bool SingleInstance::acquire()
         removeAbandoned(m_path) && m_lock->tryLock(0))
         return true;
     struct stat st;
-    if (m_lock->error() == QLockFile::LockFailedError && m_lock->getLockInfo(&pid, &host, &app))
+    if (m_lock->error() == QLockFile::LockFailedError && m_lock->getLockInfo(&pid, &host, &app)) {
+        m_owner = pid;
         m_problem = QStringLiteral("Already running (process %1); lock file %2").arg(pid).arg(m_path);
-    else if (m_lock->error() == QLockFile::LockFailedError &&
-             ::lstat(QFile::encodeName(m_path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        m_problem = QStringLiteral("Cannot create the lock file %1: a folder or link of that name is in the way")
-                        .arg(m_path);
+    } else if (m_lock->error() == QLockFile::LockFailedError &&
+               ::lstat(QFile::encodeName(m_path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        m_problem =
+            QStringLiteral("Cannot create the lock file %1: a folder or link of that name is in the way")
+                .arg(m_path);
     else if (m_lock->error() == QLockFile::LockFailedError)
         m_problem = QStringLiteral("Already running; lock file %1").arg(m_path);
     else
         m_problem = QStringLiteral("Cannot create the lock file %1").arg(m_path);
     return false;
+}
+
+bool SingleInstance::acquireWaiting()
+{
+    // The holder's end is not announced: the lock is looked at again a few
+    // times a second (a lock left by a process that died is taken over).
+    while (!acquire()) {
+        if (!m_lock || m_lock->error() != QLockFile::LockFailedError)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
 }

@@ -18,6 +18,12 @@ public:
     // True when this process now holds the lock; false when another live
     // process holds it or the lock cannot be created (problem() says which).
     bool acquire();
+    // Waits, blocking, while another live process holds the lock, and
+    // takes it once that lets go; false when the lock cannot be made.
+    bool acquireWaiting();
+    // The process that held the lock at the last failed acquire(), or 0
+    // when none (the lock could not be made).
+    qint64 owner() const { return m_owner; }
 
     QString lockPath() const { return m_path; }
 
@@ -39,5 +45,6 @@ public:
 private:
     QString m_path;
     QString m_problem;
+    qint64 m_owner = 0;
     QScopedPointer<QLockFile> m_lock;
 };

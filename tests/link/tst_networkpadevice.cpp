@@ -1,3 +1,4 @@
+#include "support/deafinstrument.h"
 #include "support/testenv.h"
 
 #include "controls/abstractmessagebox.h"
@@ -7,8 +8,10 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <atomic>
+#include <ctime>
 #include <thread>
 
 class TestNetworkPADevice : public QObject
@@ -24,6 +27,7 @@ private slots:
     void identification();
     void identificationWaitsForWholeLine();
     void refusedAddressFailsAtOnce();
+    void anUnansweredConnectEndsWithTheProgram();
     void defaultSimulatorIsAccepted();
     void closeLinkReleasesRemoteMode();
     void remoteCloseShowsOneQueuedBox();
@@ -172,6 +176,53 @@ void TestNetworkPADevice::refusedAddressFailsAtOnce()
     QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(!device.isConnected());
     QCOMPARE(errorSpy.count(), 1);
+}
+
+namespace {
+qint64 threadCpuMs()
+{
+    timespec t = {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+} // namespace
+
+// An instrument that does not answer while the program ends (every event
+// loop ends, and any begun after returns at once): the attempt is given up
+// at once, without spinning, and says nothing; not waited out.
+void TestNetworkPADevice::anUnansweredConnectEndsWithTheProgram()
+{
+    DeafInstrument deaf;
+    QVERIFY(deaf.listen());
+    NetworkPADevice device;
+    device.setPort(deaf.port());
+    QSignalSpy errorSpy(&device, &PADevice::error);
+    bool returned = false;
+    bool result = true;
+    QElapsedTimer sinceExit;
+    qint64 cpuAtExit = 0;
+    qint64 cpuTaken = -1;
+    QTimer::singleShot(0, [&] {
+        result = device.connectTo(QStringLiteral("127.0.0.1"));
+        returned = true;
+        cpuTaken = threadCpuMs() - cpuAtExit;
+    });
+    // The end comes once the attempt waits (it is still waiting then).
+    QTimer::singleShot(300, [&] {
+        QVERIFY(!returned);
+        cpuAtExit = threadCpuMs();
+        sinceExit.start();
+        QCoreApplication::exit(0);
+    });
+    QCoreApplication::exec();
+    QVERIFY(returned);
+    QVERIFY(sinceExit.isValid());
+    QVERIFY2(sinceExit.elapsed() < 1000, qPrintable(QString::number(sinceExit.elapsed())));
+    QVERIFY2(cpuTaken < 500, qPrintable(QString::number(cpuTaken)));
+    QVERIFY(!result);
+    QVERIFY(device.abandoned());
+    QVERIFY(!device.isConnected());
+    QCOMPARE(errorSpy.count(), 0);
 }
 
 // A person starts the simulator without options and connects the program.

@@ -1,4 +1,5 @@
 #include "support/childprocess.h"
+#include "support/deafinstrument.h"
 #include "support/testenv.h"
 #include "support/windowtest.h"
 #include "support/writeseam.h"
@@ -11,6 +12,7 @@
 #include "link/networkpadevice.h"
 #include "shell/application.h"
 #include "shell/mainwindow.h"
+#include "shell/programrun.h"
 #include "shell/quitsignals.h"
 #include "simulator/instrumentsimulator.h"
 #include "store/store.h"
@@ -26,6 +28,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <thread>
 
 // The program's end under the signals by which the system or the user ends
@@ -159,6 +162,62 @@ private slots:
         QCOMPARE(AbstractMessageBox::shownBoxes().size(), opened);
     }
 
+    // A quit signal while the window connects to an instrument that does
+    // not answer (its connection neither made nor refused): the attempt is
+    // given up, not waited out, and tried no more; the program's event loop
+    // ends within a moment, without spinning, and no box is said.
+    void aQuitSignalWhileConnectingEndsAtOnce_data()
+    {
+        QTest::addColumn<QString>("signal");
+        QTest::newRow("SIGTERM") << "SIGTERM";
+        QTest::newRow("SIGINT") << "SIGINT";
+    }
+
+    void aQuitSignalWhileConnectingEndsAtOnce()
+    {
+        QFETCH(QString, signal);
+        const auto cpuMs = [] {
+            timespec t = {};
+            ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+            return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+        };
+        DeafInstrument deaf;
+        QVERIFY(deaf.listen());
+        m_window = new MainWindow;
+        QVERIFY(WindowTest::showAimedAt(m_window, deaf.port()));
+        MainWindow* window = m_window;
+        QuitSignals quitSignals([window] { window->endQuietly(); });
+        AbstractMessageBox::setResponder([](AbstractMessageBox*) {});
+        AbstractMessageBox::clearShownBoxes();
+        bool connecting = false;
+        int result = -1;
+        QTimer::singleShot(0, m_window, [&] {
+            connecting = true;
+            result = m_window->worker()->connectTo(QStringLiteral("127.0.0.1"));
+            connecting = false;
+        });
+        // The signal while the attempt waits for the instrument.
+        QElapsedTimer sinceSignal;
+        qint64 cpuAtSignal = 0;
+        QTimer::singleShot(500, [&] {
+            QVERIFY(connecting);
+            cpuAtSignal = cpuMs();
+            sinceSignal.start();
+            ::raise(signalNamed(signal));
+        });
+        const int rc = QCoreApplication::exec();
+        const qint64 took = sinceSignal.isValid() ? sinceSignal.elapsed() : -1;
+        const qint64 cpu = cpuMs() - cpuAtSignal;
+        QVERIFY2(took >= 0, "the signal was never sent");
+        QCOMPARE(rc, 0);
+        QVERIFY(!connecting);
+        QVERIFY2(took < 3000, qPrintable(QStringLiteral("the end took %1 ms").arg(took)));
+        QVERIFY2(cpu < 1000, qPrintable(QStringLiteral("the end used %1 ms of processor time").arg(cpu)));
+        QCOMPARE(result, int(Tesmond::Abandoned));
+        QVERIFY(!m_window->isVisible());
+        QVERIFY(AbstractMessageBox::shownBoxes().isEmpty());
+    }
+
     // The real program, idle and not connected: each quit signal, and two
     // close together (the second while the end is under way), end it with
     // 0, never by the signal's default action.
@@ -236,13 +295,16 @@ private slots:
         QFETCH(bool, late);
         QTemporaryDir place(TestEnv::root() + QStringLiteral("/end-XXXXXX"));
         const QString folder = place.path() + QStringLiteral("/share");
-        const QString programLog = place.path() + QStringLiteral("/Tesmond.log");
+        const QString programLog = TestEnv::settingsDir() + QStringLiteral("/PA/Tesmond.log");
+        QFile::remove(programLog);
+        // The window's lock goes as the event loop ends.
+        const QString windowLock = ProgramRun().windowLockPath();
         QVERIFY(QDir().mkpath(folder));
         HelperProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TESMOND_QUIT_CHILD"), folder);
-        env.insert(QStringLiteral("TESMOND_QUIT_CHILD_LOG"), programLog);
         child.setProcessEnvironment(env);
+        child.setWorkingDirectory(TestEnv::binaryDir());
         child.start(QCoreApplication::applicationFilePath(), QStringList());
         QVERIFY(child.waitForStarted());
         QByteArray out;
@@ -261,7 +323,7 @@ private slots:
         for (int i = 0; i < steps.size(); ++i) {
             if (steps.at(i) == "wait") {
                 // The event loop has ended and the end waits for the log.
-                QTRY_VERIFY_WITH_TIMEOUT((read(), err.contains("ending")), 10000);
+                QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(windowLock), 10000);
                 continue;
             }
             if (i > 0 && steps.at(i - 1) != "wait")
@@ -270,7 +332,7 @@ private slots:
             if (!sinceFirst.isValid())
                 sinceFirst.start();
         }
-        QTRY_VERIFY_WITH_TIMEOUT((read(), err.contains("ending")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(windowLock), 10000);
         const QString file = QDir::toNativeSeparators(folder + QStringLiteral("/log.csv"));
         const QString pending = QStringLiteral("the PC log %1: %2 rows logged are not written yet, its disk "
                                                "does not answer; waiting for it")
@@ -316,52 +378,46 @@ private slots:
 
 namespace {
 
-// The child of theEndKeepsTheLogsRowsUnderASignal: a PC log in `folder`
-// whose writes are held once its file is there with its head, rows handed
-// to it, then the program's end as main() runs it (the event loop ended
-// by the quit signal as by the window's quiet end). The writes go on once
-// the file "release" beside the folder exists.
+// The child of theEndKeepsTheLogsRowsUnderASignal: the program as main()
+// runs it (ProgramRun::main), with a PC log in `folder` whose writes are
+// held once its file is there with its head and rows handed to it. The
+// writes go on once the file "release" beside the folder exists.
 int endWithAHeldLog(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     const QString folder = qEnvironmentVariable("TESMOND_QUIT_CHILD");
-    const QString programLog = qEnvironmentVariable("TESMOND_QUIT_CHILD_LOG");
-    auto log = std::make_shared<LogWriter>(LogWriter::Plan{folder, QStringLiteral("log"), 0, "head\n"});
-    bool opened = false;
-    LogWriter::Owner owner;
-    owner.opened = [&](const QString&) { opened = true; };
-    owner.failed = [](const QString& why) { std::fprintf(stderr, "failed: %s\n", qPrintable(why)); };
-    owner.written = [](int) {};
-    owner.stopped = [] {};
-    log->run(std::move(owner));
-    QElapsedTimer clock;
-    clock.start();
-    while (!opened && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    if (!opened)
-        return 3;
-    WriteSeam::holdBelow(folder);
-    int counted = 0;
-    for (int i = 0; i < 20; ++i)
-        counted += log->push(QByteArray("row ") + QByteArray::number(i) + ",1.0\n") ? 1 : 0;
-    log.reset();
-    std::thread([release = QDir(folder).filePath(QStringLiteral("../release"))] {
-        while (!QFileInfo::exists(release))
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        WriteSeam::release();
-    }).detach();
-    int result = 0;
-    {
-        QuitSignals quitSignals([] { QCoreApplication::exit(0); });
+    int failed = 0;
+    const int result = ProgramRun::main(argc, argv, [&] {
+        auto log = std::make_shared<LogWriter>(LogWriter::Plan{folder, QStringLiteral("log"), 0, "head\n"});
+        bool opened = false;
+        LogWriter::Owner owner;
+        owner.opened = [&](const QString&) { opened = true; };
+        owner.failed = [](const QString& why) { std::fprintf(stderr, "failed: %s\n", qPrintable(why)); };
+        owner.written = [](int) {};
+        owner.stopped = [] {};
+        log->run(std::move(owner));
+        QElapsedTimer clock;
+        clock.start();
+        while (!opened && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (!opened) {
+            failed = 3;
+            QCoreApplication::exit(0);
+            return;
+        }
+        WriteSeam::holdBelow(folder);
+        int counted = 0;
+        for (int i = 0; i < 20; ++i)
+            counted += log->push(QByteArray("row ") + QByteArray::number(i) + ",1.0\n") ? 1 : 0;
+        log.reset();
+        std::thread([release = QDir(folder).filePath(QStringLiteral("../release"))] {
+            while (!QFileInfo::exists(release))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            WriteSeam::release();
+        }).detach();
         std::printf("counted %d\nready\n", counted);
         std::fflush(stdout);
-        result = app.exec();
-    }
-    Store::letGoOfLogs();
-    std::fprintf(stderr, "ending\n");
-    std::fflush(stderr);
-    QuitSignals::waitForLogs(programLog);
-    return result;
+    });
+    return failed ? failed : result;
 }
 
 } // namespace

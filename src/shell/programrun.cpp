@@ -1,0 +1,154 @@
+#include "shell/programrun.h"
+
+#include "files/ftp.h"
+#include "files/ftpdownloadhelper.h"
+#include "shell/application.h"
+#include "shell/mainwindow.h"
+#include "shell/quitsignals.h"
+#include "shell/singleinstance.h"
+#include "store/store.h"
+
+#include <QDir>
+
+#include <cstdio>
+
+namespace {
+
+void tellTerminal(const QString& line)
+{
+    std::fprintf(stderr, "tesmond: %s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+} // namespace
+
+ProgramRun::ProgramRun(const QString& lockName)
+    : m_name(lockName), m_window(std::make_unique<SingleInstance>(lockName)),
+      m_process(std::make_unique<SingleInstance>(lockName + QStringLiteral(".process")))
+{
+}
+
+ProgramRun::~ProgramRun() = default;
+
+int ProgramRun::main(int argc, char** argv, const std::function<void()>& started)
+{
+    ProgramRun run;
+    if (!run.begin())
+        return -1;
+    Application::skipUnusedOpenGl();
+    int result = 0;
+    QString programLog;
+    {
+        Application app(argc, argv);
+        QCoreApplication::setOrganizationName(QStringLiteral("PA"));
+        QCoreApplication::setApplicationName(QStringLiteral("Tesmond"));
+        app.init();
+        // Ended from outside (a logout, a shutdown, a kill, Ctrl+C): as
+        // the user's close of the window, without a word.
+        // They stay caught after the event loop: the end keeps its promise
+        // to the logs under a signal too, and says a long wait.
+        QuitSignals quitSignals([&app] { app.closeMainWindow(); });
+        if (started)
+            started();
+        result = app.exec();
+        programLog = Application::logFilePath();
+        run.leaveEventLoop();
+    }
+    run.end(programLog);
+    return result;
+}
+
+QString ProgramRun::windowLockPath() const
+{
+    return SingleInstance(m_name).lockPath();
+}
+
+QString ProgramRun::processLockPath() const
+{
+    return SingleInstance(m_name + QStringLiteral(".process")).lockPath();
+}
+
+bool ProgramRun::begin()
+{
+    if (!m_window->acquire()) {
+        tellTerminal(m_window->problem());
+        return false;
+    }
+    if (m_process->acquire())
+        return true;
+    if (m_process->owner() <= 0) {
+        tellTerminal(m_process->problem());
+        return false;
+    }
+    tellTerminal(
+        QStringLiteral("an earlier start (process %1) is ending; waiting for it").arg(m_process->owner()));
+    if (!m_process->acquireWaiting()) {
+        tellTerminal(m_process->problem());
+        return false;
+    }
+    tellTerminal(QStringLiteral("the earlier start has ended"));
+    return true;
+}
+
+void ProgramRun::leaveEventLoop()
+{
+    m_window.reset();
+    // However the event loop ended: no download goes on.
+    Ftp::abandonEveryDownload();
+    // A PC log closed with the window writes its last rows and closes its
+    // file on its own thread; its boxes are said no more.
+    Store::letGoOfLogs();
+    Application::closeLog();
+}
+
+void ProgramRun::end(const QString& programLog)
+{
+    // A stopped download's clean-up takes its folders only while the lock
+    // is held: no other start can use them then.
+    QuitSignals::EndWait cleanUps;
+    cleanUps.waitFor = QuitSignals::inTheBackground([] { FtpDownloadHelper::waitForCleanUps(); });
+    cleanUps.pending = [] {
+        return QStringList{
+            QStringLiteral("a stopped download is still taking away its folders, its disk does not "
+                           "answer; waiting for it")};
+    };
+    cleanUps.ended = [] { return QStringList{QStringLiteral("the stopped download's clean-up has ended")}; };
+    QuitSignals::waitSaying(cleanUps, programLog);
+    m_process.reset();
+
+    // The windows are gone and the program's settings written: a new start
+    // may begin while a slow disk or share still holds a log's last rows,
+    // a download's file, or a conversion's look at a name; their threads
+    // write or let go once the disk answers, and the process ends after
+    // them.
+    QuitSignals::waitForLogs(programLog);
+
+    QuitSignals::EndWait disks;
+    disks.waitFor = QuitSignals::inTheBackground([] { FtpDownloadHelper::waitForDisks(); });
+    disks.pending = [] {
+        return QStringList{QStringLiteral(
+            "a download has not finished with its disk, the disk does not answer; waiting for it")};
+    };
+    disks.ended = [] { return QStringList{QStringLiteral("the download's disk answered, it has finished")}; };
+    QuitSignals::waitSaying(disks, programLog);
+
+    QuitSignals::EndWait conversions;
+    conversions.waitFor = QuitSignals::inTheBackground([] { MainWindow::waitForConversions(); });
+    auto looked = std::make_shared<QStringList>();
+    conversions.pending = [looked] {
+        *looked = MainWindow::conversionsLeft();
+        QStringList lines;
+        for (const QString& csv : *looked)
+            lines << QStringLiteral("a conversion's look at %1: its disk does not answer; waiting for it")
+                         .arg(QDir::toNativeSeparators(csv));
+        return lines;
+    };
+    conversions.ended = [looked] {
+        QStringList lines;
+        for (const QString& csv : *looked)
+            lines << QStringLiteral("a conversion's look at %1: its disk answered, it has ended")
+                         .arg(QDir::toNativeSeparators(csv));
+        return lines;
+    };
+    QuitSignals::waitSaying(conversions, programLog);
+}

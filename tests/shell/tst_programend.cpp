@@ -1,0 +1,300 @@
+#include "support/childprocess.h"
+#include "support/holdseam.h"
+#include "support/testenv.h"
+
+#include "controls/abstractmessagebox.h"
+#include "files/downloaddisk.h"
+#include "shell/application.h"
+#include "shell/mainwindow.h"
+#include "shell/programrun.h"
+#include "shell/quitsignals.h"
+
+#include "simulator/simkvt.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+// The program as main() runs it (ProgramRun::main), in a child process
+// that holds one of the end's waits on a share gone quiet (the
+// seam holds every call below a folder until the file "release" beside it
+// exists): what the end says under a quit signal, and what a new start of
+// the real program does meanwhile.
+class TestProgramEnd : public QObject
+{
+    Q_OBJECT
+
+    // A child in `mode` with its place; its output read into the two.
+    struct Child
+    {
+        HelperProcess process;
+        QByteArray out;
+        QByteArray err;
+        void read()
+        {
+            out += process.readAllStandardOutput();
+            err += process.readAllStandardError();
+        }
+        ~Child()
+        {
+            if (process.state() != QProcess::NotRunning) {
+                process.kill();
+                process.waitForFinished();
+            }
+        }
+    };
+
+    static bool startChild(Child& child, const QString& mode, const QString& place)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TESMOND_END_CHILD"), mode);
+        env.insert(QStringLiteral("TESMOND_END_PLACE"), place);
+        child.process.setProcessEnvironment(env);
+        child.process.setWorkingDirectory(TestEnv::binaryDir());
+        child.process.start(QCoreApplication::applicationFilePath(), QStringList());
+        return child.process.waitForStarted() &&
+               QTest::qWaitFor([&] { return child.read(), child.out.contains("ready"); }, 20000);
+    }
+
+    static bool finished(Child& child)
+    {
+        if (child.process.waitForFinished(30000))
+            return child.read(), true;
+        child.process.kill();
+        child.process.waitForFinished();
+        return false;
+    }
+
+    static QString fileText(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+    }
+
+    // The program's log (in the sandbox's settings folder): every start
+    // writes there, the children too.
+    static QString programLog() { return TestEnv::settingsDir() + QStringLiteral("/PA/Tesmond.log"); }
+    // The starts that got their window so far, by the program's log.
+    static int windows()
+    {
+        return fileText(programLog()).count(QStringLiteral("the quit signals are caught"));
+    }
+
+    static bool release(const QString& place)
+    {
+        QFile file(place + QStringLiteral("/release"));
+        return file.open(QIODevice::WriteOnly);
+    }
+
+private slots:
+    // Each wait of the end that a disk or a share holds past the bound
+    // after a quit signal: what it waits for is said, on standard error and
+    // in the program's log, within 8 s of the signal while the process
+    // waits; once the share answers, that it has ended, and the end gives 0.
+    void theEndSaysWhatItWaitsFor_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("waiting");
+        QTest::addColumn<QString>("ended");
+        QTest::newRow("a conversion's look at the CSV")
+            << "conversion"
+            << "a conversion's look at %1/share/a.csv: its disk does not answer; waiting for it"
+            << "a conversion's look at %1/share/a.csv: its disk answered, it has ended";
+        QTest::newRow("a download's disk")
+            << "disk"
+            << "a download has not finished with its disk, the disk does not answer; waiting for it"
+            << "the download's disk answered, it has finished";
+        QTest::newRow("a stopped download's clean-up")
+            << "clean-up"
+            << "a stopped download is still taking away its folders, its disk does not answer; waiting for it"
+            << "the stopped download's clean-up has ended";
+    }
+
+    void theEndSaysWhatItWaitsFor()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, waiting);
+        QFETCH(QString, ended);
+        QTemporaryDir place(TestEnv::root() + QStringLiteral("/end-XXXXXX"));
+        waiting = waiting.arg(place.path());
+        ended = ended.arg(place.path());
+        QFile::remove(programLog());
+        Child child;
+        QVERIFY(startChild(child, mode, place.path()));
+        QCOMPARE(::kill(child.process.processId(), SIGTERM), 0);
+        QElapsedTimer sinceSignal;
+        sinceSignal.start();
+        QTRY_VERIFY_WITH_TIMEOUT((child.read(), child.err.contains("waiting for it")), 8000);
+        QVERIFY2(sinceSignal.elapsed() < 8000, qPrintable(QString::number(sinceSignal.elapsed())));
+        QVERIFY2(QString::fromLocal8Bit(child.err).contains(QStringLiteral("tesmond: ") + waiting),
+                 child.err.constData());
+        QVERIFY(child.process.state() == QProcess::Running);
+        QVERIFY(release(place.path()));
+        QVERIFY(finished(child));
+        QCOMPARE(child.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.process.exitCode(), 0);
+        QVERIFY2(QString::fromLocal8Bit(child.err).contains(QStringLiteral("tesmond: ") + ended),
+                 child.err.constData());
+        const QString logged = fileText(programLog());
+        QVERIFY2(logged.contains(waiting) && logged.contains(ended), qPrintable(logged));
+    }
+
+    // A start of the real program while a child holds the program's locks:
+    // one with its window turns it away; one whose end waits for a stopped
+    // download's clean-up makes it wait, said on the terminal, and then it
+    // opens its window; one whose end waits only for a download's disk
+    // lets it open its window at once.
+    void aStartMeetsAnEarlierOne_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("ending");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("running, with its window") << "clean-up" << false << "turned away";
+        QTest::newRow("ending, its clean-up held") << "clean-up" << true << "waits";
+        QTest::newRow("ending, its download's disk held") << "disk" << true << "opens";
+    }
+
+    void aStartMeetsAnEarlierOne()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, ending);
+        QFETCH(QString, outcome);
+        TestEnv::clearSettings();
+        QFile::remove(programLog());
+        QTemporaryDir place(TestEnv::root() + QStringLiteral("/end-XXXXXX"));
+        Child first;
+        QVERIFY(startChild(first, mode, place.path()));
+        if (ending) {
+            QCOMPARE(::kill(first.process.processId(), SIGTERM), 0);
+            // The window has gone (its lock with it), the end has begun.
+            QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(ProgramRun().windowLockPath()), 10000);
+            // Past the clean-ups the process lock is let go (its file
+            // goes); a clean-up held keeps it.
+            const QString processLock = ProgramRun().processLockPath();
+            if (outcome == "opens")
+                QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(processLock), 10000);
+            else
+                QVERIFY(QFile::exists(processLock));
+        }
+        QCOMPARE(windows(), 1);
+        const auto hasWindow = [] { return windows() == 2; };
+        HelperProcess second;
+        second.start(TestEnv::binaryDir() + QStringLiteral("/tesmond"), QStringList());
+        QVERIFY(second.waitForStarted());
+        QByteArray said;
+        const auto read = [&] { said += second.readAllStandardError(); };
+        const QByteArray pid = QByteArray::number(first.process.processId());
+        if (outcome == "turned away") {
+            QVERIFY(second.waitForFinished(20000));
+            read();
+            QVERIFY2(said.contains("tesmond: Already running (process " + pid + ")"), said.constData());
+            QVERIFY(second.exitCode() != 0);
+            QVERIFY(!hasWindow());
+            QCOMPARE(::kill(first.process.processId(), SIGTERM), 0);
+        } else if (outcome == "waits") {
+            QTRY_VERIFY_WITH_TIMEOUT((read(), said.contains("waiting for it")), 20000);
+            QVERIFY2(
+                said.contains("tesmond: an earlier start (process " + pid + ") is ending; waiting for it"),
+                said.constData());
+            QVERIFY(second.state() == QProcess::Running);
+            QVERIFY(!hasWindow());
+        }
+        QVERIFY(release(place.path()));
+        QVERIFY(finished(first));
+        QCOMPARE(first.process.exitCode(), 0);
+        if (outcome == "turned away")
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(hasWindow(), 20000);
+        read();
+        QCOMPARE(said.contains("waiting for it"), outcome == "waits");
+        QCOMPARE(::kill(second.processId(), SIGTERM), 0);
+        if (!second.waitForFinished(20000)) {
+            second.kill();
+            second.waitForFinished();
+            QFAIL("the second start did not end");
+        }
+        read();
+        QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0, said.constData());
+    }
+};
+
+namespace {
+
+// The child: the program as main() runs it, that holds one of the end's
+// waits on a share gone quiet ("share" in the place) until the file
+// "release" beside it exists.
+int childRun(int argc, char** argv)
+{
+    const QString mode = qEnvironmentVariable("TESMOND_END_CHILD");
+    const QString place = qEnvironmentVariable("TESMOND_END_PLACE");
+    const QString share = place + QStringLiteral("/share");
+    QTimer* ready = nullptr;
+    const int result = ProgramRun::main(argc, argv, [&] {
+        QDir().mkpath(share);
+        if (mode == QLatin1String("conversion")) {
+            // The CSV is there already; the share stops answering at the
+            // conversion's look at its name, and the program is ended then
+            // (the look is left to end on its own).
+            const QString kvt = place + QStringLiteral("/a.kvt");
+            SimKvt(SimKvtShape()).save(kvt);
+            QFile csv(share + QStringLiteral("/a.csv"));
+            if (!csv.open(QIODevice::WriteOnly) || csv.write("old\n") != 4)
+                std::exit(3);
+            csv.close();
+            HoldSeam::holdBelow(share);
+            MainWindow* window = Application::instance()->mainWindow;
+            QTimer::singleShot(0, window,
+                               [window, kvt, share] { window->kvtToCsv(QStringList{kvt}, share, false); });
+        } else {
+            // A download's worker whose write the share holds; a stopped
+            // one's folders are the user's for a good while yet.
+            HoldSeam::holdBelow(share);
+            auto worker = DownloadWorker::start(1, nullptr);
+            worker->post([share] {
+                QFile part(share + QStringLiteral("/file.part"));
+                part.open(QIODevice::WriteOnly);
+            });
+            if (mode == QLatin1String("clean-up"))
+                worker->foldersOursUntil(DownloadWorker::Clock::now() + std::chrono::seconds(60));
+            worker->release();
+        }
+        std::thread([release = place + QStringLiteral("/release")] {
+            while (!QFileInfo::exists(release))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            HoldSeam::release();
+        }).detach();
+        // Ready once the share holds a call.
+        ready = new QTimer(QCoreApplication::instance());
+        QObject::connect(ready, &QTimer::timeout, [ready] {
+            if (HoldSeam::holding() == 0)
+                return;
+            ready->stop();
+            std::printf("ready\n");
+            std::fflush(stdout);
+        });
+        ready->start(10);
+    });
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("TESMOND_END_CHILD"))
+        return childRun(argc, argv);
+    TestEnv::prepare(argc, argv);
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("PA"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tesmond"));
+    TestProgramEnd tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_programend.moc"
