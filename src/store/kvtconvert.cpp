@@ -48,10 +48,23 @@ bool KvtFile::cancelled()
 
 bool KvtFile::toCsv(const QString& csvPath)
 {
-    return toCsv(csvPath, FileIdentity::of(csvPath));
+    return writeCsv(csvPath, FileIdentity::of(csvPath));
 }
 
 bool KvtFile::toCsv(const QString& csvPath, const FileIdentity& agreed)
+{
+    // Nothing is converted for a file the user was not asked about.
+    if (m_file.isOpen() && agreed.exists && !agreed.stillAt(csvPath)) {
+        qDebug() << "KvtReader::toCsv(): Can not write" << csvPath << "error: changed while asked";
+        m_error = tr("%1 was changed by another program while the question was open; it was not replaced.")
+                      .arg(csvPath);
+        m_warning.clear();
+        return false;
+    }
+    return writeCsv(csvPath, agreed);
+}
+
+bool KvtFile::writeCsv(const QString& csvPath, const FileIdentity& agreed)
 {
     if (!m_file.isOpen()) {
         qDebug() << "KvtReader::toCsv(): No kvt file loaded!";
@@ -73,7 +86,8 @@ bool KvtFile::toCsv(const QString& csvPath, const FileIdentity& agreed)
             m_error = tr("%1 is not a regular file.").arg(csvPath);
             return false;
         }
-        if (::fstat(m_file.handle(), &input) == 0 && input.st_dev == target.st_dev && input.st_ino == target.st_ino) {
+        if (::fstat(m_file.handle(), &input) == 0 && input.st_dev == target.st_dev &&
+            input.st_ino == target.st_ino) {
             qDebug() << "KvtReader::toCsv(): Can not open" << csvPath << "file error: it is the KVT file";
             m_error = tr("%1 is the file being converted.").arg(csvPath);
             return false;

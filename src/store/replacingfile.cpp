@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -79,7 +80,8 @@ bool keepMode(int fd, mode_t mode, int* error)
         return true;
     *error = errno;
     struct stat now;
-    return *error == ENOSYS || *error == EOPNOTSUPP || (::fstat(fd, &now) == 0 && (now.st_mode & 07777) == mode);
+    return *error == ENOSYS || *error == EOPNOTSUPP ||
+           (::fstat(fd, &now) == 0 && (now.st_mode & 07777) == mode);
 }
 
 QByteArray selfLink(int fd)
@@ -129,6 +131,37 @@ bool sampleOf(const QByteArray& path, qint64 size, QByteArray* out)
     return ok;
 }
 
+// The status of what `path` names relative to `dirfd` (`fd` itself with an
+// empty path and AT_EMPTY_PATH). `fresh`: asked of the file system past the
+// kernel's cache (a share keeps what it was told a second); else what the
+// kernel holds, which right after a look-up is what that look-up brought,
+// without another round trip.
+bool statusOf(int dirfd, const char* path, int flags, bool fresh, struct stat* st)
+{
+    struct statx x;
+    if (::statx(dirfd, path, flags | (fresh ? AT_STATX_FORCE_SYNC : AT_STATX_DONT_SYNC), STATX_BASIC_STATS,
+                &x) != 0) {
+        if (errno != ENOSYS)
+            return false;
+        return (path[0] ? ::fstatat(dirfd, path, st, flags & AT_SYMLINK_NOFOLLOW) : ::fstat(dirfd, st)) == 0;
+    }
+    *st = {};
+    st->st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
+    st->st_ino = ino_t(x.stx_ino);
+    st->st_mode = mode_t(x.stx_mode);
+    st->st_nlink = nlink_t(x.stx_nlink);
+    st->st_size = off_t(x.stx_size);
+    st->st_mtim = {time_t(x.stx_mtime.tv_sec), long(x.stx_mtime.tv_nsec)};
+    st->st_ctim = {time_t(x.stx_ctime.tv_sec), long(x.stx_ctime.tv_nsec)};
+    return true;
+}
+
+// What a name reaches now, the name itself where it is a link.
+bool lookNow(const QByteArray& path, struct stat* st)
+{
+    return statusOf(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, true, st);
+}
+
 } // namespace
 
 FileIdentity FileIdentity::of(const QString& path)
@@ -141,22 +174,39 @@ FileIdentity FileIdentity::of(const QString& path)
 FileIdentity FileIdentity::held(const QString& path)
 {
     FileIdentity id;
+    const QByteArray name = QFile::encodeName(path);
     // O_PATH holds the file without opening its content: no permission
     // to read it is needed, and no file system is asked to open it.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC);
+    const int fd = ::open(name.constData(), O_PATH | O_CLOEXEC);
+    struct stat st;
     if (fd >= 0) {
         id.exists = true;
         id.m_held = std::shared_ptr<const int>(new int(fd), [](const int* held) {
             ::close(*held);
             delete held;
         });
+        // What the look-up saw, which is what the user is asked about: a
+        // file another program puts under the name from now on differs.
+        if (statusOf(fd, "", AT_EMPTY_PATH, false, &st))
+            id.note(st);
     } else if (errno != ENOENT && errno != ENOTDIR) {
         // Not held (no descriptor left, no permission to the folder): the
         // look at its status tells.
-        struct stat st;
-        id.exists = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+        id.exists = ::stat(name.constData(), &st) == 0;
+        if (id.exists)
+            id.note(st);
     }
     return id;
+}
+
+void FileIdentity::note(const struct stat& st)
+{
+    device = quint64(st.st_dev);
+    inode = quint64(st.st_ino);
+    m_size = qint64(st.st_size);
+    m_modifiedNs = nanoseconds(st.st_mtim);
+    m_changedNs = nanoseconds(st.st_ctim);
+    m_regular = S_ISREG(st.st_mode);
 }
 
 void FileIdentity::takeSample(const QString& path)
@@ -165,63 +215,75 @@ void FileIdentity::takeSample(const QString& path)
         return;
     const QByteArray name = QFile::encodeName(path);
     struct stat st;
-    if (!(m_held && ::fstat(*m_held, &st) == 0) && ::stat(name.constData(), &st) != 0) {
-        // Gone since it was held: nothing is known that tells it again.
-        m_held.reset();
-        exists = false;
-        return;
+    if (m_size < 0) {
+        // The look-up's status was not to be had: the file's own, now.
+        if (!(m_held && ::fstat(*m_held, &st) == 0) && ::stat(name.constData(), &st) != 0) {
+            m_changed = true;
+            return;
+        }
+        note(st);
     }
-    device = quint64(st.st_dev);
-    inode = quint64(st.st_ino);
-    m_size = qint64(st.st_size);
-    m_modifiedNs = nanoseconds(st.st_mtim);
-    m_changedNs = nanoseconds(st.st_ctim);
-    m_sampled = S_ISREG(st.st_mode) && sampleOf(name, m_size, &m_sample);
+    m_sampled = m_regular && sampleOf(name, m_size, &m_sample);
+    // Asked after the bytes were read (a share's open renews what it keeps
+    // of the name): a file changed, replaced or gone since the look-up is
+    // not the one the user is asked about.
+    struct stat now;
+    const bool there =
+        m_held ? statusOf(*m_held, "", AT_EMPTY_PATH, true, &now) : ::stat(name.constData(), &now) == 0;
+    m_changed = !there || qint64(now.st_size) != m_size || nanoseconds(now.st_mtim) != m_modifiedNs ||
+                nanoseconds(now.st_ctim) != m_changedNs;
 }
 
-bool FileIdentity::is(const struct stat& now, const QByteArray& path) const
+bool FileIdentity::is(const struct stat& now, const QByteArray& path, bool renamedHere) const
 {
-    if (!exists)
+    if (!exists || m_changed)
         return false;
+    // A file held keeps its number while held: a name that reaches
+    // another number reaches another file. The same number tells nothing
+    // where a share numbers by the name (sshfs), nor does another number
+    // where a layer shows its disk's own (use_ino over exFAT or FAT, which
+    // renumbers even a held file at its next look-up): the file must also
+    // be as it was.
     struct stat held;
-    // The held file keeps its number while held; a share that answers the
-    // status of a held file by its name tells of whatever holds the name
-    // now, so that answer must still carry the number agreed.
-    if (m_held && ::fstat(*m_held, &held) == 0) {
-        if (!sameFile(held, now))
-            return false;
-        if (quint64(held.st_dev) == device && quint64(held.st_ino) == inode)
-            return true;
-        // A layer that shows its disk's own numbers (use_ino over exFAT or
-        // FAT) gives even a held file a new one at its next look-up: the
-        // name still reaches the agreed file where nothing of it changed.
-        // A share that answers by the name shows another program's file,
-        // with other bytes or times; one written over in place is not told
-        // from it either, and is not replaced.
-        return unchanged(now, path);
-    }
-    return quint64(now.st_dev) == device && quint64(now.st_ino) == inode;
+    const bool holds = m_held && ::fstat(*m_held, &held) == 0;
+    if (holds && !sameFile(held, now))
+        return false;
+    const bool numbered = quint64(now.st_dev) == device && quint64(now.st_ino) == inode;
+    return (numbered || holds) && unchanged(now, path, numbered, renamedHere);
 }
 
-bool FileIdentity::unchanged(const struct stat& now, const QByteArray& path) const
+bool FileIdentity::stillAt(const QString& path) const
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat now;
+    if (::stat(name.constData(), &now) != 0)
+        return true; // nothing under the name: nothing of another's is replaced
+    return is(now, name);
+}
+
+bool FileIdentity::unchanged(const struct stat& now, const QByteArray& path, bool numbered,
+                             bool renamedHere) const
 {
     // A program can give its file the agreed size and modification time
     // (cp -p, touch -r, rsync -t); the change time it cannot set: a file
-    // made or renamed into the name has its own.
-    if (!m_sampled || qint64(now.st_size) != m_size || nanoseconds(now.st_mtim) != m_modifiedNs
-        || nanoseconds(now.st_ctim) != m_changedNs)
+    // made or renamed into the name has its own. A rename of the caller's
+    // own moves it, where the file system keeps one.
+    if (m_size < 0)
+        return numbered;
+    if (qint64(now.st_size) != m_size || nanoseconds(now.st_mtim) != m_modifiedNs ||
+        (!renamedHere && nanoseconds(now.st_ctim) != m_changedNs))
         return false;
+    // Bytes that could not be read when noted (no permission to read the
+    // file) leave its number to tell it.
+    if (!m_sampled)
+        return numbered;
     QByteArray sample;
     return sampleOf(path, m_size, &sample) && sample == m_sample;
 }
 
-ReplacingFile::ReplacingFile(const QString& target)
-    : ReplacingFile(target, FileIdentity::of(target))
-{
-}
+ReplacingFile::ReplacingFile(const QString& target) : ReplacingFile(target, FileIdentity::of(target)) {}
 
-ReplacingFile::ReplacingFile(const QString& target, const FileIdentity& agreed)
-    : m_agreed(agreed)
+ReplacingFile::ReplacingFile(const QString& target, const FileIdentity& agreed) : m_agreed(agreed)
 {
     // A chain of symbolic links keeps pointing where it did: the file at
     // its end is the one replaced.
@@ -244,8 +306,9 @@ bool ReplacingFile::failed(const QString& why)
 bool ReplacingFile::refuse(Refusal why)
 {
     m_refusal = why;
-    return failed(why == Refusal::Appeared ? says(QT_TRANSLATE_NOOP("KvtFile", "a file appeared under the name meanwhile"))
-                                           : says(QT_TRANSLATE_NOOP("KvtFile", "the file under the name was changed meanwhile")));
+    return failed(why == Refusal::Appeared
+                      ? says(QT_TRANSLATE_NOOP("KvtFile", "a file appeared under the name meanwhile"))
+                      : says(QT_TRANSLATE_NOOP("KvtFile", "the file under the name was changed meanwhile")));
 }
 
 bool ReplacingFile::open()
@@ -275,7 +338,8 @@ bool ReplacingFile::open()
     int error = 0;
     if (m_agreed.exists && ::stat(QFile::encodeName(m_target).constData(), &st) == 0 &&
         !keepMode(m_fd, st.st_mode & 07777, &error))
-        m_warnings << says(QT_TRANSLATE_NOOP("KvtFile", "the permissions of the earlier file could not be kept: %1"))
+        m_warnings << says(QT_TRANSLATE_NOOP("KvtFile",
+                                             "the permissions of the earlier file could not be kept: %1"))
                           .arg(systemError(error));
     return true;
 }
@@ -302,7 +366,8 @@ bool ReplacingFile::openNamed(const QString& folder)
 bool ReplacingFile::write(const char* data, qint64 size)
 {
     if (m_fd < 0)
-        return failed(m_error.isEmpty() ? says(QT_TRANSLATE_NOOP("KvtFile", "the file is not open")) : m_error);
+        return failed(m_error.isEmpty() ? says(QT_TRANSLATE_NOOP("KvtFile", "the file is not open"))
+                                        : m_error);
     // A write cut short (the disk filled up) tells why only when the rest
     // is tried again.
     for (qint64 done = 0; done < size;) {
@@ -321,7 +386,8 @@ bool ReplacingFile::reaches(const QByteArray& name, int fd)
 {
     struct stat byName;
     struct stat byHandle;
-    return ::lstat(name.constData(), &byName) == 0 && ::fstat(fd, &byHandle) == 0 && sameFile(byName, byHandle);
+    return ::lstat(name.constData(), &byName) == 0 && ::fstat(fd, &byHandle) == 0 &&
+           sameFile(byName, byHandle);
 }
 
 bool ReplacingFile::nameOurs(QByteArray* name)
@@ -446,9 +512,11 @@ bool ReplacingFile::replaceTarget()
     // checked, and swapped back should it not be the agreed file.
     if (::renameat2(AT_FDCWD, ours.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
         struct stat old;
-        if (::lstat(ours.constData(), &old) == 0 && m_agreed.is(old, ours)) {
+        if (::lstat(ours.constData(), &old) == 0 && m_agreed.is(old, ours, true)) {
             if (::unlink(ours.constData()) != 0)
-                m_warnings << says(QT_TRANSLATE_NOOP("KvtFile", "the earlier file could not be removed and stays as %1: %2"))
+                m_warnings << says(
+                                  QT_TRANSLATE_NOOP(
+                                      "KvtFile", "the earlier file could not be removed and stays as %1: %2"))
                                   .arg(QFile::decodeName(ours), systemError(errno));
             m_name.clear();
             return true;
@@ -456,8 +524,10 @@ bool ReplacingFile::replaceTarget()
         if (::renameat2(AT_FDCWD, ours.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0) {
             // Both stay: theirs under our hidden name, which is kept.
             m_name.clear();
-            return failed(says(QT_TRANSLATE_NOOP("KvtFile", "the file under the name was changed meanwhile; it is kept as %1"))
-                              .arg(QFile::decodeName(ours)));
+            return failed(
+                says(QT_TRANSLATE_NOOP("KvtFile",
+                                       "the file under the name was changed meanwhile; it is kept as %1"))
+                    .arg(QFile::decodeName(ours)));
         }
         return refuse(Refusal::Changed);
     }
@@ -467,7 +537,7 @@ bool ReplacingFile::replaceTarget()
         return failed(systemError(errno));
     // No exchange here: the target is checked right before a plain rename.
     struct stat now;
-    if (::lstat(to.constData(), &now) != 0)
+    if (!lookNow(to, &now))
         return createTarget(ours);
     if (!m_agreed.is(now, to))
         return refuse(Refusal::Changed);
@@ -480,14 +550,15 @@ bool ReplacingFile::replaceTarget()
 bool ReplacingFile::commit()
 {
     if (m_fd < 0)
-        return failed(m_error.isEmpty() ? says(QT_TRANSLATE_NOOP("KvtFile", "the file is not open")) : m_error);
+        return failed(m_error.isEmpty() ? says(QT_TRANSLATE_NOOP("KvtFile", "the file is not open"))
+                                        : m_error);
     // A named file is what a file system without unnamed files gets, often
     // one on the network, which may tell of a failed write only when the
     // data leaves: that happens before the file takes the target's place.
     if (!m_name.isEmpty() && ::fdatasync(m_fd) != 0)
         return failed(systemError(errno));
     struct stat now;
-    const bool taken = ::lstat(QFile::encodeName(m_target).constData(), &now) == 0;
+    const bool taken = lookNow(QFile::encodeName(m_target), &now);
     bool placed;
     if (taken && !m_agreed.exists)
         placed = refuse(Refusal::Appeared);

@@ -13,6 +13,10 @@ struct stat;
 // when the name reaches nothing. A held file keeps its inode number also
 // where the file system numbers a file anew each time it is read back
 // after leaving the cache (vfat, FUSE): the number noted here would not do.
+// Nor does a number prove the file everywhere: a share through FUSE's
+// high-level library (sshfs) numbers by the name, and gives a file another
+// machine renamed over it the number of the one it replaced. What tells
+// the file there is what it was when noted: its size, times and bytes.
 struct FileIdentity
 {
     bool exists = false;
@@ -21,16 +25,23 @@ struct FileIdentity
 
     static FileIdentity of(const QString& path);
     // The same in two steps, for a question that must not wait for a share:
-    // held() looks the name up and holds what it reaches (one round trip);
-    // takeSample() then notes its status and bytes (a few more). Neither
-    // belongs on the window's thread.
+    // held() looks the name up and holds what it reaches (one round trip),
+    // noting the status that look-up brought; takeSample() then notes its
+    // bytes and whether it is still what the look-up saw (a few more round
+    // trips). Neither belongs on the window's thread.
     static FileIdentity held(const QString& path);
     void takeSample(const QString& path);
-    // Whether `now` (what the name `path` reaches now) is this very file.
-    bool is(const struct stat& now, const QByteArray& path) const;
+    // Whether `now` (what the name `path` reaches now) is this very file,
+    // unchanged. `renamedHere`: the file was just given another name by the
+    // caller, which moves its change time.
+    bool is(const struct stat& now, const QByteArray& path, bool renamedHere = false) const;
+    // Whether the name `path` reaches this very file, unchanged, or
+    // nothing at all (it was deleted: nothing of it is lost).
+    bool stillAt(const QString& path) const;
 
 private:
-    bool unchanged(const struct stat& now, const QByteArray& path) const;
+    void note(const struct stat& st);
+    bool unchanged(const struct stat& now, const QByteArray& path, bool numbered, bool renamedHere) const;
 
     std::shared_ptr<const int> m_held; // the descriptor that holds it
     // What the file was when noted: its size, modification and change
@@ -40,6 +51,8 @@ private:
     qint64 m_changedNs = 0;
     QByteArray m_sample;
     bool m_sampled = false;
+    bool m_regular = false;
+    bool m_changed = false; // another than the look-up saw by the time of the sample
 };
 
 // A file written beside its target and put in the target's place only once
@@ -72,7 +85,11 @@ public:
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-    enum class Temporary { Unnamed, Named };
+    enum class Temporary
+    {
+        Unnamed,
+        Named
+    };
     // How the text is held until the commit: Unnamed falls back to Named
     // where the file system has no unnamed files. Set before open().
     void setTemporary(Temporary kind) { m_kind = kind; }
@@ -100,7 +117,12 @@ public:
     QStringList warnings() const { return m_warnings; }
 
     // Why a commit refused to replace what holds the target's name now.
-    enum class Refusal { None, Appeared, Changed };
+    enum class Refusal
+    {
+        None,
+        Appeared,
+        Changed
+    };
     Refusal refusal() const { return m_refusal; }
 
 private:

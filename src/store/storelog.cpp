@@ -2,8 +2,8 @@
 // of every element, the file's name and place, the free-space estimate and
 // the file's text.
 
-#include "store/store.h"
 #include "store/storelog.h"
+#include "store/store.h"
 
 #include "controls/custominformationbox.h"
 #include "core/dataframe.h"
@@ -23,16 +23,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <vector>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include <climits>
 #include <thread>
 
 #include <fcntl.h>
-#include <sys/statfs.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
@@ -77,6 +77,25 @@ QString defaultLogFolder()
 QByteArray identityOf(const QT_STATBUF& st)
 {
     return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino));
+}
+
+// Whether the open file `fd` lies on a mount taken out of the system's tree
+// of folders (unmounted lazily, the share perhaps mounted anew in its
+// place): its handles still reach that disk, and no name does.
+bool detached(int fd)
+{
+    QFile info(QStringLiteral("/proc/self/fdinfo/%1").arg(fd));
+    if (!info.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray mount;
+    for (const QByteArray& line : info.readAll().split('\n'))
+        if (line.startsWith("mnt_id:"))
+            mount = line.mid(7).trimmed();
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    if (mount.isEmpty() || !mounts.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray all = mounts.readAll();
+    return !all.startsWith(mount + ' ') && !all.contains('\n' + mount + ' ');
 }
 
 QByteArray fileIdentity(int handle)
@@ -231,7 +250,8 @@ QString LogWriter::freeName(const QString& folder, const QString& base)
     // An existing file is never reused: the first free name with a counter.
     QDir dir(folder);
     for (int i = 0; i < 1000000; ++i) {
-        const QString name = i == 0 ? base + QStringLiteral(".csv") : base + QString::number(i) + QStringLiteral(".csv");
+        const QString name =
+            i == 0 ? base + QStringLiteral(".csv") : base + QString::number(i) + QStringLiteral(".csv");
         if (!dir.exists(name))
             return dir.filePath(name);
     }
@@ -373,8 +393,8 @@ bool isShared(decltype(statfs::f_type) type)
 
 QString keptName(const QFileInfo& log, int i)
 {
-    return log.absolutePath() + QLatin1Char('/') + log.completeBaseName() + QLatin1Char('-') + QString::number(i) +
-           QStringLiteral(".csv");
+    return log.absolutePath() + QLatin1Char('/') + log.completeBaseName() + QLatin1Char('-') +
+           QString::number(i) + QStringLiteral(".csv");
 }
 
 // Copies the `size` bytes of `from` to a new file under the first free
@@ -448,10 +468,7 @@ void say(const QString& title, const QString& text)
 
 } // namespace
 
-LogWriter::LogWriter(Plan plan)
-    : m_plan(std::move(plan))
-{
-}
+LogWriter::LogWriter(Plan plan) : m_plan(std::move(plan)) {}
 
 bool LogWriter::begin(QString* why)
 {
@@ -487,16 +504,18 @@ bool LogWriter::begin(QString* why)
         if (calledOff())
             return false;
         m_file.setFileName(path);
-        if (!path.isEmpty() &&
-            m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered | QIODevice::Append))
+        if (!path.isEmpty() && m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered |
+                                           QIODevice::Append))
             break;
         if (path.isEmpty() || !QFileInfo::exists(path)) {
-            *why = tr("The log file %1 cannot be created: %2").arg(QDir::toNativeSeparators(path), m_file.errorString());
+            *why = tr("The log file %1 cannot be created: %2")
+                       .arg(QDir::toNativeSeparators(path), m_file.errorString());
             return false;
         }
     }
     if (!m_file.isOpen()) {
-        *why = tr("The log file %1 cannot be created: %2").arg(QDir::toNativeSeparators(path), m_file.errorString());
+        *why = tr("The log file %1 cannot be created: %2")
+                   .arg(QDir::toNativeSeparators(path), m_file.errorString());
         return false;
     }
     m_fileId = fileIdentity(m_file.handle());
@@ -510,8 +529,8 @@ bool LogWriter::begin(QString* why)
     // over the log, the rows are still there to be kept. Many folders have
     // no such files (FUSE, exFAT, network shares): the log goes on without
     // the copy, and keeps from its own file what it can.
-    m_copy = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC,
-                    0666);
+    m_copy = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                    O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
 #endif
     // The file, once made, gets its whole head even when the start is
     // called off meanwhile: no log is left without it.
@@ -525,7 +544,8 @@ bool LogWriter::begin(QString* why)
         return true;
     }
     // A log without its whole head is no log: it goes again.
-    *why = tr("The log file %1 cannot be created: %2").arg(QDir::toNativeSeparators(path), qt_error_string(m_writeError));
+    *why = tr("The log file %1 cannot be created: %2")
+               .arg(QDir::toNativeSeparators(path), qt_error_string(m_writeError));
     closeFiles();
     QFile::remove(path);
     return false;
@@ -860,7 +880,8 @@ QString LogWriter::writeFailed()
     const bool noSpace = m_writeError == ENOSPC || m_writeError == EDQUOT;
     // The file ends on its last whole row: the part of a row that fitted goes.
     m_file.resize(m_whole);
-    return noSpace ? tr("Space is insufficient, please reserve a certain space to try again.") + QLatin1Char('\n') + why
+    return noSpace ? tr("Space is insufficient, please reserve a certain space to try again.") +
+                         QLatin1Char('\n') + why
                    : tr("The log file %1 cannot be written: %2").arg(name, why);
 }
 
@@ -959,24 +980,36 @@ LogWriter::Trouble LogWriter::logTrouble(bool atClose)
     // or renamed it, that fails, or tells of the file now under the name.
     // Nothing is known of the log's own file then, and every check is made.
     QT_STATBUF own;
-    const bool known = QT_FSTAT(fd, &own) == 0 && (m_fileId.isEmpty() || identityOf(own) == m_fileId);
+    const int ownError = QT_FSTAT(fd, &own) == 0 ? 0 : errno;
+    const bool known = ownError == 0 && (m_fileId.isEmpty() || identityOf(own) == m_fileId);
     QT_STATBUF named;
     const int lookError = QT_STAT(QFile::encodeName(m_file.fileName()).constData(), &named) == 0 ? 0 : errno;
-    // Only a name that reaches nothing is a log gone; a look that fails
-    // otherwise (a share's outage: EIO, ENOTCONN) tells nothing of the rows,
-    // which are in the file as far as they were written.
-    if (lookError != 0 && lookError != ENOENT && lookError != ENOTDIR) {
+    const auto unreachable = [&](const QString& why) {
         trouble.text =
             tr("The log file %1 cannot be reached: %2; storage stopped. The rows written so far are in it.")
-                .arg(QDir::toNativeSeparators(m_file.fileName()), qt_error_string(lookError));
+                .arg(QDir::toNativeSeparators(m_file.fileName()), why);
         return trouble;
-    }
+    };
+    // Only a name that reaches nothing is a log gone; a look that fails
+    // otherwise (a share's outage: EIO, ENOTCONN) tells nothing of the rows,
+    // which are in the file as far as they were written. So does the log's
+    // own handle failing so (its share's server killed, whatever the name
+    // reaches now: nothing, or the same file through a share mounted anew).
+    if (lookError != 0 && lookError != ENOENT && lookError != ENOTDIR)
+        return unreachable(qt_error_string(lookError));
+    if (ownError != 0 && ownError != ENOENT && ownError != ESTALE)
+        return unreachable(qt_error_string(ownError));
     const bool gone = lookError != 0;
     const bool replaced = !gone && !m_fileId.isEmpty() && identityOf(named) != m_fileId;
+    // A disk taken away from under the name while the log's handle still
+    // reaches it (a lazy unmount, a share mounted anew over it): the rows
+    // are on the log's disk, which the name no longer leads to.
+    if ((gone || replaced) && ownError == 0 && detached(fd))
+        return unreachable(tr("its disk is no longer mounted there"));
     const bool moved = !known || atClose || qint64(own.st_size) != m_whole ||
                        nanoseconds(own.st_mtim) != m_modifiedNs || nanoseconds(own.st_ctim) != m_changedNs;
-    const Content content =
-        logContent(fd, known ? qint64(own.st_size) : -1, moved ? kTailBytes : qMax(kRowCheckBytes, m_lastWrite));
+    const Content content = logContent(fd, known ? qint64(own.st_size) : -1,
+                                       moved ? kTailBytes : qMax(kRowCheckBytes, m_lastWrite));
     if (known && content == Content::Ours) {
         m_modifiedNs = nanoseconds(own.st_mtim);
         m_changedNs = nanoseconds(own.st_ctim);
@@ -999,15 +1032,17 @@ LogWriter::Trouble LogWriter::logTrouble(bool atClose)
             const bool found = !where.isEmpty() && to != QFileInfo(m_file.fileName()).absoluteFilePath() &&
                                QT_STAT(where.constData(), &moved) == 0 && identityOf(moved) == m_fileId;
             if (found) {
-                trouble.text = tr("The log file %1 was moved or renamed by another program; storage stopped. The "
-                                  "rows written so far are in %2.")
-                                   .arg(name, QDir::toNativeSeparators(to));
+                trouble.text =
+                    tr("The log file %1 was moved or renamed by another program; storage stopped. The "
+                       "rows written so far are in %2.")
+                        .arg(name, QDir::toNativeSeparators(to));
                 return trouble;
             }
             if (known) {
-                trouble.text = tr("The log file %1 was moved or renamed by another program; storage stopped. The "
-                                  "rows written so far are in the moved file.")
-                                   .arg(name);
+                trouble.text =
+                    tr("The log file %1 was moved or renamed by another program; storage stopped. The "
+                       "rows written so far are in the moved file.")
+                        .arg(name);
                 return trouble;
             }
         }
@@ -1015,18 +1050,23 @@ LogWriter::Trouble LogWriter::logTrouble(bool atClose)
     QString lost;
     QString keptIn;
     if (gone) {
-        lost = tr("The log file %1 no longer exists; storage stopped. The rows written so far could not be kept.");
-        keptIn = tr("The log file %1 no longer exists; storage stopped. The rows written so far are kept in %2.");
+        lost = tr(
+            "The log file %1 no longer exists; storage stopped. The rows written so far could not be kept.");
+        keptIn =
+            tr("The log file %1 no longer exists; storage stopped. The rows written so far are kept in %2.");
     } else if (replaced) {
-        lost = tr("The log file %1 was replaced by another file; storage stopped. The rows written so far could not "
+        lost = tr("The log file %1 was replaced by another file; storage stopped. The rows written so far "
+                  "could not "
                   "be kept.");
-        keptIn = tr("The log file %1 was replaced by another file; storage stopped. The rows written so far are kept "
-                    "in %2.");
+        keptIn = tr(
+            "The log file %1 was replaced by another file; storage stopped. The rows written so far are kept "
+            "in %2.");
     } else {
         lost = tr("The log file %1 was emptied or written over by another program; storage stopped. The rows "
                   "written so far could not be kept.");
-        keptIn = tr("The log file %1 was emptied or written over by another program; storage stopped. The rows "
-                    "written so far are kept in %2.");
+        keptIn =
+            tr("The log file %1 was emptied or written over by another program; storage stopped. The rows "
+               "written so far are kept in %2.");
     }
     trouble.lostText = lost.arg(name);
     // The rows written so far go under a free name beside the log: the
@@ -1083,8 +1123,8 @@ QString LogWriter::linkCopy() const
     const QByteArray self = procPath(m_copy);
     for (int i = 1; i < 1000000; ++i) {
         const QString name = keptName(log, i);
-        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(name).constData(), AT_SYMLINK_FOLLOW) ==
-            0)
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(name).constData(),
+                     AT_SYMLINK_FOLLOW) == 0)
             return QDir::toNativeSeparators(name);
         if (errno != EEXIST)
             break;
@@ -1103,8 +1143,7 @@ void LogWriter::tell(Trouble trouble)
     // the box comes when it ends.
     const QString kept = copyRows(trouble.keepFrom, m_whole, lastBytes(qMin<qint64>(m_whole, kTailBytes)),
                                   QFileInfo(m_file.fileName()));
-    say(title, kept.isEmpty() ? trouble.lostText
-                                                                 : trouble.keptText.arg(trouble.name, kept));
+    say(title, kept.isEmpty() ? trouble.lostText : trouble.keptText.arg(trouble.name, kept));
 }
 
 void Store::beginLog()
@@ -1260,7 +1299,8 @@ void Store::writeSettingsHeader(QByteArray& out) const
     each("\nModule,", [&](int e) {
         static const char* const parts[] = {"20", "20", "50", "50"};
         const int index = int(pa->currentInputType(e)) - 1;
-        QString c = QLatin1String(index >= 0 && index <= 3 && !pa->isThreeCardDevice() ? parts[index] : parts[0]);
+        QString c =
+            QLatin1String(index >= 0 && index <= 3 && !pa->isThreeCardDevice() ? parts[index] : parts[0]);
         if (pa->model().contains(QLatin1String("Dulmeth")))
             c = QStringLiteral("5");
         else if (pa->model().contains(QLatin1String("Essavar")))
@@ -1278,9 +1318,11 @@ void Store::writeSettingsHeader(QByteArray& out) const
     });
     if (m_hasEx)
         each("\nSensor Ratio,", [&](int e) {
-            return pa->isExtSensorOn(e) ? QString::number(pa->extSensorRatio(e), 'f', 4) : QStringLiteral("OFF");
+            return pa->isExtSensorOn(e) ? QString::number(pa->extSensorRatio(e), 'f', 4)
+                                        : QStringLiteral("OFF");
         });
-    each("\nScaling,", [&](int e) { return pa->scalingStatus(e) ? QStringLiteral("ON") : QStringLiteral("OFF"); });
+    each("\nScaling,",
+         [&](int e) { return pa->scalingStatus(e) ? QStringLiteral("ON") : QStringLiteral("OFF"); });
     each("\nVt Ratio,", [&](int e) { return QString::number(pa->vt(e)); });
     each("\nCt Ratio,", [&](int e) { return QString::number(pa->ct(e)); });
     each("\nSF Ratio,", [&](int e) { return QString::number(pa->sf(e)); });
@@ -1290,12 +1332,15 @@ void Store::writeSettingsHeader(QByteArray& out) const
         const uint v = pa->syncSource(e);
         return QString::fromLatin1(syncs[v > 6 ? 0 : v]);
     });
-    each("\nLine Filter,", [&](int e) { return pa->lineFilter(e) ? QStringLiteral("ON") : QStringLiteral("OFF"); });
-    each("\nFreq Filter,", [&](int e) { return pa->freqFilter(e) ? QStringLiteral("ON") : QStringLiteral("OFF"); });
+    each("\nLine Filter,",
+         [&](int e) { return pa->lineFilter(e) ? QStringLiteral("ON") : QStringLiteral("OFF"); });
+    each("\nFreq Filter,",
+         [&](int e) { return pa->freqFilter(e) ? QStringLiteral("ON") : QStringLiteral("OFF"); });
     each("\nAverage,", [&](int) {
         if (!pa->avgStatus())
             return QStringLiteral("OFF");
-        return QStringLiteral("ON ") + (pa->avgType() == 1 ? QStringLiteral("Liner:") : QStringLiteral("Exp:")) +
+        return QStringLiteral("ON ") +
+               (pa->avgType() == 1 ? QStringLiteral("Liner:") : QStringLiteral("Exp:")) +
                QString::number(pa->avgDepth(pa->avgType()));
     });
     each("\nMath,", [&](int) { return pa->mathItem().toUpper(); });
@@ -1317,7 +1362,8 @@ void Store::writeSettingsHeader(QByteArray& out) const
         t << "\n\n<Harmonics Settings>";
         each("\nElement,", [](int e) { return QStringLiteral("E%1").arg(e + 1); });
         each("\nHarm Order,", [&](int) { return QString::number(pa->maxHarmOrder()); });
-        each("\nHarm THD,", [&](int) { return pa->harmDenominator() == 0 ? QStringLiteral("CSA") : QStringLiteral("IEC"); });
+        each("\nHarm THD,",
+             [&](int) { return pa->harmDenominator() == 0 ? QStringLiteral("CSA") : QStringLiteral("IEC"); });
     }
     t << "\n\n";
     t.flush();
@@ -1440,8 +1486,9 @@ QString Store::timeText(quint64 ms)
     const quint64 h = ms / 3600000;
     const quint64 m = (ms - h * 3600000) / 60000;
     const quint64 s = (ms - h * 3600000 - m * 60000) / 1000;
-    return QString::asprintf(h < 100 ? "%02llu:%02llu:%02llu" : "%llu:%02llu:%02llu", static_cast<unsigned long long>(h),
-                             static_cast<unsigned long long>(m), static_cast<unsigned long long>(s));
+    return QString::asprintf(h < 100 ? "%02llu:%02llu:%02llu" : "%llu:%02llu:%02llu",
+                             static_cast<unsigned long long>(h), static_cast<unsigned long long>(m),
+                             static_cast<unsigned long long>(s));
 }
 
 bool Store::isFrequencyInvalid(float x) const
@@ -1635,10 +1682,10 @@ void Store::store(const QDateTime& stamp)
         const QString name = QDir::toNativeSeparators(m_logName);
         closeLog();
         resetStore();
-        CustomInformationBox::information(tr("Store Failed"),
-                                          tr("The log file %1 cannot keep up with the measurements; storage stopped. "
-                                             "The rows written so far are in it.")
-                                              .arg(name));
+        CustomInformationBox::information(
+            tr("Store Failed"), tr("The log file %1 cannot keep up with the measurements; storage stopped. "
+                                   "The rows written so far are in it.")
+                                    .arg(name));
         return;
     }
     if (m_count >= m_stopCount) {
