@@ -86,8 +86,7 @@ bool KvtFile::writeCsv(const QString& csvPath, const FileIdentity& agreed)
             m_error = tr("%1 is not a regular file.").arg(csvPath);
             return false;
         }
-        if (::fstat(m_file.handle(), &input) == 0 && input.st_dev == target.st_dev &&
-            input.st_ino == target.st_ino) {
+        if (::fstat(m_file.handle(), &input) == 0 && input.st_dev == target.st_dev && input.st_ino == target.st_ino) {
             qDebug() << "KvtReader::toCsv(): Can not open" << csvPath << "file error: it is the KVT file";
             m_error = tr("%1 is the file being converted.").arg(csvPath);
             return false;

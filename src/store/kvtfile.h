@@ -168,16 +168,14 @@ private:
     void writeSettingsHeader(QByteArray& out) const;
     bool writeColumnNames(QByteArray& out);
     // `plain`: the locale writes ASCII digits (see plainDigits()).
-    void writeBlockRecord(QByteArray& out, const KvtRecord& r, int n, const QLocale& locale,
-                          bool plain) const;
+    void writeBlockRecord(QByteArray& out, const KvtRecord& r, int n, const QLocale& locale, bool plain) const;
     void writeBasicRow(QByteArray& out, const char* label, const KvtRecord& r, int slot,
                        quint32 mathStatus) const;
     void writeHarmonicsData(QByteArray& out, const KvtRecord& r) const;
     void writeElementHarmonics(QByteArray& out, const KvtRecord& r, int element) const;
     void writeSumHarmonics(QByteArray& out, const KvtRecord& r) const;
     void writeColumnHeader(QByteArray& out, const KvtRecord* r, int j) const;
-    void writeColumnRecord(QByteArray& out, const KvtRecord& r, int n, const QLocale& locale,
-                           bool plain) const;
+    void writeColumnRecord(QByteArray& out, const KvtRecord& r, int n, const QLocale& locale, bool plain) const;
     void writeColumnRow(QByteArray& out, const KvtRecord& r, int j) const;
     // Reads and formats records [first, first + count) onto `out`; false,
     // with the reason in `why`, when one of them cannot be read.

@@ -80,8 +80,7 @@ bool keepMode(int fd, mode_t mode, int* error)
         return true;
     *error = errno;
     struct stat now;
-    return *error == ENOSYS || *error == EOPNOTSUPP ||
-           (::fstat(fd, &now) == 0 && (now.st_mode & 07777) == mode);
+    return *error == ENOSYS || *error == EOPNOTSUPP || (::fstat(fd, &now) == 0 && (now.st_mode & 07777) == mode);
 }
 
 QByteArray selfLink(int fd)
@@ -256,7 +255,7 @@ bool FileIdentity::stillAt(const QString& path) const
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat now;
-    if (::stat(name.constData(), &now) != 0)
+    if (!statusOf(AT_FDCWD, name.constData(), 0, true, &now))
         return true; // nothing under the name: nothing of another's is replaced
     return is(now, name);
 }
@@ -281,9 +280,13 @@ bool FileIdentity::unchanged(const struct stat& now, const QByteArray& path, boo
     return sampleOf(path, m_size, &sample) && sample == m_sample;
 }
 
-ReplacingFile::ReplacingFile(const QString& target) : ReplacingFile(target, FileIdentity::of(target)) {}
+ReplacingFile::ReplacingFile(const QString& target)
+    : ReplacingFile(target, FileIdentity::of(target))
+{
+}
 
-ReplacingFile::ReplacingFile(const QString& target, const FileIdentity& agreed) : m_agreed(agreed)
+ReplacingFile::ReplacingFile(const QString& target, const FileIdentity& agreed)
+    : m_agreed(agreed)
 {
     // A chain of symbolic links keeps pointing where it did: the file at
     // its end is the one replaced.
@@ -306,9 +309,8 @@ bool ReplacingFile::failed(const QString& why)
 bool ReplacingFile::refuse(Refusal why)
 {
     m_refusal = why;
-    return failed(why == Refusal::Appeared
-                      ? says(QT_TRANSLATE_NOOP("KvtFile", "a file appeared under the name meanwhile"))
-                      : says(QT_TRANSLATE_NOOP("KvtFile", "the file under the name was changed meanwhile")));
+    return failed(why == Refusal::Appeared ? says(QT_TRANSLATE_NOOP("KvtFile", "a file appeared under the name meanwhile"))
+                                           : says(QT_TRANSLATE_NOOP("KvtFile", "the file under the name was changed meanwhile")));
 }
 
 bool ReplacingFile::open()
@@ -338,8 +340,7 @@ bool ReplacingFile::open()
     int error = 0;
     if (m_agreed.exists && ::stat(QFile::encodeName(m_target).constData(), &st) == 0 &&
         !keepMode(m_fd, st.st_mode & 07777, &error))
-        m_warnings << says(QT_TRANSLATE_NOOP("KvtFile",
-                                             "the permissions of the earlier file could not be kept: %1"))
+        m_warnings << says(QT_TRANSLATE_NOOP("KvtFile", "the permissions of the earlier file could not be kept: %1"))
                           .arg(systemError(error));
     return true;
 }
@@ -366,8 +367,7 @@ bool ReplacingFile::openNamed(const QString& folder)
 bool ReplacingFile::write(const char* data, qint64 size)
 {
     if (m_fd < 0)
-        return failed(m_error.isEmpty() ? says(QT_TRANSLATE_NOOP("KvtFile", "the file is not open"))
-                                        : m_error);
+        return failed(m_error.isEmpty() ? says(QT_TRANSLATE_NOOP("KvtFile", "the file is not open")) : m_error);
     // A write cut short (the disk filled up) tells why only when the rest
     // is tried again.
     for (qint64 done = 0; done < size;) {
@@ -386,8 +386,7 @@ bool ReplacingFile::reaches(const QByteArray& name, int fd)
 {
     struct stat byName;
     struct stat byHandle;
-    return ::lstat(name.constData(), &byName) == 0 && ::fstat(fd, &byHandle) == 0 &&
-           sameFile(byName, byHandle);
+    return ::lstat(name.constData(), &byName) == 0 && ::fstat(fd, &byHandle) == 0 && sameFile(byName, byHandle);
 }
 
 bool ReplacingFile::nameOurs(QByteArray* name)
@@ -514,9 +513,7 @@ bool ReplacingFile::replaceTarget()
         struct stat old;
         if (::lstat(ours.constData(), &old) == 0 && m_agreed.is(old, ours, true)) {
             if (::unlink(ours.constData()) != 0)
-                m_warnings << says(
-                                  QT_TRANSLATE_NOOP(
-                                      "KvtFile", "the earlier file could not be removed and stays as %1: %2"))
+                m_warnings << says(QT_TRANSLATE_NOOP("KvtFile", "the earlier file could not be removed and stays as %1: %2"))
                                   .arg(QFile::decodeName(ours), systemError(errno));
             m_name.clear();
             return true;
@@ -524,10 +521,8 @@ bool ReplacingFile::replaceTarget()
         if (::renameat2(AT_FDCWD, ours.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0) {
             // Both stay: theirs under our hidden name, which is kept.
             m_name.clear();
-            return failed(
-                says(QT_TRANSLATE_NOOP("KvtFile",
-                                       "the file under the name was changed meanwhile; it is kept as %1"))
-                    .arg(QFile::decodeName(ours)));
+            return failed(says(QT_TRANSLATE_NOOP("KvtFile", "the file under the name was changed meanwhile; it is kept as %1"))
+                              .arg(QFile::decodeName(ours)));
         }
         return refuse(Refusal::Changed);
     }
@@ -550,8 +545,7 @@ bool ReplacingFile::replaceTarget()
 bool ReplacingFile::commit()
 {
     if (m_fd < 0)
-        return failed(m_error.isEmpty() ? says(QT_TRANSLATE_NOOP("KvtFile", "the file is not open"))
-                                        : m_error);
+        return failed(m_error.isEmpty() ? says(QT_TRANSLATE_NOOP("KvtFile", "the file is not open")) : m_error);
     // A named file is what a file system without unnamed files gets, often
     // one on the network, which may tell of a failed write only when the
     // data leaves: that happens before the file takes the target's place.

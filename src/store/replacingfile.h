@@ -85,11 +85,7 @@ public:
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-    enum class Temporary
-    {
-        Unnamed,
-        Named
-    };
+    enum class Temporary { Unnamed, Named };
     // How the text is held until the commit: Unnamed falls back to Named
     // where the file system has no unnamed files. Set before open().
     void setTemporary(Temporary kind) { m_kind = kind; }
@@ -117,12 +113,7 @@ public:
     QStringList warnings() const { return m_warnings; }
 
     // Why a commit refused to replace what holds the target's name now.
-    enum class Refusal
-    {
-        None,
-        Appeared,
-        Changed
-    };
+    enum class Refusal { None, Appeared, Changed };
     Refusal refusal() const { return m_refusal; }
 
 private:

@@ -2,8 +2,8 @@
 // of every element, the file's name and place, the free-space estimate and
 // the file's text.
 
-#include "store/storelog.h"
 #include "store/store.h"
+#include "store/storelog.h"
 
 #include "controls/custominformationbox.h"
 #include "core/dataframe.h"
@@ -23,16 +23,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <vector>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include <climits>
 #include <thread>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -250,8 +250,7 @@ QString LogWriter::freeName(const QString& folder, const QString& base)
     // An existing file is never reused: the first free name with a counter.
     QDir dir(folder);
     for (int i = 0; i < 1000000; ++i) {
-        const QString name =
-            i == 0 ? base + QStringLiteral(".csv") : base + QString::number(i) + QStringLiteral(".csv");
+        const QString name = i == 0 ? base + QStringLiteral(".csv") : base + QString::number(i) + QStringLiteral(".csv");
         if (!dir.exists(name))
             return dir.filePath(name);
     }
@@ -393,8 +392,8 @@ bool isShared(decltype(statfs::f_type) type)
 
 QString keptName(const QFileInfo& log, int i)
 {
-    return log.absolutePath() + QLatin1Char('/') + log.completeBaseName() + QLatin1Char('-') +
-           QString::number(i) + QStringLiteral(".csv");
+    return log.absolutePath() + QLatin1Char('/') + log.completeBaseName() + QLatin1Char('-') + QString::number(i) +
+           QStringLiteral(".csv");
 }
 
 // Copies the `size` bytes of `from` to a new file under the first free
@@ -468,7 +467,10 @@ void say(const QString& title, const QString& text)
 
 } // namespace
 
-LogWriter::LogWriter(Plan plan) : m_plan(std::move(plan)) {}
+LogWriter::LogWriter(Plan plan)
+    : m_plan(std::move(plan))
+{
+}
 
 bool LogWriter::begin(QString* why)
 {
@@ -504,18 +506,16 @@ bool LogWriter::begin(QString* why)
         if (calledOff())
             return false;
         m_file.setFileName(path);
-        if (!path.isEmpty() && m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered |
-                                           QIODevice::Append))
+        if (!path.isEmpty() &&
+            m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered | QIODevice::Append))
             break;
         if (path.isEmpty() || !QFileInfo::exists(path)) {
-            *why = tr("The log file %1 cannot be created: %2")
-                       .arg(QDir::toNativeSeparators(path), m_file.errorString());
+            *why = tr("The log file %1 cannot be created: %2").arg(QDir::toNativeSeparators(path), m_file.errorString());
             return false;
         }
     }
     if (!m_file.isOpen()) {
-        *why = tr("The log file %1 cannot be created: %2")
-                   .arg(QDir::toNativeSeparators(path), m_file.errorString());
+        *why = tr("The log file %1 cannot be created: %2").arg(QDir::toNativeSeparators(path), m_file.errorString());
         return false;
     }
     m_fileId = fileIdentity(m_file.handle());
@@ -529,8 +529,8 @@ bool LogWriter::begin(QString* why)
     // over the log, the rows are still there to be kept. Many folders have
     // no such files (FUSE, exFAT, network shares): the log goes on without
     // the copy, and keeps from its own file what it can.
-    m_copy = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                    O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    m_copy = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC,
+                    0666);
 #endif
     // The file, once made, gets its whole head even when the start is
     // called off meanwhile: no log is left without it.
@@ -544,8 +544,7 @@ bool LogWriter::begin(QString* why)
         return true;
     }
     // A log without its whole head is no log: it goes again.
-    *why = tr("The log file %1 cannot be created: %2")
-               .arg(QDir::toNativeSeparators(path), qt_error_string(m_writeError));
+    *why = tr("The log file %1 cannot be created: %2").arg(QDir::toNativeSeparators(path), qt_error_string(m_writeError));
     closeFiles();
     QFile::remove(path);
     return false;
@@ -880,8 +879,7 @@ QString LogWriter::writeFailed()
     const bool noSpace = m_writeError == ENOSPC || m_writeError == EDQUOT;
     // The file ends on its last whole row: the part of a row that fitted goes.
     m_file.resize(m_whole);
-    return noSpace ? tr("Space is insufficient, please reserve a certain space to try again.") +
-                         QLatin1Char('\n') + why
+    return noSpace ? tr("Space is insufficient, please reserve a certain space to try again.") + QLatin1Char('\n') + why
                    : tr("The log file %1 cannot be written: %2").arg(name, why);
 }
 
@@ -1008,8 +1006,8 @@ LogWriter::Trouble LogWriter::logTrouble(bool atClose)
         return unreachable(tr("its disk is no longer mounted there"));
     const bool moved = !known || atClose || qint64(own.st_size) != m_whole ||
                        nanoseconds(own.st_mtim) != m_modifiedNs || nanoseconds(own.st_ctim) != m_changedNs;
-    const Content content = logContent(fd, known ? qint64(own.st_size) : -1,
-                                       moved ? kTailBytes : qMax(kRowCheckBytes, m_lastWrite));
+    const Content content =
+        logContent(fd, known ? qint64(own.st_size) : -1, moved ? kTailBytes : qMax(kRowCheckBytes, m_lastWrite));
     if (known && content == Content::Ours) {
         m_modifiedNs = nanoseconds(own.st_mtim);
         m_changedNs = nanoseconds(own.st_ctim);
@@ -1032,17 +1030,15 @@ LogWriter::Trouble LogWriter::logTrouble(bool atClose)
             const bool found = !where.isEmpty() && to != QFileInfo(m_file.fileName()).absoluteFilePath() &&
                                QT_STAT(where.constData(), &moved) == 0 && identityOf(moved) == m_fileId;
             if (found) {
-                trouble.text =
-                    tr("The log file %1 was moved or renamed by another program; storage stopped. The "
-                       "rows written so far are in %2.")
-                        .arg(name, QDir::toNativeSeparators(to));
+                trouble.text = tr("The log file %1 was moved or renamed by another program; storage stopped. The "
+                                  "rows written so far are in %2.")
+                                   .arg(name, QDir::toNativeSeparators(to));
                 return trouble;
             }
             if (known) {
-                trouble.text =
-                    tr("The log file %1 was moved or renamed by another program; storage stopped. The "
-                       "rows written so far are in the moved file.")
-                        .arg(name);
+                trouble.text = tr("The log file %1 was moved or renamed by another program; storage stopped. The "
+                                  "rows written so far are in the moved file.")
+                                   .arg(name);
                 return trouble;
             }
         }
@@ -1050,23 +1046,18 @@ LogWriter::Trouble LogWriter::logTrouble(bool atClose)
     QString lost;
     QString keptIn;
     if (gone) {
-        lost = tr(
-            "The log file %1 no longer exists; storage stopped. The rows written so far could not be kept.");
-        keptIn =
-            tr("The log file %1 no longer exists; storage stopped. The rows written so far are kept in %2.");
+        lost = tr("The log file %1 no longer exists; storage stopped. The rows written so far could not be kept.");
+        keptIn = tr("The log file %1 no longer exists; storage stopped. The rows written so far are kept in %2.");
     } else if (replaced) {
-        lost = tr("The log file %1 was replaced by another file; storage stopped. The rows written so far "
-                  "could not "
+        lost = tr("The log file %1 was replaced by another file; storage stopped. The rows written so far could not "
                   "be kept.");
-        keptIn = tr(
-            "The log file %1 was replaced by another file; storage stopped. The rows written so far are kept "
-            "in %2.");
+        keptIn = tr("The log file %1 was replaced by another file; storage stopped. The rows written so far are kept "
+                    "in %2.");
     } else {
         lost = tr("The log file %1 was emptied or written over by another program; storage stopped. The rows "
                   "written so far could not be kept.");
-        keptIn =
-            tr("The log file %1 was emptied or written over by another program; storage stopped. The rows "
-               "written so far are kept in %2.");
+        keptIn = tr("The log file %1 was emptied or written over by another program; storage stopped. The rows "
+                    "written so far are kept in %2.");
     }
     trouble.lostText = lost.arg(name);
     // The rows written so far go under a free name beside the log: the
@@ -1123,8 +1114,8 @@ QString LogWriter::linkCopy() const
     const QByteArray self = procPath(m_copy);
     for (int i = 1; i < 1000000; ++i) {
         const QString name = keptName(log, i);
-        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(name).constData(),
-                     AT_SYMLINK_FOLLOW) == 0)
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(name).constData(), AT_SYMLINK_FOLLOW) ==
+            0)
             return QDir::toNativeSeparators(name);
         if (errno != EEXIST)
             break;
@@ -1143,7 +1134,8 @@ void LogWriter::tell(Trouble trouble)
     // the box comes when it ends.
     const QString kept = copyRows(trouble.keepFrom, m_whole, lastBytes(qMin<qint64>(m_whole, kTailBytes)),
                                   QFileInfo(m_file.fileName()));
-    say(title, kept.isEmpty() ? trouble.lostText : trouble.keptText.arg(trouble.name, kept));
+    say(title, kept.isEmpty() ? trouble.lostText
+                                                                 : trouble.keptText.arg(trouble.name, kept));
 }
 
 void Store::beginLog()
@@ -1299,8 +1291,7 @@ void Store::writeSettingsHeader(QByteArray& out) const
     each("\nModule,", [&](int e) {
         static const char* const parts[] = {"20", "20", "50", "50"};
         const int index = int(pa->currentInputType(e)) - 1;
-        QString c =
-            QLatin1String(index >= 0 && index <= 3 && !pa->isThreeCardDevice() ? parts[index] : parts[0]);
+        QString c = QLatin1String(index >= 0 && index <= 3 && !pa->isThreeCardDevice() ? parts[index] : parts[0]);
         if (pa->model().contains(QLatin1String("Dulmeth")))
             c = QStringLiteral("5");
         else if (pa->model().contains(QLatin1String("Essavar")))
@@ -1318,11 +1309,9 @@ void Store::writeSettingsHeader(QByteArray& out) const
     });
     if (m_hasEx)
         each("\nSensor Ratio,", [&](int e) {
-            return pa->isExtSensorOn(e) ? QString::number(pa->extSensorRatio(e), 'f', 4)
-                                        : QStringLiteral("OFF");
+            return pa->isExtSensorOn(e) ? QString::number(pa->extSensorRatio(e), 'f', 4) : QStringLiteral("OFF");
         });
-    each("\nScaling,",
-         [&](int e) { return pa->scalingStatus(e) ? QStringLiteral("ON") : QStringLiteral("OFF"); });
+    each("\nScaling,", [&](int e) { return pa->scalingStatus(e) ? QStringLiteral("ON") : QStringLiteral("OFF"); });
     each("\nVt Ratio,", [&](int e) { return QString::number(pa->vt(e)); });
     each("\nCt Ratio,", [&](int e) { return QString::number(pa->ct(e)); });
     each("\nSF Ratio,", [&](int e) { return QString::number(pa->sf(e)); });
@@ -1332,15 +1321,12 @@ void Store::writeSettingsHeader(QByteArray& out) const
         const uint v = pa->syncSource(e);
         return QString::fromLatin1(syncs[v > 6 ? 0 : v]);
     });
-    each("\nLine Filter,",
-         [&](int e) { return pa->lineFilter(e) ? QStringLiteral("ON") : QStringLiteral("OFF"); });
-    each("\nFreq Filter,",
-         [&](int e) { return pa->freqFilter(e) ? QStringLiteral("ON") : QStringLiteral("OFF"); });
+    each("\nLine Filter,", [&](int e) { return pa->lineFilter(e) ? QStringLiteral("ON") : QStringLiteral("OFF"); });
+    each("\nFreq Filter,", [&](int e) { return pa->freqFilter(e) ? QStringLiteral("ON") : QStringLiteral("OFF"); });
     each("\nAverage,", [&](int) {
         if (!pa->avgStatus())
             return QStringLiteral("OFF");
-        return QStringLiteral("ON ") +
-               (pa->avgType() == 1 ? QStringLiteral("Liner:") : QStringLiteral("Exp:")) +
+        return QStringLiteral("ON ") + (pa->avgType() == 1 ? QStringLiteral("Liner:") : QStringLiteral("Exp:")) +
                QString::number(pa->avgDepth(pa->avgType()));
     });
     each("\nMath,", [&](int) { return pa->mathItem().toUpper(); });
@@ -1362,8 +1348,7 @@ void Store::writeSettingsHeader(QByteArray& out) const
         t << "\n\n<Harmonics Settings>";
         each("\nElement,", [](int e) { return QStringLiteral("E%1").arg(e + 1); });
         each("\nHarm Order,", [&](int) { return QString::number(pa->maxHarmOrder()); });
-        each("\nHarm THD,",
-             [&](int) { return pa->harmDenominator() == 0 ? QStringLiteral("CSA") : QStringLiteral("IEC"); });
+        each("\nHarm THD,", [&](int) { return pa->harmDenominator() == 0 ? QStringLiteral("CSA") : QStringLiteral("IEC"); });
     }
     t << "\n\n";
     t.flush();
@@ -1486,9 +1471,8 @@ QString Store::timeText(quint64 ms)
     const quint64 h = ms / 3600000;
     const quint64 m = (ms - h * 3600000) / 60000;
     const quint64 s = (ms - h * 3600000 - m * 60000) / 1000;
-    return QString::asprintf(h < 100 ? "%02llu:%02llu:%02llu" : "%llu:%02llu:%02llu",
-                             static_cast<unsigned long long>(h), static_cast<unsigned long long>(m),
-                             static_cast<unsigned long long>(s));
+    return QString::asprintf(h < 100 ? "%02llu:%02llu:%02llu" : "%llu:%02llu:%02llu", static_cast<unsigned long long>(h),
+                             static_cast<unsigned long long>(m), static_cast<unsigned long long>(s));
 }
 
 bool Store::isFrequencyInvalid(float x) const
@@ -1682,10 +1666,10 @@ void Store::store(const QDateTime& stamp)
         const QString name = QDir::toNativeSeparators(m_logName);
         closeLog();
         resetStore();
-        CustomInformationBox::information(
-            tr("Store Failed"), tr("The log file %1 cannot keep up with the measurements; storage stopped. "
-                                   "The rows written so far are in it.")
-                                    .arg(name));
+        CustomInformationBox::information(tr("Store Failed"),
+                                          tr("The log file %1 cannot keep up with the measurements; storage stopped. "
+                                             "The rows written so far are in it.")
+                                              .arg(name));
         return;
     }
     if (m_count >= m_stopCount) {

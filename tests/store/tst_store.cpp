@@ -30,6 +30,7 @@
 #include <mutex>
 #include <thread>
 
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -37,6 +38,7 @@
 #include <memory>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 using namespace InstrumentData;
 
@@ -70,6 +72,8 @@ private slots:
     void movedLogKeepsItsRowsWhereItWent();
     void logLostOnTheServerStopsTheLog_data();
     void logLostOnTheServerStopsTheLog();
+    void logOnADiskTakenAwayIsUnreachable_data();
+    void logOnADiskTakenAwayIsUnreachable();
     void logGoesOnOnEveryFileSystem_data();
     void logGoesOnOnEveryFileSystem();
     void keptRowsNeverStallTheWindow_data();
@@ -985,6 +989,79 @@ void TestStore::logLostOnTheServerStopsTheLog()
         QVERIFY(r.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(r.readAll()), written);
     }
+}
+
+void TestStore::logOnADiskTakenAwayIsUnreachable_data()
+{
+    QTest::addColumn<bool>("killed");      // the share's server killed first (else unmounted lazily)
+    QTest::addColumn<bool>("mountedAnew"); // the share mounted again at its place before the next row
+    for (bool killed : {false, true})
+        for (bool mountedAnew : {false, true})
+            QTest::newRow(qPrintable(QStringLiteral("%1%2").arg(
+                killed ? QStringLiteral("server killed, unmounted") : QStringLiteral("unmounted lazily"),
+                mountedAnew ? QStringLiteral(", mounted again") : QString())))
+                << killed << mountedAnew;
+}
+
+// The share the log is on is taken from under its name: unmounted lazily
+// (fusermount -uz), or its server killed and the share unmounted, and
+// perhaps mounted again at the same place. Every row written is on the
+// server. The log stops at the next row and says its disk cannot be
+// reached, the rows being in it: never that it was moved, replaced or
+// lost, whether the row comes before the share is mounted again or after.
+void TestStore::logOnADiskTakenAwayIsUnreachable()
+{
+    QFETCH(bool, killed);
+    QFETCH(bool, mountedAnew);
+    const QString mountpoint = qEnvironmentVariable("TESMOND_FUSE_MOUNTPOINT");
+    const QStringList serve = qEnvironmentVariable("TESMOND_FUSE_SERVE").split(QLatin1Char('\n'));
+    // The server now serving the share: the run's, or the one the last row
+    // mounted anew.
+    static qint64 server = qEnvironmentVariableIntValue("TESMOND_FUSE_SERVER_PID");
+    if (mountpoint.isEmpty() || serve.size() < 2 || server <= 0)
+        QSKIP("needs the FUSE pass-through's run (store/tst_store_on_fuse_taken_away)");
+    const QString root = qEnvironmentVariable("TESMOND_FUSE_SERVER_TMPDIR").section(QLatin1Char('/'), 0, -2);
+    const auto mountAgain = [&] {
+        QVERIFY(
+            QProcess::startDetached(serve.first(), serve.mid(1) << root << mountpoint, QString(), &server));
+        // The fixture's folder shows again once the share is there.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_dir.path()), 20000);
+    };
+    startLogWithOneRow();
+    for (int k = 0; k < 4; ++k)
+        feedFrameWritten(230.0f, 1.0f);
+    const QString path = m_store->logFileName();
+    const QString written = logText();
+    const QString unmount = QStandardPaths::findExecutable(QStringLiteral("fusermount3")).isEmpty()
+                                ? "fusermount"
+                                : "fusermount3";
+    if (killed) {
+        QCOMPARE(::kill(pid_t(server), SIGKILL), 0);
+        // Its mount answers that its server is gone.
+        QTRY_VERIFY(::access(QFile::encodeName(path).constData(), F_OK) != 0 && errno == ENOTCONN);
+    }
+    QCOMPARE(QProcess::execute(unmount, {QStringLiteral("-uz"), mountpoint}), 0);
+    QVERIFY(!QFileInfo::exists(m_dir.path()));
+    if (mountedAnew)
+        mountAgain();
+    QSignalSpy count(m_store, &Store::countChanged);
+    feedFrame(230.0f, 1.0f);
+    QTRY_COMPARE(m_store->status(), 0u);
+    QCOMPARE(count.size(), 0);
+    QVERIFY(!m_store->isLogOpen());
+    QTRY_COMPARE(AbstractMessageBox::shownBoxes().size(), 1);
+    const QString why =
+        killed ? qt_error_string(ENOTCONN) : QStringLiteral("its disk is no longer mounted there");
+    QCOMPARE(AbstractMessageBox::shownBoxes().first().text,
+             QStringLiteral(
+                 "The log file %1 cannot be reached: %2; storage stopped. The rows written so far are in it.")
+                 .arg(path, why));
+    if (!mountedAnew)
+        mountAgain();
+    // Every row written is on the server.
+    QFile f(serverPath(path));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()), written);
 }
 
 void TestStore::metadataChangesKeepTheLog_data()
