@@ -165,12 +165,17 @@ bool lookNow(const QByteArray& path, struct stat* st)
 
 FileIdentity FileIdentity::of(const QString& path)
 {
-    FileIdentity id = held(path);
+    FileIdentity id = holding(path, false);
     id.takeSample(path);
     return id;
 }
 
 FileIdentity FileIdentity::held(const QString& path)
+{
+    return holding(path, true);
+}
+
+FileIdentity FileIdentity::holding(const QString& path, bool quick)
 {
     FileIdentity id;
     const QByteArray name = QFile::encodeName(path);
@@ -186,7 +191,11 @@ FileIdentity FileIdentity::held(const QString& path)
         });
         // What the look-up saw, which is what the user is asked about: a
         // file another program puts under the name from now on differs.
-        if (statusOf(fd, "", AT_EMPTY_PATH, false, &st))
+        // Quick: what the look-up brought, without another round trip to a
+        // share that keeps no status; where the name was known already, that
+        // status may be older than this program's last write through the
+        // same mount (and the file is then taken for changed).
+        if (quick ? statusOf(fd, "", AT_EMPTY_PATH, false, &st) : ::fstat(fd, &st) == 0)
             id.note(st);
     } else if (errno != ENOENT && errno != ENOTDIR) {
         // Not held (no descriptor left, no permission to the folder): the
@@ -205,6 +214,7 @@ void FileIdentity::note(const struct stat& st)
     m_size = qint64(st.st_size);
     m_modifiedNs = nanoseconds(st.st_mtim);
     m_changedNs = nanoseconds(st.st_ctim);
+    m_links = qint64(st.st_nlink);
     m_regular = S_ISREG(st.st_mode);
 }
 
@@ -229,11 +239,15 @@ void FileIdentity::takeSample(const QString& path)
     struct stat now;
     const bool there =
         m_held ? statusOf(*m_held, "", AT_EMPTY_PATH, true, &now) : ::stat(name.constData(), &now) == 0;
-    m_changed = !there || qint64(now.st_size) != m_size || nanoseconds(now.st_mtim) != m_modifiedNs ||
-                nanoseconds(now.st_ctim) != m_changedNs;
+    m_changed = !there || !sameStatus(now, false);
 }
 
 bool FileIdentity::is(const struct stat& now, const QByteArray& path, bool renamedHere) const
+{
+    return isAsIt(now, path, renamedHere, false);
+}
+
+bool FileIdentity::isAsIt(const struct stat& now, const QByteArray& path, bool renamedHere, bool bytes) const
 {
     if (!exists || m_changed)
         return false;
@@ -248,7 +262,11 @@ bool FileIdentity::is(const struct stat& now, const QByteArray& path, bool renam
     if (holds && !sameFile(held, now))
         return false;
     const bool numbered = quint64(now.st_dev) == device && quint64(now.st_ino) == inode;
-    return (numbered || holds) && unchanged(now, path, numbered, renamedHere);
+    // The bytes are read where the number is another, or when asked: a
+    // file read right before it is renamed over can stay hidden for good
+    // on a share (see createTarget), so the commit reads none where the
+    // status can tell.
+    return (numbered || holds) && unchanged(now, path, numbered, renamedHere, bytes || !numbered);
 }
 
 bool FileIdentity::stillAt(const QString& path) const
@@ -257,11 +275,21 @@ bool FileIdentity::stillAt(const QString& path) const
     struct stat now;
     if (!statusOf(AT_FDCWD, name.constData(), 0, true, &now))
         return true; // nothing under the name: nothing of another's is replaced
-    return is(now, name);
+    return isAsIt(now, name, false, true);
 }
 
-bool FileIdentity::unchanged(const struct stat& now, const QByteArray& path, bool numbered,
-                             bool renamedHere) const
+bool FileIdentity::sameStatus(const struct stat& now, bool renamedHere) const
+{
+    // The change time moves with the file's links too: one of this
+    // program's own names going (FUSE removes a hidden one once its close
+    // arrives) is no other file.
+    const bool linksMoved = qint64(now.st_nlink) != m_links;
+    return qint64(now.st_size) == m_size && nanoseconds(now.st_mtim) == m_modifiedNs &&
+           (renamedHere || linksMoved || nanoseconds(now.st_ctim) == m_changedNs);
+}
+
+bool FileIdentity::unchanged(const struct stat& now, const QByteArray& path, bool numbered, bool renamedHere,
+                             bool bytes) const
 {
     // A program can give its file the agreed size and modification time
     // (cp -p, touch -r, rsync -t); the change time it cannot set: a file
@@ -269,12 +297,11 @@ bool FileIdentity::unchanged(const struct stat& now, const QByteArray& path, boo
     // own moves it, where the file system keeps one.
     if (m_size < 0)
         return numbered;
-    if (qint64(now.st_size) != m_size || nanoseconds(now.st_mtim) != m_modifiedNs ||
-        (!renamedHere && nanoseconds(now.st_ctim) != m_changedNs))
+    if (!sameStatus(now, renamedHere))
         return false;
     // Bytes that could not be read when noted (no permission to read the
     // file) leave its number to tell it.
-    if (!m_sampled)
+    if (!m_sampled || !bytes)
         return numbered;
     QByteArray sample;
     return sampleOf(path, m_size, &sample) && sample == m_sample;

@@ -40,8 +40,12 @@ struct FileIdentity
     bool stillAt(const QString& path) const;
 
 private:
+    static FileIdentity holding(const QString& path, bool quick);
     void note(const struct stat& st);
-    bool unchanged(const struct stat& now, const QByteArray& path, bool numbered, bool renamedHere) const;
+    bool sameStatus(const struct stat& now, bool renamedHere) const;
+    bool isAsIt(const struct stat& now, const QByteArray& path, bool renamedHere, bool bytes) const;
+    bool unchanged(const struct stat& now, const QByteArray& path, bool numbered, bool renamedHere,
+                   bool bytes) const;
 
     std::shared_ptr<const int> m_held; // the descriptor that holds it
     // What the file was when noted: its size, modification and change
@@ -49,6 +53,7 @@ private:
     qint64 m_size = -1;
     qint64 m_modifiedNs = 0;
     qint64 m_changedNs = 0;
+    qint64 m_links = 0;
     QByteArray m_sample;
     bool m_sampled = false;
     bool m_regular = false;

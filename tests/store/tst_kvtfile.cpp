@@ -9,9 +9,10 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QLocale>
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -1060,8 +1061,19 @@ void TestKvtFile::csvSavedWhileAskedStays()
     QFETCH(QString, meanwhile);
     QFETCH(bool, atOnce);
     QFETCH(QString, error);
-    const QString path = save(SimKvt(SimKvtShape()), QStringLiteral("ASKED.kvt"));
-    const QString csv = m_dir.filePath(QStringLiteral("ASKED.csv"));
+    // The KVT on the local disk (its writer sets modes, which a FUSE run
+    // without chmod refuses), the CSV in the folder of the run.
+    QTemporaryDir local(qEnvironmentVariable("TESMOND_TEST_ROOT", QDir::tempPath()) +
+                        QStringLiteral("/kvtXXXXXX"));
+    QVERIFY(local.isValid());
+    const QString path = local.filePath(QStringLiteral("ASKED.kvt"));
+    QVERIFY(SimKvt(SimKvtShape()).save(path));
+    // Made without QTemporaryDir, which gives up where its mode cannot be set.
+    QByteArray made = QFile::encodeName(QDir::tempPath() + QStringLiteral("/Tesmond-XXXXXX"));
+    QVERIFY(::mkdtemp(made.data()));
+    QDir folder(QFile::decodeName(made));
+    const auto removed = qScopeGuard([&] { folder.removeRecursively(); });
+    const QString csv = folder.filePath(QStringLiteral("ASKED.csv"));
     // Where the other program sees the folder: the share's server, where
     // there is one.
     const QString server = qEnvironmentVariable("TESMOND_FUSE_SERVER_TMPDIR");
@@ -1121,8 +1133,7 @@ void TestKvtFile::csvSavedWhileAskedStays()
                  csv + QLatin1Char(' ') + error + QStringLiteral("; it was not replaced."));
         QCOMPARE(content, meanwhile == QLatin1String("copy") ? saved : QByteArray("their own save\n"));
     }
-    QCOMPARE(filesOnceReleased(m_dir.path()).filter(QStringLiteral("ASKED")),
-             (QStringList{"ASKED.csv", "ASKED.kvt"}));
+    QCOMPARE(filesOnceReleased(folder.path()), QStringList{"ASKED.csv"});
 }
 
 void TestKvtFile::threadsWriteTheSameText_data()
