@@ -1018,12 +1018,19 @@ void TestStore::logOnADiskTakenAwayIsUnreachable()
     // The server now serving the share: the run's, or the one the last row
     // mounted anew.
     static qint64 server = qEnvironmentVariableIntValue("TESMOND_FUSE_SERVER_PID");
-    if (mountpoint.isEmpty() || serve.size() < 2 || server <= 0)
-        QSKIP("needs the FUSE pass-through's run (store/tst_store_on_fuse_taken_away)");
+    // Only in a run of its own: the share's server is another one after it.
+    if (mountpoint.isEmpty() || serve.size() < 2 || server <= 0 ||
+        !qEnvironmentVariableIsSet("TESMOND_TAKE_SHARE_AWAY"))
+        QSKIP("needs the FUSE pass-through's run of its own (store/tst_store_on_fuse_taken_away)");
     const QString root = qEnvironmentVariable("TESMOND_FUSE_SERVER_TMPDIR").section(QLatin1Char('/'), 0, -2);
     const auto mountAgain = [&] {
-        QVERIFY(
-            QProcess::startDetached(serve.first(), serve.mid(1) << root << mountpoint, QString(), &server));
+        // Its words go nowhere: a pipe of the test's would stay open.
+        QProcess again;
+        again.setProgram(serve.first());
+        again.setArguments(serve.mid(1) << root << mountpoint);
+        again.setStandardOutputFile(QProcess::nullDevice());
+        again.setStandardErrorFile(QProcess::nullDevice());
+        QVERIFY(again.startDetached(&server));
         // The fixture's folder shows again once the share is there.
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_dir.path()), 20000);
     };
