@@ -226,20 +226,13 @@ void FileIdentity::takeSample(const QString& path)
     struct stat st;
     if (m_size < 0) {
         // The look-up's status was not to be had: the file's own, now.
-        if (!(m_held && ::fstat(*m_held, &st) == 0) && ::stat(name.constData(), &st) != 0) {
-            m_changed = true;
+        if (!(m_held && ::fstat(*m_held, &st) == 0) && ::stat(name.constData(), &st) != 0)
             return;
-        }
         note(st);
     }
+    // The status stays the look-up's: a file put under the name since then
+    // has other bytes and another status, which the yes compares.
     m_sampled = m_regular && sampleOf(name, m_size, &m_sample);
-    // Asked after the bytes were read (a share's open renews what it keeps
-    // of the name): a file changed, replaced or gone since the look-up is
-    // not the one the user is asked about.
-    struct stat now;
-    const bool there =
-        m_held ? statusOf(*m_held, "", AT_EMPTY_PATH, true, &now) : ::stat(name.constData(), &now) == 0;
-    m_changed = !there || !sameStatus(now, false);
 }
 
 bool FileIdentity::is(const struct stat& now, const QByteArray& path, bool renamedHere) const
@@ -249,7 +242,7 @@ bool FileIdentity::is(const struct stat& now, const QByteArray& path, bool renam
 
 bool FileIdentity::isAsIt(const struct stat& now, const QByteArray& path, bool renamedHere, bool bytes) const
 {
-    if (!exists || m_changed)
+    if (!exists)
         return false;
     // A file held keeps its number while held: a name that reaches
     // another number reaches another file. The same number tells nothing

@@ -27,8 +27,8 @@ struct FileIdentity
     // The same in two steps, for a question that must not wait for a share:
     // held() looks the name up and holds what it reaches (one round trip),
     // noting the status that look-up brought; takeSample() then notes its
-    // bytes and whether it is still what the look-up saw (a few more round
-    // trips). Neither belongs on the window's thread.
+    // bytes (a few more round trips). Neither belongs on the window's
+    // thread.
     static FileIdentity held(const QString& path);
     void takeSample(const QString& path);
     // Whether `now` (what the name `path` reaches now) is this very file,
@@ -57,7 +57,6 @@ private:
     QByteArray m_sample;
     bool m_sampled = false;
     bool m_regular = false;
-    bool m_changed = false; // another than the look-up saw by the time of the sample
 };
 
 // A file written beside its target and put in the target's place only once
