@@ -1049,6 +1049,11 @@ void TestStore::logOnADiskTakenAwayIsUnreachable()
     }
     QCOMPARE(QProcess::execute(unmount, {QStringLiteral("-uz"), mountpoint}), 0);
     QVERIFY(!QFileInfo::exists(m_dir.path()));
+    // Back for the rows after this one, also where this one fails.
+    const auto back = qScopeGuard([&] {
+        if (!QFileInfo::exists(m_dir.path()))
+            mountAgain();
+    });
     if (mountedAnew)
         mountAgain();
     QSignalSpy count(m_store, &Store::countChanged);
@@ -1063,8 +1068,6 @@ void TestStore::logOnADiskTakenAwayIsUnreachable()
              QStringLiteral(
                  "The log file %1 cannot be reached: %2; storage stopped. The rows written so far are in it.")
                  .arg(path, why));
-    if (!mountedAnew)
-        mountAgain();
     // Every row written is on the server.
     QFile f(serverPath(path));
     QVERIFY(f.open(QIODevice::ReadOnly));
