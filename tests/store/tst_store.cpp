@@ -1068,6 +1068,8 @@ void TestStore::logOnADiskTakenAwayIsUnreachable()
              QStringLiteral(
                  "The log file %1 cannot be reached: %2; storage stopped. The rows written so far are in it.")
                  .arg(path, why));
+    if (!mountedAnew)
+        mountAgain();
     // Every row written is on the server.
     QFile f(serverPath(path));
     QVERIFY(f.open(QIODevice::ReadOnly));
