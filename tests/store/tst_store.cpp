@@ -30,6 +30,7 @@
 #include <mutex>
 #include <thread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -1076,6 +1077,36 @@ void TestStore::logOnADiskTakenAwayIsUnreachable()
     QCOMPARE(QString::fromUtf8(f.readAll()), written);
 }
 
+// Changes of the metadata alone that a user's commands make besides the
+// seam's: the log goes on through them as through those.
+static const std::vector<FsSeam::MetadataChange>& moreMetadataChanges()
+{
+    static const std::vector<FsSeam::MetadataChange> table{
+        {"hard link made and removed",
+         [](const QByteArray& path) {
+             const QByteArray link = path + ".bak";
+             return ::link(path.constData(), link.constData()) == 0 && ::unlink(link.constData()) == 0
+                        ? 0
+                        : errno;
+         }},
+        {"made read-only (chmod a-w)",
+         [](const QByteArray& path) {
+             struct stat st;
+             return ::stat(path.constData(), &st) == 0 && ::chmod(path.constData(), st.st_mode & 07555) == 0
+                        ? 0
+                        : errno;
+         }},
+    };
+    return table;
+}
+
+static std::vector<FsSeam::MetadataChange> everyMetadataChange()
+{
+    std::vector<FsSeam::MetadataChange> all = FsSeam::metadataChanges();
+    all.insert(all.end(), moreMetadataChanges().begin(), moreMetadataChanges().end());
+    return all;
+}
+
 void TestStore::metadataChangesKeepTheLog_data()
 {
     QTest::addColumn<QByteArray>("fs");
@@ -1085,7 +1116,7 @@ void TestStore::metadataChangesKeepTheLog_data()
     // whole seconds: a time moves, the bytes are the log's own.
     for (const QByteArray& fs : {QByteArray("local disk"), QByteArray("fuse passthrough"), QByteArray("sshfs"),
                                  QByteArray("exFAT through FUSE")})
-        for (const FsSeam::MetadataChange& change : FsSeam::metadataChanges())
+        for (const FsSeam::MetadataChange& change : everyMetadataChange())
             for (bool paused : {false, true})
                 QTest::newRow(qPrintable(QStringLiteral("%1 on %2%3")
                                              .arg(QLatin1String(change.name), QString::fromLatin1(fs),
@@ -1118,7 +1149,11 @@ void TestStore::metadataChangesKeepTheLog()
     }
     struct stat before;
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
-    if (const int error = FsSeam::metadataChange(change).apply(QFile::encodeName(path)))
+    const auto all = everyMetadataChange();
+    const auto made = std::find_if(all.begin(), all.end(),
+                                   [&](const FsSeam::MetadataChange& c) { return change == c.name; });
+    QVERIFY(made != all.end());
+    if (const int error = made->apply(QFile::encodeName(path)))
         QSKIP(qPrintable(QStringLiteral("this file system refuses it: %1").arg(qt_error_string(error))));
     struct stat after;
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
