@@ -48,10 +48,23 @@ bool KvtFile::cancelled()
 
 bool KvtFile::toCsv(const QString& csvPath)
 {
-    return toCsv(csvPath, FileIdentity::of(csvPath));
+    return writeCsv(csvPath, FileIdentity::of(csvPath));
 }
 
 bool KvtFile::toCsv(const QString& csvPath, const FileIdentity& agreed)
+{
+    // Nothing is converted for a file the user was not asked about.
+    if (m_file.isOpen() && agreed.exists && !agreed.stillAt(csvPath)) {
+        qDebug() << "KvtReader::toCsv(): Can not write" << csvPath << "error: changed while asked";
+        m_error = tr("%1 was changed by another program while the question was open; it was not replaced.")
+                      .arg(csvPath);
+        m_warning.clear();
+        return false;
+    }
+    return writeCsv(csvPath, agreed);
+}
+
+bool KvtFile::writeCsv(const QString& csvPath, const FileIdentity& agreed)
 {
     if (!m_file.isOpen()) {
         qDebug() << "KvtReader::toCsv(): No kvt file loaded!";

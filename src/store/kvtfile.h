@@ -111,8 +111,10 @@ public:
 
     // Writes the CSV under csvPath, replacing what the name reaches now.
     bool toCsv(const QString& csvPath);
-    // The same, but replacing only `agreed`, the file the user agreed to
-    // replace (none: the name must still be free when the CSV is whole).
+    // The same, but replacing only `agreed`, the file the user was asked
+    // about and agreed to replace (none: the name must still be free when
+    // the CSV is whole). A file other than that one under the name when
+    // this starts came while the question was open, and is not replaced.
     bool toCsv(const QString& csvPath, const FileIdentity& agreed);
     // Asks a running conversion to stop after the current batch of records.
     void cancel() { m_cancel.storeRelaxed(1); }
@@ -146,6 +148,7 @@ signals:
     void progressChanged(int progress);
 
 private:
+    bool writeCsv(const QString& csvPath, const FileIdentity& agreed);
     bool fail(const QString& message);
     bool readFully(char* into, qint64 size);
     // Reads record n of the open file through `file` (the reader's own or a

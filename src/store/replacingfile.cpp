@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -129,34 +130,92 @@ bool sampleOf(const QByteArray& path, qint64 size, QByteArray* out)
     return ok;
 }
 
+// The status of what `path` names relative to `dirfd` (`fd` itself with an
+// empty path and AT_EMPTY_PATH). `fresh`: asked of the file system past the
+// kernel's cache (a share keeps what it was told a second); else what the
+// kernel holds, which right after a look-up is what that look-up brought,
+// without another round trip.
+bool statusOf(int dirfd, const char* path, int flags, bool fresh, struct stat* st)
+{
+    struct statx x;
+    if (::statx(dirfd, path, flags | (fresh ? AT_STATX_FORCE_SYNC : AT_STATX_DONT_SYNC), STATX_BASIC_STATS,
+                &x) != 0) {
+        if (errno != ENOSYS)
+            return false;
+        return (path[0] ? ::fstatat(dirfd, path, st, flags & AT_SYMLINK_NOFOLLOW) : ::fstat(dirfd, st)) == 0;
+    }
+    *st = {};
+    st->st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
+    st->st_ino = ino_t(x.stx_ino);
+    st->st_mode = mode_t(x.stx_mode);
+    st->st_nlink = nlink_t(x.stx_nlink);
+    st->st_size = off_t(x.stx_size);
+    st->st_mtim = {time_t(x.stx_mtime.tv_sec), long(x.stx_mtime.tv_nsec)};
+    st->st_ctim = {time_t(x.stx_ctime.tv_sec), long(x.stx_ctime.tv_nsec)};
+    return true;
+}
+
+// What a name reaches now, the name itself where it is a link.
+bool lookNow(const QByteArray& path, struct stat* st)
+{
+    return statusOf(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, true, st);
+}
+
 } // namespace
 
 FileIdentity FileIdentity::of(const QString& path)
 {
-    FileIdentity id = held(path);
+    FileIdentity id = holding(path, false);
     id.takeSample(path);
     return id;
 }
 
 FileIdentity FileIdentity::held(const QString& path)
 {
+    return holding(path, true);
+}
+
+FileIdentity FileIdentity::holding(const QString& path, bool quick)
+{
     FileIdentity id;
+    const QByteArray name = QFile::encodeName(path);
     // O_PATH holds the file without opening its content: no permission
     // to read it is needed, and no file system is asked to open it.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC);
+    const int fd = ::open(name.constData(), O_PATH | O_CLOEXEC);
+    struct stat st;
     if (fd >= 0) {
         id.exists = true;
         id.m_held = std::shared_ptr<const int>(new int(fd), [](const int* held) {
             ::close(*held);
             delete held;
         });
+        // What the look-up saw, which is what the user is asked about: a
+        // file another program puts under the name from now on differs.
+        // Quick: what the look-up brought, without another round trip to a
+        // share that keeps no status; where the name was known already, that
+        // status may be older than this program's last write through the
+        // same mount (and the file is then taken for changed).
+        if (quick ? statusOf(fd, "", AT_EMPTY_PATH, false, &st) : ::fstat(fd, &st) == 0)
+            id.note(st);
     } else if (errno != ENOENT && errno != ENOTDIR) {
         // Not held (no descriptor left, no permission to the folder): the
         // look at its status tells.
-        struct stat st;
-        id.exists = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+        id.exists = ::stat(name.constData(), &st) == 0;
+        if (id.exists)
+            id.note(st);
     }
     return id;
+}
+
+void FileIdentity::note(const struct stat& st)
+{
+    device = quint64(st.st_dev);
+    inode = quint64(st.st_ino);
+    m_size = qint64(st.st_size);
+    m_modifiedNs = nanoseconds(st.st_mtim);
+    m_changedNs = nanoseconds(st.st_ctim);
+    m_links = qint64(st.st_nlink);
+    m_regular = S_ISREG(st.st_mode);
 }
 
 void FileIdentity::takeSample(const QString& path)
@@ -165,52 +224,78 @@ void FileIdentity::takeSample(const QString& path)
         return;
     const QByteArray name = QFile::encodeName(path);
     struct stat st;
-    if (!(m_held && ::fstat(*m_held, &st) == 0) && ::stat(name.constData(), &st) != 0) {
-        // Gone since it was held: nothing is known that tells it again.
-        m_held.reset();
-        exists = false;
-        return;
+    if (m_size < 0) {
+        // The look-up's status was not to be had: the file's own, now.
+        if (!(m_held && ::fstat(*m_held, &st) == 0) && ::stat(name.constData(), &st) != 0)
+            return;
+        note(st);
     }
-    device = quint64(st.st_dev);
-    inode = quint64(st.st_ino);
-    m_size = qint64(st.st_size);
-    m_modifiedNs = nanoseconds(st.st_mtim);
-    m_changedNs = nanoseconds(st.st_ctim);
-    m_sampled = S_ISREG(st.st_mode) && sampleOf(name, m_size, &m_sample);
+    // The status stays the look-up's: a file put under the name since then
+    // has other bytes and another status, which the yes compares.
+    m_sampled = m_regular && sampleOf(name, m_size, &m_sample);
 }
 
-bool FileIdentity::is(const struct stat& now, const QByteArray& path) const
+bool FileIdentity::is(const struct stat& now, const QByteArray& path, bool renamedHere) const
+{
+    return isAsIt(now, path, renamedHere, false);
+}
+
+bool FileIdentity::isAsIt(const struct stat& now, const QByteArray& path, bool renamedHere, bool bytes) const
 {
     if (!exists)
         return false;
+    // A file held keeps its number while held: a name that reaches
+    // another number reaches another file. The same number tells nothing
+    // where a share numbers by the name (sshfs), nor does another number
+    // where a layer shows its disk's own (use_ino over exFAT or FAT, which
+    // renumbers even a held file at its next look-up): the file must also
+    // be as it was.
     struct stat held;
-    // The held file keeps its number while held; a share that answers the
-    // status of a held file by its name tells of whatever holds the name
-    // now, so that answer must still carry the number agreed.
-    if (m_held && ::fstat(*m_held, &held) == 0) {
-        if (!sameFile(held, now))
-            return false;
-        if (quint64(held.st_dev) == device && quint64(held.st_ino) == inode)
-            return true;
-        // A layer that shows its disk's own numbers (use_ino over exFAT or
-        // FAT) gives even a held file a new one at its next look-up: the
-        // name still reaches the agreed file where nothing of it changed.
-        // A share that answers by the name shows another program's file,
-        // with other bytes or times; one written over in place is not told
-        // from it either, and is not replaced.
-        return unchanged(now, path);
-    }
-    return quint64(now.st_dev) == device && quint64(now.st_ino) == inode;
+    const bool holds = m_held && ::fstat(*m_held, &held) == 0;
+    if (holds && !sameFile(held, now))
+        return false;
+    const bool numbered = quint64(now.st_dev) == device && quint64(now.st_ino) == inode;
+    // The bytes are read where the number is another, or when asked: a
+    // file read right before it is renamed over can stay hidden for good
+    // on a share (see createTarget), so the commit reads none where the
+    // status can tell.
+    return (numbered || holds) && unchanged(now, path, numbered, renamedHere, bytes || !numbered);
 }
 
-bool FileIdentity::unchanged(const struct stat& now, const QByteArray& path) const
+bool FileIdentity::stillAt(const QString& path) const
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat now;
+    if (!statusOf(AT_FDCWD, name.constData(), 0, true, &now))
+        return true; // nothing under the name: nothing of another's is replaced
+    return isAsIt(now, name, false, true);
+}
+
+bool FileIdentity::sameStatus(const struct stat& now, bool renamedHere) const
+{
+    // The change time moves with the file's links too: one of this
+    // program's own names going (FUSE removes a hidden one once its close
+    // arrives) is no other file.
+    const bool linksMoved = qint64(now.st_nlink) != m_links;
+    return qint64(now.st_size) == m_size && nanoseconds(now.st_mtim) == m_modifiedNs &&
+           (renamedHere || linksMoved || nanoseconds(now.st_ctim) == m_changedNs);
+}
+
+bool FileIdentity::unchanged(const struct stat& now, const QByteArray& path, bool numbered, bool renamedHere,
+                             bool bytes) const
 {
     // A program can give its file the agreed size and modification time
     // (cp -p, touch -r, rsync -t); the change time it cannot set: a file
-    // made or renamed into the name has its own.
-    if (!m_sampled || qint64(now.st_size) != m_size || nanoseconds(now.st_mtim) != m_modifiedNs
-        || nanoseconds(now.st_ctim) != m_changedNs)
+    // made or renamed into the name has its own. A rename of the caller's
+    // own moves it, where the file system keeps one.
+    if (m_size < 0)
+        return numbered;
+    if (!sameStatus(now, renamedHere))
         return false;
+    // Bytes that could not be read when noted (no permission to read the
+    // file) leave its number to tell it.
+    if (!m_sampled || !bytes)
+        return numbered;
     QByteArray sample;
     return sampleOf(path, m_size, &sample) && sample == m_sample;
 }
@@ -446,7 +531,7 @@ bool ReplacingFile::replaceTarget()
     // checked, and swapped back should it not be the agreed file.
     if (::renameat2(AT_FDCWD, ours.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
         struct stat old;
-        if (::lstat(ours.constData(), &old) == 0 && m_agreed.is(old, ours)) {
+        if (::lstat(ours.constData(), &old) == 0 && m_agreed.is(old, ours, true)) {
             if (::unlink(ours.constData()) != 0)
                 m_warnings << says(QT_TRANSLATE_NOOP("KvtFile", "the earlier file could not be removed and stays as %1: %2"))
                                   .arg(QFile::decodeName(ours), systemError(errno));
@@ -467,7 +552,7 @@ bool ReplacingFile::replaceTarget()
         return failed(systemError(errno));
     // No exchange here: the target is checked right before a plain rename.
     struct stat now;
-    if (::lstat(to.constData(), &now) != 0)
+    if (!lookNow(to, &now))
         return createTarget(ours);
     if (!m_agreed.is(now, to))
         return refuse(Refusal::Changed);
@@ -487,7 +572,7 @@ bool ReplacingFile::commit()
     if (!m_name.isEmpty() && ::fdatasync(m_fd) != 0)
         return failed(systemError(errno));
     struct stat now;
-    const bool taken = ::lstat(QFile::encodeName(m_target).constData(), &now) == 0;
+    const bool taken = lookNow(QFile::encodeName(m_target), &now);
     bool placed;
     if (taken && !m_agreed.exists)
         placed = refuse(Refusal::Appeared);

@@ -13,6 +13,10 @@ struct stat;
 // when the name reaches nothing. A held file keeps its inode number also
 // where the file system numbers a file anew each time it is read back
 // after leaving the cache (vfat, FUSE): the number noted here would not do.
+// Nor does a number prove the file everywhere: a share through FUSE's
+// high-level library (sshfs) numbers by the name, and gives a file another
+// machine renamed over it the number of the one it replaced. What tells
+// the file there is what it was when noted: its size, times and bytes.
 struct FileIdentity
 {
     bool exists = false;
@@ -21,16 +25,27 @@ struct FileIdentity
 
     static FileIdentity of(const QString& path);
     // The same in two steps, for a question that must not wait for a share:
-    // held() looks the name up and holds what it reaches (one round trip);
-    // takeSample() then notes its status and bytes (a few more). Neither
-    // belongs on the window's thread.
+    // held() looks the name up and holds what it reaches (one round trip),
+    // noting the status that look-up brought; takeSample() then notes its
+    // bytes (a few more round trips). Neither belongs on the window's
+    // thread.
     static FileIdentity held(const QString& path);
     void takeSample(const QString& path);
-    // Whether `now` (what the name `path` reaches now) is this very file.
-    bool is(const struct stat& now, const QByteArray& path) const;
+    // Whether `now` (what the name `path` reaches now) is this very file,
+    // unchanged. `renamedHere`: the file was just given another name by the
+    // caller, which moves its change time.
+    bool is(const struct stat& now, const QByteArray& path, bool renamedHere = false) const;
+    // Whether the name `path` reaches this very file, unchanged, or
+    // nothing at all (it was deleted: nothing of it is lost).
+    bool stillAt(const QString& path) const;
 
 private:
-    bool unchanged(const struct stat& now, const QByteArray& path) const;
+    static FileIdentity holding(const QString& path, bool quick);
+    void note(const struct stat& st);
+    bool sameStatus(const struct stat& now, bool renamedHere) const;
+    bool isAsIt(const struct stat& now, const QByteArray& path, bool renamedHere, bool bytes) const;
+    bool unchanged(const struct stat& now, const QByteArray& path, bool numbered, bool renamedHere,
+                   bool bytes) const;
 
     std::shared_ptr<const int> m_held; // the descriptor that holds it
     // What the file was when noted: its size, modification and change
@@ -38,8 +53,10 @@ private:
     qint64 m_size = -1;
     qint64 m_modifiedNs = 0;
     qint64 m_changedNs = 0;
+    qint64 m_links = 0;
     QByteArray m_sample;
     bool m_sampled = false;
+    bool m_regular = false;
 };
 
 // A file written beside its target and put in the target's place only once

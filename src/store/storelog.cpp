@@ -79,6 +79,25 @@ QByteArray identityOf(const QT_STATBUF& st)
     return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino));
 }
 
+// Whether the open file `fd` lies on a mount taken out of the system's tree
+// of folders (unmounted lazily, the share perhaps mounted anew in its
+// place): its handles still reach that disk, and no name does.
+bool detached(int fd)
+{
+    QFile info(QStringLiteral("/proc/self/fdinfo/%1").arg(fd));
+    if (!info.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray mount;
+    for (const QByteArray& line : info.readAll().split('\n'))
+        if (line.startsWith("mnt_id:"))
+            mount = line.mid(7).trimmed();
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    if (mount.isEmpty() || !mounts.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray all = mounts.readAll();
+    return !all.startsWith(mount + ' ') && !all.contains('\n' + mount + ' ');
+}
+
 QByteArray fileIdentity(int handle)
 {
 #ifdef Q_OS_UNIX
@@ -959,20 +978,32 @@ LogWriter::Trouble LogWriter::logTrouble(bool atClose)
     // or renamed it, that fails, or tells of the file now under the name.
     // Nothing is known of the log's own file then, and every check is made.
     QT_STATBUF own;
-    const bool known = QT_FSTAT(fd, &own) == 0 && (m_fileId.isEmpty() || identityOf(own) == m_fileId);
+    const int ownError = QT_FSTAT(fd, &own) == 0 ? 0 : errno;
+    const bool known = ownError == 0 && (m_fileId.isEmpty() || identityOf(own) == m_fileId);
     QT_STATBUF named;
     const int lookError = QT_STAT(QFile::encodeName(m_file.fileName()).constData(), &named) == 0 ? 0 : errno;
-    // Only a name that reaches nothing is a log gone; a look that fails
-    // otherwise (a share's outage: EIO, ENOTCONN) tells nothing of the rows,
-    // which are in the file as far as they were written.
-    if (lookError != 0 && lookError != ENOENT && lookError != ENOTDIR) {
+    const auto unreachable = [&](const QString& why) {
         trouble.text =
             tr("The log file %1 cannot be reached: %2; storage stopped. The rows written so far are in it.")
-                .arg(QDir::toNativeSeparators(m_file.fileName()), qt_error_string(lookError));
+                .arg(QDir::toNativeSeparators(m_file.fileName()), why);
         return trouble;
-    }
+    };
+    // Only a name that reaches nothing is a log gone; a look that fails
+    // otherwise (a share's outage: EIO, ENOTCONN) tells nothing of the rows,
+    // which are in the file as far as they were written. So does the log's
+    // own handle failing so (its share's server killed, whatever the name
+    // reaches now: nothing, or the same file through a share mounted anew).
+    if (lookError != 0 && lookError != ENOENT && lookError != ENOTDIR)
+        return unreachable(qt_error_string(lookError));
+    if (ownError != 0 && ownError != ENOENT && ownError != ESTALE)
+        return unreachable(qt_error_string(ownError));
     const bool gone = lookError != 0;
     const bool replaced = !gone && !m_fileId.isEmpty() && identityOf(named) != m_fileId;
+    // A disk taken away from under the name while the log's handle still
+    // reaches it (a lazy unmount, a share mounted anew over it): the rows
+    // are on the log's disk, which the name no longer leads to.
+    if ((gone || replaced) && ownError == 0 && detached(fd))
+        return unreachable(tr("its disk is no longer mounted there"));
     const bool moved = !known || atClose || qint64(own.st_size) != m_whole ||
                        nanoseconds(own.st_mtim) != m_modifiedNs || nanoseconds(own.st_ctim) != m_changedNs;
     const Content content =

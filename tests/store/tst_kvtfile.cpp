@@ -3,14 +3,16 @@
 
 #include "core/settings.h"
 #include "store/kvtfile.h"
+#include "store/replacingfile.h"
 
 #include "simulator/simkvt.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QLocale>
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -92,6 +94,8 @@ private slots:
     void failuresReportAndKeepExistingCsv();
     void csvOfAnotherProgramStays_data();
     void csvOfAnotherProgramStays();
+    void csvSavedWhileAskedStays_data();
+    void csvSavedWhileAskedStays();
     void stopsMidFile_data();
     void stopsMidFile();
     void folderNotWritable();
@@ -969,9 +973,13 @@ void TestKvtFile::csvOfAnotherProgramStays_data()
     QTest::addColumn<bool>("existing"); // a CSV there when the conversion starts
     QTest::addColumn<QString>("meanwhile");
     QTest::addColumn<QString>("error"); // empty: converted
-    QTest::newRow("saved under the free name") << false << "create" << "was created by another program";
-    QTest::newRow("put in the existing one's place") << true << "replace" << "was changed by another program";
-    QTest::newRow("existing one edited in place") << true << "rewrite" << "";
+    QTest::newRow("saved under the free name") << false << "create"
+                                               << "was created by another program";
+    QTest::newRow("put in the existing one's place") << true << "replace"
+                                                     << "was changed by another program";
+    // Not the file agreed to any more: the other program's edit stays.
+    QTest::newRow("existing one edited in place") << true << "rewrite"
+                                                  << "was changed by another program";
 }
 
 // Another program saves a CSV of its own under the name while the
@@ -1025,6 +1033,107 @@ void TestKvtFile::csvOfAnotherProgramStays()
     }
     QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*DATA*")}, QDir::Files | QDir::Hidden),
              (QStringList{"DATA.csv", "DATA.kvt"}));
+}
+
+void TestKvtFile::csvSavedWhileAskedStays_data()
+{
+    QTest::addColumn<QString>("meanwhile"); // what another program does while the question is open
+    QTest::addColumn<bool>("atOnce");       // as the question shows, before its file is sampled
+    QTest::addColumn<QString>("error");     // empty: converted
+    const QString asked = QStringLiteral("was changed by another program while the question was open");
+    QTest::newRow("nothing") << QString() << false << QString();
+    QTest::newRow("saved and renamed over at once") << "save" << true << asked;
+    QTest::newRow("saved and renamed over later") << "save" << false << asked;
+    QTest::newRow("saved with the asked size and times, at once") << "copy" << true << asked;
+    QTest::newRow("saved with the asked size and times, later") << "copy" << false << asked;
+    QTest::newRow("deleted") << "delete" << false << QString();
+}
+
+// The conversion asks whether to replace an existing CSV, and while the
+// question is open another program (on a share: another machine) saves a
+// file of its own and renames it over the CSV. The user answers yes: the
+// other program's file stays whole, and the words say when it came. On
+// every file system, also where the share numbers files by their name and
+// gives the new file the number of the one asked about (sshfs). The FUSE
+// pass-through's runs put the folder on such layers.
+void TestKvtFile::csvSavedWhileAskedStays()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, atOnce);
+    QFETCH(QString, error);
+    // The KVT on the local disk (its writer sets modes, which a FUSE run
+    // without chmod refuses), the CSV in the folder of the run.
+    QTemporaryDir local(qEnvironmentVariable("TESMOND_TEST_ROOT", QDir::tempPath()) +
+                        QStringLiteral("/kvtXXXXXX"));
+    QVERIFY(local.isValid());
+    const QString path = local.filePath(QStringLiteral("ASKED.kvt"));
+    QVERIFY(SimKvt(SimKvtShape()).save(path));
+    // Made without QTemporaryDir, which gives up where its mode cannot be set.
+    QByteArray made = QFile::encodeName(QDir::tempPath() + QStringLiteral("/Tesmond-XXXXXX"));
+    QVERIFY(::mkdtemp(made.data()));
+    QDir folder(QFile::decodeName(made));
+    const auto removed = qScopeGuard([&] { folder.removeRecursively(); });
+    const QString csv = folder.filePath(QStringLiteral("ASKED.csv"));
+    // Where the other program sees the folder: the share's server, where
+    // there is one.
+    const QString server = qEnvironmentVariable("TESMOND_FUSE_SERVER_TMPDIR");
+    const QString temp = QDir::tempPath() + QLatin1Char('/');
+    const QString theirs =
+        server.isEmpty() || !csv.startsWith(temp) ? csv : server + QLatin1Char('/') + csv.mid(temp.size());
+    QByteArray old = "Store No.,Date,Time,Urms\n";
+    for (int k = 0; old.size() < 12 * 1024; ++k)
+        old += QByteArray::number(k).rightJustified(6, '0') + ",2026/12/17,16:00:00 000,1.2345\n";
+    QByteArray saved = old;
+    saved.replace(saved.indexOf("1.2345", saved.size() / 2), 6, "9.9999");
+    const auto write = [](const QString& to, const QByteArray& text) {
+        QFile f(to);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(text), qint64(text.size()));
+    };
+    write(theirs, old);
+    // The look-up the question comes after, on the conversion's thread.
+    FileIdentity agreed = FileIdentity::held(csv);
+    QVERIFY(agreed.exists);
+    const auto act = [&] {
+        if (meanwhile == QLatin1String("delete")) {
+            QVERIFY(QFile::remove(theirs));
+            return;
+        }
+        const QString tmp = theirs + QStringLiteral(".tmp");
+        write(tmp, meanwhile == QLatin1String("copy") ? saved : "their own save\n");
+        if (meanwhile == QLatin1String("copy")) {
+            // cp -p, rsync -t: the size and times of the file it replaces.
+            struct stat st;
+            QCOMPARE(::stat(QFile::encodeName(theirs).constData(), &st), 0);
+            const struct timespec times[2] = {st.st_atim, st.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(tmp).constData(), times, 0), 0);
+        }
+        QCOMPARE(std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(theirs).constData()), 0);
+    };
+    if (!meanwhile.isEmpty() && atOnce)
+        act();
+    // What the question's time notes of it, while it shows.
+    agreed.takeSample(csv);
+    if (!meanwhile.isEmpty() && !atOnce)
+        act();
+    KvtFile reader;
+    reader.setInstrument(instrument(false));
+    QVERIFY(reader.open(path));
+    const bool ok = reader.toCsv(csv, agreed);
+    reader.close();
+    QFile f(theirs);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray content = f.readAll();
+    if (error.isEmpty()) {
+        QVERIFY2(ok, qPrintable(reader.errorString()));
+        QVERIFY(content.startsWith("Model,"));
+    } else {
+        QVERIFY(!ok);
+        QCOMPARE(reader.errorString(),
+                 csv + QLatin1Char(' ') + error + QStringLiteral("; it was not replaced."));
+        QCOMPARE(content, meanwhile == QLatin1String("copy") ? saved : QByteArray("their own save\n"));
+    }
+    QCOMPARE(filesOnceReleased(folder.path()), QStringList{"ASKED.csv"});
 }
 
 void TestKvtFile::threadsWriteTheSameText_data()

@@ -311,12 +311,11 @@ void TestReplacingFile::replacesOnlyWhatWasAgreed()
         refusal = Refusal::Appeared;
     } else if (meanwhile == QLatin1String("rewrite")) {
         put(target, "agreed, edited\n");
-        // Where even a held file gets a new number (a layer with its disk's
-        // numbers), a file written over is not told from another's.
-        if (!qEnvironmentVariableIsEmpty("TESMOND_FUSE_RENUMBER")) {
-            expected = "agreed, edited\n";
-            refusal = Refusal::Changed;
-        }
+        // Not what was agreed to: another program's edit, kept. Nor can it
+        // be told from another's file where numbers tell nothing (a share
+        // numbering by name, a layer with its disk's numbers).
+        expected = "agreed, edited\n";
+        refusal = Refusal::Changed;
     } else if (meanwhile == QLatin1String("remove")) {
         QVERIFY(QFile::remove(target));
     } else if (meanwhile == QLatin1String("replace")) {

@@ -30,6 +30,8 @@
 #include <mutex>
 #include <thread>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -37,6 +39,7 @@
 #include <memory>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 using namespace InstrumentData;
 
@@ -70,6 +73,8 @@ private slots:
     void movedLogKeepsItsRowsWhereItWent();
     void logLostOnTheServerStopsTheLog_data();
     void logLostOnTheServerStopsTheLog();
+    void logOnADiskTakenAwayIsUnreachable_data();
+    void logOnADiskTakenAwayIsUnreachable();
     void logGoesOnOnEveryFileSystem_data();
     void logGoesOnOnEveryFileSystem();
     void keptRowsNeverStallTheWindow_data();
@@ -987,6 +992,121 @@ void TestStore::logLostOnTheServerStopsTheLog()
     }
 }
 
+void TestStore::logOnADiskTakenAwayIsUnreachable_data()
+{
+    QTest::addColumn<bool>("killed");      // the share's server killed first (else unmounted lazily)
+    QTest::addColumn<bool>("mountedAnew"); // the share mounted again at its place before the next row
+    for (bool killed : {false, true})
+        for (bool mountedAnew : {false, true})
+            QTest::newRow(qPrintable(QStringLiteral("%1%2").arg(
+                killed ? QStringLiteral("server killed, unmounted") : QStringLiteral("unmounted lazily"),
+                mountedAnew ? QStringLiteral(", mounted again") : QString())))
+                << killed << mountedAnew;
+}
+
+// The share the log is on is taken from under its name: unmounted lazily
+// (fusermount -uz), or its server killed and the share unmounted, and
+// perhaps mounted again at the same place. Every row written is on the
+// server. The log stops at the next row and says its disk cannot be
+// reached, the rows being in it: never that it was moved, replaced or
+// lost, whether the row comes before the share is mounted again or after.
+void TestStore::logOnADiskTakenAwayIsUnreachable()
+{
+    QFETCH(bool, killed);
+    QFETCH(bool, mountedAnew);
+    const QString mountpoint = qEnvironmentVariable("TESMOND_FUSE_MOUNTPOINT");
+    const QStringList serve = qEnvironmentVariable("TESMOND_FUSE_SERVE").split(QLatin1Char('\n'));
+    // The server now serving the share: the run's, or the one the last row
+    // mounted anew.
+    static qint64 server = qEnvironmentVariableIntValue("TESMOND_FUSE_SERVER_PID");
+    // Only in a run of its own: the share's server is another one after it.
+    if (mountpoint.isEmpty() || serve.size() < 2 || server <= 0 ||
+        !qEnvironmentVariableIsSet("TESMOND_TAKE_SHARE_AWAY"))
+        QSKIP("needs the FUSE pass-through's run of its own (store/tst_store_on_fuse_taken_away)");
+    const QString root = qEnvironmentVariable("TESMOND_FUSE_SERVER_TMPDIR").section(QLatin1Char('/'), 0, -2);
+    const auto mountAgain = [&] {
+        // Its words go nowhere: a pipe of the test's would stay open.
+        QProcess again;
+        again.setProgram(serve.first());
+        again.setArguments(serve.mid(1) << root << mountpoint);
+        again.setStandardOutputFile(QProcess::nullDevice());
+        again.setStandardErrorFile(QProcess::nullDevice());
+        QVERIFY(again.startDetached(&server));
+        // The fixture's folder shows again once the share is there.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_dir.path()), 20000);
+    };
+    startLogWithOneRow();
+    for (int k = 0; k < 4; ++k)
+        feedFrameWritten(230.0f, 1.0f);
+    const QString path = m_store->logFileName();
+    const QString written = logText();
+    const QString unmount = QStandardPaths::findExecutable(QStringLiteral("fusermount3")).isEmpty()
+                                ? "fusermount"
+                                : "fusermount3";
+    if (killed) {
+        QCOMPARE(::kill(pid_t(server), SIGKILL), 0);
+        // Its mount answers that its server is gone.
+        QTRY_VERIFY(::access(QFile::encodeName(path).constData(), F_OK) != 0 && errno == ENOTCONN);
+    }
+    QCOMPARE(QProcess::execute(unmount, {QStringLiteral("-uz"), mountpoint}), 0);
+    QVERIFY(!QFileInfo::exists(m_dir.path()));
+    // Back for the rows after this one, also where this one fails.
+    const auto back = qScopeGuard([&] {
+        if (!QFileInfo::exists(m_dir.path()))
+            mountAgain();
+    });
+    if (mountedAnew)
+        mountAgain();
+    QSignalSpy count(m_store, &Store::countChanged);
+    feedFrame(230.0f, 1.0f);
+    QTRY_COMPARE(m_store->status(), 0u);
+    QCOMPARE(count.size(), 0);
+    QVERIFY(!m_store->isLogOpen());
+    QTRY_COMPARE(AbstractMessageBox::shownBoxes().size(), 1);
+    const QString why =
+        killed ? qt_error_string(ENOTCONN) : QStringLiteral("its disk is no longer mounted there");
+    QCOMPARE(AbstractMessageBox::shownBoxes().first().text,
+             QStringLiteral(
+                 "The log file %1 cannot be reached: %2; storage stopped. The rows written so far are in it.")
+                 .arg(path, why));
+    if (!mountedAnew)
+        mountAgain();
+    // Every row written is on the server.
+    QFile f(serverPath(path));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()), written);
+}
+
+// Changes of the metadata alone that a user's commands make besides the
+// seam's: the log goes on through them as through those.
+static const std::vector<FsSeam::MetadataChange>& moreMetadataChanges()
+{
+    static const std::vector<FsSeam::MetadataChange> table{
+        {"hard link made and removed",
+         [](const QByteArray& path) {
+             const QByteArray link = path + ".bak";
+             return ::link(path.constData(), link.constData()) == 0 && ::unlink(link.constData()) == 0
+                        ? 0
+                        : errno;
+         }},
+        {"made read-only (chmod a-w)",
+         [](const QByteArray& path) {
+             struct stat st;
+             return ::stat(path.constData(), &st) == 0 && ::chmod(path.constData(), st.st_mode & 07555) == 0
+                        ? 0
+                        : errno;
+         }},
+    };
+    return table;
+}
+
+static std::vector<FsSeam::MetadataChange> everyMetadataChange()
+{
+    std::vector<FsSeam::MetadataChange> all = FsSeam::metadataChanges();
+    all.insert(all.end(), moreMetadataChanges().begin(), moreMetadataChanges().end());
+    return all;
+}
+
 void TestStore::metadataChangesKeepTheLog_data()
 {
     QTest::addColumn<QByteArray>("fs");
@@ -996,7 +1116,7 @@ void TestStore::metadataChangesKeepTheLog_data()
     // whole seconds: a time moves, the bytes are the log's own.
     for (const QByteArray& fs : {QByteArray("local disk"), QByteArray("fuse passthrough"), QByteArray("sshfs"),
                                  QByteArray("exFAT through FUSE")})
-        for (const FsSeam::MetadataChange& change : FsSeam::metadataChanges())
+        for (const FsSeam::MetadataChange& change : everyMetadataChange())
             for (bool paused : {false, true})
                 QTest::newRow(qPrintable(QStringLiteral("%1 on %2%3")
                                              .arg(QLatin1String(change.name), QString::fromLatin1(fs),
@@ -1029,7 +1149,11 @@ void TestStore::metadataChangesKeepTheLog()
     }
     struct stat before;
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
-    if (const int error = FsSeam::metadataChange(change).apply(QFile::encodeName(path)))
+    const auto all = everyMetadataChange();
+    const auto made = std::find_if(all.begin(), all.end(),
+                                   [&](const FsSeam::MetadataChange& c) { return change == c.name; });
+    QVERIFY(made != all.end());
+    if (const int error = made->apply(QFile::encodeName(path)))
         QSKIP(qPrintable(QStringLiteral("this file system refuses it: %1").arg(qt_error_string(error))));
     struct stat after;
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);

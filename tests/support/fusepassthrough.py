@@ -10,8 +10,11 @@ leaving the cache).
       in it (and TESMOND_FUSE_SERVER_TMPDIR naming the same folder on the
       server's side, where a file can be deleted or renamed behind the
       mount's back, and TESMOND_FUSE_SERVER_PID the server, which a test
-      may stop and go on as a share that stops answering), unmounts; exits
-      77 (skipped) where FUSE cannot be mounted.
+      may stop and go on as a share that stops answering, or kill;
+      TESMOND_FUSE_MOUNTPOINT the mount, and TESMOND_FUSE_SERVE the command,
+      one argument a line, that mounts the same again given ROOT and
+      MOUNTPOINT, for a test that unmounted it), unmounts; exits 77
+      (skipped) where FUSE cannot be mounted.
   fusepassthrough.py [--no-chmod] [--stat-by-path] [--renumber] [--links] ROOT MOUNTPOINT
       shows ROOT at MOUNTPOINT until it is unmounted.
 
@@ -291,6 +294,9 @@ def unmount(mountpoint):
     for _ in range(50):
         if not os.path.ismount(mountpoint) or libc.umount2(mountpoint.encode(), 0) == 0:
             return
+        # Not root: the mount's owner unmounts it as users do.
+        if subprocess.call(["fusermount", "-u", mountpoint], stderr=subprocess.DEVNULL) == 0:
+            return
         time.sleep(0.1)
     libc.umount2(mountpoint.encode(), 2)  # MNT_DETACH: the programs are done with it
 
@@ -314,10 +320,9 @@ def run(program, arguments, no_chmod=False, stat_by_path=False, links=False, ren
         open(generations, "w").close()
     # The server's words go to a file: a pipe nobody reads could stop it.
     log = open(os.path.join(work, "server.log"), "w+")
-    server = subprocess.Popen([sys.executable, os.path.abspath(__file__)] + (["--no-chmod"] if no_chmod else [])
-                              + (["--stat-by-path"] if stat_by_path else [])
-                              + (["--renumber", generations] if renumber else []) + (["--links"] if links else [])
-                              + [root, mountpoint],
+    options = ((["--no-chmod"] if no_chmod else []) + (["--stat-by-path"] if stat_by_path else [])
+               + (["--renumber", generations] if renumber else []) + (["--links"] if links else []))
+    server = subprocess.Popen([sys.executable, os.path.abspath(__file__)] + options + [root, mountpoint],
                               stdout=log, stderr=subprocess.STDOUT)
     deadline = time.monotonic() + 15
     while not os.path.ismount(mountpoint):
@@ -362,8 +367,14 @@ def run(program, arguments, no_chmod=False, stat_by_path=False, links=False, ren
                 failed.append("the passthrough changed a mode")
             except OSError:
                 pass
+        # A test may take the share from under its folder (fusermount -uz,
+        # or the server killed first) and mount it again at its place: the
+        # command that serves it so, each argument a line, to which ROOT
+        # and MOUNTPOINT are added. Unmounting at the end ends that server.
+        serve = [sys.executable, os.path.abspath(__file__)] + options
         env = dict(os.environ, TMPDIR=tmp, TESMOND_FUSE_SERVER_TMPDIR=os.path.join(root, "tmp"),
-                   TESMOND_FUSE_SERVER_PID=str(server.pid))
+                   TESMOND_FUSE_SERVER_PID=str(server.pid), TESMOND_FUSE_MOUNTPOINT=mountpoint,
+                   TESMOND_FUSE_SERVE="\n".join(serve))
         if renumber:
             env[RENUMBER_ENV] = generations
         print("==== " + os.path.basename(program) + " with TMPDIR on FUSE", flush=True)

@@ -32,6 +32,10 @@
         <translation>转换期间其他程序更改了 %1，该文件未被替换。</translation>
     </message>
     <message>
+        <source>%1 was changed by another program while the question was open; it was not replaced.</source>
+        <translation>询问期间其他程序更改了 %1，该文件未被替换。</translation>
+    </message>
+    <message>
         <source>%1 was written, but: %2</source>
         <translation>%1 已写入，但：%2</translation>
     </message>
@@ -220,6 +224,10 @@
     <message>
         <source>The log file %1 cannot be written: %2</source>
         <translation>无法写入记录文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>its disk is no longer mounted there</source>
+        <translation>其所在的磁盘已不再挂载于该处</translation>
     </message>
     <message>
         <source>The log file %1 cannot be reached: %2; storage stopped. The rows written so far are in it.</source>
