@@ -114,8 +114,8 @@ public:
             while (!isMounted(m_mount) && clock.elapsed() < 15000 && m_disk.state() != QProcess::NotRunning)
                 m_disk.waitForFinished(50);
             if (!isMounted(m_mount)) {
-                m_problem =
-                    QStringLiteral("the FUSE disk did not come up: ") + QString::fromLocal8Bit(m_disk.readAll());
+                m_problem = QStringLiteral("the FUSE disk did not come up: ") +
+                            QString::fromLocal8Bit(m_disk.readAll());
                 return;
             }
         }
@@ -294,9 +294,7 @@ void BM_DownloadTreeOntoFarShare(benchmark::State& state, const QStringList& dis
     QElapsedTimer sinceTurn;
     qint64 longest = 0;
     QTimer turns;
-    QObject::connect(&turns, &QTimer::timeout, [&] {
-        longest = qMax(longest, sinceTurn.restart());
-    });
+    QObject::connect(&turns, &QTimer::timeout, [&] { longest = qMax(longest, sinceTurn.restart()); });
     for (auto _ : state) {
         QDir(rig.disk() + QStringLiteral("/tree")).removeRecursively();
         QElapsedTimer clock;
@@ -329,9 +327,9 @@ void BM_CpTreeOntoFarShare(benchmark::State& state, const QStringList& diskOptio
         QDir(rig.disk() + QStringLiteral("/tree")).removeRecursively();
         QElapsedTimer clock;
         clock.start();
-        const int code = QProcess::execute(QStringLiteral("cp"),
-                                           {QStringLiteral("-r"), rig.servedFolder() + QStringLiteral("/tree"),
-                                            rig.disk() + QStringLiteral("/tree")});
+        const int code = QProcess::execute(
+            QStringLiteral("cp"), {QStringLiteral("-r"), rig.servedFolder() + QStringLiteral("/tree"),
+                                   rig.disk() + QStringLiteral("/tree")});
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         if (code != 0) {
             state.SkipWithError("cp failed");
@@ -357,6 +355,16 @@ BENCHMARK_CAPTURE(BM_DownloadOntoSlowDisk, 2MBps_20MB, kWriteRate, 20000000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CpOntoSlowDisk, 2MBps_20MB, kWriteRate, 20000000)
     ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+// The top speed: 500 MB onto the local folder (run with TMPDIR on tmpfs:
+// the FTP side and the hand-over to the worker alone), beside `cp`.
+BENCHMARK_CAPTURE(BM_DownloadOntoSlowDisk, local_500MB, QStringList(), 500000000)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CpOntoSlowDisk, local_500MB, QStringList(), 500000000)
+    ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 const QStringList kRoundTrip{QStringLiteral("--call-delay-ms"), QStringLiteral("25")};

@@ -774,8 +774,11 @@ private slots:
         const qint64 size = 2 * 1024 * 1024;
         QTemporaryDir served;
         QVERIFY(serveTheCsv(served.path(), size));
+        // The server sends slower than the disk writes (256 kB/s, 8 s in
+        // all): the window's thread keeps handing bytes over while the
+        // worker is held, as it does from a real instrument.
         FtpServer server(served.path());
-        QVERIFY2(server.start(), qPrintable(server.errorText()));
+        QVERIFY2(server.start(256 * 1024), qPrintable(server.errorText()));
         Settings::setValue("ftp/port", server.port());
         QVERIFY(makeWindow() && connectTo("127.0.0.1"));
         FileExplorer* ex = m_window->fileManager();
@@ -814,6 +817,8 @@ private slots:
         releaser.join();
         ticker.stop();
         QVERIFY(caught);
+        // Bytes still came after the hold: they came during it too.
+        QVERIFY(ex->busy()->isVisible());
         if (!BlockedClock::told(lastMoment))
             QSKIP("the scheduler's account of the thread is not to be had here");
         QVERIFY2(
