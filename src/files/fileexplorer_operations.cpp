@@ -353,7 +353,13 @@ void FileExplorer::onProgress(qint64 done, qint64 total)
 {
     if (!busyDialog || !busyDialog->isVisible() || total <= 0 || chainCancelled)
         return;
-    busyPercent = int(qBound<qint64>(0, done * 100 / total, 100));
+    // The panel's text changes with the percent only: a fast download
+    // brings news of every write, and the window's thread reads the network
+    // too.
+    const int percent = int(qBound<qint64>(0, done * 100 / total, 100));
+    if (percent == busyPercent)
+        return;
+    busyPercent = percent;
     sayBusy();
 }
 

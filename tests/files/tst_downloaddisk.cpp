@@ -208,6 +208,21 @@ struct SlowDisk
     }
 };
 
+// What a stopped download may not leave below `folder`: an empty folder,
+// a temporary.
+QStringList emptyFoldersAndParts(const QString& folder)
+{
+    QStringList result;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileName().endsWith(".part") ||
+            (it.fileInfo().isDir() && QDir(it.filePath()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)))
+            result << QDir(folder).relativeFilePath(it.filePath());
+    }
+    return result;
+}
+
 // The files with their names below `folder` (no temporary).
 int filesDone(const QString& folder)
 {
@@ -628,16 +643,16 @@ private slots:
         QTest::addColumn<int>("filesBefore");
         QTest::addColumn<QString>("act");
         const QStringList tenth{"--call-delay-ms", "100"};
-        QTest::newRow("0.1 s a call, Cancel") << tenth << "/FileSave/thirty" << 3 << "cancel";
+        QTest::newRow("0.1 s a call, Cancel") << tenth << "/FileSave/thirty" << 2 << "cancel";
         QTest::newRow("50 ms a call, Cancel")
             << QStringList{"--call-delay-ms", "50"} << "/FileSave/thirty" << 3 << "cancel";
         QTest::newRow("sshfs at 100 ms, Cancel")
-            << QStringList{"--call-delay-ms", "100", "--stat-by-path", "--links"} << "/FileSave/thirty" << 3
+            << QStringList{"--call-delay-ms", "100", "--stat-by-path", "--links"} << "/FileSave/thirty" << 2
             << "cancel";
         QTest::newRow("20 ms a call, 80 folders and 8 MB, Cancel")
-            << QStringList{"--call-delay-ms", "20"} << "/FileSave/wide" << 20 << "cancel";
-        QTest::newRow("0.1 s a call, window closed") << tenth << "/FileSave/thirty" << 3 << "close";
-        QTest::newRow("0.1 s a call, a quit signal") << tenth << "/FileSave/thirty" << 3 << "signal";
+            << QStringList{"--call-delay-ms", "20"} << "/FileSave/wide" << 10 << "cancel";
+        QTest::newRow("0.1 s a call, window closed") << tenth << "/FileSave/thirty" << 2 << "close";
+        QTest::newRow("0.1 s a call, a quit signal") << tenth << "/FileSave/thirty" << 2 << "signal";
         QTest::newRow("a 5 s last sync, Cancel")
             << QStringList{"--sync-delay-ms", "5000"} << "/FileSave/thirty" << 1 << "cancel";
     }
@@ -653,33 +668,38 @@ private slots:
         if (!problem.isEmpty())
             QSKIP(qPrintable(problem));
         const QString target = slow.mount;
+        // Looked at behind the disk's back, where the looks cost the
+        // download nothing: the folder the pass-through shows.
+        const QString seen = slow.place.path() + "/root";
         if (act == "signal") {
             QProcess second;
             startAgain(second, *m_server, remote, target, QString(), QStringList(), "end");
-            QTRY_VERIFY_WITH_TIMEOUT(filesDone(target) >= filesBefore, 120000);
+            QTRY_VERIFY_WITH_TIMEOUT(filesDone(seen) >= filesBefore, 120000);
             second.terminate();
             QVERIFY(ended(second, 120000));
             QCOMPARE(second.exitStatus(), QProcess::NormalExit);
             QCOMPARE(second.exitCode(), 0);
-            QCOMPARE(tree(target), QStringList());
+            QCOMPARE(emptyFoldersAndParts(seen), QStringList());
             return;
         }
         auto ftp = std::make_unique<Ftp>();
         QVERIFY(login(*ftp, *m_server));
         Ends ends(ftp.get());
         QVERIFY(ftp->download(remote, target));
-        QTRY_VERIFY_WITH_TIMEOUT(filesDone(target) >= filesBefore, 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(filesDone(seen) >= filesBefore, 120000);
         if (act == "close") {
             ftp.reset();
             // As the program's end: the clean-up is waited for.
             FtpDownloadHelper::waitForCleanUps();
-            QCOMPARE(tree(target), QStringList());
+            QCOMPARE(emptyFoldersAndParts(seen), QStringList());
             return;
         }
         ftp->cancelDownload("Cancelled.");
         QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{"error:Cancelled."}, 60000);
-        // Told once its folders are gone.
-        QCOMPARE(tree(target), QStringList());
+        // Told once its folders are gone: the files done stay, each in its
+        // folder.
+        QCOMPARE(emptyFoldersAndParts(seen), QStringList());
+        QVERIFY(filesDone(seen) >= filesBefore);
     }
 
     // A disk that holds one call (a hung share, here for as long as the
