@@ -213,11 +213,13 @@ struct SlowDisk
 QStringList emptyFoldersAndParts(const QString& folder)
 {
     QStringList result;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         if (it.fileName().endsWith(".part") ||
-            (it.fileInfo().isDir() && QDir(it.filePath()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)))
+            (it.fileInfo().isDir() &&
+             QDir(it.filePath()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)))
             result << QDir(folder).relativeFilePath(it.filePath());
     }
     return result;

@@ -37,6 +37,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <ctime>
@@ -804,16 +805,24 @@ private slots:
         ticker.start();
         lastMoment = BlockedClock::now();
         longestBlocked = 0;
-        WriteSeam::holdWakeUps();
+        // The download's worker's own wake-ups.
+        WriteSeam::holdWakeUps(true);
         // The hold ends from a thread of its own: a window's thread that
         // waited for a held worker could not end it.
-        std::thread releaser([] {
+        std::atomic<bool> released{false};
+        std::thread releaser([&released] {
             std::this_thread::sleep_for(std::chrono::seconds(2));
             WriteSeam::releaseWakeUps();
+            released = true;
         });
         QTRY_VERIFY_WITH_TIMEOUT(WriteSeam::heldWakeUps() > 0 || !ex->busy()->isVisible(), 20000);
         // The hold caught a worker telling the window of its bytes.
         const bool caught = WriteSeam::heldWakeUps() > 0;
+        // The window's thread goes on with its events (the bytes arriving)
+        // until the hold is over, and a tick after it.
+        QTRY_VERIFY_WITH_TIMEOUT(released.load(), 20000);
+        const BlockedClock::Moment afterHold = BlockedClock::now();
+        QTRY_VERIFY_WITH_TIMEOUT(lastMoment.wallNs > afterHold.wallNs, 20000);
         releaser.join();
         ticker.stop();
         QVERIFY(caught);
