@@ -298,6 +298,14 @@ bool DownloadWorker::held() const
     return m_callSince.load(std::memory_order_relaxed) != 0 && heldInMs() <= 0;
 }
 
+bool DownloadWorker::syncingWithoutFolders()
+{
+    if (m_callSince.load(std::memory_order_relaxed) == 0 || !m_inSync.load(std::memory_order_relaxed))
+        return false;
+    std::lock_guard<std::mutex> lock(m_madeMutex);
+    return m_made.empty();
+}
+
 QStringList DownloadWorker::giveUp()
 {
     foldersOursUntil(Clock::now());

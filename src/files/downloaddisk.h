@@ -91,6 +91,10 @@ public:
     // How long the call under way may still take before it counts as held
     // (ms; the bound when no call is under way).
     qint64 heldInMs() const;
+    // The worker is in the file's sync and the download made no folder:
+    // its clean-up has nothing to remove (the file goes once the sync is
+    // over, whoever waits).
+    bool syncingWithoutFolders();
     // The disk is given up on: from now on the clean-up removes no folder.
     // The folders it made that are still there (as far as it knows).
     QStringList giveUp();

@@ -224,7 +224,7 @@ void Ftp::awaitCleanUp(quint64 serial)
 {
     if (serial != m_downloadSerial || !m_downloadRunning || !m_downloadEnding || !m_downloadWorker)
         return;
-    if (m_downloadWorker->held()) {
+    if (m_downloadWorker->held() || m_downloadWorker->syncingWithoutFolders()) {
         const QStringList left = m_downloadWorker->giveUp();
         if (!left.isEmpty()) {
             qWarning().noquote() << "Download: the disk did not answer; folders left:"

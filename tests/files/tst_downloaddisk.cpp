@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -45,6 +46,15 @@ void writeFile(const QString& path, const QByteArray& data)
     QFile f(path);
     if (f.open(QIODevice::WriteOnly))
         f.write(data);
+}
+
+// The ends without what a hung disk adds (the folders it kept, named).
+QStringList firstLines(const QStringList& ends)
+{
+    QStringList result;
+    for (const QString& end : ends)
+        result << end.section('\n', 0, 0);
+    return result;
 }
 
 // Every file and folder below `folder`, relative, folders with a "/".
@@ -212,15 +222,15 @@ struct SlowDisk
 // a temporary.
 QStringList emptyFoldersAndParts(const QString& folder)
 {
+    const QStringList all = tree(folder);
     QStringList result;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        if (it.fileName().endsWith(".part") ||
-            (it.fileInfo().isDir() &&
-             QDir(it.filePath()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)))
-            result << QDir(folder).relativeFilePath(it.filePath());
+    for (const QString& entry : all) {
+        const bool holdsNothing =
+            entry.endsWith('/') && std::none_of(all.begin(), all.end(), [&](const QString& e) {
+                return e.size() > entry.size() && e.startsWith(entry);
+            });
+        if (entry.endsWith(".part") || holdsNothing)
+            result << entry;
     }
     return result;
 }
@@ -228,13 +238,9 @@ QStringList emptyFoldersAndParts(const QString& folder)
 // The files with their names below `folder` (no temporary).
 int filesDone(const QString& folder)
 {
-    int count = 0;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        ++count;
-    }
-    return count;
+    const QStringList all = tree(folder);
+    return int(std::count_if(all.begin(), all.end(),
+                             [](const QString& e) { return !e.endsWith('/') && !e.endsWith(".part"); }));
 }
 
 } // namespace
@@ -382,7 +388,7 @@ private slots:
         QVERIFY(listed.wait(5000));
         QVERIFY(ends.list.isEmpty());
         ftp.cancelDownload("Cancelled.");
-        QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{"error:Cancelled."},
+        QTRY_COMPARE_WITH_TIMEOUT(firstLines(ends.list), QStringList{"error:Cancelled."},
                                   2 * FtpDownloadHelper::AnswerWithinMs);
         QCOMPARE(HoldSeam::holding(), 1);
         QVERIFY2(HoldSeam::guiCalls().isEmpty(), qPrintable(HoldSeam::guiCalls().join(' ')));
@@ -476,7 +482,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 10000);
         }
         first.cancelDownload("Cancelled.");
-        QTRY_COMPARE_WITH_TIMEOUT(firstEnds.list, QStringList{"error:Cancelled."},
+        QTRY_COMPARE_WITH_TIMEOUT(firstLines(firstEnds.list), QStringList{"error:Cancelled."},
                                   2 * FtpDownloadHelper::AnswerWithinMs);
         QCOMPARE(HoldSeam::holding(), 1);
 
@@ -791,7 +797,7 @@ private slots:
         QVERIFY(ftp.download("/FileSave/tree", sub));
         QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 10000);
         ftp.cancelDownload("Cancelled.");
-        QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{"error:Cancelled."}, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(firstLines(ends.list), QStringList{"error:Cancelled."}, 3000);
         QVERIFY(ftp.download("/FileSave/big.bin", local()));
         QTRY_VERIFY_WITH_TIMEOUT(!QDir(local()).entryList(QDir::Files | QDir::Hidden).isEmpty(), 10000);
         HoldSeam::release();
@@ -860,7 +866,7 @@ private slots:
                                      !QDir(into + "/tree/d1").entryList(QDir::Files | QDir::Hidden).isEmpty(),
                                  10000);
         cancelled.cancelDownload("Cancelled.");
-        QTRY_COMPARE_WITH_TIMEOUT(cancelledEnds.list, QStringList{"error:Cancelled."}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(firstLines(cancelledEnds.list), QStringList{"error:Cancelled."}, 10000);
         const auto cancelledTree = [&] {
             QStringList result;
             for (const QString& entry : tree(into)) {
@@ -934,7 +940,12 @@ private slots:
             if (entry.endsWith('/'))
                 folders << entry;
         }
-        QCOMPARE(withoutParts(tree(local())), folders);
+        // Laid out: the held file's path (its folders made as the file
+        // goes into them), folders of the tree only.
+        const QStringList laidOut = withoutParts(tree(local()));
+        QVERIFY2(laidOut.contains(heldFolder + "/"), qPrintable(laidOut.join(' ')));
+        for (const QString& entry : laidOut)
+            QVERIFY2(folders.contains(entry), qPrintable(entry));
 
         // A slow server: the second start is still on the file when the
         // first start's disk lets go.
@@ -1015,7 +1026,7 @@ private slots:
             QVERIFY(onShare.download("/FileSave/small.csv", share));
             QTRY_VERIFY_WITH_TIMEOUT(HoldSeam::holding() >= 1, 10000);
             onShare.cancelDownload("Cancelled.");
-            QTRY_COMPARE_WITH_TIMEOUT(shareEnds.list, QStringList{"error:Cancelled."},
+            QTRY_COMPARE_WITH_TIMEOUT(firstLines(shareEnds.list), QStringList{"error:Cancelled."},
                                       2 * FtpDownloadHelper::AnswerWithinMs);
 
             // A folder onto the local disk, cancelled half-way: its

@@ -417,9 +417,9 @@ private slots:
             WriteSeam::slowBelow(m_dir.path(), std::chrono::milliseconds(1));
         ex->doPaste();
         QVERIFY(ex->busy() && ex->busy()->isVisible());
-        // The first file is on its way to the disk, every folder made.
+        // The first file is on its way to the disk, its folders made (the
+        // others are made as their files come).
         const QString first = m_dir.path() + QStringLiteral("/tree/d01");
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_dir.path() + QStringLiteral("/tree/d30")), 10000);
         if (held) {
             QTRY_COMPARE_WITH_TIMEOUT(WriteSeam::holding(), 1, 10000);
         } else {
@@ -453,19 +453,19 @@ private slots:
             QVERIFY2(box.question, qPrintable(box.text));
         // What the application object's end waits for is free of the disk.
         QVERIFY(QThreadPool::globalInstance()->waitForDone(3000));
-        QStringList folders{QStringLiteral("tree/")};
-        for (int i = 1; i <= 30; ++i)
-            folders << QStringLiteral("tree/d%1/").arg(i, 2, 10, QLatin1Char('0'));
+        // As `main` goes on after its event loop: the downloads stop, and
+        // their clean-ups are waited for while the disk answers.
+        Ftp::abandonEveryDownload();
+        FtpDownloadHelper::waitForCleanUps();
+        QStringList folders{QStringLiteral("tree/"), QStringLiteral("tree/d01/")};
         if (held) {
-            // The disk still holds the file's write: the partial file stays
-            // until it lets go, which it does past the two seconds the
-            // program's end gave the download's folders (counted from
-            // before the event loop ended, so surely past them). Then the
-            // worker drops the file and, come back too late, removes no
-            // folder: the download's empty folders stay, all of them.
+            // The disk still holds the file's write past its bound: the
+            // program's end gave up on it, and the partial file stays until
+            // it lets go. Then the worker drops the file and, come back too
+            // late, removes no folder: the download's folders made so far
+            // (the first file's path) stay.
             QCOMPARE(WriteSeam::holding(), 1);
             QVERIFY(!everything().isEmpty());
-            QThread::msleep(FtpDownloadHelper::AnswerWithinMs + 200);
             WriteSeam::release();
         } else {
             // The disk answers: the download's folders go with it.
