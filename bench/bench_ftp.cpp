@@ -114,8 +114,8 @@ public:
             while (!isMounted(m_mount) && clock.elapsed() < 15000 && m_disk.state() != QProcess::NotRunning)
                 m_disk.waitForFinished(50);
             if (!isMounted(m_mount)) {
-                m_problem = QStringLiteral("the FUSE disk did not come up: ") +
-                            QString::fromLocal8Bit(m_disk.readAll());
+                m_problem =
+                    QStringLiteral("the FUSE disk did not come up: ") + QString::fromLocal8Bit(m_disk.readAll());
                 return;
             }
         }
@@ -294,7 +294,9 @@ void BM_DownloadTreeOntoFarShare(benchmark::State& state, const QStringList& dis
     QElapsedTimer sinceTurn;
     qint64 longest = 0;
     QTimer turns;
-    QObject::connect(&turns, &QTimer::timeout, [&] { longest = qMax(longest, sinceTurn.restart()); });
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        longest = qMax(longest, sinceTurn.restart());
+    });
     for (auto _ : state) {
         QDir(rig.disk() + QStringLiteral("/tree")).removeRecursively();
         QElapsedTimer clock;
@@ -327,9 +329,9 @@ void BM_CpTreeOntoFarShare(benchmark::State& state, const QStringList& diskOptio
         QDir(rig.disk() + QStringLiteral("/tree")).removeRecursively();
         QElapsedTimer clock;
         clock.start();
-        const int code = QProcess::execute(
-            QStringLiteral("cp"), {QStringLiteral("-r"), rig.servedFolder() + QStringLiteral("/tree"),
-                                   rig.disk() + QStringLiteral("/tree")});
+        const int code = QProcess::execute(QStringLiteral("cp"),
+                                           {QStringLiteral("-r"), rig.servedFolder() + QStringLiteral("/tree"),
+                                            rig.disk() + QStringLiteral("/tree")});
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         if (code != 0) {
             state.SkipWithError("cp failed");

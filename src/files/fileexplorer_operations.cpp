@@ -61,8 +61,7 @@ bool FileExplorer::doCopy()
         return false;
     for (const QModelIndex& row : rows) {
         clipboard.append(currentAdapter->filePath(toSource(row)));
-        clipboardKinds.append(currentAdapter == ftpAdapter ? ftpAdapter->kindOf(toSource(row))
-                                                           : Ftp::AnyKind);
+        clipboardKinds.append(currentAdapter == ftpAdapter ? ftpAdapter->kindOf(toSource(row)) : Ftp::AnyKind);
     }
     clipboardOperation = 1;
     clipboardSource = currentAdapter == ftpAdapter ? 2 : 1;
@@ -121,8 +120,7 @@ void FileExplorer::doPaste()
                 started = copyOne(transferQueue.first(), pasteTarget);
             } else if (clipboardSource == 2 && clipboardOperation == 1) {
                 chain = Chain::Download;
-                started =
-                    downloadOne(transferQueue.first(), pasteTarget, transferKinds.value(0, Ftp::AnyKind));
+                started = downloadOne(transferQueue.first(), pasteTarget, transferKinds.value(0, Ftp::AnyKind));
             } else if (clipboardSource == 1 && clipboardOperation == 2) {
                 chain = Chain::Move;
                 started = moveOne(transferQueue.first(), pasteTarget);
@@ -137,8 +135,7 @@ void FileExplorer::doPaste()
         }
     } else if (clipboardSource == 1 && clipboardOperation == 1) {
         // Nothing goes onto the instrument from the computer.
-        CustomInformationBox::information(tr("Error"),
-                                          tr("Prohibit uploading of external files to the device."));
+        CustomInformationBox::information(tr("Error"), tr("Prohibit uploading of external files to the device."));
         return;
     }
 
@@ -154,8 +151,7 @@ bool FileExplorer::askReplace(const QString& path, const QString& folder)
     const QString name = entryName(path);
     if (!localAdapter->exists(name, folder))
         return true;
-    return CustomMessageBox::question(tr("Warning"),
-                                      name + tr(" already exists, do you want to replace it?")) == 1;
+    return CustomMessageBox::question(tr("Warning"), name + tr(" already exists, do you want to replace it?")) == 1;
 }
 
 bool FileExplorer::copyOne(const QString& path, const QString& folder)
@@ -183,8 +179,8 @@ void FileExplorer::onReplaceQuestion(const QString& name)
         return;
     }
     const int serial = chainSerial;
-    const bool replace = CustomMessageBox::question(
-                             tr("Warning"), name + tr(" already exists, do you want to replace it?")) == 1;
+    const bool replace =
+        CustomMessageBox::question(tr("Warning"), name + tr(" already exists, do you want to replace it?")) == 1;
     // The chain may have ended while the question was open (its session
     // closed): the answer goes nowhere then.
     if (serial != chainSerial)
@@ -252,8 +248,7 @@ void FileExplorer::advanceChain(Chain chain, bool ok)
             if (chain == Chain::Download)
                 declined = stepDeclined;
             else
-                qDebug() << (chain == Chain::Copy ? "Copy" : "Move") << transferQueue << "error at"
-                         << pasteIndex;
+                qDebug() << (chain == Chain::Copy ? "Copy" : "Move") << transferQueue << "error at" << pasteIndex;
         }
     }
     const bool cancelled = chainCancelled;
@@ -440,8 +435,8 @@ void FileExplorer::doRemove()
         if (!source.isValid() || currentAdapter->filePath(source) != path)
             continue;
         if (busyFiles.contains(path)) {
-            CustomInformationBox::information(tr("Error"), tr("Can not delete \"") + entryName(path) +
-                                                               tr("\", file is in use!"));
+            CustomInformationBox::information(tr("Error"),
+                                              tr("Can not delete \"") + entryName(path) + tr("\", file is in use!"));
             continue;
         }
         removal.append(source);
@@ -496,8 +491,7 @@ void FileExplorer::endEdit(bool commit)
     if (!editing)
         return;
     QString text;
-    if (auto* editor =
-            qobject_cast<QLineEdit*>(editIndex.isValid() ? currentView->indexWidget(editIndex) : nullptr))
+    if (auto* editor = qobject_cast<QLineEdit*>(editIndex.isValid() ? currentView->indexWidget(editIndex) : nullptr))
         text = editor->text();
     editing = false;
     closeEditor(currentView);
@@ -628,8 +622,7 @@ void FileExplorer::doSaveAs()
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tesmond-kvt-XXXXXX"));
     folder.setAutoRemove(false);
     if (!folder.isValid()) {
-        CustomInformationBox::information(tr("Error"),
-                                          tr("Could not create a folder for the downloaded files."));
+        CustomInformationBox::information(tr("Error"), tr("Could not create a folder for the downloaded files."));
         return;
     }
     downloadFolder = folder.path();
@@ -699,16 +692,14 @@ bool FileExplorer::handleKey(QKeyEvent* event)
             if (doCopy())
                 clipboardOperation = 2;
         } else {
-            CustomInformationBox::information(QString(),
-                                              tr("This operation is not allowed in the current directory!"));
+            CustomInformationBox::information(QString(), tr("This operation is not allowed in the current directory!"));
         }
         return true;
     case Qt::Key_N:
         if (!ctrl || !shift)
             return false;
         if (atTop())
-            CustomInformationBox::information(QString(),
-                                              tr("This operation is not allowed in the current directory!"));
+            CustomInformationBox::information(QString(), tr("This operation is not allowed in the current directory!"));
         else
             doMkdir();
         return true;

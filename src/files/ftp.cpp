@@ -554,8 +554,8 @@ void FtpRecursiveListHelper::onListFinished(qlonglong id, QList<UrlInfo> entries
         const QString wanted = m_path.split(QLatin1Char('/')).last();
         bool found = false;
         for (const UrlInfo& entry : entries) {
-            if (entry.name() == wanted &&
-                (m_kind == Ftp::AnyKind || entry.isDir() == (m_kind == Ftp::FolderKind))) {
+            if (entry.name() == wanted
+                && (m_kind == Ftp::AnyKind || entry.isDir() == (m_kind == Ftp::FolderKind))) {
                 m_allFiles.append(FtpFileInfo{entry.isDir(), m_path, entry.isDir() ? -1 : entry.size()});
                 found = true;
                 break;
@@ -576,8 +576,7 @@ void FtpRecursiveListHelper::onListFinished(qlonglong id, QList<UrlInfo> entries
             return;
         }
         for (const UrlInfo& entry : entries)
-            m_allFiles.append(
-                FtpFileInfo{entry.isDir(), base + entry.name(), entry.isDir() ? -1 : entry.size()});
+            m_allFiles.append(FtpFileInfo{entry.isDir(), base + entry.name(), entry.isDir() ? -1 : entry.size()});
         ++m_index;
     }
     listNextFolder();

@@ -42,8 +42,7 @@ class Ftp : public QObject
     Q_OBJECT
 public:
     // Operation codes of `finished` and `error`; 4 is never reported.
-    enum Operation
-    {
+    enum Operation {
         OpConnect = 0,
         OpLogin = 1,
         OpCd = 2,
@@ -57,12 +56,7 @@ public:
 
     // Which entry of a name an operation means: a server may list one name
     // both as a folder and as a file.
-    enum EntryKind
-    {
-        AnyKind,
-        FileKind,
-        FolderKind
-    };
+    enum EntryKind { AnyKind, FileKind, FolderKind };
 
     // One element of the listing queue or the removal queue.
     struct Request
@@ -210,12 +204,7 @@ private:
     // The running download lays out nothing until it knows it may replace
     // what has its name: its worker looks (Looking), or the question is
     // out (Asked). Its listing may arrive meanwhile (`m_downloadListed`).
-    enum class ReplaceCheck
-    {
-        None,
-        Looking,
-        Asked
-    };
+    enum class ReplaceCheck { None, Looking, Asked };
     ReplaceCheck m_replaceCheck = ReplaceCheck::None;
     bool m_downloadListed = false;
     QString m_replaceName;
