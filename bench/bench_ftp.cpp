@@ -359,6 +359,16 @@ BENCHMARK_CAPTURE(BM_CpOntoSlowDisk, 2MBps_20MB, kWriteRate, 20000000)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+// The top speed: 500 MB onto the local folder (run with TMPDIR on tmpfs:
+// the FTP side and the hand-over to the worker alone), beside `cp`.
+BENCHMARK_CAPTURE(BM_DownloadOntoSlowDisk, local_500MB, QStringList(), 500000000)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CpOntoSlowDisk, local_500MB, QStringList(), 500000000)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 const QStringList kRoundTrip{QStringLiteral("--call-delay-ms"), QStringLiteral("25")};
 
 BENCHMARK_CAPTURE(BM_DownloadTreeOntoFarShare, 25ms_a_call_50_files, kRoundTrip)

@@ -146,6 +146,8 @@ int openFolderByPath(const QString& path)
 
 } // namespace
 
+std::atomic<void (*)(const std::atomic<bool>&)> DownloadDiskSeam::beforeIdle{nullptr};
+
 #ifdef Q_OS_UNIX
 FolderHandle::~FolderHandle()
 {
@@ -159,19 +161,33 @@ FolderHandle::~FolderHandle()
 std::shared_ptr<DownloadWorker> DownloadWorker::start(quint64 serial, Ftp* receiver)
 {
     auto worker = std::shared_ptr<DownloadWorker>(new DownloadWorker(serial, receiver));
-    std::lock_guard<std::mutex> lock(registryMutex());
-    // Those that have ended are joined (at once) and forgotten.
-    for (auto it = registry().begin(); it != registry().end();) {
-        if ((*it)->m_ended) {
-            (*it)->m_thread.join();
-            it = registry().erase(it);
-        } else {
+    QList<QStringList> given;
+    {
+        std::lock_guard<std::mutex> lock(registryMutex());
+        // Those that have ended are joined (at once) and forgotten. One a
+        // closed session let go of while its clean-up still ran gives up
+        // its folders now: this download may use them.
+        for (auto it = registry().begin(); it != registry().end();) {
+            DownloadWorker* earlier = it->get();
+            if (earlier->m_ended) {
+                earlier->m_thread.join();
+                it = registry().erase(it);
+                continue;
+            }
+            if (serial != 0 && earlier->m_cleanUpPending && earlier->m_receiver == nullptr &&
+                earlier->m_foldersUntil.load() == std::numeric_limits<qint64>::max())
+                given.append(earlier->giveUp());
             ++it;
         }
+        registry().push_back(worker);
+        DownloadWorker* self = worker.get();
+        worker->m_thread = std::thread([self] { self->run(); });
     }
-    registry().push_back(worker);
-    DownloadWorker* self = worker.get();
-    worker->m_thread = std::thread([self] { self->run(); });
+    for (const QStringList& left : qAsConst(given)) {
+        if (!left.isEmpty())
+            qWarning().noquote() << "Download: a closed download's folders left for a new one:"
+                                 << left.join(QStringLiteral(", "));
+    }
     return worker;
 }
 
@@ -258,20 +274,73 @@ void DownloadWorker::waitForAll()
     }
 }
 
+void DownloadWorker::cleanUpAsked()
+{
+    m_cleanUpPending = true;
+}
+
+void DownloadWorker::pulse(bool sync)
+{
+    m_inSync.store(sync, std::memory_order_relaxed);
+    m_callSince.store(nowMs(), std::memory_order_relaxed);
+}
+
+qint64 DownloadWorker::heldInMs() const
+{
+    const qint64 bound = m_inSync.load(std::memory_order_relaxed) ? FtpDownloadHelper::SyncWithinMs
+                                                                  : FtpDownloadHelper::AnswerWithinMs;
+    const qint64 since = m_callSince.load(std::memory_order_relaxed);
+    return since == 0 ? bound : bound - (nowMs() - since);
+}
+
+bool DownloadWorker::held() const
+{
+    return m_callSince.load(std::memory_order_relaxed) != 0 && heldInMs() <= 0;
+}
+
+bool DownloadWorker::syncingWithoutFolders()
+{
+    if (m_callSince.load(std::memory_order_relaxed) == 0 || !m_inSync.load(std::memory_order_relaxed))
+        return false;
+    std::lock_guard<std::mutex> lock(m_madeMutex);
+    return m_made.empty();
+}
+
+QStringList DownloadWorker::giveUp()
+{
+    foldersOursUntil(Clock::now());
+    QStringList left;
+    std::lock_guard<std::mutex> lock(m_madeMutex);
+    for (const Made& made : m_made)
+        left.append(QDir::toNativeSeparators(made.path));
+    return left;
+}
+
 void DownloadWorker::waitForFolders()
 {
-    // (A worker's last moment is short: a look every few milliseconds.)
+    // (A worker's calls answer within their bound: a look every few
+    // milliseconds.)
     for (;;) {
         bool waits = false;
+        QList<QStringList> given;
         {
             std::lock_guard<std::mutex> lock(registryMutex());
-            // (A worker whose download was never stopped, the helper's own
-            // for a single file, makes no folder.)
+            // Only a failed download's clean-up removes folders; the
+            // helper's own worker, for a single file, makes none.
             for (const auto& worker : registry()) {
-                const qint64 until = worker->m_foldersUntil.load();
-                waits = waits ||
-                        (!worker->m_ended && until != std::numeric_limits<qint64>::max() && until > nowMs());
+                if (worker->m_ended || !worker->m_cleanUpPending ||
+                    worker->m_foldersUntil.load() != std::numeric_limits<qint64>::max())
+                    continue;
+                if (worker->held())
+                    given.append(worker->giveUp());
+                else
+                    waits = true;
             }
+        }
+        for (const QStringList& left : qAsConst(given)) {
+            if (!left.isEmpty())
+                qWarning().noquote() << "Download: the disk did not answer; folders left:"
+                                     << left.join(QStringLiteral(", "));
         }
         if (!waits)
             return;
@@ -293,7 +362,9 @@ void DownloadWorker::run()
             task = std::move(m_tasks.front());
             m_tasks.pop_front();
         }
+        pulse();
         task();
+        m_callSince.store(0, std::memory_order_relaxed);
     }
 #ifdef Q_OS_UNIX
     m_folder.reset();
@@ -322,6 +393,7 @@ QString DownloadWorker::makeFolder(const QString& path)
 {
     if (stopping)
         return qt_error_string(ECANCELED);
+    pulse();
 #ifdef Q_OS_UNIX
     const QByteArray name = QFile::encodeName(path);
     const bool made = ::mkdir(name.constData(), 0777) == 0;
@@ -333,14 +405,17 @@ QString DownloadWorker::makeFolder(const QString& path)
         return qt_error_string(errno);
     if (!S_ISDIR(st.st_mode))
         return qt_error_string(ENOTDIR);
-    if (made)
+    if (made) {
+        std::lock_guard<std::mutex> lock(m_madeMutex);
         m_made.push_back(Made{path, quint64(st.st_dev), quint64(st.st_ino)});
+    }
     return QString();
 #else
     if (QFileInfo(path).isDir())
         return QString();
     if (!QDir().mkdir(path))
         return QStringLiteral("Can not create directory:") + path;
+    std::lock_guard<std::mutex> lock(m_madeMutex);
     m_made.push_back(Made{path});
     return QString();
 #endif
@@ -349,28 +424,36 @@ QString DownloadWorker::makeFolder(const QString& path)
 void DownloadWorker::cleanUp(bool failed)
 {
     // Deepest first; a folder that is not empty (a file the user put
-    // there) stays, and so does every one above it.
-    for (auto it = m_made.rbegin(); failed && it != m_made.rend(); ++it) {
-        if (nowMs() >= m_foldersUntil.load())
-            break;
+    // there) stays, and so does every one above it. Each is taken off the
+    // list once the disk has answered for it: what is on it still when the
+    // disk is given up on is left there.
+    while (failed && !m_made.empty() && nowMs() < m_foldersUntil.load()) {
+        const Made& it = m_made.back();
+        pulse();
 #ifdef Q_OS_UNIX
         // Still the folder it made (not a link, nor one the user put under
         // the name): a rename in between is the user's own act, with the
         // window open.
-        const QByteArray name = QFile::encodeName(it->path);
+        const QByteArray name = QFile::encodeName(it.path);
         struct stat st;
-        // The look may have been held past the download's end: the
-        // deadline again right before the removal (one the disk itself
-        // holds past it is beyond any look).
-        if (::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) && quint64(st.st_dev) == it->dev &&
-            quint64(st.st_ino) == it->ino && nowMs() < m_foldersUntil.load())
+        // The look may have been held till the disk was given up on: once
+        // more right before the removal (a removal the disk itself holds
+        // past it is beyond any look).
+        if (::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) && quint64(st.st_dev) == it.dev &&
+            quint64(st.st_ino) == it.ino && nowMs() < m_foldersUntil.load())
             (void)::rmdir(name.constData());
 #else
         if (nowMs() < m_foldersUntil.load())
-            (void)QDir().rmdir(it->path);
+            (void)QDir().rmdir(it.path);
 #endif
+        std::lock_guard<std::mutex> lock(m_madeMutex);
+        m_made.pop_back();
     }
-    m_made.clear();
+    {
+        std::lock_guard<std::mutex> lock(m_madeMutex);
+        m_made.clear();
+    }
+    m_cleanUpPending = false;
 }
 
 // --- the file ---
@@ -470,6 +553,7 @@ QString FtpDownloadHelper::DiskFile::writeOut(const char* data, qint64 size)
         if (n <= 0)
             return file->errorString();
 #endif
+        worker->pulse();
         data += n;
         size -= n;
         written += n;
@@ -668,6 +752,8 @@ void FtpDownloadHelper::DiskFile::work()
             // Nothing to write now: the GUI thread asks for the worker
             // again with its next bytes or its end, unless they came
             // meanwhile.
+            if (auto seam = DownloadDiskSeam::beforeIdle.load(std::memory_order_relaxed))
+                seam(ending);
             working = false;
             if ((incoming.load() || ending.load() != over) && !working.exchange(true))
                 continue;
@@ -716,6 +802,7 @@ void FtpDownloadHelper::DiskFile::finish()
         });
         return;
     }
+    worker->pulse(true);
 #ifdef Q_OS_UNIX
     if (error.isEmpty() && ::fsync(file->handle()) != 0)
         error = qt_error_string(errno);
@@ -723,6 +810,7 @@ void FtpDownloadHelper::DiskFile::finish()
     if (error.isEmpty() && !file->flush())
         error = file->errorString();
 #endif
+    worker->pulse();
     const QString temporary = file->fileName();
     file->close();
     delete file;

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <chrono>
@@ -53,12 +54,14 @@ struct FolderHandle
 //
 // The folders a download made are removed by its own clean-up only, and
 // only while the download is still the user's: until its end is told (a
-// Cancel, a failure), or, when the session closes or the program ends,
-// until a short while later (FtpDownloadHelper::AnswerWithinMs, as long
-// as a Cancel waits for it), which the program waits out while
-// it still holds its single-instance lock. No other download, of this start
-// or another, can use them meanwhile. A worker the disk gives back later
-// removes its own temporary file only; its empty folders stay.
+// Cancel or a failure is told once its clean-up is done), and after a
+// close or at the program's end until the clean-up is done (the program
+// waits for it while it still holds its single-instance lock). The
+// clean-up runs to its end while the disk answers, however slowly; only a
+// disk that holds one call past a bound (FtpDownloadHelper::AnswerWithinMs,
+// the sync SyncWithinMs) is given up on: from then on the folders are no
+// more the user's, and those left are named. A worker the disk gives back
+// later removes its own temporary file only; its empty folders stay.
 class DownloadWorker : public std::enable_shared_from_this<DownloadWorker>
 {
 public:
@@ -77,14 +80,31 @@ public:
     // GUI thread.
     void tell(std::function<void(Ftp*)> call);
     // The download stops being the user's at `when`: from then on its
-    // clean-up removes no folder. The first time given counts (a close
-    // gives its short while before the end it tells).
+    // clean-up removes no folder. The first time given counts.
     void foldersOursUntil(Clock::time_point when);
+    // A failed download's clean-up is asked for: until it is done (or
+    // given up on) the program's end waits for it.
+    void cleanUpAsked();
+    // Whether the disk holds the worker's call past its bound: a hung
+    // disk, not a slow one (a slow one answers each call within it).
+    bool held() const;
+    // How long the call under way may still take before it counts as held
+    // (ms; the bound when no call is under way).
+    qint64 heldInMs() const;
+    // The worker is in the file's sync and the download made no folder:
+    // its clean-up has nothing to remove (the file goes once the sync is
+    // over, whoever waits).
+    bool syncingWithoutFolders();
+    // The disk is given up on: from now on the clean-up removes no folder.
+    // The folders it made that are still there (as far as it knows).
+    QStringList giveUp();
 
     // Waits until every worker has ended.
     static void waitForAll();
-    // Waits until every worker has ended or may remove no folder any more:
-    // at the program's end, before it lets go of its single-instance lock.
+    // Waits until every clean-up still the user's is done, or its disk
+    // holds a call past the bound (then given up on, its folders left named
+    // in the log): at the program's end, before it lets go of its
+    // single-instance lock.
     static void waitForFolders();
 
     // --- in the worker thread only ---
@@ -95,6 +115,9 @@ public:
     // The download is over: when it failed, the folders it made go,
     // deepest first, those that are empty, while they are still the user's.
     void cleanUp(bool failed);
+    // A call to the disk begins (`sync`: the file's one sync, which a
+    // stick may take seconds over), or the last one has answered.
+    void pulse(bool sync = false);
 
 #ifdef Q_OS_UNIX
     // The folder `path` by its handle: the one the download's last file
@@ -137,13 +160,28 @@ private:
         quint64 dev = 0;
         quint64 ino = 0;
     };
+    // Written by the worker and read by whoever gives it up, each under
+    // the mutex, never across a call to the disk.
     std::vector<Made> m_made;
+    std::mutex m_madeMutex;
     // Until when the download's folders are the user's (ms of Clock).
     std::atomic<qint64> m_foldersUntil{std::numeric_limits<qint64>::max()};
+    std::atomic<bool> m_cleanUpPending{false};
+    // Since when the worker waits for the disk's answer to its call (ms of
+    // Clock; 0 between tasks), and whether that call is the sync.
+    std::atomic<qint64> m_callSince{0};
+    std::atomic<bool> m_inSync{false};
 #ifdef Q_OS_UNIX
     std::shared_ptr<FolderHandle> m_folder;
 #endif
 };
+
+namespace DownloadDiskSeam {
+// Called by a download's worker right before it goes idle, with its file's
+// `ending`: a test holds the worker there while the window's thread hands
+// over more (none in the program).
+extern std::atomic<void (*)(const std::atomic<bool>& ending)> beforeIdle;
+} // namespace DownloadDiskSeam
 
 // The file of one download. Its making under a temporary name, its
 // bytes, the sync and the rename to its real name go to the disk in its

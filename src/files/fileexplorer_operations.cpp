@@ -311,9 +311,15 @@ void FileExplorer::onBusyCancelled()
     if (runningChain == Chain::None)
         return;
     chainCancelled = true;
-    if (runningChain == Chain::Download)
+    if (runningChain == Chain::Download) {
+        // The download takes away what it made while the disk answers,
+        // however slowly: the panel says so until it is done.
+        busySource = QT_TR_NOOP("Cancelling...");
+        busyPercent = -1;
+        sayBusy();
+        busyDialog->setCancellable(false);
         ftpAdapter->cancelGet();
-    else if (runningChain == Chain::Trash && trashAdapter)
+    } else if (runningChain == Chain::Trash && trashAdapter)
         trashAdapter->cancelJob();
     else
         localAdapter->cancelJob();
@@ -340,9 +346,15 @@ void FileExplorer::hideBusy()
 
 void FileExplorer::onProgress(qint64 done, qint64 total)
 {
-    if (!busyDialog || !busyDialog->isVisible() || total <= 0)
+    if (!busyDialog || !busyDialog->isVisible() || total <= 0 || chainCancelled)
         return;
-    busyPercent = int(qBound<qint64>(0, done * 100 / total, 100));
+    // The panel's text changes with the percent only: a fast download
+    // brings news of every write, and the window's thread reads the network
+    // too.
+    const int percent = int(qBound<qint64>(0, done * 100 / total, 100));
+    if (percent == busyPercent)
+        return;
+    busyPercent = percent;
     sayBusy();
 }
 

@@ -29,11 +29,11 @@ Ftp::Ftp(QObject* parent) : QObject(parent), m_ftp(new FtpClient(this)), m_curre
     qRegisterMetaType<QList<FtpFileInfo>>();
     connect(&keepAliveTimer, &QTimer::timeout, this, [this] { m_ftp->rawCommand(QStringLiteral("PWD")); });
     connect(m_ftp, &FtpClient::stateChanged, this, [](int state) {
-        qDebug() << "QFtp state changed:" << state << qPrintable(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+        qDebug() << "QFtp state changed:" << state
+                 << qPrintable(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
     });
-    connect(m_ftp, &FtpClient::commandStarted, this, [this](int id) {
-        qDebug() << "QFtp start:" << commandName(m_ftp->currentCommand()) << id;
-    });
+    connect(m_ftp, &FtpClient::commandStarted, this,
+            [this](int id) { qDebug() << "QFtp start:" << commandName(m_ftp->currentCommand()) << id; });
     connect(m_ftp, &FtpClient::commandFinished, this, &Ftp::onCommandFinished);
     connect(m_ftp, &FtpClient::rawCommandReply, this, &Ftp::onRawCommandReply);
     connect(m_ftp, &FtpClient::listInfo, this, &Ftp::onListInfo);
@@ -70,12 +70,6 @@ void Ftp::abandonDownload()
 void Ftp::endDownloadHere(bool quiet)
 {
     const QSignalBlocker silence(quiet ? this : nullptr);
-    // Closed or the program ending: its clean-up may still take its folders
-    // for a short while (the program waits it out before it lets go of its
-    // single-instance lock), never later.
-    if (m_downloadRunning && m_downloadWorker)
-        m_downloadWorker->foldersOursUntil(DownloadWorker::Clock::now() +
-                                           std::chrono::milliseconds(FtpDownloadHelper::AnswerWithinMs));
     if (m_transfer && m_transfer->isDownloading())
         m_transfer->abandonDownload();
     if (m_downloadLister) {
@@ -86,9 +80,14 @@ void Ftp::endDownloadHere(bool quiet)
     if (m_downloadRunning)
         failDownload(QCoreApplication::translate("FtpClient", "Aborted."));
     // Its end is not waited for: the worker takes away what the download
-    // made on its own, and the program waits for it at its very end.
-    if (m_downloadRunning)
+    // made on its own, the folders still the user's until it is done or its
+    // disk is given up on (at the program's end, which waits for it while
+    // it holds its single-instance lock, or at the next download's start).
+    if (m_downloadRunning) {
+        if (std::shared_ptr<DownloadWorker> worker = std::move(m_downloadWorker))
+            worker->release();
         completeEnd(m_downloadSerial);
+    }
 }
 
 void Ftp::connectToHost(QString host, quint16 port, QString user, QString password)

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -188,12 +189,17 @@ private:
     // folders, each file, the clean-up) runs there, in order; it ends once
     // its last call is done, and the program waits for it at its end.
     std::shared_ptr<DownloadWorker> m_downloadWorker;
-    // The download's end is decided and waits (at most a moment) for its
-    // worker to take away what it made.
+    // The download's end is decided and waits for its worker to take away
+    // what it made, while the disk answers.
     bool m_downloadEnding = false;
     bool m_downloadEndFailed = false;
     QString m_downloadEndError;
-    QElapsedTimer m_endClock;
+    // The local folders asked of the worker so far (made, or found there):
+    // a folder is made when the first file or folder goes into it.
+    QSet<QString> m_foldersAsked;
+    // The remote folders that hold something: the others are made when the
+    // walk comes to them.
+    QSet<QString> m_filledRemote;
     quint64 m_downloadSerial = 0;
     // The running download lays out nothing until it knows it may replace
     // what has its name: its worker looks (Looking), or the question is
@@ -243,13 +249,16 @@ private:
     void onFoldersClaimed(quint64 serial, const QString& error);
     // The worker has looked whether the download's name is taken.
     void onNameLooked(quint64 serial, bool taken);
-    // The download's end, once its worker has cleaned up (or a moment
-    // has passed): told now.
+    // The download's end, once its worker has cleaned up (or its disk is
+    // given up on): told now.
     void completeEnd(quint64 serial);
     // A failed download's end waits for its clean-up while its worker's
-    // disk answers: told without it once AnswerWithinMs have passed since
-    // the Cancel or the failure.
+    // disk answers each call; a disk that holds one past its bound is given
+    // up on, and the end names the folders left there.
     void awaitCleanUp(quint64 serial);
+    // The folders a download made that are still on the disk, in one
+    // sentence for the user.
+    static QString foldersLeftText(const QStringList& left);
     void onFileDownloaded();
     void onFileProgress(qint64 received, qint64 total);
     void onDownloadFailed(const QString& err);

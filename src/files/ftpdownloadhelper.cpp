@@ -131,6 +131,15 @@ void Ftp::onDownloadListed(QList<FtpFileInfo> allFiles)
         return;
     }
     m_downloadBase = parentPath(m_downloadQueue.first().path);
+    m_foldersAsked.clear();
+    m_filledRemote.clear();
+    for (const FtpFileInfo& entry : qAsConst(m_downloadQueue)) {
+        const int slash = entry.path.lastIndexOf(QLatin1Char('/'));
+        if (slash > 0)
+            m_filledRemote.insert(entry.path.left(slash));
+        else if (slash == 0 && entry.path.size() > 1)
+            m_filledRemote.insert(QStringLiteral("/"));
+    }
     m_downloadListed = true;
     if (m_replaceCheck == ReplaceCheck::None)
         walkDownload();
@@ -192,6 +201,8 @@ void Ftp::endDownload(bool failed, const QString& err)
     std::shared_ptr<DownloadWorker> worker = m_downloadWorker;
     if (worker) {
         worker->stopping = true;
+        if (failed)
+            worker->cleanUpAsked();
         // After whatever the worker still does for the file: the folders
         // the download made go when it failed (the empty ones), while the
         // download is still the user's.
@@ -204,11 +215,8 @@ void Ftp::endDownload(bool failed, const QString& err)
         completeEnd(serial);
         return;
     }
-    // A failure is told once its folders are gone, unless its own disk
-    // holds its worker: then once AnswerWithinMs have passed since the
-    // Cancel (or the failure), as a close is.
-    if (!m_endClock.isValid())
-        m_endClock.start();
+    // A failure is told once its folders are gone, however slowly the disk
+    // answers, unless it holds a call past its bound (a hung share).
     awaitCleanUp(serial);
 }
 
@@ -216,14 +224,26 @@ void Ftp::awaitCleanUp(quint64 serial)
 {
     if (serial != m_downloadSerial || !m_downloadRunning || !m_downloadEnding || !m_downloadWorker)
         return;
-    // Held: the disk has not given the worker back within AnswerWithinMs
-    // of the Cancel (a slow disk, 2 MB/s or a long sync, is done sooner).
-    const qint64 left = FtpDownloadHelper::AnswerWithinMs - m_endClock.elapsed();
-    if (left <= 0) {
+    if (m_downloadWorker->held() || m_downloadWorker->syncingWithoutFolders()) {
+        const QStringList left = m_downloadWorker->giveUp();
+        if (!left.isEmpty()) {
+            qWarning().noquote() << "Download: the disk did not answer; folders left:"
+                                 << left.join(QStringLiteral(", "));
+            m_downloadEndError += QLatin1Char('\n') + foldersLeftText(left);
+        }
         completeEnd(serial);
         return;
     }
-    QTimer::singleShot(int(left), this, [this, serial] { awaitCleanUp(serial); });
+    // The earliest the call under way can count as held (a look again
+    // then; the clean-up's own news usually comes first).
+    const qint64 wait = qMax<qint64>(20, m_downloadWorker->heldInMs() + 1);
+    QTimer::singleShot(int(wait), this, [this, serial] { awaitCleanUp(serial); });
+}
+
+QString Ftp::foldersLeftText(const QStringList& left)
+{
+    return QCoreApplication::translate("Ftp", "The disk did not answer: these folders were left there: %1")
+        .arg(left.join(QStringLiteral(", ")));
 }
 
 void Ftp::completeEnd(quint64 serial)
@@ -237,7 +257,6 @@ void Ftp::completeEnd(quint64 serial)
         m_downloadWorker->release();
         m_downloadWorker.reset();
     }
-    m_endClock.invalidate();
     m_downloadRunning = false;
     m_downloadEnding = false;
     if (m_downloadEndFailed)
@@ -250,10 +269,6 @@ void Ftp::cancelDownload(const QString& text)
 {
     if (!m_downloadRunning || m_downloadEnding)
         return;
-    // The answer waits for the download's disk from now, not from when
-    // the file's end reaches this session.
-    if (!m_endClock.isValid())
-        m_endClock.start();
     if (m_transfer && m_transfer->isDownloading()) {
         // The helper ends the file and reports it: as failed, or as done
         // when the cancel came as the file was taking its name. Nothing
@@ -290,12 +305,12 @@ void Ftp::walkDownload()
 {
     if (!m_downloadRunning || m_downloadEnding)
         return;
-    // The folders up to the next file are made (or found) in
-    // the worker in one go: the walk goes on when it answers.
-    QStringList folders;
-    for (const FtpFileInfo& entry : qAsConst(m_downloadQueue)) {
-        if (!entry.isDir)
-            break;
+    // A folder is made when the first file or folder goes into it, and an
+    // empty one when the walk comes to it: a Cancel has only the current
+    // path's folders to take away. A folder that holds something is passed
+    // over here.
+    while (!m_downloadQueue.isEmpty() && m_downloadQueue.first().isDir) {
+        const FtpFileInfo& entry = m_downloadQueue.first();
         const QString folder = localFolderOf(entry.path);
         const QString name = entry.path.split(QLatin1Char('/')).last();
         if (!isInside(folder, m_downloadTarget) ||
@@ -303,12 +318,36 @@ void Ftp::walkDownload()
             failDownload(QStringLiteral("Refused a path outside the target folder:") + entry.path);
             return;
         }
-        if (!name.isEmpty())
-            folders.append(QDir::cleanPath(folder + QLatin1Char('/') + name));
+        if (!name.isEmpty() && !m_filledRemote.contains(entry.path))
+            break;
+        m_downloadQueue.removeFirst();
     }
-    while (!m_downloadQueue.isEmpty() && m_downloadQueue.first().isDir)
+    if (m_downloadQueue.isEmpty()) {
+        endDownload(false);
+        return;
+    }
+    const FtpFileInfo entry = m_downloadQueue.first();
+    const QString folder = localFolderOf(entry.path);
+    if (!isInside(folder, m_downloadTarget)) {
+        failDownload(QStringLiteral("Refused a path outside the target folder:") + entry.path);
+        return;
+    }
+    // The folders from the target down to the entry (the entry itself when
+    // it is an empty folder) that are not asked for yet, in the worker in
+    // one go: the walk goes on when it answers.
+    QStringList folders;
+    QString at = QDir::cleanPath(
+        entry.isDir ? folder + QLatin1Char('/') + entry.path.split(QLatin1Char('/')).last() : folder);
+    const QString top = QDir::cleanPath(m_downloadTarget);
+    while (at != top && at.size() > top.size() && !m_foldersAsked.contains(at)) {
+        folders.prepend(at);
+        at = QFileInfo(at).path();
+    }
+    if (entry.isDir)
         m_downloadQueue.removeFirst();
     if (!folders.isEmpty()) {
+        for (const QString& made : qAsConst(folders))
+            m_foldersAsked.insert(made);
         DownloadWorker* worker = m_downloadWorker.get();
         worker->post([worker, folders] {
             QString error;
@@ -326,14 +365,8 @@ void Ftp::walkDownload()
         });
         return;
     }
-    if (m_downloadQueue.isEmpty()) {
-        endDownload(false);
-        return;
-    }
-    const FtpFileInfo entry = m_downloadQueue.first();
-    const QString folder = localFolderOf(entry.path);
-    if (!isInside(folder, m_downloadTarget)) {
-        failDownload(QStringLiteral("Refused a path outside the target folder:") + entry.path);
+    if (entry.isDir) {
+        walkDownload();
         return;
     }
     QString refusal;

@@ -37,12 +37,17 @@ class FtpDownloadHelper : public QObject
 {
     Q_OBJECT
 public:
-    // How long a cancel waits, from the Cancel, for the download's own
-    // disk to let go of the file and its folders before the download ends
-    // without it (a disk that writes 2 MB/s, or a stick whose sync takes a
-    // second and a half, is done well within it); a close and the
-    // program's end give the clean-up as long.
+    // The longest the disk may hold one call of a download (a write, a
+    // folder made or removed, a look) before it counts as hung: a cancel
+    // waits that long for the disk to let go of the file, and a failed
+    // download's clean-up runs to its end while each call answers within
+    // it (a disk at 100 ms a call, or one writing 2 MB/s, is far within
+    // it). A disk that holds a call longer is given up on, and the folders
+    // left there are named.
     static constexpr int AnswerWithinMs = 2000;
+    // The same for the file's one sync, which a USB stick's last flush
+    // takes seconds over.
+    static constexpr int SyncWithinMs = 10000;
 
     FtpDownloadHelper(Ftp* session, QObject* parent = nullptr);
     ~FtpDownloadHelper() override;
@@ -80,9 +85,10 @@ public:
     // the program.
     static void waitForDisks();
     // Waits until every abandoned download's clean-up has taken its
-    // folders, or may take them no more (at most a short while, whatever
-    // the disks do): at the program's end, while it still holds its
-    // single-instance lock.
+    // folders, as long as its disk answers each call (however slowly); a
+    // disk that holds one call past AnswerWithinMs (the sync: SyncWithinMs)
+    // is given up on, and the folders left there are logged: at the
+    // program's end, while it still holds its single-instance lock.
     static void waitForCleanUps();
 
     bool isDownloading() const { return m_downloading; }

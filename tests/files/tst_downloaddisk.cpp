@@ -9,6 +9,7 @@
 #include "files/fileexplorer.h"
 #include "files/ftpfilemodeladapter.h"
 
+#include "files/downloaddisk.h"
 #include "files/ftp.h"
 #include "files/ftpdownloadhelper.h"
 
@@ -26,9 +27,14 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +46,15 @@ void writeFile(const QString& path, const QByteArray& data)
     QFile f(path);
     if (f.open(QIODevice::WriteOnly))
         f.write(data);
+}
+
+// The ends without what a hung disk adds (the folders it kept, named).
+QStringList firstLines(const QStringList& ends)
+{
+    QStringList result;
+    for (const QString& end : ends)
+        result << end.section('\n', 0, 0);
+    return result;
 }
 
 // Every file and folder below `folder`, relative, folders with a "/".
@@ -121,6 +136,22 @@ int secondInstance(int argc, char** argv)
     if (!ftp.download(args.value(3), args.value(4)))
         return 1;
     const QString cancelIn = args.value(5);
+    if (args.value(6) == "end") {
+        // Ended from outside half-way, as the program's end runs: the
+        // downloads stop, and the clean-ups are waited for.
+        static volatile std::sig_atomic_t quit = 0;
+        std::signal(SIGTERM, [](int) { quit = 1; });
+        std::fprintf(stderr, "ready\n");
+        QTest::qWaitFor([&] { return quit != 0 || !ends.list.isEmpty(); }, 120000);
+        if (quit == 0) {
+            std::fprintf(stderr, "ended before the signal\n");
+            return 1;
+        }
+        Ftp::abandonEveryDownload();
+        FtpDownloadHelper::waitForCleanUps();
+        FtpDownloadHelper::waitForDisks();
+        return 0;
+    }
     if (!cancelIn.isEmpty()) {
         const QString folder = args.value(4) + "/" + cancelIn;
         if (!QTest::qWaitFor([&] { return !QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty(); },
@@ -138,6 +169,78 @@ int secondInstance(int argc, char** argv)
     if (!cancelIn.isEmpty())
         return ends.list.first() == "error:Cancelled." ? 0 : 1;
     return ends.list.first().isEmpty() ? 0 : 1;
+}
+
+// A disk of its own for one test, shown through the tests' FUSE
+// pass-through with `options` (a delay on every call, on every sync): it
+// answers every call, only late. Unmounted when it goes.
+struct SlowDisk
+{
+    QTemporaryDir place;
+    QProcess fuse;
+    QString mount;
+
+    static bool isMounted(const QString& path)
+    {
+        QFile table("/proc/self/mountinfo");
+        if (!table.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray wanted = " " + QFile::encodeName(path) + " ";
+        return table.readAll().contains(wanted);
+    }
+
+    // Empty when it is up, else why not.
+    QString start(const QStringList& options)
+    {
+        if (!QFileInfo::exists("/dev/fuse"))
+            return "no /dev/fuse";
+        const QString root = place.path() + "/root";
+        mount = place.path() + "/mnt";
+        QDir().mkpath(root);
+        QDir().mkpath(mount);
+        fuse.setProcessChannelMode(QProcess::ForwardedChannels);
+        fuse.start(
+            "/usr/bin/python3",
+            QStringList{qEnvironmentVariable("TESMOND_SOURCE_DIR") + "/tests/support/fusepassthrough.py"}
+                << options << root << mount);
+        if (!QTest::qWaitFor([&] { return isMounted(mount) || fuse.state() == QProcess::NotRunning; },
+                             30000) ||
+            !isMounted(mount))
+            return "the FUSE pass-through did not come up (exit " + QString::number(fuse.exitCode()) + ")";
+        return QString();
+    }
+
+    ~SlowDisk()
+    {
+        if (isMounted(mount) && QProcess::execute("fusermount", {"-u", mount}) != 0)
+            ::umount2(QFile::encodeName(mount).constData(), MNT_DETACH);
+        fuse.waitForFinished(20000);
+    }
+};
+
+// What a stopped download may not leave below `folder`: an empty folder,
+// a temporary.
+QStringList emptyFoldersAndParts(const QString& folder)
+{
+    const QStringList all = tree(folder);
+    QStringList result;
+    for (const QString& entry : all) {
+        const bool holdsNothing =
+            entry.endsWith('/') && std::none_of(all.begin(), all.end(), [&](const QString& e) {
+                return e.size() > entry.size() && e.startsWith(entry);
+            });
+        if (entry.endsWith(".part") || holdsNothing)
+            result << entry;
+    }
+    return result;
+}
+
+// The files with their names below `folder` (no temporary).
+int filesDone(const QString& folder)
+{
+    const QStringList all = tree(folder);
+    return int(std::count_if(all.begin(), all.end(),
+                             [](const QString& e) { return !e.endsWith('/') && !e.endsWith(".part"); }));
 }
 
 } // namespace
@@ -187,11 +290,11 @@ class TestDownloadDisk : public QObject
     // command and its arguments before the program's path) when given.
     static void startAgain(QProcess& process, const FtpServer& server, const QString& remote,
                            const QString& folder, const QString& cancelIn = QString(),
-                           const QStringList& runAs = QStringList())
+                           const QStringList& runAs = QStringList(), const QString& end = QString())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TESMOND_SECOND_DOWNLOAD", QStringList{QString::number(server.port()), server.user(),
-                                                          server.password(), remote, folder, cancelIn}
+                                                          server.password(), remote, folder, cancelIn, end}
                                                   .join('|'));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
@@ -241,6 +344,13 @@ private slots:
                 QVERIFY(QDir().mkpath(served() + "/FileSave/" + entry));
         }
         writeFile(served() + "/FileSave/many/z/last.bin", QByteArray(256 * 1024, 'l'));
+        for (int i = 0; i < 30; ++i)
+            writeFile(served() + QString("/FileSave/thirty/t%1/f.bin").arg(i, 2, 10, QChar('0')),
+                      QByteArray(300 * 1000, 't'));
+        for (int i = 0; i < 80; ++i)
+            writeFile(served() + QString("/FileSave/wide/w%1/f.csv").arg(i, 2, 10, QChar('0')),
+                      QByteArray(4096, 'w'));
+        writeFile(served() + "/FileSave/wide/w99/big.bin", QByteArray(8 * 1024 * 1024, 'B'));
         m_server = std::make_unique<FtpServer>(served());
         QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
     }
@@ -278,7 +388,7 @@ private slots:
         QVERIFY(listed.wait(5000));
         QVERIFY(ends.list.isEmpty());
         ftp.cancelDownload("Cancelled.");
-        QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{"error:Cancelled."},
+        QTRY_COMPARE_WITH_TIMEOUT(firstLines(ends.list), QStringList{"error:Cancelled."},
                                   2 * FtpDownloadHelper::AnswerWithinMs);
         QCOMPARE(HoldSeam::holding(), 1);
         QVERIFY2(HoldSeam::guiCalls().isEmpty(), qPrintable(HoldSeam::guiCalls().join(' ')));
@@ -372,7 +482,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 10000);
         }
         first.cancelDownload("Cancelled.");
-        QTRY_COMPARE_WITH_TIMEOUT(firstEnds.list, QStringList{"error:Cancelled."},
+        QTRY_COMPARE_WITH_TIMEOUT(firstLines(firstEnds.list), QStringList{"error:Cancelled."},
                                   2 * FtpDownloadHelper::AnswerWithinMs);
         QCOMPARE(HoldSeam::holding(), 1);
 
@@ -528,6 +638,151 @@ private slots:
     // folder above; the share answers while that file still arrives. The
     // file is written whole; of the held download only its empty folders
     // stay (it was no more the user's when the share let go).
+    // Disks that answer every call, only late (a share at 20-100 ms a
+    // call, sshfs, a stick whose last flush takes 5 s): a tree cancelled,
+    // closed with the window, or ended by a quit signal half-way leaves
+    // nothing once the Cancel is answered or the end is over. Its folders
+    // are made as the files go into them, so that a Cancel has only the
+    // current path's to take away.
+    void aSlowDiskIsLeftClean_data()
+    {
+        QTest::addColumn<QStringList>("disk");
+        QTest::addColumn<QString>("remote");
+        QTest::addColumn<int>("filesBefore");
+        QTest::addColumn<QString>("act");
+        const QStringList tenth{"--call-delay-ms", "100"};
+        QTest::newRow("0.1 s a call, Cancel") << tenth << "/FileSave/thirty" << 2 << "cancel";
+        QTest::newRow("50 ms a call, Cancel")
+            << QStringList{"--call-delay-ms", "50"} << "/FileSave/thirty" << 3 << "cancel";
+        QTest::newRow("sshfs at 100 ms, Cancel")
+            << QStringList{"--call-delay-ms", "100", "--stat-by-path", "--links"} << "/FileSave/thirty" << 2
+            << "cancel";
+        QTest::newRow("20 ms a call, 80 folders and 8 MB, Cancel")
+            << QStringList{"--call-delay-ms", "20"} << "/FileSave/wide" << 10 << "cancel";
+        QTest::newRow("0.1 s a call, window closed") << tenth << "/FileSave/thirty" << 2 << "close";
+        QTest::newRow("0.1 s a call, a quit signal") << tenth << "/FileSave/thirty" << 2 << "signal";
+        QTest::newRow("a 5 s last sync, Cancel")
+            << QStringList{"--sync-delay-ms", "5000"} << "/FileSave/thirty" << 1 << "cancel";
+    }
+
+    void aSlowDiskIsLeftClean()
+    {
+        QFETCH(QStringList, disk);
+        QFETCH(QString, remote);
+        QFETCH(int, filesBefore);
+        QFETCH(QString, act);
+        SlowDisk slow;
+        const QString problem = slow.start(disk);
+        if (!problem.isEmpty())
+            QSKIP(qPrintable(problem));
+        const QString target = slow.mount;
+        // Looked at behind the disk's back, where the looks cost the
+        // download nothing: the folder the pass-through shows.
+        const QString seen = slow.place.path() + "/root";
+        if (act == "signal") {
+            QProcess second;
+            startAgain(second, *m_server, remote, target, QString(), QStringList(), "end");
+            QTRY_VERIFY_WITH_TIMEOUT(filesDone(seen) >= filesBefore, 120000);
+            second.terminate();
+            QVERIFY(ended(second, 120000));
+            QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(second.exitCode(), 0);
+            QCOMPARE(emptyFoldersAndParts(seen), QStringList());
+            return;
+        }
+        auto ftp = std::make_unique<Ftp>();
+        QVERIFY(login(*ftp, *m_server));
+        Ends ends(ftp.get());
+        QVERIFY(ftp->download(remote, target));
+        QTRY_VERIFY_WITH_TIMEOUT(filesDone(seen) >= filesBefore, 120000);
+        if (act == "close") {
+            ftp.reset();
+            // As the program's end: the clean-up is waited for.
+            FtpDownloadHelper::waitForCleanUps();
+            QCOMPARE(emptyFoldersAndParts(seen), QStringList());
+            return;
+        }
+        ftp->cancelDownload("Cancelled.");
+        QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{"error:Cancelled."}, 60000);
+        // Told once its folders are gone: the files done stay, each in its
+        // folder.
+        QCOMPARE(emptyFoldersAndParts(seen), QStringList());
+        QVERIFY(filesDone(seen) >= filesBefore);
+    }
+
+    // A disk that holds one call (a hung share, here for as long as the
+    // test likes: 30 s and more): the Cancel is answered within a few
+    // seconds all the same, naming the folders it leaves and where; once
+    // the disk answers no temporary is left, and the folders named stay.
+    void aHungDiskIsGivenUpOnWithItsFoldersNamed()
+    {
+        HoldSeam::Clear clear;
+        FtpServer slow(served());
+        QVERIFY2(slow.start(64 * 1024), qPrintable(slow.errorText()));
+        Ftp ftp;
+        QVERIFY(login(ftp, slow));
+        Ends ends(&ftp);
+        QVERIFY(ftp.download("/FileSave/tree", local()));
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(local() + "/tree/d1").entryList(QDir::Files | QDir::Hidden).isEmpty(),
+                                 20000);
+        HoldSeam::holdBelow(local(), {"write"});
+        QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 20000);
+        QElapsedTimer answer;
+        answer.start();
+        ftp.cancelDownload("Cancelled.");
+        QTRY_COMPARE_WITH_TIMEOUT(ends.list.size(), 1, 30000);
+        QVERIFY2(answer.elapsed() < 2 * FtpDownloadHelper::AnswerWithinMs,
+                 qPrintable(QString::number(answer.elapsed())));
+        const QString said = ends.list.first();
+        QVERIFY2(said.startsWith("error:Cancelled.\n"), qPrintable(said));
+        // Only the current path's folders were made (and the empty one
+        // the walk came to before it); the next one's was not.
+        QVERIFY2(!said.contains("/tree/d2"), qPrintable(said));
+        HoldSeam::release();
+        FtpDownloadHelper::waitForDisks();
+        // What stays is what was named.
+        const QStringList left = tree(local());
+        QVERIFY2(foldersOnly(left) && left.contains("tree/d1/"), qPrintable(left.join(' ')));
+        for (QString folder : left) {
+            folder.chop(1);
+            QVERIFY2(said.contains(QDir::toNativeSeparators(local() + "/" + folder) + ",") ||
+                         said.endsWith(QDir::toNativeSeparators(local() + "/" + folder)),
+                     qPrintable(folder + " in " + said));
+        }
+    }
+
+    // The worker, about to go idle, is held there while the window's
+    // thread hands over the file's bytes and its end (then it asks for no
+    // worker: one is at work): the worker looks again before it goes idle,
+    // and the download ends with the file whole.
+    void aWorkerGoingIdleLooksAgainForWhatCameMeanwhile()
+    {
+        static std::atomic<bool> heldOnce{false};
+        heldOnce = false;
+        DownloadDiskSeam::beforeIdle = [](const std::atomic<bool>& ending) {
+            if (heldOnce.exchange(true))
+                return;
+            QElapsedTimer bound;
+            bound.start();
+            while (!ending.load() && bound.elapsed() < 20000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        struct Disarm
+        {
+            ~Disarm() { DownloadDiskSeam::beforeIdle = nullptr; }
+        } disarm;
+        Ftp ftp;
+        QVERIFY(login(ftp, *m_server));
+        Ends ends(&ftp);
+        QVERIFY(ftp.download("/FileSave/small.csv", local()));
+        QTRY_COMPARE_WITH_TIMEOUT(ends.list.size(), 1, 30000);
+        QVERIFY(heldOnce.load());
+        QCOMPARE(ends.list, QStringList{QString()});
+        QFile file(local() + "/small.csv");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("small\n"));
+    }
+
     void aCleanUpGoesBelowTheNextDownloadsTarget()
     {
         HoldSeam::Clear clear;
@@ -542,7 +797,7 @@ private slots:
         QVERIFY(ftp.download("/FileSave/tree", sub));
         QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 10000);
         ftp.cancelDownload("Cancelled.");
-        QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{"error:Cancelled."}, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(firstLines(ends.list), QStringList{"error:Cancelled."}, 3000);
         QVERIFY(ftp.download("/FileSave/big.bin", local()));
         QTRY_VERIFY_WITH_TIMEOUT(!QDir(local()).entryList(QDir::Files | QDir::Hidden).isEmpty(), 10000);
         HoldSeam::release();
@@ -611,7 +866,7 @@ private slots:
                                      !QDir(into + "/tree/d1").entryList(QDir::Files | QDir::Hidden).isEmpty(),
                                  10000);
         cancelled.cancelDownload("Cancelled.");
-        QTRY_COMPARE_WITH_TIMEOUT(cancelledEnds.list, QStringList{"error:Cancelled."}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(firstLines(cancelledEnds.list), QStringList{"error:Cancelled."}, 10000);
         const auto cancelledTree = [&] {
             QStringList result;
             for (const QString& entry : tree(into)) {
@@ -685,7 +940,12 @@ private slots:
             if (entry.endsWith('/'))
                 folders << entry;
         }
-        QCOMPARE(withoutParts(tree(local())), folders);
+        // Laid out: the held file's path (its folders made as the file
+        // goes into them), folders of the tree only.
+        const QStringList laidOut = withoutParts(tree(local()));
+        QVERIFY2(laidOut.contains(heldFolder + "/"), qPrintable(laidOut.join(' ')));
+        for (const QString& entry : laidOut)
+            QVERIFY2(folders.contains(entry), qPrintable(entry));
 
         // A slow server: the second start is still on the file when the
         // first start's disk lets go.
@@ -766,7 +1026,7 @@ private slots:
             QVERIFY(onShare.download("/FileSave/small.csv", share));
             QTRY_VERIFY_WITH_TIMEOUT(HoldSeam::holding() >= 1, 10000);
             onShare.cancelDownload("Cancelled.");
-            QTRY_COMPARE_WITH_TIMEOUT(shareEnds.list, QStringList{"error:Cancelled."},
+            QTRY_COMPARE_WITH_TIMEOUT(firstLines(shareEnds.list), QStringList{"error:Cancelled."},
                                       2 * FtpDownloadHelper::AnswerWithinMs);
 
             // A folder onto the local disk, cancelled half-way: its

@@ -37,6 +37,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <ctime>
@@ -416,9 +417,9 @@ private slots:
             WriteSeam::slowBelow(m_dir.path(), std::chrono::milliseconds(1));
         ex->doPaste();
         QVERIFY(ex->busy() && ex->busy()->isVisible());
-        // The first file is on its way to the disk, every folder made.
+        // The first file is on its way to the disk, its folders made (the
+        // others are made as their files come).
         const QString first = m_dir.path() + QStringLiteral("/tree/d01");
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_dir.path() + QStringLiteral("/tree/d30")), 10000);
         if (held) {
             QTRY_COMPARE_WITH_TIMEOUT(WriteSeam::holding(), 1, 10000);
         } else {
@@ -452,19 +453,19 @@ private slots:
             QVERIFY2(box.question, qPrintable(box.text));
         // What the application object's end waits for is free of the disk.
         QVERIFY(QThreadPool::globalInstance()->waitForDone(3000));
-        QStringList folders{QStringLiteral("tree/")};
-        for (int i = 1; i <= 30; ++i)
-            folders << QStringLiteral("tree/d%1/").arg(i, 2, 10, QLatin1Char('0'));
+        // As `main` goes on after its event loop: the downloads stop, and
+        // their clean-ups are waited for while the disk answers.
+        Ftp::abandonEveryDownload();
+        FtpDownloadHelper::waitForCleanUps();
+        QStringList folders{QStringLiteral("tree/"), QStringLiteral("tree/d01/")};
         if (held) {
-            // The disk still holds the file's write: the partial file stays
-            // until it lets go, which it does past the two seconds the
-            // program's end gave the download's folders (counted from
-            // before the event loop ended, so surely past them). Then the
-            // worker drops the file and, come back too late, removes no
-            // folder: the download's empty folders stay, all of them.
+            // The disk still holds the file's write past its bound: the
+            // program's end gave up on it, and the partial file stays until
+            // it lets go. Then the worker drops the file and, come back too
+            // late, removes no folder: the download's folders made so far
+            // (the first file's path) stay.
             QCOMPARE(WriteSeam::holding(), 1);
             QVERIFY(!everything().isEmpty());
-            QThread::msleep(FtpDownloadHelper::AnswerWithinMs + 200);
             WriteSeam::release();
         } else {
             // The disk answers: the download's folders go with it.
@@ -774,8 +775,11 @@ private slots:
         const qint64 size = 2 * 1024 * 1024;
         QTemporaryDir served;
         QVERIFY(serveTheCsv(served.path(), size));
+        // The server sends slower than the disk writes (256 kB/s, 8 s in
+        // all): the window's thread keeps handing bytes over while the
+        // worker is held, as it does from a real instrument.
         FtpServer server(served.path());
-        QVERIFY2(server.start(), qPrintable(server.errorText()));
+        QVERIFY2(server.start(256 * 1024), qPrintable(server.errorText()));
         Settings::setValue("ftp/port", server.port());
         QVERIFY(makeWindow() && connectTo("127.0.0.1"));
         FileExplorer* ex = m_window->fileManager();
@@ -801,19 +805,29 @@ private slots:
         ticker.start();
         lastMoment = BlockedClock::now();
         longestBlocked = 0;
-        WriteSeam::holdWakeUps();
+        // The download's worker's own wake-ups.
+        WriteSeam::holdWakeUps(true);
         // The hold ends from a thread of its own: a window's thread that
         // waited for a held worker could not end it.
-        std::thread releaser([] {
+        std::atomic<bool> released{false};
+        std::thread releaser([&released] {
             std::this_thread::sleep_for(std::chrono::seconds(2));
             WriteSeam::releaseWakeUps();
+            released = true;
         });
         QTRY_VERIFY_WITH_TIMEOUT(WriteSeam::heldWakeUps() > 0 || !ex->busy()->isVisible(), 20000);
         // The hold caught a worker telling the window of its bytes.
         const bool caught = WriteSeam::heldWakeUps() > 0;
+        // The window's thread goes on with its events (the bytes arriving)
+        // until the hold is over, and a tick after it.
+        QTRY_VERIFY_WITH_TIMEOUT(released.load(), 20000);
+        const BlockedClock::Moment afterHold = BlockedClock::now();
+        QTRY_VERIFY_WITH_TIMEOUT(lastMoment.wallNs > afterHold.wallNs, 20000);
         releaser.join();
         ticker.stop();
         QVERIFY(caught);
+        // Bytes still came after the hold: they came during it too.
+        QVERIFY(ex->busy()->isVisible());
         if (!BlockedClock::told(lastMoment))
             QSKIP("the scheduler's account of the thread is not to be had here");
         QVERIFY2(

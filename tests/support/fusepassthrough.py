@@ -46,6 +46,8 @@ A share far away:
                         made, a read, a write, a close) takes MS milliseconds
                         more, as one round trip to a server; the kernel keeps
                         no status or name, so that each of them is asked again
+A stick whose last flush takes long:
+  --sync-delay-ms MS    every sync of a file takes MS milliseconds more
 
 With VANTREL_FUSE_CALL_LOG naming a file, every call the kernel makes of
 the file system is written there as a line: the call's name and its path
@@ -74,16 +76,18 @@ RENUMBER_ENV = "TESMOND_FUSE_RENUMBER"
 WRITE_DELAY_ENV = "VANTREL_FUSE_WRITE_DELAY_MS"
 WRITE_RATE_ENV = "VANTREL_FUSE_WRITE_RATE"
 CALL_DELAY_ENV = "VANTREL_FUSE_CALL_DELAY_MS"
+SYNC_DELAY_ENV = "VANTREL_FUSE_SYNC_DELAY_MS"
 CALL_LOG_ENV = "VANTREL_FUSE_CALL_LOG"
 _write_lock = threading.Lock()
 _log_lock = threading.Lock()
 
 
 def take_slow_disk_options(args):
-    """Takes --write-delay-ms, --write-rate and --call-delay-ms off the
-    arguments."""
+    """Takes --write-delay-ms, --write-rate, --call-delay-ms and
+    --sync-delay-ms off the arguments."""
     rest = []
-    keys = {"--write-delay-ms": WRITE_DELAY_ENV, "--write-rate": WRITE_RATE_ENV, "--call-delay-ms": CALL_DELAY_ENV}
+    keys = {"--write-delay-ms": WRITE_DELAY_ENV, "--write-rate": WRITE_RATE_ENV, "--call-delay-ms": CALL_DELAY_ENV,
+            "--sync-delay-ms": SYNC_DELAY_ENV}
     i = 0
     while i < len(args):
         if args[i] in keys and i + 1 < len(args):
@@ -157,6 +161,7 @@ def serve(root, mountpoint, no_chmod=False, stat_by_path=False, links=False, ren
     from fusepy import FUSE, FuseOSError, Operations
 
     call_delay = float(os.environ.get(CALL_DELAY_ENV, "0")) / 1000.0
+    sync_delay = float(os.environ.get(SYNC_DELAY_ENV, "0")) / 1000.0
     call_log_path = os.environ.get(CALL_LOG_ENV)
     # Line by line, unbuffered: the reader counts while the disk is mounted.
     call_log = open(call_log_path, "a", buffering=1) if call_log_path else None
@@ -271,6 +276,8 @@ def serve(root, mountpoint, no_chmod=False, stat_by_path=False, links=False, ren
             os.close(fh)
 
         def fsync(self, path, fdatasync, fh):
+            if sync_delay > 0:
+                time.sleep(sync_delay)
             if fdatasync:
                 os.fdatasync(fh)
             else:

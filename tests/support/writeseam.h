@@ -46,7 +46,11 @@ struct State
     // processor right there.
     std::atomic<bool> wakeUpsHeld{false};
     std::atomic<int> heldWakeUps{0};
+    bool writersOnly = false;
 };
+
+// Whether the calling thread has made a slowed write.
+inline thread_local bool wroteSlowly = false;
 
 // The most one slowed write takes; the caller writes the rest again.
 constexpr size_t MaxSlowWrite = 4096;
@@ -139,10 +143,14 @@ inline void release()
 // From now on every other thread's wake-up of an event loop waits until
 // releaseWakeUps(): as when the thread loses its processor there, which a
 // loaded machine does at any moment.
-inline void holdWakeUps()
+// With `writersOnly`, only the wake-ups of threads that made a slowed
+// write (a download's worker): another thread held first would leave the
+// event loop's wake-up pending, and Qt asks for none more until it is seen.
+inline void holdWakeUps(bool writersOnly = false)
 {
     std::lock_guard<std::mutex> lock(state().mutex);
     state().heldWakeUps = 0;
+    state().writersOnly = writersOnly;
     state().wakeUpsHeld = true;
 }
 
@@ -186,7 +194,8 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count)
     if (s.wakeUpsHeld.load() && ::syscall(SYS_newfstatat, fd, "", &status, AT_EMPTY_PATH) == 0 &&
         (status.st_mode & S_IFMT) == 0) {
         std::unique_lock<std::mutex> lock(s.mutex);
-        if (std::this_thread::get_id() != s.watched && s.wakeUpsHeld) {
+        if (std::this_thread::get_id() != s.watched && s.wakeUpsHeld &&
+            (!s.writersOnly || WriteSeam::wroteSlowly)) {
             ++s.heldWakeUps;
             s.released.wait(lock, [&] { return !s.wakeUpsHeld; });
         }
@@ -212,6 +221,7 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count)
             }
         }
         if (delay.count() > 0) {
+            WriteSeam::wroteSlowly = true;
             ++s.writes;
             std::this_thread::sleep_for(delay);
             count = std::min(count, WriteSeam::MaxSlowWrite);

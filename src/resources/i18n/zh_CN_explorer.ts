@@ -76,6 +76,10 @@
         <translation>正在复制...</translation>
     </message>
     <message>
+        <source>Cancelling...</source>
+        <translation>正在取消...</translation>
+    </message>
+    <message>
         <source>Could not create a folder for the downloaded files.</source>
         <translation>无法为下载的文件创建文件夹。</translation>
     </message>

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>Ftp</name>
+    <message>
+        <source>The disk did not answer: these folders were left there: %1</source>
+        <translation>磁盘没有响应，以下文件夹留在了磁盘上：%1</translation>
+    </message>
+</context>
+<context>
     <name>FtpClient</name>
     <message>
         <source>Aborted.</source>
