@@ -316,10 +316,11 @@ QStringList DownloadWorker::giveUp()
     return left;
 }
 
-void DownloadWorker::waitForFolders()
+QStringList DownloadWorker::waitForFolders()
 {
     // (A worker's calls answer within their bound: a look every few
     // milliseconds.)
+    QStringList told;
     for (;;) {
         bool waits = false;
         QList<QStringList> given;
@@ -339,11 +340,12 @@ void DownloadWorker::waitForFolders()
         }
         for (const QStringList& left : qAsConst(given)) {
             if (!left.isEmpty())
-                qWarning().noquote() << "Download: the disk did not answer; folders left:"
-                                     << left.join(QStringLiteral(", "));
+                told << QStringLiteral("a stopped download's disk did not answer; the folders it made "
+                                       "were left there: %1")
+                            .arg(left.join(QStringLiteral(", ")));
         }
         if (!waits)
-            return;
+            return told;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }

@@ -102,10 +102,10 @@ public:
     // Waits until every worker has ended.
     static void waitForAll();
     // Waits until every clean-up still the user's is done, or its disk
-    // holds a call past the bound (then given up on, its folders left named
-    // in the log): at the program's end, before it lets go of its
-    // single-instance lock.
-    static void waitForFolders();
+    // holds a call past the bound (then given up on): at the program's
+    // end, before it lets go of its single-instance lock. What was left,
+    // one line for each download given up on.
+    static QStringList waitForFolders();
 
     // --- in the worker thread only ---
 

@@ -476,9 +476,9 @@ void FtpDownloadHelper::waitForDisks()
     DownloadWorker::waitForAll();
 }
 
-void FtpDownloadHelper::waitForCleanUps()
+QStringList FtpDownloadHelper::waitForCleanUps()
 {
-    DownloadWorker::waitForFolders();
+    return DownloadWorker::waitForFolders();
 }
 
 void FtpDownloadHelper::answerSoon()

@@ -87,9 +87,10 @@ public:
     // Waits until every abandoned download's clean-up has taken its
     // folders, as long as its disk answers each call (however slowly); a
     // disk that holds one call past AnswerWithinMs (the sync: SyncWithinMs)
-    // is given up on, and the folders left there are logged: at the
-    // program's end, while it still holds its single-instance lock.
-    static void waitForCleanUps();
+    // is given up on: at the program's end, while it still holds its
+    // single-instance lock. The folders left there, one line for each
+    // download given up on, for the end to tell.
+    static QStringList waitForCleanUps();
 
     bool isDownloading() const { return m_downloading; }
     bool isUploading() const { return m_uploading; }

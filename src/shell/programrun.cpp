@@ -106,14 +106,17 @@ void ProgramRun::end(const QString& programLog)
     // A stopped download's clean-up takes its folders only while the lock
     // is held: no other start can use them then.
     QuitSignals::EndWait cleanUps;
-    cleanUps.waitFor = QuitSignals::inTheBackground([] { FtpDownloadHelper::waitForCleanUps(); });
+    auto left = std::make_shared<QStringList>();
+    cleanUps.waitFor = QuitSignals::inTheBackground([left] { *left = FtpDownloadHelper::waitForCleanUps(); });
     cleanUps.pending = [] {
         return QStringList{
-            QStringLiteral("a stopped download is still taking away its folders, its disk does not "
-                           "answer; waiting for it")};
+            QStringLiteral("a stopped download is still taking away the folders it made, its disk "
+                           "answers slowly; waiting for it")};
     };
     cleanUps.ended = [] { return QStringList{QStringLiteral("the stopped download's clean-up has ended")}; };
     QuitSignals::waitSaying(cleanUps, programLog);
+    // A disk given up on: which folders stay, and where, signal or not.
+    QuitSignals::say(*left, programLog);
     m_process.reset();
 
     // The windows are gone and the program's settings written: a new start

@@ -87,11 +87,9 @@ void QuitSignals::onSignal()
         QCoreApplication::exit(0);
 }
 
-namespace {
-
 // Each line on standard error first (the program's log may be on a share
 // that does not answer either), then in the program's log, opened again.
-void say(const QStringList& lines, const QString& programLog)
+void QuitSignals::say(const QStringList& lines, const QString& programLog)
 {
     if (lines.isEmpty())
         return;
@@ -105,8 +103,6 @@ void say(const QStringList& lines, const QString& programLog)
         qWarning().noquote() << line;
     Application::closeLog();
 }
-
-} // namespace
 
 void QuitSignals::waitSaying(const EndWait& wait, const QString& programLog)
 {

@@ -63,6 +63,11 @@ public:
     // were written (or lost, if a writer dropped them).
     static void waitForLogs(const QString& programLog);
 
+    // What the end has to tell: each line on standard error first (the
+    // program's log may be on a share that does not answer either), then
+    // in `programLog`, opened again.
+    static void say(const QStringList& lines, const QString& programLog);
+
 private:
     void onSignal();
 

@@ -111,7 +111,8 @@ private slots:
             << "the download's disk answered, it has finished";
         QTest::newRow("a stopped download's clean-up")
             << "clean-up"
-            << "a stopped download is still taking away its folders, its disk does not answer; waiting for it"
+            << "a stopped download is still taking away the folders it made, its disk answers slowly; "
+               "waiting for it"
             << "the stopped download's clean-up has ended";
     }
 
@@ -144,6 +145,36 @@ private slots:
         QVERIFY2(logged.contains(waiting) && logged.contains(ended), qPrintable(logged));
     }
 
+    // A stopped download's clean-up whose disk stops answering is given up
+    // on at the end: the folders it leaves are named, on standard error and
+    // in the program's log, whether or not a signal ended the program, and
+    // a start after it is not kept waiting for that disk.
+    void theEndNamesTheFoldersAHungDiskLeft()
+    {
+        QTemporaryDir place(TestEnv::root() + QStringLiteral("/end-XXXXXX"));
+        QFile::remove(programLog());
+        Child child;
+        QVERIFY(startChild(child, QStringLiteral("clean-up held"), place.path()));
+        QCOMPARE(::kill(child.process.processId(), SIGTERM), 0);
+        const QString left =
+            QStringLiteral("a stopped download's disk did not answer; the folders it made were "
+                           "left there: ");
+        QTRY_VERIFY_WITH_TIMEOUT((child.read(), QString::fromLocal8Bit(child.err).contains(left)), 20000);
+        const QString said = QString::fromLocal8Bit(child.err);
+        const QString named = said.mid(said.indexOf(left) + left.size()).section(QLatin1Char('\n'), 0, 0);
+        // The deepest-first clean-up had not removed one yet: all forty.
+        QCOMPARE(named.split(QStringLiteral(", ")).size(), 40);
+        QVERIFY2(named.contains(QDir::toNativeSeparators(place.path() + QStringLiteral("/share/folder39"))),
+                 qPrintable(named));
+        // The process lock is let go with it: the held disk keeps only
+        // this process (its worker's call) waiting.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(ProgramRun().processLockPath()), 10000);
+        QVERIFY(release(place.path()));
+        QVERIFY(finished(child));
+        QCOMPARE(child.process.exitCode(), 0);
+        QVERIFY2(fileText(programLog()).contains(left + named), qPrintable(fileText(programLog())));
+    }
+
     // A start of the real program while a child holds the program's locks:
     // one with its window turns it away; one whose end waits for a stopped
     // download's clean-up makes it wait, said on the terminal, and then it
@@ -155,7 +186,7 @@ private slots:
         QTest::addColumn<bool>("ending");
         QTest::addColumn<QString>("outcome");
         QTest::newRow("running, with its window") << "clean-up" << false << "turned away";
-        QTest::newRow("ending, its clean-up held") << "clean-up" << true << "waits";
+        QTest::newRow("ending, its clean-up on a slow disk") << "clean-up" << true << "waits";
         QTest::newRow("ending, its download's disk held") << "disk" << true << "opens";
     }
 
@@ -250,17 +281,34 @@ int childRun(int argc, char** argv)
             MainWindow* window = Application::instance()->mainWindow;
             QTimer::singleShot(0, window,
                                [window, kvt, share] { window->kvtToCsv(QStringList{kvt}, share, false); });
+        } else if (mode.startsWith(QLatin1String("clean-up"))) {
+            // A stopped download's clean-up of the folders it made, on a
+            // share that answers every call, only slowly (well within the
+            // bound past which a disk is given up on): the end waits for
+            // it as long as it takes.
+            auto worker = DownloadWorker::start(1, nullptr);
+            worker->post([w = worker.get(), share, mode] {
+                for (int i = 0; i < 40; ++i)
+                    w->makeFolder(share + QStringLiteral("/folder%1").arg(i));
+                w->stopping = true;
+                // "clean-up held": the disk stops answering instead, and
+                // is given up on past its bound.
+                if (mode == QLatin1String("clean-up held"))
+                    HoldSeam::holdBelow(share);
+                else
+                    HoldSeam::slowBelow(share, 400);
+            });
+            worker->cleanUpAsked();
+            worker->post([w = worker.get()] { w->cleanUp(true); });
+            worker->release();
         } else {
-            // A download's worker whose write the share holds; a stopped
-            // one's folders are the user's for a good while yet.
+            // A download's worker whose write the share holds.
             HoldSeam::holdBelow(share);
             auto worker = DownloadWorker::start(1, nullptr);
             worker->post([share] {
                 QFile part(share + QStringLiteral("/file.part"));
                 part.open(QIODevice::WriteOnly);
             });
-            if (mode == QLatin1String("clean-up"))
-                worker->foldersOursUntil(DownloadWorker::Clock::now() + std::chrono::seconds(60));
             worker->release();
         }
         std::thread([release = place + QStringLiteral("/release")] {

@@ -60,6 +60,9 @@ struct State
     // those of the first thread held (one download's worker).
     QStringList heldCalls;
     bool oneThread = false;
+    // When set, a held call is answered after this long instead of at the
+    // release: a disk that answers every call, only slowly.
+    int slowMs = 0;
     std::thread::id heldThread;
     int waiting = 0;
     QStringList guiCalls;
@@ -103,17 +106,25 @@ inline void watch(const QString& folder)
 
 // Every call below `folder` (of those named in `calls`, all when empty;
 // with `oneThread`, of the first thread held alone) waits until release().
-inline void holdBelow(const QString& folder, const QStringList& calls = {}, bool oneThread = false)
+inline void holdBelow(const QString& folder, const QStringList& calls = {}, bool oneThread = false,
+                      int slowMs = 0)
 {
     const Inside here;
     const QByteArray held = QFile::encodeName(QFileInfo(folder).canonicalFilePath());
     std::lock_guard<std::mutex> lock(state().mutex);
     state().held = held;
+    state().slowMs = slowMs;
     state().heldCalls = calls;
     state().oneThread = oneThread;
     state().heldThread = std::thread::id();
     noteEngaged();
     state().released.notify_all();
+}
+
+// Every call below `folder` is answered `ms` late until release().
+inline void slowBelow(const QString& folder, int ms)
+{
+    holdBelow(folder, {}, false, ms);
 }
 
 inline int holding()
@@ -218,6 +229,8 @@ inline void enter(const char* call, const QByteArray& path)
     ++s.waiting;
     if (gui)
         s.released.wait_for(lock, std::chrono::milliseconds(GuiHoldMs), [&] { return !holds(); });
+    else if (s.slowMs > 0)
+        s.released.wait_for(lock, std::chrono::milliseconds(s.slowMs), [&] { return !holds(); });
     else
         s.released.wait(lock, [&] { return !holds(); });
     --s.waiting;
