@@ -4,7 +4,6 @@
 #include "support/windowtest.h"
 
 #include "controls/abstractmessagebox.h"
-#include "controls/filedialog.h"
 #include "controls/popupplacement.h"
 #include "core/module.h"
 #include "core/tesmond.h"
@@ -738,24 +737,8 @@ private slots:
             while (!kept.empty())
                 kept.pop_back();
         };
-        if (fileDialog) {
-            FileDialog dialog(&w);
-            dialog.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-            follow(&dialog);
-        } else {
-            auto* help = w.findChild<QPushButton*>(QStringLiteral("helpBtn"));
-            QVERIFY(help && help->isEnabled());
-            QString title;
-            QVERIFY(WindowTest::inSettingsPopup(
-                &w, [help] { help->click(); },
-                [&](MenuWidget* popup) {
-                    title = popup->windowTitle();
-                    if (QTest::qWaitForWindowExposed(popup))
-                        follow(popup);
-                }));
-            QCOMPARE(title, QStringLiteral("Help"));
-        }
+        const QString opened = WindowTest::withMovablePopup(&w, fileDialog, follow);
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
         QCOMPARE(looked, changes.size());
         WindowTest::end();

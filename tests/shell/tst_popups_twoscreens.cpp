@@ -2,13 +2,10 @@
 #include "support/testenv.h"
 #include "support/windowtest.h"
 
-#include "controls/filedialog.h"
 #include "shell/mainwindow.h"
-#include "shell/menuwidget.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QProcess>
-#include <QPushButton>
 #include <QScreen>
 
 #include <xcb/xcb.h>
@@ -176,24 +173,8 @@ private slots:
                               .arg(wanted.y());
             ++looked;
         };
-        if (fileDialog) {
-            FileDialog dialog(&w);
-            dialog.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-            follow(&dialog);
-        } else {
-            auto* help = w.findChild<QPushButton*>(QStringLiteral("helpBtn"));
-            QVERIFY(help && help->isEnabled());
-            QString title;
-            QVERIFY(WindowTest::inSettingsPopup(
-                &w, [help] { help->click(); },
-                [&](MenuWidget* popup) {
-                    title = popup->windowTitle();
-                    if (QTest::qWaitForWindowExposed(popup))
-                        follow(popup);
-                }));
-            QCOMPARE(title, QStringLiteral("Help"));
-        }
+        const QString opened = WindowTest::withMovablePopup(&w, fileDialog, follow);
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
         // The screen's area as before, for the next row.
         const QString removed = setWorkArea(changed, QRect());
         QVERIFY2(removed.isEmpty(), qPrintable(removed));
