@@ -4,7 +4,6 @@
 #include "support/windowtest.h"
 
 #include "controls/abstractmessagebox.h"
-#include "controls/filedialog.h"
 #include "controls/popupplacement.h"
 #include "core/module.h"
 #include "core/tesmond.h"
@@ -644,29 +643,29 @@ private slots:
 
     // A pop-up the user moved stays where it is across changes of the
     // screen's available area while all of it is still within the area: a
-    // panel appearing at the bottom and going again, and a change on
-    // another screen (told here by this screen's signal with its area as it
-    // was). One that a smaller screen leaves partly off the area is moved
-    // only as far as brings it in. The framed Help page and the directory
-    // chooser alike; the window the user has not moved.
+    // panel appearing at the bottom and going again, and the screen's signal
+    // with its area as it was. One that a smaller screen leaves partly off
+    // the area is moved only as far as brings it in. The framed Help page
+    // and the directory chooser alike; the window the user has not moved.
+    // (A change on another screen: tst_popups_twoscreens, on two X screens.)
     void placedPopupStaysWhereItFits_data()
     {
         QTest::addColumn<bool>("fileDialog");
         QTest::addColumn<QPoint>("placed");
         // One change after another: the screen and its available area; an
-        // empty screen is a change on another screen.
+        // empty screen is the screen's signal with its area as it was.
         QTest::addColumn<QList<QPair<QRect, QRect>>>("changes");
         const QRect large(0, 0, 1920, 1080);
         const QList<QPair<QRect, QRect>> panel{{large, QRect(0, 0, 1920, 1040)}, {large, large}};
-        const QList<QPair<QRect, QRect>> elsewhere{{QRect(), QRect()}, {QRect(), QRect()}};
+        const QList<QPair<QRect, QRect>> unchanged{{QRect(), QRect()}, {QRect(), QRect()}};
         const QList<QPair<QRect, QRect>> shrunk{{QRect(0, 0, 1024, 768), QRect(0, 0, 1024, 728)}};
         for (const bool file : {false, true}) {
             const QString kind = file ? QStringLiteral("file dialog") : QStringLiteral("Help");
             const QPoint placed = file ? QPoint(1201, 520) : QPoint(924, 388);
             QTest::newRow(qPrintable(kind + QStringLiteral(", panel appears and goes")))
                 << file << placed << panel;
-            QTest::newRow(qPrintable(kind + QStringLiteral(", change on another screen")))
-                << file << placed << elsewhere;
+            QTest::newRow(qPrintable(kind + QStringLiteral(", area signalled as it was")))
+                << file << placed << unchanged;
             QTest::newRow(qPrintable(kind + QStringLiteral(", off a shrunken screen")))
                 << file << placed << shrunk;
             QTest::newRow(qPrintable(kind + QStringLiteral(", top left, off a shrunken screen")))
@@ -738,24 +737,8 @@ private slots:
             while (!kept.empty())
                 kept.pop_back();
         };
-        if (fileDialog) {
-            FileDialog dialog(&w);
-            dialog.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-            follow(&dialog);
-        } else {
-            auto* help = w.findChild<QPushButton*>(QStringLiteral("helpBtn"));
-            QVERIFY(help && help->isEnabled());
-            QString title;
-            QVERIFY(WindowTest::inSettingsPopup(
-                &w, [help] { help->click(); },
-                [&](MenuWidget* popup) {
-                    title = popup->windowTitle();
-                    if (QTest::qWaitForWindowExposed(popup))
-                        follow(popup);
-                }));
-            QCOMPARE(title, QStringLiteral("Help"));
-        }
+        const QString opened = WindowTest::withMovablePopup(&w, fileDialog, follow);
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
         QCOMPARE(looked, changes.size());
         WindowTest::end();

@@ -32,6 +32,7 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 // How the program's windows look, against reference pictures kept in the
 // repository (tests/look/<dpi>/<name>.png).
@@ -228,11 +229,13 @@ inline QString compare(const QImage& actual, const QString& name)
 
 // The look tests' own screen: a virtual X server (Xvfb) with one screen of
 // 1280 x 800, started before the application object and stopped with this
-// object; it also dies with the test process.
+// object; it also dies with the test process. With `screens` above one, that
+// many X screens of that size, each a screen of its own to Qt (":n.0" the
+// primary, where windows open).
 class VirtualScreen
 {
 public:
-    VirtualScreen(int width, int height)
+    VirtualScreen(int width, int height, int screens = 1)
     {
         int fds[2];
         if (pipe(fds) != 0) {
@@ -242,6 +245,14 @@ public:
         const std::string log = (TestEnv::root() + QStringLiteral("/xvfb.log")).toStdString();
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
         const std::string fd = std::to_string(fds[1]);
+        std::vector<std::string> args{"Xvfb", "-displayfd", fd};
+        for (int i = 0; i < screens; ++i)
+            args.insert(args.end(), {"-screen", std::to_string(i), screen});
+        args.insert(args.end(), {"-nolisten", "tcp", "-noreset"});
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(&arg[0]);
+        argv.push_back(nullptr);
         const pid_t parent = getpid();
         m_pid = fork();
         if (m_pid == 0) {
@@ -254,8 +265,7 @@ public:
             }
             // The server picks a free display number itself and writes it to
             // the pipe once it takes connections.
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
+            execvp("Xvfb", argv.data());
             _exit(127);
         }
         close(fds[1]);

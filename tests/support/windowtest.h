@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/abstractmessagebox.h"
+#include "controls/filedialog.h"
 #include "core/tesmond.h"
 #include "link/dataupdater.h"
 #include "link/networkpadevice.h"
@@ -116,6 +117,42 @@ inline bool inSettingsPopup(MainWindow* window, const std::function<void()>& ope
     guard.start(10000);
     open();
     return guard.isActive();
+}
+
+// The pop-ups a user moves about: the framed Help page or, with
+// `fileDialog`, the directory chooser. Opens `window`'s one and hands it,
+// exposed, to `inside`; empty when it did, else what went wrong.
+inline QString withMovablePopup(MainWindow* window, bool fileDialog,
+                                const std::function<void(QWidget*)>& inside)
+{
+    if (fileDialog) {
+        FileDialog dialog(window);
+        dialog.show();
+        if (!QTest::qWaitForWindowExposed(&dialog))
+            return QStringLiteral("file dialog not exposed");
+        inside(&dialog);
+        return QString();
+    }
+    auto* help = window->findChild<QAbstractButton*>(QStringLiteral("helpBtn"));
+    if (!help || !help->isEnabled())
+        return QStringLiteral("no enabled Help button");
+    QString title;
+    bool exposed = false;
+    const bool closed = inSettingsPopup(
+        window, [help] { help->click(); },
+        [&](MenuWidget* popup) {
+            title = popup->windowTitle();
+            exposed = QTest::qWaitForWindowExposed(popup);
+            if (exposed)
+                inside(popup);
+        });
+    if (!closed)
+        return QStringLiteral("Help still open after 10 s");
+    if (title != QLatin1String("Help"))
+        return QStringLiteral("pop-up \"%1\" opened, not Help").arg(title);
+    if (!exposed)
+        return QStringLiteral("Help not exposed");
+    return QString();
 }
 
 // Opens a settings pop-up with `open` and hands its page of type Page to
