@@ -15,6 +15,7 @@
 #include "files/fileexplorer.h"
 #include "files/filemodeladapter.h"
 #include "files/ftp.h"
+#include "files/ftpclient.h"
 #include "files/ftpdownloadhelper.h"
 #include "files/ftpfilemodel.h"
 #include "files/ftpfilemodeladapter.h"
@@ -39,8 +40,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <ctime>
+#include <mutex>
 #include <thread>
 
 // The main window logs the file manager into the instrument's FTP server on
@@ -758,26 +761,36 @@ private slots:
                  qPrintable(QStringLiteral("%1 KiB above the idle window").arg(peak - idle)));
     }
 
-    // The download's workers may lose their processor at any moment (a
-    // loaded machine takes it for a second and more), also right where
-    // they tell the window of their bytes: the window's thread never
-    // waits for them. Every other thread's wake-up of an event loop is
-    // held for two seconds in the middle of a download onto a slow disk;
-    // the window's thread goes on turning meanwhile (it is blocked for no
-    // more than a fraction of the hold) and the file arrives whole.
+    // The download's worker may be held at any moment: a loaded machine
+    // takes its processor right where it tells the window of its bytes, a
+    // share keeps a write waiting. The window's thread never waits for it:
+    // bytes that come from the server while the worker is held are handed
+    // over at once, and the file arrives whole. The server sends slower
+    // than the disk writes, as a real instrument does, so that bytes come
+    // during the hold; the hold ends once they have been handed over (or,
+    // should the window's thread be stuck in the hand-over, after a bound
+    // far above the one on its stretches), from a thread of its own.
+    void windowNeverWaitsForADownloadsWorker_data()
+    {
+        QTest::addColumn<bool>("holdTheNews");
+        QTest::newRow("worker held telling of its bytes") << true;
+        QTest::newRow("worker held in a write") << false;
+    }
+
     void windowNeverWaitsForADownloadsWorker()
     {
 #if defined(TESMOND_THREAD_SANITIZER)
         QSKIP("a ThreadSanitizer build posts a worker's news under a lock the window's thread takes "
               "(core/threadhandover.h)");
 #endif
+        QFETCH(bool, holdTheNews);
         WriteSeam::Clear clearer;
         const qint64 size = 2 * 1024 * 1024;
         QTemporaryDir served;
         QVERIFY(serveTheCsv(served.path(), size));
-        // The server sends slower than the disk writes (256 kB/s, 8 s in
-        // all): the window's thread keeps handing bytes over while the
-        // worker is held, as it does from a real instrument.
+        // 256 kB/s, 8 s in all: the throttle sends a burst and then waits
+        // up to two seconds, so a burst comes within a few seconds of any
+        // moment of the download.
         FtpServer server(served.path());
         QVERIFY2(server.start(256 * 1024), qPrintable(server.errorText()));
         Settings::setValue("ftp/port", server.port());
@@ -787,53 +800,101 @@ private slots:
         QVERIFY(!QTest::currentTestFailed());
         WriteSeam::slowBelow(m_dir.path(), std::chrono::milliseconds(5));
         WriteSeam::watchThisThread();
-
-        BlockedClock::Moment lastMoment = BlockedClock::now();
-        qint64 longestBlocked = 0;
-        QTimer ticker;
-        ticker.setInterval(10);
-        QObject ticking;
-        connect(&ticker, &QTimer::timeout, &ticking, [&] {
-            const BlockedClock::Moment moment = BlockedClock::now();
-            longestBlocked = qMax(longestBlocked, BlockedClock::blockedMs(lastMoment, moment));
-            lastMoment = moment;
-        });
         ex->doPaste();
         QVERIFY(ex->busy() && ex->busy()->isVisible());
         // Under way: some bytes on the disk.
         QTRY_VERIFY_WITH_TIMEOUT(WriteSeam::writes() >= 8, 60000);
+
+        // Each hand-over of bytes received while the worker is held: the
+        // download's FTP connection gives them to the download first (it
+        // was connected first), then to this.
+        struct Hold
+        {
+            std::mutex mutex;
+            std::condition_variable pushed;
+            bool caught = false;
+            int pushes = 0;
+        } hold;
+        QObject listening;
+        const QList<FtpClient*> clients = ex->ftpSession()->findChildren<FtpClient*>();
+        QVERIFY(!clients.isEmpty());
+        for (FtpClient* client : clients) {
+            connect(client, &FtpClient::dataRead, &listening, [&hold] {
+                std::lock_guard<std::mutex> lock(hold.mutex);
+                if (hold.caught) {
+                    ++hold.pushes;
+                    hold.pushed.notify_all();
+                }
+            });
+        }
+        // The window's thread's longest stretch between two turns, less its
+        // waits for a processor.
+        UnloadedClock sinceTurn;
+        qint64 longest = 0;
+        int turns = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        connect(&ticker, &QTimer::timeout, &listening, [&] {
+            longest = qMax(longest, sinceTurn.elapsed());
+            sinceTurn.start();
+            ++turns;
+        });
+
+        const auto caught = [holdTheNews] {
+            return holdTheNews ? WriteSeam::heldWakeUps() > 0 : WriteSeam::holding() > 0;
+        };
+        sinceTurn.start();
         ticker.start();
-        lastMoment = BlockedClock::now();
-        longestBlocked = 0;
-        // The download's worker's own wake-ups.
-        WriteSeam::holdWakeUps(true);
-        // The hold ends from a thread of its own: a window's thread that
-        // waited for a held worker could not end it.
+        if (holdTheNews)
+            WriteSeam::holdWakeUps(true);
+        else
+            WriteSeam::holdBelow(m_dir.path());
+        // The hold is watched and ended from a thread of its own: a
+        // window's thread stuck in the hand-over could do neither.
         std::atomic<bool> released{false};
-        std::thread releaser([&released] {
-            std::this_thread::sleep_for(std::chrono::seconds(2));
-            WriteSeam::releaseWakeUps();
+        std::atomic<bool> wasCaught{false};
+        std::thread releaser([&] {
+            const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!caught() && std::chrono::steady_clock::now() < giveUpAt)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            wasCaught = caught();
+            {
+                std::unique_lock<std::mutex> lock(hold.mutex);
+                hold.caught = wasCaught;
+                hold.pushed.wait_for(lock, std::chrono::seconds(10), [&] { return hold.pushes > 0; });
+                // Those from now on come after the hold.
+                hold.caught = false;
+            }
+            if (holdTheNews)
+                WriteSeam::releaseWakeUps();
+            else
+                WriteSeam::release();
             released = true;
         });
-        QTRY_VERIFY_WITH_TIMEOUT(WriteSeam::heldWakeUps() > 0 || !ex->busy()->isVisible(), 20000);
-        // The hold caught a worker telling the window of its bytes.
-        const bool caught = WriteSeam::heldWakeUps() > 0;
-        // The window's thread goes on with its events (the bytes arriving)
-        // until the hold is over, and a tick after it.
-        QTRY_VERIFY_WITH_TIMEOUT(released.load(), 20000);
-        const BlockedClock::Moment afterHold = BlockedClock::now();
-        QTRY_VERIFY_WITH_TIMEOUT(lastMoment.wallNs > afterHold.wallNs, 20000);
-        releaser.join();
+        struct Join
+        {
+            std::thread& thread;
+            ~Join() { thread.join(); }
+        } join{releaser};
+        QTRY_VERIFY_WITH_TIMEOUT(released.load(), 30000);
+        // Turns after the hold, which end the stretch it fell in.
+        const int turnsAtRelease = turns;
+        QTRY_VERIFY_WITH_TIMEOUT(turns >= turnsAtRelease + 2, 20000);
         ticker.stop();
-        QVERIFY(caught);
-        // Bytes still came after the hold: they came during it too.
-        QVERIFY(ex->busy()->isVisible());
-        if (!BlockedClock::told(lastMoment))
-            QSKIP("the scheduler's account of the thread is not to be had here");
-        QVERIFY2(
-            longestBlocked < 1000,
-            qPrintable(QStringLiteral("the window's thread was blocked %1 ms while a worker was held 2000 ms")
-                           .arg(longestBlocked)));
+        int pushes = 0;
+        {
+            std::lock_guard<std::mutex> lock(hold.mutex);
+            pushes = hold.pushes;
+        }
+        QVERIFY2(wasCaught.load(), "the download ended before its worker was held");
+        qInfo("bytes handed over %d times while the worker was held; the window's thread's longest "
+              "stretch %lld ms",
+              pushes, longest);
+        QVERIFY2(longest < 500,
+                 qPrintable(QStringLiteral("the window's thread went %1 ms without a turn while the "
+                                           "download's worker was held")
+                                .arg(longest)));
+        QVERIFY2(pushes > 0, "no bytes came while the worker was held");
         WriteSeam::slowBelow(QString(), std::chrono::milliseconds(0));
         QTRY_VERIFY_WITH_TIMEOUT(!ex->busy()->isVisible(), 120000);
         QCOMPARE(folderEntries(), QStringList{"f.csv"});
