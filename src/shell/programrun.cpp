@@ -9,6 +9,7 @@
 #include "store/store.h"
 
 #include <QDir>
+#include <QThread>
 
 #include <cstdio>
 
@@ -70,23 +71,36 @@ QString ProgramRun::processLockPath() const
 
 bool ProgramRun::begin()
 {
+    // The process lock first. One taken by a program that still has its
+    // window turns this start away; one whose holder's window has gone (an
+    // earlier start ending) is waited for, a few times a second. A start
+    // that waits holds no lock meanwhile, so only a program with its window
+    // ever turns a start away.
+    bool waited = false;
+    while (!m_process->acquire()) {
+        const qint64 ending = m_process->owner();
+        if (ending <= 0) {
+            tellTerminal(m_process->problem());
+            return false;
+        }
+        if (const qint64 running = m_window->holder()) {
+            tellTerminal(QStringLiteral("Already running (process %1); lock file %2")
+                             .arg(running)
+                             .arg(m_window->lockPath()));
+            return false;
+        }
+        if (!waited)
+            tellTerminal(
+                QStringLiteral("an earlier start (process %1) is ending; waiting for it").arg(ending));
+        waited = true;
+        QThread::msleep(50);
+    }
     if (!m_window->acquire()) {
         tellTerminal(m_window->problem());
         return false;
     }
-    if (m_process->acquire())
-        return true;
-    if (m_process->owner() <= 0) {
-        tellTerminal(m_process->problem());
-        return false;
-    }
-    tellTerminal(
-        QStringLiteral("an earlier start (process %1) is ending; waiting for it").arg(m_process->owner()));
-    if (!m_process->acquireWaiting()) {
-        tellTerminal(m_process->problem());
-        return false;
-    }
-    tellTerminal(QStringLiteral("the earlier start has ended"));
+    if (waited)
+        tellTerminal(QStringLiteral("the earlier start has ended"));
     return true;
 }
 

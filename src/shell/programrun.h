@@ -28,10 +28,10 @@ public:
     // test gives the program something to do when the end comes).
     static int main(int argc, char** argv, const std::function<void()>& started = {});
 
-    // Before the application object: takes the window lock, then the
-    // process lock, waiting for an earlier start's end. False when this
-    // start is turned away (a program with its window is running, or no
-    // lock can be made), said on standard error.
+    // Before the application object: takes the process lock, waiting for
+    // an earlier start's end, then the window lock. False when this start
+    // is turned away (a program with its window is running, or no lock can
+    // be made), said on standard error.
     bool begin();
 
     // The event loop has ended, the application object is still there:

@@ -4,13 +4,15 @@
 #include <QFile>
 #include <QLockFile>
 #include <QStandardPaths>
-#include <QThread>
+#include <QSysInfo>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <ctime>
 
 namespace {
@@ -134,14 +136,15 @@ bool SingleInstance::acquire()
     return false;
 }
 
-bool SingleInstance::acquireWaiting()
+qint64 SingleInstance::holder() const
 {
-    // The holder's end is not announced: the lock is looked at again a few
-    // times a second (a lock left by a process that died is taken over).
-    while (!acquire()) {
-        if (!m_lock || m_lock->error() != QLockFile::LockFailedError)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
+    if (m_path.isEmpty())
+        return 0;
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    // A file left by a process that died names no holder.
+    if (!QLockFile(m_path).getLockInfo(&pid, &host, &app) || pid <= 0 || host != QSysInfo::machineHostName())
+        return 0;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM ? pid : 0;
 }

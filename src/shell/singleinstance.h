@@ -18,9 +18,9 @@ public:
     // True when this process now holds the lock; false when another live
     // process holds it or the lock cannot be created (problem() says which).
     bool acquire();
-    // Waits, blocking, while another live process holds the lock, and
-    // takes it once that lets go; false when the lock cannot be made.
-    bool acquireWaiting();
+    // The live process that holds the lock now, 0 when none; the lock is
+    // only looked at, never taken.
+    qint64 holder() const;
     // The process that held the lock at the last failed acquire(), or 0
     // when none (the lock could not be made).
     qint64 owner() const { return m_owner; }

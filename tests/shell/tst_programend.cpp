@@ -122,8 +122,10 @@ private slots:
         QFETCH(QString, waiting);
         QFETCH(QString, ended);
         QTemporaryDir place(TestEnv::root() + QStringLiteral("/end-XXXXXX"));
-        waiting = waiting.arg(place.path());
-        ended = ended.arg(place.path());
+        if (waiting.contains(QLatin1String("%1"))) {
+            waiting = waiting.arg(place.path());
+            ended = ended.arg(place.path());
+        }
         QFile::remove(programLog());
         Child child;
         QVERIFY(startChild(child, mode, place.path()));
@@ -251,6 +253,52 @@ private slots:
         }
         read();
         QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0, said.constData());
+    }
+
+    // Two starts while an earlier one is ending: both wait, neither turns
+    // the other away while it has no window; once the earlier one has
+    // ended, one of them opens its window and the other is turned away by
+    // it, the program that now has a window.
+    void startsWaitingTurnNoOneAway()
+    {
+        TestEnv::clearSettings();
+        QFile::remove(programLog());
+        QTemporaryDir place(TestEnv::root() + QStringLiteral("/end-XXXXXX"));
+        Child first;
+        QVERIFY(startChild(first, QStringLiteral("clean-up"), place.path()));
+        QCOMPARE(::kill(first.process.processId(), SIGTERM), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(ProgramRun().windowLockPath()), 10000);
+        const QByteArray ending = "tesmond: an earlier start (process " +
+                                  QByteArray::number(first.process.processId()) +
+                                  ") is ending; waiting for it";
+        HelperProcess later[2];
+        QByteArray said[2];
+        for (int i = 0; i < 2; ++i) {
+            later[i].start(TestEnv::binaryDir() + QStringLiteral("/tesmond"), QStringList());
+            QVERIFY(later[i].waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT((said[i] += later[i].readAllStandardError(), said[i].contains(ending)),
+                                     20000);
+        }
+        for (int i = 0; i < 2; ++i) {
+            said[i] += later[i].readAllStandardError();
+            QVERIFY2(later[i].state() == QProcess::Running && !said[i].contains("Already running"),
+                     said[i].constData());
+        }
+        QVERIFY(release(place.path()));
+        QVERIFY(finished(first));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            later[0].state() == QProcess::NotRunning || later[1].state() == QProcess::NotRunning, 20000);
+        const int away = later[0].state() == QProcess::NotRunning ? 0 : 1;
+        HelperProcess& opened = later[1 - away];
+        said[away] += later[away].readAllStandardError();
+        QVERIFY2(said[away].contains("tesmond: Already running (process " +
+                                     QByteArray::number(opened.processId()) + ")"),
+                 said[away].constData());
+        QVERIFY(later[away].exitCode() != 0);
+        QTRY_COMPARE_WITH_TIMEOUT(windows(), 2, 20000);
+        QCOMPARE(::kill(opened.processId(), SIGTERM), 0);
+        QVERIFY(opened.waitForFinished(20000));
+        QCOMPARE(opened.exitCode(), 0);
     }
 };
 

@@ -169,13 +169,17 @@ private slots:
     void aQuitSignalWhileConnectingEndsAtOnce_data()
     {
         QTest::addColumn<QString>("signal");
-        QTest::newRow("SIGTERM") << "SIGTERM";
-        QTest::newRow("SIGINT") << "SIGINT";
+        // The user's Connect in the window, or the worker's own attempt.
+        QTest::addColumn<bool>("byWindow");
+        QTest::newRow("SIGTERM, Connect in the window") << "SIGTERM" << true;
+        QTest::newRow("SIGINT, Connect in the window") << "SIGINT" << true;
+        QTest::newRow("SIGTERM, the worker's attempt") << "SIGTERM" << false;
     }
 
     void aQuitSignalWhileConnectingEndsAtOnce()
     {
         QFETCH(QString, signal);
+        QFETCH(bool, byWindow);
         const auto cpuMs = [] {
             timespec t = {};
             ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -193,7 +197,10 @@ private slots:
         int result = -1;
         QTimer::singleShot(0, m_window, [&] {
             connecting = true;
-            result = m_window->worker()->connectTo(QStringLiteral("127.0.0.1"));
+            if (byWindow)
+                emit m_window->connectionDialog()->connectTo(QStringLiteral("127.0.0.1"));
+            else
+                result = m_window->worker()->connectTo(QStringLiteral("127.0.0.1"));
             connecting = false;
         });
         // The signal while the attempt waits for the instrument.
@@ -213,7 +220,8 @@ private slots:
         QVERIFY(!connecting);
         QVERIFY2(took < 3000, qPrintable(QStringLiteral("the end took %1 ms").arg(took)));
         QVERIFY2(cpu < 1000, qPrintable(QStringLiteral("the end used %1 ms of processor time").arg(cpu)));
-        QCOMPARE(result, int(Tesmond::Abandoned));
+        if (!byWindow)
+            QCOMPARE(result, int(Tesmond::Abandoned));
         QVERIFY(!m_window->isVisible());
         QVERIFY(AbstractMessageBox::shownBoxes().isEmpty());
     }
