@@ -22,6 +22,7 @@
 #include "link/networkpadevice.h"
 #include "shell/connectionwidget.h"
 #include "shell/mainwindow.h"
+#include "shell/programrun.h"
 #include "shell/quitsignals.h"
 #include "simulator/instrumentsimulator.h"
 
@@ -381,6 +382,9 @@ private slots:
         QTest::newRow("Exit, a disk holding a write") << true << "exit";
         QTest::newRow("SIGTERM, a disk slower than the network") << false << "SIGTERM";
         QTest::newRow("SIGHUP, a disk holding a write") << true << "SIGHUP";
+        // A second signal ends the event loop at once, before the window's
+        // own close has stopped anything: the end stops the download.
+        QTest::newRow("two SIGTERMs at once, a disk slower than the network") << false << "SIGTERM twice";
         // A logout's signal while the user is asked whether to exit: the
         // question goes, and the program ends as on any other signal.
         QTest::newRow("SIGTERM while Exit asks, a disk holding a write") << true << "exit, SIGTERM";
@@ -439,6 +443,8 @@ private slots:
                 QMetaObject::invokeMethod(m_window, "onExitButtonClicked");
             else if (how == "close")
                 m_window->close();
+            else if (how == "SIGTERM twice")
+                ::raise(SIGTERM), ::raise(SIGTERM);
             else
                 ::raise(how == "SIGTERM" ? SIGTERM : SIGHUP);
         });
@@ -458,7 +464,7 @@ private slots:
         QVERIFY(QThreadPool::globalInstance()->waitForDone(3000));
         // As `main` goes on after its event loop: the downloads stop, and
         // their clean-ups are waited for while the disk answers.
-        Ftp::abandonEveryDownload();
+        ProgramRun().leaveEventLoop();
         FtpDownloadHelper::waitForCleanUps();
         QStringList folders{QStringLiteral("tree/"), QStringLiteral("tree/d01/")};
         if (held) {
