@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -80,7 +81,8 @@ bool keepMode(int fd, mode_t mode, int* error)
         return true;
     *error = errno;
     struct stat now;
-    return *error == ENOSYS || *error == EOPNOTSUPP || (::fstat(fd, &now) == 0 && (now.st_mode & 07777) == mode);
+    return *error == ENOSYS || *error == EOPNOTSUPP ||
+           (::fstat(fd, &now) == 0 && (now.st_mode & 07777) == mode);
 }
 
 QByteArray selfLink(int fd)
@@ -107,12 +109,19 @@ qint64 nanoseconds(const struct timespec& t)
 }
 
 // Up to kSampleBytes of the start and of the end of the file `path` names
-// when `size` bytes long; false where it cannot be read.
-bool sampleOf(const QByteArray& path, qint64 size, QByteArray* out)
+// when `size` bytes long; false where it cannot be read, with `*gone` set
+// where that is because no file has the name any more.
+bool sampleOf(const QByteArray& path, qint64 size, QByteArray* out, bool* gone = nullptr)
 {
+    const auto noted = [gone] {
+        if (gone)
+            *gone = errno == ENOENT || errno == ESTALE;
+    };
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    if (fd < 0) {
+        noted();
         return false;
+    }
     out->clear();
     bool ok = true;
     for (const qint64 at : {qint64(0), qMax<qint64>(0, size - kSampleBytes)}) {
@@ -121,8 +130,11 @@ bool sampleOf(const QByteArray& path, qint64 size, QByteArray* out)
             const ssize_t n = ::pread(fd, piece.data() + done, size_t(piece.size() - done), off_t(at + done));
             if (n > 0)
                 done += n;
-            else if (n == 0 || errno != EINTR)
+            else if (n == 0 || errno != EINTR) {
                 ok = false;
+                if (n < 0)
+                    noted();
+            }
         }
         *out += piece;
     }
@@ -153,6 +165,17 @@ bool statusOf(int dirfd, const char* path, int flags, bool fresh, struct stat* s
     st->st_mtim = {time_t(x.stx_mtime.tv_sec), long(x.stx_mtime.tv_nsec)};
     st->st_ctim = {time_t(x.stx_ctime.tv_sec), long(x.stx_ctime.tv_nsec)};
     return true;
+}
+
+// Whether a file's status tells of a change within the last seconds by this
+// machine's clock (or later: a server's clock may run ahead).
+bool changedLately(const struct stat& st)
+{
+    constexpr qint64 kLatelyNs = 10LL * 1000000000;
+    struct timespec now;
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return true;
+    return nanoseconds(now) - qMax(nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)) < kLatelyNs;
 }
 
 // What a name reaches now, the name itself where it is a link.
@@ -194,8 +217,16 @@ FileIdentity FileIdentity::holding(const QString& path, bool quick)
         // Quick: what the look-up brought, without another round trip to a
         // share that keeps no status; where the name was known already, that
         // status may be older than this program's last write through the
-        // same mount (and the file is then taken for changed).
-        if (quick ? statusOf(fd, "", AT_EMPTY_PATH, false, &st) : ::fstat(fd, &st) == 0)
+        // same mount.
+        bool known = quick ? statusOf(fd, "", AT_EMPTY_PATH, false, &st) : ::fstat(fd, &st) == 0;
+        // A status kept from before a change of the last seconds (this
+        // program's own write through a share whose last bytes reached the
+        // server after the kernel's look) would make the file look changed
+        // at the yes: such a status is asked of the file system once more.
+        // An older file costs no round trip.
+        if (known && quick && changedLately(st))
+            known = statusOf(fd, "", AT_EMPTY_PATH, true, &st);
+        if (known)
             id.note(st);
     } else if (errno != ENOENT && errno != ENOTDIR) {
         // Not held (no descriptor left, no permission to the folder): the
@@ -240,7 +271,8 @@ bool FileIdentity::is(const struct stat& now, const QByteArray& path, bool renam
     return isAsIt(now, path, renamedHere, false);
 }
 
-bool FileIdentity::isAsIt(const struct stat& now, const QByteArray& path, bool renamedHere, bool bytes) const
+bool FileIdentity::isAsIt(const struct stat& now, const QByteArray& path, bool renamedHere, bool bytes,
+                          bool* gone) const
 {
     if (!exists)
         return false;
@@ -259,7 +291,7 @@ bool FileIdentity::isAsIt(const struct stat& now, const QByteArray& path, bool r
     // file read right before it is renamed over can stay hidden for good
     // on a share (see createTarget), so the commit reads none where the
     // status can tell.
-    return (numbered || holds) && unchanged(now, path, numbered, renamedHere, bytes || !numbered);
+    return (numbered || holds) && unchanged(now, path, numbered, renamedHere, bytes || !numbered, gone);
 }
 
 bool FileIdentity::stillAt(const QString& path) const
@@ -268,7 +300,12 @@ bool FileIdentity::stillAt(const QString& path) const
     struct stat now;
     if (!statusOf(AT_FDCWD, name.constData(), 0, true, &now))
         return true; // nothing under the name: nothing of another's is replaced
-    return isAsIt(now, name, false, true);
+    // A share may answer the name with what it kept of a file its server
+    // deleted (sshfs keeps a status for a while), whose bytes are then not
+    // to be had: nothing is under the name either. The commit's own look
+    // right before its rename still decides what is replaced.
+    bool gone = false;
+    return isAsIt(now, name, false, true, &gone) || gone;
 }
 
 bool FileIdentity::sameStatus(const struct stat& now, bool renamedHere) const
@@ -282,7 +319,7 @@ bool FileIdentity::sameStatus(const struct stat& now, bool renamedHere) const
 }
 
 bool FileIdentity::unchanged(const struct stat& now, const QByteArray& path, bool numbered, bool renamedHere,
-                             bool bytes) const
+                             bool bytes, bool* gone) const
 {
     // A program can give its file the agreed size and modification time
     // (cp -p, touch -r, rsync -t); the change time it cannot set: a file
@@ -297,16 +334,12 @@ bool FileIdentity::unchanged(const struct stat& now, const QByteArray& path, boo
     if (!m_sampled || !bytes)
         return numbered;
     QByteArray sample;
-    return sampleOf(path, m_size, &sample) && sample == m_sample;
+    return sampleOf(path, m_size, &sample, gone) && sample == m_sample;
 }
 
-ReplacingFile::ReplacingFile(const QString& target)
-    : ReplacingFile(target, FileIdentity::of(target))
-{
-}
+ReplacingFile::ReplacingFile(const QString& target) : ReplacingFile(target, FileIdentity::of(target)) {}
 
-ReplacingFile::ReplacingFile(const QString& target, const FileIdentity& agreed)
-    : m_agreed(agreed)
+ReplacingFile::ReplacingFile(const QString& target, const FileIdentity& agreed) : m_agreed(agreed)
 {
     // A chain of symbolic links keeps pointing where it did: the file at
     // its end is the one replaced.
@@ -329,8 +362,9 @@ bool ReplacingFile::failed(const QString& why)
 bool ReplacingFile::refuse(Refusal why)
 {
     m_refusal = why;
-    return failed(why == Refusal::Appeared ? says(QT_TRANSLATE_NOOP("KvtFile", "a file appeared under the name meanwhile"))
-                                           : says(QT_TRANSLATE_NOOP("KvtFile", "the file under the name was changed meanwhile")));
+    return failed(why == Refusal::Appeared
+                      ? says(QT_TRANSLATE_NOOP("KvtFile", "a file appeared under the name meanwhile"))
+                      : says(QT_TRANSLATE_NOOP("KvtFile", "the file under the name was changed meanwhile")));
 }
 
 bool ReplacingFile::open()
@@ -360,7 +394,8 @@ bool ReplacingFile::open()
     int error = 0;
     if (m_agreed.exists && ::stat(QFile::encodeName(m_target).constData(), &st) == 0 &&
         !keepMode(m_fd, st.st_mode & 07777, &error))
-        m_warnings << says(QT_TRANSLATE_NOOP("KvtFile", "the permissions of the earlier file could not be kept: %1"))
+        m_warnings << says(QT_TRANSLATE_NOOP("KvtFile",
+                                             "the permissions of the earlier file could not be kept: %1"))
                           .arg(systemError(error));
     return true;
 }
@@ -387,7 +422,8 @@ bool ReplacingFile::openNamed(const QString& folder)
 bool ReplacingFile::write(const char* data, qint64 size)
 {
     if (m_fd < 0)
-        return failed(m_error.isEmpty() ? says(QT_TRANSLATE_NOOP("KvtFile", "the file is not open")) : m_error);
+        return failed(m_error.isEmpty() ? says(QT_TRANSLATE_NOOP("KvtFile", "the file is not open"))
+                                        : m_error);
     // A write cut short (the disk filled up) tells why only when the rest
     // is tried again.
     for (qint64 done = 0; done < size;) {
@@ -406,7 +442,8 @@ bool ReplacingFile::reaches(const QByteArray& name, int fd)
 {
     struct stat byName;
     struct stat byHandle;
-    return ::lstat(name.constData(), &byName) == 0 && ::fstat(fd, &byHandle) == 0 && sameFile(byName, byHandle);
+    return ::lstat(name.constData(), &byName) == 0 && ::fstat(fd, &byHandle) == 0 &&
+           sameFile(byName, byHandle);
 }
 
 bool ReplacingFile::nameOurs(QByteArray* name)
@@ -533,7 +570,9 @@ bool ReplacingFile::replaceTarget()
         struct stat old;
         if (::lstat(ours.constData(), &old) == 0 && m_agreed.is(old, ours, true)) {
             if (::unlink(ours.constData()) != 0)
-                m_warnings << says(QT_TRANSLATE_NOOP("KvtFile", "the earlier file could not be removed and stays as %1: %2"))
+                m_warnings << says(
+                                  QT_TRANSLATE_NOOP(
+                                      "KvtFile", "the earlier file could not be removed and stays as %1: %2"))
                                   .arg(QFile::decodeName(ours), systemError(errno));
             m_name.clear();
             return true;
@@ -541,8 +580,10 @@ bool ReplacingFile::replaceTarget()
         if (::renameat2(AT_FDCWD, ours.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0) {
             // Both stay: theirs under our hidden name, which is kept.
             m_name.clear();
-            return failed(says(QT_TRANSLATE_NOOP("KvtFile", "the file under the name was changed meanwhile; it is kept as %1"))
-                              .arg(QFile::decodeName(ours)));
+            return failed(
+                says(QT_TRANSLATE_NOOP("KvtFile",
+                                       "the file under the name was changed meanwhile; it is kept as %1"))
+                    .arg(QFile::decodeName(ours)));
         }
         return refuse(Refusal::Changed);
     }
@@ -565,7 +606,8 @@ bool ReplacingFile::replaceTarget()
 bool ReplacingFile::commit()
 {
     if (m_fd < 0)
-        return failed(m_error.isEmpty() ? says(QT_TRANSLATE_NOOP("KvtFile", "the file is not open")) : m_error);
+        return failed(m_error.isEmpty() ? says(QT_TRANSLATE_NOOP("KvtFile", "the file is not open"))
+                                        : m_error);
     // A named file is what a file system without unnamed files gets, often
     // one on the network, which may tell of a failed write only when the
     // data leaves: that happens before the file takes the target's place.
