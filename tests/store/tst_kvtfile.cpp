@@ -1101,6 +1101,9 @@ void TestKvtFile::csvSavedWhileAskedStays_data()
     QTest::newRow("saved with the asked size and times, at once") << "copy" << true << asked;
     QTest::newRow("saved with the asked size and times, later") << "copy" << false << asked;
     QTest::newRow("deleted") << "delete" << false << QString();
+    // This program's own conversion right before: what the system kept of
+    // the file from before its last bytes and its rename is no change.
+    QTest::newRow("converted just before") << "converted" << true << QString();
 }
 
 // The conversion asks whether to replace an existing CSV, and while the
@@ -1148,6 +1151,12 @@ void TestKvtFile::csvSavedWhileAskedStays()
         QCOMPARE(f.write(text), qint64(text.size()));
     };
     write(theirs, old);
+    if (meanwhile == QLatin1String("converted")) {
+        KvtFile before;
+        before.setInstrument(instrument(false));
+        QVERIFY(before.open(path));
+        QVERIFY2(before.toCsv(csv), qPrintable(before.errorString()));
+    }
     // The look-up the question comes after, on the conversion's thread.
     FileIdentity agreed = FileIdentity::held(csv);
     QVERIFY(agreed.exists);
@@ -1178,7 +1187,7 @@ void TestKvtFile::csvSavedWhileAskedStays()
             QSKIP(
                 "the share's times cannot tell a file saved with the asked size and times before the sample");
     }
-    if (!meanwhile.isEmpty() && atOnce)
+    if (!meanwhile.isEmpty() && meanwhile != QLatin1String("converted") && atOnce)
         act();
     // What the question's time notes of it, while it shows.
     agreed.takeSample(csv);
