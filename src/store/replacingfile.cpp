@@ -1,13 +1,16 @@
 #include "store/replacingfile.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QPair>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -167,15 +170,29 @@ bool statusOf(int dirfd, const char* path, int flags, bool fresh, struct stat* s
     return true;
 }
 
-// Whether a file's status tells of a change within the last seconds by this
-// machine's clock (or later: a server's clock may run ahead).
-bool changedLately(const struct stat& st)
+// The files this program itself put in place within the last seconds, by
+// device and number, with when. What the system keeps of such a file's
+// status on a share may be from before its last bytes reached the server
+// (sshfs writes on while the call returns), and is then not what the file
+// is: a question about one of them asks the file system itself.
+constexpr qint64 kLatelyMs = 10000;
+QMutex placedLock;
+QHash<QPair<quint64, quint64>, qint64> placedAt;
+
+void notePlaced(const struct stat& st)
 {
-    constexpr qint64 kLatelyNs = 10LL * 1000000000;
-    struct timespec now;
-    if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
-        return true;
-    return nanoseconds(now) - qMax(nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)) < kLatelyNs;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QMutexLocker locked(&placedLock);
+    for (auto it = placedAt.begin(); it != placedAt.end();)
+        it = now - it.value() >= kLatelyMs ? placedAt.erase(it) : std::next(it);
+    placedAt.insert({quint64(st.st_dev), quint64(st.st_ino)}, now);
+}
+
+bool placedLately(const struct stat& st)
+{
+    const QMutexLocker locked(&placedLock);
+    const auto it = placedAt.constFind({quint64(st.st_dev), quint64(st.st_ino)});
+    return it != placedAt.constEnd() && QDateTime::currentMSecsSinceEpoch() - it.value() < kLatelyMs;
 }
 
 // What a name reaches now, the name itself where it is a link.
@@ -219,12 +236,10 @@ FileIdentity FileIdentity::holding(const QString& path, bool quick)
         // status may be older than this program's last write through the
         // same mount.
         bool known = quick ? statusOf(fd, "", AT_EMPTY_PATH, false, &st) : ::fstat(fd, &st) == 0;
-        // A status kept from before a change of the last seconds (this
-        // program's own write through a share whose last bytes reached the
-        // server after the kernel's look) would make the file look changed
-        // at the yes: such a status is asked of the file system once more.
-        // An older file costs no round trip.
-        if (known && quick && changedLately(st))
+        // A file this program put there itself a moment ago would look
+        // changed at the yes (see placedLately): its status is asked of the
+        // file system once more. Any other file costs no round trip.
+        if (known && quick && placedLately(st))
             known = statusOf(fd, "", AT_EMPTY_PATH, true, &st);
         if (known)
             id.note(st);
@@ -628,6 +643,10 @@ bool ReplacingFile::commit()
     // close that fails now (a network file system telling of a write it
     // could not make) cannot undo that: the file is in place, and is said to
     // be so, with the failure.
+    // Its number is what the system holds already: no round trip.
+    struct stat mine;
+    if (statusOf(m_fd, "", AT_EMPTY_PATH, false, &mine))
+        notePlaced(mine);
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0 && errno != EINTR)
