@@ -1,7 +1,11 @@
 #include "store/replacingfile.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QPair>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -80,7 +84,8 @@ bool keepMode(int fd, mode_t mode, int* error)
         return true;
     *error = errno;
     struct stat now;
-    return *error == ENOSYS || *error == EOPNOTSUPP || (::fstat(fd, &now) == 0 && (now.st_mode & 07777) == mode);
+    return *error == ENOSYS || *error == EOPNOTSUPP ||
+           (::fstat(fd, &now) == 0 && (now.st_mode & 07777) == mode);
 }
 
 QByteArray selfLink(int fd)
@@ -107,12 +112,19 @@ qint64 nanoseconds(const struct timespec& t)
 }
 
 // Up to kSampleBytes of the start and of the end of the file `path` names
-// when `size` bytes long; false where it cannot be read.
-bool sampleOf(const QByteArray& path, qint64 size, QByteArray* out)
+// when `size` bytes long; false where it cannot be read, with `*gone` set
+// where that is because no file has the name any more.
+bool sampleOf(const QByteArray& path, qint64 size, QByteArray* out, bool* gone = nullptr)
 {
+    const auto noted = [gone] {
+        if (gone)
+            *gone = errno == ENOENT || errno == ESTALE;
+    };
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    if (fd < 0) {
+        noted();
         return false;
+    }
     out->clear();
     bool ok = true;
     for (const qint64 at : {qint64(0), qMax<qint64>(0, size - kSampleBytes)}) {
@@ -121,8 +133,11 @@ bool sampleOf(const QByteArray& path, qint64 size, QByteArray* out)
             const ssize_t n = ::pread(fd, piece.data() + done, size_t(piece.size() - done), off_t(at + done));
             if (n > 0)
                 done += n;
-            else if (n == 0 || errno != EINTR)
+            else if (n == 0 || errno != EINTR) {
                 ok = false;
+                if (n < 0)
+                    noted();
+            }
         }
         *out += piece;
     }
@@ -153,6 +168,31 @@ bool statusOf(int dirfd, const char* path, int flags, bool fresh, struct stat* s
     st->st_mtim = {time_t(x.stx_mtime.tv_sec), long(x.stx_mtime.tv_nsec)};
     st->st_ctim = {time_t(x.stx_ctime.tv_sec), long(x.stx_ctime.tv_nsec)};
     return true;
+}
+
+// The files this program itself put in place within the last seconds, by
+// device and number, with when. What the system keeps of such a file's
+// status on a share may be from before its last bytes reached the server
+// (sshfs writes on while the call returns), and is then not what the file
+// is: a question about one of them asks the file system itself.
+constexpr qint64 kLatelyMs = 10000;
+QMutex placedLock;
+QHash<QPair<quint64, quint64>, qint64> placedAt;
+
+void notePlaced(const struct stat& st)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QMutexLocker locked(&placedLock);
+    for (auto it = placedAt.begin(); it != placedAt.end();)
+        it = now - it.value() >= kLatelyMs ? placedAt.erase(it) : std::next(it);
+    placedAt.insert({quint64(st.st_dev), quint64(st.st_ino)}, now);
+}
+
+bool placedLately(const struct stat& st)
+{
+    const QMutexLocker locked(&placedLock);
+    const auto it = placedAt.constFind({quint64(st.st_dev), quint64(st.st_ino)});
+    return it != placedAt.constEnd() && QDateTime::currentMSecsSinceEpoch() - it.value() < kLatelyMs;
 }
 
 // What a name reaches now, the name itself where it is a link.
@@ -194,8 +234,14 @@ FileIdentity FileIdentity::holding(const QString& path, bool quick)
         // Quick: what the look-up brought, without another round trip to a
         // share that keeps no status; where the name was known already, that
         // status may be older than this program's last write through the
-        // same mount (and the file is then taken for changed).
-        if (quick ? statusOf(fd, "", AT_EMPTY_PATH, false, &st) : ::fstat(fd, &st) == 0)
+        // same mount.
+        bool known = quick ? statusOf(fd, "", AT_EMPTY_PATH, false, &st) : ::fstat(fd, &st) == 0;
+        // A file this program put there itself a moment ago would look
+        // changed at the yes (see placedLately): its status is asked of the
+        // file system once more. Any other file costs no round trip.
+        if (known && quick && placedLately(st))
+            known = statusOf(fd, "", AT_EMPTY_PATH, true, &st);
+        if (known)
             id.note(st);
     } else if (errno != ENOENT && errno != ENOTDIR) {
         // Not held (no descriptor left, no permission to the folder): the
@@ -240,7 +286,8 @@ bool FileIdentity::is(const struct stat& now, const QByteArray& path, bool renam
     return isAsIt(now, path, renamedHere, false);
 }
 
-bool FileIdentity::isAsIt(const struct stat& now, const QByteArray& path, bool renamedHere, bool bytes) const
+bool FileIdentity::isAsIt(const struct stat& now, const QByteArray& path, bool renamedHere, bool bytes,
+                          bool* gone) const
 {
     if (!exists)
         return false;
@@ -259,7 +306,7 @@ bool FileIdentity::isAsIt(const struct stat& now, const QByteArray& path, bool r
     // file read right before it is renamed over can stay hidden for good
     // on a share (see createTarget), so the commit reads none where the
     // status can tell.
-    return (numbered || holds) && unchanged(now, path, numbered, renamedHere, bytes || !numbered);
+    return (numbered || holds) && unchanged(now, path, numbered, renamedHere, bytes || !numbered, gone);
 }
 
 bool FileIdentity::stillAt(const QString& path) const
@@ -268,7 +315,12 @@ bool FileIdentity::stillAt(const QString& path) const
     struct stat now;
     if (!statusOf(AT_FDCWD, name.constData(), 0, true, &now))
         return true; // nothing under the name: nothing of another's is replaced
-    return isAsIt(now, name, false, true);
+    // A share may answer the name with what it kept of a file its server
+    // deleted (sshfs keeps a status for a while), whose bytes are then not
+    // to be had: nothing is under the name either. The commit's own look
+    // right before its rename still decides what is replaced.
+    bool gone = false;
+    return isAsIt(now, name, false, true, &gone) || gone;
 }
 
 bool FileIdentity::sameStatus(const struct stat& now, bool renamedHere) const
@@ -282,7 +334,7 @@ bool FileIdentity::sameStatus(const struct stat& now, bool renamedHere) const
 }
 
 bool FileIdentity::unchanged(const struct stat& now, const QByteArray& path, bool numbered, bool renamedHere,
-                             bool bytes) const
+                             bool bytes, bool* gone) const
 {
     // A program can give its file the agreed size and modification time
     // (cp -p, touch -r, rsync -t); the change time it cannot set: a file
@@ -297,16 +349,12 @@ bool FileIdentity::unchanged(const struct stat& now, const QByteArray& path, boo
     if (!m_sampled || !bytes)
         return numbered;
     QByteArray sample;
-    return sampleOf(path, m_size, &sample) && sample == m_sample;
+    return sampleOf(path, m_size, &sample, gone) && sample == m_sample;
 }
 
-ReplacingFile::ReplacingFile(const QString& target)
-    : ReplacingFile(target, FileIdentity::of(target))
-{
-}
+ReplacingFile::ReplacingFile(const QString& target) : ReplacingFile(target, FileIdentity::of(target)) {}
 
-ReplacingFile::ReplacingFile(const QString& target, const FileIdentity& agreed)
-    : m_agreed(agreed)
+ReplacingFile::ReplacingFile(const QString& target, const FileIdentity& agreed) : m_agreed(agreed)
 {
     // A chain of symbolic links keeps pointing where it did: the file at
     // its end is the one replaced.
@@ -329,8 +377,9 @@ bool ReplacingFile::failed(const QString& why)
 bool ReplacingFile::refuse(Refusal why)
 {
     m_refusal = why;
-    return failed(why == Refusal::Appeared ? says(QT_TRANSLATE_NOOP("KvtFile", "a file appeared under the name meanwhile"))
-                                           : says(QT_TRANSLATE_NOOP("KvtFile", "the file under the name was changed meanwhile")));
+    return failed(why == Refusal::Appeared
+                      ? says(QT_TRANSLATE_NOOP("KvtFile", "a file appeared under the name meanwhile"))
+                      : says(QT_TRANSLATE_NOOP("KvtFile", "the file under the name was changed meanwhile")));
 }
 
 bool ReplacingFile::open()
@@ -360,7 +409,8 @@ bool ReplacingFile::open()
     int error = 0;
     if (m_agreed.exists && ::stat(QFile::encodeName(m_target).constData(), &st) == 0 &&
         !keepMode(m_fd, st.st_mode & 07777, &error))
-        m_warnings << says(QT_TRANSLATE_NOOP("KvtFile", "the permissions of the earlier file could not be kept: %1"))
+        m_warnings << says(QT_TRANSLATE_NOOP("KvtFile",
+                                             "the permissions of the earlier file could not be kept: %1"))
                           .arg(systemError(error));
     return true;
 }
@@ -387,7 +437,8 @@ bool ReplacingFile::openNamed(const QString& folder)
 bool ReplacingFile::write(const char* data, qint64 size)
 {
     if (m_fd < 0)
-        return failed(m_error.isEmpty() ? says(QT_TRANSLATE_NOOP("KvtFile", "the file is not open")) : m_error);
+        return failed(m_error.isEmpty() ? says(QT_TRANSLATE_NOOP("KvtFile", "the file is not open"))
+                                        : m_error);
     // A write cut short (the disk filled up) tells why only when the rest
     // is tried again.
     for (qint64 done = 0; done < size;) {
@@ -406,7 +457,8 @@ bool ReplacingFile::reaches(const QByteArray& name, int fd)
 {
     struct stat byName;
     struct stat byHandle;
-    return ::lstat(name.constData(), &byName) == 0 && ::fstat(fd, &byHandle) == 0 && sameFile(byName, byHandle);
+    return ::lstat(name.constData(), &byName) == 0 && ::fstat(fd, &byHandle) == 0 &&
+           sameFile(byName, byHandle);
 }
 
 bool ReplacingFile::nameOurs(QByteArray* name)
@@ -533,7 +585,9 @@ bool ReplacingFile::replaceTarget()
         struct stat old;
         if (::lstat(ours.constData(), &old) == 0 && m_agreed.is(old, ours, true)) {
             if (::unlink(ours.constData()) != 0)
-                m_warnings << says(QT_TRANSLATE_NOOP("KvtFile", "the earlier file could not be removed and stays as %1: %2"))
+                m_warnings << says(
+                                  QT_TRANSLATE_NOOP(
+                                      "KvtFile", "the earlier file could not be removed and stays as %1: %2"))
                                   .arg(QFile::decodeName(ours), systemError(errno));
             m_name.clear();
             return true;
@@ -541,8 +595,10 @@ bool ReplacingFile::replaceTarget()
         if (::renameat2(AT_FDCWD, ours.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0) {
             // Both stay: theirs under our hidden name, which is kept.
             m_name.clear();
-            return failed(says(QT_TRANSLATE_NOOP("KvtFile", "the file under the name was changed meanwhile; it is kept as %1"))
-                              .arg(QFile::decodeName(ours)));
+            return failed(
+                says(QT_TRANSLATE_NOOP("KvtFile",
+                                       "the file under the name was changed meanwhile; it is kept as %1"))
+                    .arg(QFile::decodeName(ours)));
         }
         return refuse(Refusal::Changed);
     }
@@ -565,7 +621,8 @@ bool ReplacingFile::replaceTarget()
 bool ReplacingFile::commit()
 {
     if (m_fd < 0)
-        return failed(m_error.isEmpty() ? says(QT_TRANSLATE_NOOP("KvtFile", "the file is not open")) : m_error);
+        return failed(m_error.isEmpty() ? says(QT_TRANSLATE_NOOP("KvtFile", "the file is not open"))
+                                        : m_error);
     // A named file is what a file system without unnamed files gets, often
     // one on the network, which may tell of a failed write only when the
     // data leaves: that happens before the file takes the target's place.
@@ -586,6 +643,10 @@ bool ReplacingFile::commit()
     // close that fails now (a network file system telling of a write it
     // could not make) cannot undo that: the file is in place, and is said to
     // be so, with the failure.
+    // Its number is what the system holds already: no round trip.
+    struct stat mine;
+    if (statusOf(m_fd, "", AT_EMPTY_PATH, false, &mine))
+        notePlaced(mine);
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0 && errno != EINTR)

@@ -43,9 +43,12 @@ private:
     static FileIdentity holding(const QString& path, bool quick);
     void note(const struct stat& st);
     bool sameStatus(const struct stat& now, bool renamedHere) const;
-    bool isAsIt(const struct stat& now, const QByteArray& path, bool renamedHere, bool bytes) const;
+    // `gone`: set when the bytes could not be read because no file has the
+    // name any more.
+    bool isAsIt(const struct stat& now, const QByteArray& path, bool renamedHere, bool bytes,
+                bool* gone = nullptr) const;
     bool unchanged(const struct stat& now, const QByteArray& path, bool numbered, bool renamedHere,
-                   bool bytes) const;
+                   bool bytes, bool* gone) const;
 
     std::shared_ptr<const int> m_held; // the descriptor that holds it
     // What the file was when noted: its size, modification and change
@@ -89,7 +92,11 @@ public:
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-    enum class Temporary { Unnamed, Named };
+    enum class Temporary
+    {
+        Unnamed,
+        Named
+    };
     // How the text is held until the commit: Unnamed falls back to Named
     // where the file system has no unnamed files. Set before open().
     void setTemporary(Temporary kind) { m_kind = kind; }
@@ -117,7 +124,12 @@ public:
     QStringList warnings() const { return m_warnings; }
 
     // Why a commit refused to replace what holds the target's name now.
-    enum class Refusal { None, Appeared, Changed };
+    enum class Refusal
+    {
+        None,
+        Appeared,
+        Changed
+    };
     Refusal refusal() const { return m_refusal; }
 
 private:

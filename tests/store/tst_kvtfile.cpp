@@ -28,12 +28,12 @@
 #include <atomic>
 #include <thread>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <cerrno>
 #include <unistd.h>
 
 namespace {
@@ -46,7 +46,8 @@ QStringList filesOnceReleased(const QString& folder)
 {
     const auto files = [&] { return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System); };
     const bool released = QTest::qWaitFor(
-        [&] { return files().filter(QRegularExpression(QStringLiteral("^\\.fuse_hidden"))).isEmpty(); }, 60000);
+        [&] { return files().filter(QRegularExpression(QStringLiteral("^\\.fuse_hidden"))).isEmpty(); },
+        60000);
     Q_UNUSED(released) // what stays shows in the names
     return files();
 }
@@ -222,8 +223,8 @@ void TestKvtFile::formatMatchesQtText()
         {
             double below, scale;
             const char* exp;
-        } t[] = {{1e-9, 1e12, "E-12"}, {1e-6, 1e9, "E-09"}, {0.001, 1e6, "E-06"}, {1, 1000, "E-03"},
-                 {1000, 1, "E+00"},    {1e6, 0.001, "E+03"}, {1e9, 1e-6, "E+06"}, {1e12, 1e-9, "E+09"}};
+        } t[] = {{1e-9, 1e12, "E-12"}, {1e-6, 1e9, "E-09"},  {0.001, 1e6, "E-06"}, {1, 1000, "E-03"},
+                 {1000, 1, "E+00"},    {1e6, 0.001, "E+03"}, {1e9, 1e-6, "E+06"},  {1e12, 1e-9, "E+09"}};
         const QString sign = v < 0 ? QStringLiteral("-") : QString();
         if (m < 1e-12)
             return sign + QStringLiteral("0.0000E+00");
@@ -239,7 +240,8 @@ void TestKvtFile::formatMatchesQtText()
         x ^= x << 17;
         // Magnitudes from 1e-14 to 1e11, and exact ties such as 0.00005 steps.
         const double mant = double(x % 10000000) / 10000.0;
-        const double v = (i % 3 == 0 ? mant / 2 : mant) * std::pow(10.0, int(x >> 40) % 25 - 14) * (x & 1 ? -1 : 1);
+        const double v =
+            (i % 3 == 0 ? mant / 2 : mant) * std::pow(10.0, int(x >> 40) % 25 - 14) * (x & 1 ? -1 : 1);
         if (v < -99999990000.0 || v > 999999990000.0)
             continue;
         QCOMPARE(reader.formatNumber(v, 0), reference(v));
@@ -437,7 +439,8 @@ void TestKvtFile::masking_data()
     QTest::newRow("lambda below -2") << 3 << -2.01f << 10.0f << 1.0f << true;
     QTest::newRow("lambda nan") << 3 << nan << 10.0f << 1.0f << true;
     QTest::newRow("urms below threshold") << 3 << 0.9f << 0.44f << 1.0f << true;
-    QTest::newRow("urms at threshold kept") << 3 << 0.9f << float(double(150.0f) * 0.001 * 3) << 1.0f << false;
+    QTest::newRow("urms at threshold kept")
+        << 3 << 0.9f << float(double(150.0f) * 0.001 * 3) << 1.0f << false;
     QTest::newRow("irms below threshold") << 3 << 0.9f << 10.0f << 0.01f << true;
     QTest::newRow("nan urms alone kept") << 3 << 0.9f << nan << 1.0f << false;
     QTest::newRow("crest 0: small values kept") << 0 << 0.9f << 0.0001f << 0.0f << false;
@@ -492,12 +495,12 @@ void TestKvtFile::itemValues()
     QCOMPARE(reader.itemValue(r, 2, 29, 3), SimKvt::harmonicValue(1, 2, 3, 2));  // U(3)
     QCOMPARE(reader.itemValue(r, 0, 33, 4), SimKvt::harmonicValue(1, 0, 4, 15)); // Q(4)
     QCOMPARE(reader.itemValue(r, 0, 40, 2), SimKvt::harmonicValue(1, 0, 2, 19)); // Phdf(2)
-    QCOMPARE(reader.itemValue(r, 1, 41, 7), 4.25f);                               // Uthd
-    QCOMPARE(reader.itemValue(r, 3, 42, 0), 10.5f);                               // Σ Ithd
-    QCOMPARE(reader.itemValue(r, 0, 43, 0), 0.01f + 1.0f);                        // ∆U1: float 0
-    QCOMPARE(reader.itemValue(r, 2, 50, 0), 0.17f + 1.0f);                        // ∆Urms∑: float 16
-    QCOMPARE(reader.itemValue(r, 0, 55, 0), 0.04f + 1.0f);                        // ∆I: float 3
-    QCOMPARE(reader.itemValue(r, 0, 59, 0), 0.20f + 1.0f);                        // ∆P∑: float 19
+    QCOMPARE(reader.itemValue(r, 1, 41, 7), 4.25f);                              // Uthd
+    QCOMPARE(reader.itemValue(r, 3, 42, 0), 10.5f);                              // Σ Ithd
+    QCOMPARE(reader.itemValue(r, 0, 43, 0), 0.01f + 1.0f);                       // ∆U1: float 0
+    QCOMPARE(reader.itemValue(r, 2, 50, 0), 0.17f + 1.0f);                       // ∆Urms∑: float 16
+    QCOMPARE(reader.itemValue(r, 0, 55, 0), 0.04f + 1.0f);                       // ∆I: float 3
+    QCOMPARE(reader.itemValue(r, 0, 59, 0), 0.20f + 1.0f);                       // ∆P∑: float 19
     QVERIFY(std::isnan(reader.itemValue(r, 0, 60, 0)));
     QVERIFY(std::isnan(reader.itemValue(r, 0, 29, 102))); // outside the rows
     QCOMPARE(r->waveCount(0), 8);
@@ -560,9 +563,13 @@ void TestKvtFile::columnLayoutGolden()
     shape.waves = true;
     shape.waveCount = 3;
     SimKvt kvt(shape);
-    Settings::setValue(QStringLiteral("Element0/Store/BaiscMask"), QString::number((1ULL << 0) | (1ULL << 7) | (1ULL << 21) | (1ULL << 28) | (1ULL << 34)));
-    Settings::setValue(QStringLiteral("Element1/Store/BaiscMask"), QString::number((1ULL << 29) | (1ULL << 36) | (1ULL << 41)));
-    Settings::setValue(QStringLiteral("Element3/Store/BaiscMask"), QString::number((1ULL << 14) | (1ULL << 43) | (1ULL << 54)));
+    Settings::setValue(
+        QStringLiteral("Element0/Store/BaiscMask"),
+        QString::number((1ULL << 0) | (1ULL << 7) | (1ULL << 21) | (1ULL << 28) | (1ULL << 34)));
+    Settings::setValue(QStringLiteral("Element1/Store/BaiscMask"),
+                       QString::number((1ULL << 29) | (1ULL << 36) | (1ULL << 41)));
+    Settings::setValue(QStringLiteral("Element3/Store/BaiscMask"),
+                       QString::number((1ULL << 14) | (1ULL << 43) | (1ULL << 54)));
     Settings::setValue(QStringLiteral("Element0/Store/WaveMask"), 1);
     KvtFile reader;
     reader.setParallelism(threads, perBatch);
@@ -594,8 +601,10 @@ void TestKvtFile::columnNames_data()
     QTest::newRow("phiU N=5") << 0 << QList<int>{36} << 5 << 0 << "φU(2)-1[°],φU(3)-1[°],";
     QTest::newRow("Uhdf no total") << 0 << QList<int>{38} << 4 << 0 << "Uhdf(DC)-1,Uhdf(1)-1,Uhdf(2)-1,";
     QTest::newRow("thd") << 3 << QList<int>{41, 42} << 4 << 0 << "Uthd-∑[%],Ithd-∑[%],";
-    QTest::newRow("voltage wave") << 0 << QList<int>{} << 5 << 1 << "1:UMax-1,1:UMax-2,1:UMax-3,1:UMin-1,1:UMin-2,1:UMin-3,";
-    QTest::newRow("current wave") << 1 << QList<int>{} << 5 << 2 << "2:IMax-1,2:IMax-2,2:IMax-3,2:IMin-1,2:IMin-2,2:IMin-3,";
+    QTest::newRow("voltage wave") << 0 << QList<int>{} << 5 << 1
+                                  << "1:UMax-1,1:UMax-2,1:UMax-3,1:UMin-1,1:UMin-2,1:UMin-3,";
+    QTest::newRow("current wave") << 1 << QList<int>{} << 5 << 2
+                                  << "2:IMax-1,2:IMax-2,2:IMax-3,2:IMin-1,2:IMin-2,2:IMin-3,";
 }
 
 void TestKvtFile::columnNames()
@@ -651,12 +660,15 @@ void TestKvtFile::fileWithoutWavesWhileMirroring()
     const QStringList waved =
         convert(reader, save(SimKvt(withWaves), QStringLiteral("w.kvt")), &ok).split(QLatin1Char('\n'));
     QVERIFY(ok);
-    const int names = waved.indexOf(QStringLiteral("Store No.,Date,Time,Urms-1[V],1:UMax-1,1:UMax-2,1:UMin-1,1:UMin-2,"
-                                                   "∆U1,∆I,"));
+    const int names =
+        waved.indexOf(QStringLiteral("Store No.,Date,Time,Urms-1[V],1:UMax-1,1:UMax-2,1:UMin-1,1:UMin-2,"
+                                     "∆U1,∆I,"));
     QVERIFY(names > 0);
-    QVERIFY2(waved.at(names + 1).endsWith(QStringLiteral(",10.0000E-03,40.0000E-03,")), qPrintable(waved.at(names + 1)));
+    QVERIFY2(waved.at(names + 1).endsWith(QStringLiteral(",10.0000E-03,40.0000E-03,")),
+             qPrintable(waved.at(names + 1)));
     reader.setInstrument(instrument(true));
-    const QStringList lines = convert(reader, save(SimKvt(plain), QStringLiteral("p.kvt")), &ok).split(QLatin1Char('\n'));
+    const QStringList lines =
+        convert(reader, save(SimKvt(plain), QStringLiteral("p.kvt")), &ok).split(QLatin1Char('\n'));
     QVERIFY(ok);
     const int at = lines.indexOf(QStringLiteral("Store No.,Date,Time,Urms-1[V],∆U1,∆I,"));
     QVERIFY(at > 0);
@@ -756,12 +768,14 @@ void TestKvtFile::blockLayoutShape()
     if (harmonics && rows > 102)
         QCOMPARE(csv.count(QStringLiteral("has no valid harmonic data")), 3 * basicRows);
     if (sigma)
-        QVERIFY(csv.contains(QStringLiteral("------,------,------,------,------,------,------,------,------,------,")));
+        QVERIFY(csv.contains(
+            QStringLiteral("------,------,------,------,------,------,------,------,------,------,")));
     if (rows == 2 && harmonics)
         QVERIFY(csv.contains(QStringLiteral("Order,DC,Total\n")));
     // Each row of a harmonic table has a cell for each of the block's rows
     // and no more.
-    const QRegularExpression tableRow(QStringLiteral("^[A-Za-z]+\\(\\*\\)(\\[[^]]*\\])?\\((1|2|3|Σ)\\)(,.*)$"));
+    const QRegularExpression tableRow(
+        QStringLiteral("^[A-Za-z]+\\(\\*\\)(\\[[^]]*\\])?\\((1|2|3|Σ)\\)(,.*)$"));
     int checkedRows = 0;
     for (const QString& line : csv.split(QLatin1Char('\n'))) {
         const QRegularExpressionMatch m = tableRow.match(line);
@@ -791,16 +805,40 @@ void TestKvtFile::settingsHeaderTexts()
     bool ok = false;
     const QString csv = convert(reader, save(kvt), &ok);
     QVERIFY(ok);
-    const QStringList expected = {
-        "Model,ZUBDulmeth-3", "Version,V1.02.003", "Date,2026-01-01", "Time,00:00:00", "", "<Settings>",
-        "Element,E1,E2,E3,", "Wiring,3P4W,3P4W,3P4W,", "Module,1000V/5A/1000V,1000V/5A/1000V,1000V/5A/1000V,",
-        "Voltage Range,150V(Auto),1.5V,0V,", "Current Range,5A,2.5A(Auto),0V(E),",
-        "Sensor Ratio,OFF,OFF,100.0000,", "Scaling,OFF,ON,OFF,", "Vt Ratio,1,1,1,", "Ct Ratio,2.5,2.5,2.5,",
-        "SF Ratio,1,1,1,", "Sync Source,Volt,Curr,Volt,", "Line Filter,OFF,ON,OFF,", "Freq Filter,ON,OFF,OFF,",
-        "Average,ON Liner:8,ON Liner:8,ON Liner:8,", "Mode,RMS,RMS,RMS,", "Math,EFFI,EFFI,EFFI,",
-        "Update Rate,500ms,500ms,500ms,", "Integ Mode,Normal,Normal,Normal,", "Resolution,5,5,5,",
-        "Crest Factor,6A,6A,6A,", "Zero,ON,ON,ON,", "", "<Harmonics Settings>", "Element,E1,E2,E3,",
-        "Harm Order,50,50,50,", "Harm THD,CSA,IEC,CSA,", "Harm Display,ON,ON,ON,", ""};
+    const QStringList expected = {"Model,ZUBDulmeth-3",
+                                  "Version,V1.02.003",
+                                  "Date,2026-01-01",
+                                  "Time,00:00:00",
+                                  "",
+                                  "<Settings>",
+                                  "Element,E1,E2,E3,",
+                                  "Wiring,3P4W,3P4W,3P4W,",
+                                  "Module,1000V/5A/1000V,1000V/5A/1000V,1000V/5A/1000V,",
+                                  "Voltage Range,150V(Auto),1.5V,0V,",
+                                  "Current Range,5A,2.5A(Auto),0V(E),",
+                                  "Sensor Ratio,OFF,OFF,100.0000,",
+                                  "Scaling,OFF,ON,OFF,",
+                                  "Vt Ratio,1,1,1,",
+                                  "Ct Ratio,2.5,2.5,2.5,",
+                                  "SF Ratio,1,1,1,",
+                                  "Sync Source,Volt,Curr,Volt,",
+                                  "Line Filter,OFF,ON,OFF,",
+                                  "Freq Filter,ON,OFF,OFF,",
+                                  "Average,ON Liner:8,ON Liner:8,ON Liner:8,",
+                                  "Mode,RMS,RMS,RMS,",
+                                  "Math,EFFI,EFFI,EFFI,",
+                                  "Update Rate,500ms,500ms,500ms,",
+                                  "Integ Mode,Normal,Normal,Normal,",
+                                  "Resolution,5,5,5,",
+                                  "Crest Factor,6A,6A,6A,",
+                                  "Zero,ON,ON,ON,",
+                                  "",
+                                  "<Harmonics Settings>",
+                                  "Element,E1,E2,E3,",
+                                  "Harm Order,50,50,50,",
+                                  "Harm THD,CSA,IEC,CSA,",
+                                  "Harm Display,ON,ON,ON,",
+                                  ""};
     const QStringList lines = csv.split(QLatin1Char('\n'));
     QCOMPARE(lines.mid(0, expected.size()), expected);
 }
@@ -835,11 +873,20 @@ void TestKvtFile::onlyRegularFiles_data()
     QTest::addColumn<QString>("input");  // what the KVT file given is
     QTest::addColumn<QString>("target"); // what the CSV's name already is
     QTest::addColumn<QString>("why");
-    QTest::newRow("fifo as input") << "fifo" << "none" << "not a regular file";
-    QTest::newRow("fifo as target") << "file" << "fifo" << "not a regular file";
-    QTest::newRow("device as target") << "file" << "device" << "not a regular file";
-    QTest::newRow("link to the input as target") << "file" << "link to input" << "the file being converted";
-    QTest::newRow("other name of the input as target") << "file" << "hard link to input"
+    QTest::newRow("fifo as input") << "fifo"
+                                   << "none"
+                                   << "not a regular file";
+    QTest::newRow("fifo as target") << "file"
+                                    << "fifo"
+                                    << "not a regular file";
+    QTest::newRow("device as target") << "file"
+                                      << "device"
+                                      << "not a regular file";
+    QTest::newRow("link to the input as target") << "file"
+                                                 << "link to input"
+                                                 << "the file being converted";
+    QTest::newRow("other name of the input as target") << "file"
+                                                       << "hard link to input"
                                                        << "the file being converted";
 }
 
@@ -913,7 +960,10 @@ void TestKvtFile::onlyRegularFiles()
         QVERIFY(in.open(QIODevice::ReadOnly));
         QVERIFY(in.readAll() == kvtBytes);
     }
-    QVERIFY(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files | QDir::System).filter(QStringLiteral(".in.csv.")).isEmpty());
+    QVERIFY(QDir(dir.path())
+                .entryList(QDir::Hidden | QDir::Files | QDir::System)
+                .filter(QStringLiteral(".in.csv."))
+                .isEmpty());
 }
 
 void TestKvtFile::progressAndEmptyFile()
@@ -1006,17 +1056,20 @@ void TestKvtFile::csvOfAnotherProgramStays()
     bool converting = false;
     // The recording's context: gone before what it records into.
     QObject recording;
-    connect(&reader, &KvtFile::progressChanged, &recording, [&](int) {
-        if (!converting)
-            return;
-        converting = false;
-        if (meanwhile == QLatin1String("replace")) {
-            put(csv + QStringLiteral(".tmp"), "theirs\n");
-            QCOMPARE(std::rename(qPrintable(csv + QStringLiteral(".tmp")), qPrintable(csv)), 0);
-        } else {
-            put(csv, "theirs\n");
-        }
-    }, Qt::DirectConnection);
+    connect(
+        &reader, &KvtFile::progressChanged, &recording,
+        [&](int) {
+            if (!converting)
+                return;
+            converting = false;
+            if (meanwhile == QLatin1String("replace")) {
+                put(csv + QStringLiteral(".tmp"), "theirs\n");
+                QCOMPARE(std::rename(qPrintable(csv + QStringLiteral(".tmp")), qPrintable(csv)), 0);
+            } else {
+                put(csv, "theirs\n");
+            }
+        },
+        Qt::DirectConnection);
     QVERIFY(reader.open(path));
     converting = true;
     const bool ok = reader.toCsv(csv);
@@ -1029,7 +1082,8 @@ void TestKvtFile::csvOfAnotherProgramStays()
         QVERIFY(content.startsWith("Model,"));
     } else {
         QCOMPARE(content, QByteArray("theirs\n"));
-        QVERIFY2(reader.errorString().startsWith(csv + QLatin1Char(' ') + error), qPrintable(reader.errorString()));
+        QVERIFY2(reader.errorString().startsWith(csv + QLatin1Char(' ') + error),
+                 qPrintable(reader.errorString()));
     }
     QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*DATA*")}, QDir::Files | QDir::Hidden),
              (QStringList{"DATA.csv", "DATA.kvt"}));
@@ -1047,6 +1101,9 @@ void TestKvtFile::csvSavedWhileAskedStays_data()
     QTest::newRow("saved with the asked size and times, at once") << "copy" << true << asked;
     QTest::newRow("saved with the asked size and times, later") << "copy" << false << asked;
     QTest::newRow("deleted") << "delete" << false << QString();
+    // This program's own conversion right before: what the system kept of
+    // the file from before its last bytes and its rename is no change.
+    QTest::newRow("converted just before") << "converted" << true << QString();
 }
 
 // The conversion asks whether to replace an existing CSV, and while the
@@ -1083,14 +1140,23 @@ void TestKvtFile::csvSavedWhileAskedStays()
     QByteArray old = "Store No.,Date,Time,Urms\n";
     for (int k = 0; old.size() < 12 * 1024; ++k)
         old += QByteArray::number(k).rightJustified(6, '0') + ",2026/12/17,16:00:00 000,1.2345\n";
+    // Another value in its first lines, which the yes reads: where a share
+    // shows whole seconds and no change time of its own (sshfs), only the
+    // bytes tell this file from the one asked about.
     QByteArray saved = old;
-    saved.replace(saved.indexOf("1.2345", saved.size() / 2), 6, "9.9999");
+    saved.replace(saved.indexOf("1.2345"), 6, "9.9999");
     const auto write = [](const QString& to, const QByteArray& text) {
         QFile f(to);
         QVERIFY(f.open(QIODevice::WriteOnly));
         QCOMPARE(f.write(text), qint64(text.size()));
     };
     write(theirs, old);
+    if (meanwhile == QLatin1String("converted")) {
+        KvtFile before;
+        before.setInstrument(instrument(false));
+        QVERIFY(before.open(path));
+        QVERIFY2(before.toCsv(csv), qPrintable(before.errorString()));
+    }
     // The look-up the question comes after, on the conversion's thread.
     FileIdentity agreed = FileIdentity::held(csv);
     QVERIFY(agreed.exists);
@@ -1110,7 +1176,18 @@ void TestKvtFile::csvSavedWhileAskedStays()
         }
         QCOMPARE(std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(theirs).constData()), 0);
     };
-    if (!meanwhile.isEmpty() && atOnce)
+    if (meanwhile == QLatin1String("copy") && atOnce) {
+        // A share that shows whole seconds and no change time of its own
+        // (sshfs) cannot tell a file with the asked size and modification
+        // second put there before its bytes were sampled: a limit, not
+        // checked there.
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(csv).constData(), &st), 0);
+        if (st.st_ctim.tv_sec == st.st_mtim.tv_sec && st.st_ctim.tv_nsec == 0 && st.st_mtim.tv_nsec == 0)
+            QSKIP(
+                "the share's times cannot tell a file saved with the asked size and times before the sample");
+    }
+    if (!meanwhile.isEmpty() && meanwhile != QLatin1String("converted") && atOnce)
         act();
     // What the question's time notes of it, while it shows.
     agreed.takeSample(csv);
@@ -1201,7 +1278,8 @@ void TestKvtFile::stopsMidFile_data()
     for (int threads : {1, 4}) {
         QTest::addRow("disk full, %d threads", threads) << "disk full" << threads << "cannot be written";
         QTest::addRow("cancelled, %d threads", threads) << "cancel" << threads << "cancelled";
-        QTest::addRow("file cut after opening, %d threads", threads) << "cut" << threads << "record 61 is incomplete";
+        QTest::addRow("file cut after opening, %d threads", threads)
+            << "cut" << threads << "record 61 is incomplete";
     }
 }
 
@@ -1297,11 +1375,13 @@ void TestKvtFile::batchIntoANewFolderLeavesOnlyItsCsvs()
     const QStringList csvs = {"a.csv", "b.csv", "c.csv"};
     for (int round = 0; round < 2; ++round) {
         for (const QString& name : csvs) {
-            const QString kvt = dir.filePath(QString(name).replace(QStringLiteral(".csv"), QStringLiteral(".kvt")));
+            const QString kvt =
+                dir.filePath(QString(name).replace(QStringLiteral(".csv"), QStringLiteral(".kvt")));
             QVERIFY(SimKvt(shape).save(kvt));
             KvtFile reader;
             reader.setInstrument(instrument(false));
-            QVERIFY2(reader.open(kvt) && reader.toCsv(folder + QLatin1Char('/') + name), qPrintable(reader.errorString()));
+            QVERIFY2(reader.open(kvt) && reader.toCsv(folder + QLatin1Char('/') + name),
+                     qPrintable(reader.errorString()));
             QVERIFY2(reader.warningString().isEmpty(), qPrintable(reader.warningString()));
         }
         QCOMPARE(filesOnceReleased(folder), csvs);
@@ -1333,13 +1413,15 @@ void TestKvtFile::folderNotWritable()
         WithoutOverride asUser;
         ok = reader.toCsv(csv);
     }
-    QFile::setPermissions(dir.filePath(QStringLiteral("out")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(dir.filePath(QStringLiteral("out")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!ok);
     QCOMPARE(reader.errorString(), csv + QStringLiteral(" cannot be written: Permission denied"));
     QCOMPARE(progress.size(), 0);
     QVERIFY(existing.open(QIODevice::ReadOnly));
     QCOMPARE(existing.readAll(), QByteArray("keep me\n"));
-    QCOMPARE(QDir(dir.filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden), QStringList{"f.csv"});
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"f.csv"});
 }
 
 void TestKvtFile::stampsAndDurations_data()
@@ -1350,7 +1432,8 @@ void TestKvtFile::stampsAndDurations_data()
     QTest::newRow("leap day 2000") << quint64(951782400123ULL) << quint64(3599999);
     QTest::newRow("2100 has no leap day") << quint64(4107542399999ULL) << quint64(359999999);
     QTest::newRow("2100-03-01, 100 hours") << quint64(4107542400000ULL) << quint64(360000000);
-    QTest::newRow("end of 9999, years of hours") << quint64(253402300799999ULL) << quint64(123456789012345ULL);
+    QTest::newRow("end of 9999, years of hours")
+        << quint64(253402300799999ULL) << quint64(123456789012345ULL);
     QTest::newRow("year 10000") << quint64(253402300800000ULL) << quint64(999);
     QTest::newRow("before 1970, negative duration") << quint64(0x8000000000000000ULL) << quint64(-3600001LL);
     QTest::newRow("last millisecond of a day") << quint64(1767311999999ULL) << quint64(86399999);
@@ -1383,22 +1466,28 @@ void TestKvtFile::stampsAndDurations()
     bool ok = false;
     const QStringList lines = convert(reader, path, &ok).split(QLatin1Char('\n'));
     QVERIFY(ok);
-    const QString stampLine = QStringLiteral("Store No.:1,Time:,") + locale.toString(t, QStringLiteral("yyyy/MM/dd,hh:mm:ss zzz,"));
+    const QString stampLine =
+        QStringLiteral("Store No.:1,Time:,") + locale.toString(t, QStringLiteral("yyyy/MM/dd,hh:mm:ss zzz,"));
     QVERIFY2(lines.contains(stampLine), qPrintable(stampLine));
     const qint64 ms = qint64(duration);
     char expected[64];
-    std::snprintf(expected, sizeof expected, ms / 3600000 > 99 ? "%lld:%02lld:%02lld" : "%02lld:%02lld:%02lld",
+    std::snprintf(expected, sizeof expected,
+                  ms / 3600000 > 99 ? "%lld:%02lld:%02lld" : "%02lld:%02lld:%02lld",
                   static_cast<long long>(ms / 3600000), static_cast<long long>(ms % 3600000 / 60000),
                   static_cast<long long>(ms % 3600000 % 60000 / 1000));
-    const int row = int(std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith(QStringLiteral("E1,")); }) - lines.begin());
+    const int row = int(std::find_if(lines.begin(), lines.end(),
+                                     [](const QString& l) { return l.startsWith(QStringLiteral("E1,")); }) -
+                        lines.begin());
     QVERIFY(row < lines.size());
     QCOMPARE(lines.at(row).split(QLatin1Char(',')).value(22), QString::fromLatin1(expected));
 
     reader.setInstrument(instrument(true));
     const QStringList columns = convert(reader, path, &ok).split(QLatin1Char('\n'));
     QVERIFY(ok);
-    const QString columnStamp = QStringLiteral("1,") + locale.toString(t, QStringLiteral("yyyy-MM-dd,hh:mm:ss zzz,"));
-    QVERIFY2(columns.value(columns.size() - 2).startsWith(columnStamp), qPrintable(columns.value(columns.size() - 2)));
+    const QString columnStamp =
+        QStringLiteral("1,") + locale.toString(t, QStringLiteral("yyyy-MM-dd,hh:mm:ss zzz,"));
+    QVERIFY2(columns.value(columns.size() - 2).startsWith(columnStamp),
+             qPrintable(columns.value(columns.size() - 2)));
 }
 
 TESMOND_TEST_MAIN(TestKvtFile)

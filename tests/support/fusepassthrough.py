@@ -5,7 +5,7 @@ when the file system has no rename2), no unnamed files, and inode numbers
 the FUSE library gives (a file gets a new one when it is read back after
 leaving the cache).
 
-  fusepassthrough.py [--no-chmod] [--stat-by-path] [--renumber] [--links] --run PROGRAM [ARGUMENT...]
+  fusepassthrough.py [--no-chmod] [--stat-by-path [--keep-status]] [--renumber] [--links] --run PROGRAM [ARGUMENT...]
       mounts a passthrough of a fresh folder, runs the program with TMPDIR
       in it (and TESMOND_FUSE_SERVER_TMPDIR naming the same folder on the
       server's side, where a file can be deleted or renamed behind the
@@ -15,7 +15,7 @@ leaving the cache).
       one argument a line, that mounts the same again given ROOT and
       MOUNTPOINT, for a test that unmounted it), unmounts; exits 77
       (skipped) where FUSE cannot be mounted.
-  fusepassthrough.py [--no-chmod] [--stat-by-path] [--renumber] [--links] ROOT MOUNTPOINT
+  fusepassthrough.py [--no-chmod] [--stat-by-path [--keep-status]] [--renumber] [--links] ROOT MOUNTPOINT
       shows ROOT at MOUNTPOINT until it is unmounted.
 
 With --no-chmod the file system has no chmod (it says ENOSYS), as fusefat:
@@ -25,7 +25,15 @@ With --stat-by-path the status of every file, open or not, is asked by its
 path, as sshfs and other shares through FUSE's high-level library answer
 it, and the kernel keeps none of it: once the server deleted or renamed an
 open file, its fstat() fails with ENOENT (reading and writing through the
-open handle still work).
+open handle still work). Its times are what sshfs shows of an OpenSSH
+server: whole seconds, and a change time that is the modification time
+(the protocol carries no other), so that only a file's size, modification
+second and bytes tell it from another.
+
+With --keep-status (after --stat-by-path) the name of a file the server
+deleted still answers the status last seen for a while, as sshfs's own
+cache does (20 s), unless the mount itself removed or renamed it; opening
+it fails with ENOENT.
 
 With --renumber it shows numbers of its own, as a layer that shows its
 disk's numbers does over exFAT or FAT (use_ino): a file, held open or not,
@@ -157,7 +165,10 @@ def like_sshfs(operations):
     return LikeSshfs
 
 
-def serve(root, mountpoint, no_chmod=False, stat_by_path=False, links=False, renumber=None):
+KEEP_STATUS_S = 20
+
+
+def serve(root, mountpoint, no_chmod=False, stat_by_path=False, links=False, renumber=None, keep_status=False):
     from fusepy import FUSE, FuseOSError, Operations
 
     call_delay = float(os.environ.get(CALL_DELAY_ENV, "0")) / 1000.0
@@ -169,6 +180,13 @@ def serve(root, mountpoint, no_chmod=False, stat_by_path=False, links=False, ren
     class Passthrough(Operations):
         def __init__(self, root):
             self.root = root
+            self.kept = {}  # path: (status, when), with --keep-status
+            self.kept_lock = threading.Lock()
+
+        def forget(self, *paths):
+            with self.kept_lock:
+                for path in paths:
+                    self.kept.pop(path, None)
 
         def real(self, path):
             return os.path.join(self.root, path.lstrip("/"))
@@ -198,7 +216,14 @@ def serve(root, mountpoint, no_chmod=False, stat_by_path=False, links=False, ren
 
         def getattr(self, path, fh=None):
             by_path = fh is None or stat_by_path
-            st = os.lstat(self.real(path)) if by_path else os.fstat(fh)
+            try:
+                st = os.lstat(self.real(path)) if by_path else os.fstat(fh)
+            except FileNotFoundError:
+                with self.kept_lock:
+                    kept = self.kept.get(path) if keep_status and fh is None else None
+                if kept and time.monotonic() - kept[1] < KEEP_STATUS_S:
+                    return kept[0]
+                raise
             # No st_ino: the FUSE library numbers the files itself; or
             # numbers of its own, moved on at each letting go of the cache.
             attributes = {key: getattr(st, key) for key in (
@@ -210,6 +235,13 @@ def serve(root, mountpoint, no_chmod=False, stat_by_path=False, links=False, ren
                 except OSError:
                     generation = 0
                 attributes["st_ino"] = (st.st_ino + (generation << 32)) & 0xFFFFFFFFFFFFFFFF
+            if stat_by_path:
+                # As sshfs shows them: whole seconds, changed when modified.
+                attributes["st_atime"] = int(st.st_atime)
+                attributes["st_mtime"] = attributes["st_ctime"] = int(st.st_mtime)
+            if keep_status:
+                with self.kept_lock:
+                    self.kept[path] = (attributes, time.monotonic())
             return attributes
 
         def readdir(self, path, fh):
@@ -225,6 +257,7 @@ def serve(root, mountpoint, no_chmod=False, stat_by_path=False, links=False, ren
             os.mkdir(self.real(path), mode)
 
         def rmdir(self, path):
+            self.forget(path)
             os.rmdir(self.real(path))
 
         def statfs(self, path):
@@ -234,12 +267,14 @@ def serve(root, mountpoint, no_chmod=False, stat_by_path=False, links=False, ren
                 "f_ffree", "f_files", "f_flag", "f_frsize", "f_namemax")}
 
         def unlink(self, path):
+            self.forget(path)
             os.unlink(self.real(path))
 
         def symlink(self, name, target):
             os.symlink(target, self.real(name))
 
         def rename(self, old, new):
+            self.forget(old, new)
             os.rename(self.real(old), self.real(new))
 
         def link(self, target, source):
@@ -308,7 +343,8 @@ def unmount(mountpoint):
     libc.umount2(mountpoint.encode(), 2)  # MNT_DETACH: the programs are done with it
 
 
-def run(program, arguments, no_chmod=False, stat_by_path=False, links=False, renumber=False, log_calls=False):
+def run(program, arguments, no_chmod=False, stat_by_path=False, links=False, renumber=False, log_calls=False,
+        keep_status=False):
     if not os.path.exists("/dev/fuse"):
         skip("this machine has no /dev/fuse")
     try:
@@ -328,6 +364,7 @@ def run(program, arguments, no_chmod=False, stat_by_path=False, links=False, ren
     # The server's words go to a file: a pipe nobody reads could stop it.
     log = open(os.path.join(work, "server.log"), "w+")
     options = ((["--no-chmod"] if no_chmod else []) + (["--stat-by-path"] if stat_by_path else [])
+               + (["--keep-status"] if keep_status else [])
                + (["--renumber", generations] if renumber else []) + (["--links"] if links else []))
     server = subprocess.Popen([sys.executable, os.path.abspath(__file__)] + options + [root, mountpoint],
                               stdout=log, stderr=subprocess.STDOUT)
@@ -421,6 +458,9 @@ if __name__ == "__main__":
     stat_by_path = args[:1] == ["--stat-by-path"]
     if stat_by_path:
         args = args[1:]
+    keep_status = stat_by_path and args[:1] == ["--keep-status"]
+    if keep_status:
+        args = args[1:]
     # Served: the file that counts the lettings go; run: made by the run.
     renumber = None
     if args[:1] == ["--renumber"]:
@@ -434,9 +474,10 @@ if __name__ == "__main__":
     if links:
         args = args[1:]
     if len(args) >= 2 and args[0] == "--run":
-        sys.exit(run(args[1], args[2:], no_chmod, stat_by_path, links, bool(renumber), log_calls))
+        sys.exit(run(args[1], args[2:], no_chmod, stat_by_path, links, bool(renumber), log_calls, keep_status))
     if len(args) == 2:
-        serve(args[0], args[1], no_chmod, stat_by_path, links, renumber if isinstance(renumber, str) else None)
+        serve(args[0], args[1], no_chmod, stat_by_path, links, renumber if isinstance(renumber, str) else None,
+              keep_status)
         sys.exit(0)
     print(__doc__, file=sys.stderr)
     sys.exit(2)
