@@ -9,6 +9,7 @@
 #include "store/store.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QThread>
 
 #include <cstdio>
@@ -71,35 +72,41 @@ QString ProgramRun::processLockPath() const
 
 bool ProgramRun::begin()
 {
-    // The process lock first. One taken by a program that still has its
-    // window turns this start away; one whose holder's window has gone (an
-    // earlier start ending) is waited for, a few times a second. A start
-    // that waits holds no lock meanwhile, so only a program with its window
-    // ever turns a start away.
-    bool waited = false;
+    // The process lock first. Its holder still has its window when the
+    // window's lock file names that same process: this start is turned
+    // away. Otherwise an earlier start is ending, and it is waited for, a
+    // few times a second. A start that waits holds no lock meanwhile, so
+    // only a program with its window ever turns a start away.
+    int looks = 0;
+    bool told = false;
     while (!m_process->acquire()) {
-        const qint64 ending = m_process->owner();
-        if (ending <= 0) {
+        const qint64 holder = m_process->owner();
+        // A lock file just made by a start at this moment names nobody yet.
+        if (holder <= 0 && !(QFileInfo::exists(m_process->lockPath()) && looks < 20)) {
             tellTerminal(m_process->problem());
             return false;
         }
-        if (const qint64 running = m_window->holder()) {
+        if (holder > 0 && m_window->named() == holder) {
             tellTerminal(QStringLiteral("Already running (process %1); lock file %2")
-                             .arg(running)
+                             .arg(holder)
                              .arg(m_window->lockPath()));
             return false;
         }
-        if (!waited)
+        // Said at the second look: a start that has just taken the process
+        // lock takes the window's at once.
+        if (holder > 0 && looks >= 1 && !told) {
             tellTerminal(
-                QStringLiteral("an earlier start (process %1) is ending; waiting for it").arg(ending));
-        waited = true;
+                QStringLiteral("an earlier start (process %1) is ending; waiting for it").arg(holder));
+            told = true;
+        }
+        ++looks;
         QThread::msleep(50);
     }
     if (!m_window->acquire()) {
         tellTerminal(m_window->problem());
         return false;
     }
-    if (waited)
+    if (told)
         tellTerminal(QStringLiteral("the earlier start has ended"));
     return true;
 }

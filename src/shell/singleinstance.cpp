@@ -4,15 +4,12 @@
 #include <QFile>
 #include <QLockFile>
 #include <QStandardPaths>
-#include <QSysInfo>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
 #include <ctime>
 
 namespace {
@@ -136,15 +133,12 @@ bool SingleInstance::acquire()
     return false;
 }
 
-qint64 SingleInstance::holder() const
+qint64 SingleInstance::named() const
 {
-    if (m_path.isEmpty())
-        return 0;
     qint64 pid = 0;
     QString host;
     QString app;
-    // A file left by a process that died names no holder.
-    if (!QLockFile(m_path).getLockInfo(&pid, &host, &app) || pid <= 0 || host != QSysInfo::machineHostName())
+    if (m_path.isEmpty() || !QLockFile(m_path).getLockInfo(&pid, &host, &app))
         return 0;
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM ? pid : 0;
+    return pid;
 }

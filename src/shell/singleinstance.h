@@ -18,9 +18,9 @@ public:
     // True when this process now holds the lock; false when another live
     // process holds it or the lock cannot be created (problem() says which).
     bool acquire();
-    // The live process that holds the lock now, 0 when none; the lock is
-    // only looked at, never taken.
-    qint64 holder() const;
+    // The process the lock file names now, 0 when there is none; the lock
+    // is only read, never taken, and the process not looked for.
+    qint64 named() const;
     // The process that held the lock at the last failed acquire(), or 0
     // when none (the lock could not be made).
     qint64 owner() const { return m_owner; }

@@ -382,8 +382,8 @@ private slots:
         QTest::newRow("Exit, a disk holding a write") << true << "exit";
         QTest::newRow("SIGTERM, a disk slower than the network") << false << "SIGTERM";
         QTest::newRow("SIGHUP, a disk holding a write") << true << "SIGHUP";
-        // A second signal ends the event loop at once, before the window's
-        // own close has stopped anything: the end stops the download.
+        // Ctrl+C twice at once (both reach the signal pipe together and
+        // are handled as one): the end leaves nothing either.
         QTest::newRow("two SIGTERMs at once, a disk slower than the network") << false << "SIGTERM twice";
         // A logout's signal while the user is asked whether to exit: the
         // question goes, and the program ends as on any other signal.

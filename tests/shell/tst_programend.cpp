@@ -8,6 +8,7 @@
 #include "shell/mainwindow.h"
 #include "shell/programrun.h"
 #include "shell/quitsignals.h"
+#include "shell/singleinstance.h"
 
 #include "simulator/simkvt.h"
 
@@ -253,6 +254,31 @@ private slots:
         }
         read();
         QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0, said.constData());
+    }
+
+    // A program with its window turns a start away whatever the lock
+    // files say of the machine's name (a name changed by the network since
+    // it started, a home folder shared with another machine): its window's
+    // lock names the process that holds the process lock.
+    void aStartIsTurnedAwayWhateverTheMachinesName()
+    {
+        SingleInstance process(QFileInfo(ProgramRun().processLockPath()).fileName());
+        QVERIFY(process.acquire());
+        const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+        QFile window(ProgramRun().windowLockPath());
+        QVERIFY(window.open(QIODevice::WriteOnly));
+        QVERIFY(window.write(pid + "\ntesmond\nanother-name\n") > 0);
+        window.close();
+        HelperProcess second;
+        second.start(TestEnv::binaryDir() + QStringLiteral("/tesmond"), QStringList());
+        QVERIFY(second.waitForStarted());
+        const bool ended = second.waitForFinished(20000);
+        const QByteArray said = second.readAllStandardError();
+        QFile::remove(window.fileName());
+        QVERIFY2(ended, said.constData());
+        QVERIFY2(said.contains("tesmond: Already running (process " + pid + ")"), said.constData());
+        QVERIFY(!said.contains("waiting for it"));
+        QVERIFY(second.exitCode() != 0);
     }
 
     // Two starts while an earlier one is ending: both wait, neither turns
