@@ -78,11 +78,14 @@ bool ProgramRun::begin()
     // few times a second. A start that waits holds no lock meanwhile, so
     // only a program with its window ever turns a start away.
     int looks = 0;
+    int unread = 0;
     bool told = false;
     while (!m_process->acquire()) {
         const qint64 holder = m_process->owner();
-        // A lock file just made by a start at this moment names nobody yet.
-        if (holder <= 0 && !(QFileInfo::exists(m_process->lockPath()) && looks < 20)) {
+        // A lock file just made by a start at this moment names nobody yet:
+        // looked at again for a second.
+        unread = holder > 0 ? 0 : unread + 1;
+        if (holder <= 0 && !(QFileInfo::exists(m_process->lockPath()) && unread < 20)) {
             tellTerminal(m_process->problem());
             return false;
         }
