@@ -14,6 +14,7 @@
 #include <QMetaObject>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -423,10 +424,23 @@ QString DownloadWorker::makeFolder(const QString& path)
 #endif
 }
 
+void DownloadWorker::filled(const QString& folder)
+{
+    const QString full = QDir::cleanPath(folder);
+    std::lock_guard<std::mutex> lock(m_madeMutex);
+    m_made.erase(std::remove_if(m_made.begin(), m_made.end(),
+                                [&full](const Made& made) {
+                                    return full == made.path ||
+                                           (full.startsWith(made.path) &&
+                                            full.at(made.path.size()) == QLatin1Char('/'));
+                                }),
+                 m_made.end());
+}
+
 void DownloadWorker::cleanUp(bool failed)
 {
     // Deepest first; a folder that is not empty (a file the user put
-    // there) stays, and so does every one above it. Each is taken off the
+    // there) stays. Each is taken off the
     // list once the disk has answered for it: what is on it still when the
     // disk is given up on is left there.
     while (failed && !m_made.empty() && nowMs() < m_foldersUntil.load()) {
@@ -868,6 +882,11 @@ void FtpDownloadHelper::DiskFile::finish()
             error = takeName(temporary, target);
         if (!error.isEmpty())
             QFile::remove(temporary);
+    }
+    if (error.isEmpty()) {
+        const int slash = path.lastIndexOf(QLatin1Char('/'));
+        if (slash > 0)
+            worker->filled(path.left(slash));
     }
     {
         std::lock_guard<std::mutex> lock(mutex);

@@ -112,8 +112,13 @@ public:
     // Makes the folder, or finds it there (a folder, or a link to one, as
     // `cp` takes it): empty, or the system's reason.
     QString makeFolder(const QString& path);
-    // The download is over: when it failed, the folders it made go,
-    // deepest first, those that are empty, while they are still the user's.
+    // A file has taken its name in `folder`: that folder and every one
+    // above it hold the user's finished file and are no more the
+    // clean-up's. So a Cancel has only the current path's folders and the
+    // empty ones to take away, however far the download has come.
+    void filled(const QString& folder);
+    // The download is over: when it failed, the folders it made that hold
+    // no finished file go, deepest first, while they are still the user's.
     void cleanUp(bool failed);
     // A call to the disk begins (`sync`: the file's one sync, which a
     // stick may take seconds over), or the last one has answered.

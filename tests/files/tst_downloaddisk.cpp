@@ -117,6 +117,8 @@ struct Ends
     QStringList list;
 };
 
+QStringList emptyFoldersAndParts(const QString& folder);
+
 // The second start of the program: one download of `remote` into `local`
 // from the server at `port`, in a process of its own; exits 0 when it is
 // done, else 1 with the reason on stderr. With a sixth field "cancel", the
@@ -149,6 +151,14 @@ int secondInstance(int argc, char** argv)
         }
         Ftp::abandonEveryDownload();
         FtpDownloadHelper::waitForCleanUps();
+        // The clean-ups are over once the wait for them is: looked at
+        // before the wait for the workers, which would hide a wait that
+        // did not wait.
+        const QStringList left = emptyFoldersAndParts(args.value(4));
+        if (!left.isEmpty()) {
+            std::fprintf(stderr, "left after the wait for the clean-ups: %s\n", qPrintable(left.join(' ')));
+            return 1;
+        }
         FtpDownloadHelper::waitForDisks();
         return 0;
     }
@@ -235,6 +245,13 @@ QStringList emptyFoldersAndParts(const QString& folder)
     return result;
 }
 
+// A temporary below `folder`: a file on its way.
+bool onItsWay(const QString& folder)
+{
+    const QStringList all = tree(folder);
+    return std::any_of(all.begin(), all.end(), [](const QString& e) { return e.endsWith(".part"); });
+}
+
 // The files with their names below `folder` (no temporary).
 int filesDone(const QString& folder)
 {
@@ -264,6 +281,13 @@ class TestDownloadDisk : public QObject
 
     QString local() const { return m_local->path(); }
     QString served() const { return m_served->path(); }
+    static QString nestedPath()
+    {
+        QStringList levels;
+        for (int i = 0; i < 15; ++i)
+            levels << QString("n%1").arg(i);
+        return levels.join('/');
+    }
 
     // The tree the tests fetch: two files in two folders, and an empty
     // folder the instrument has.
@@ -336,6 +360,13 @@ private slots:
         writeFile(served() + "/FileSave/tree/d1/a.csv", QByteArray(200 * 1024, 'a'));
         writeFile(served() + "/FileSave/tree/d2/b.csv", "b\n");
         QVERIFY(QDir().mkpath(served() + "/FileSave/tree/e"));
+        // A folder whose file is done (empty: no write to hold) before
+        // the current path below it (the listing goes a level at a time),
+        // an empty one, and the next path below the current one.
+        writeFile(served() + "/FileSave/hung/b/done.csv", QByteArray());
+        writeFile(served() + "/FileSave/hung/b/c/big.bin", QByteArray(256 * 1024, 'h'));
+        QVERIFY(QDir().mkpath(served() + "/FileSave/hung/e"));
+        writeFile(served() + "/FileSave/hung/b/c/d/late.csv", "late\n");
         writeFile(served() + "/FileSave/big.bin", QByteArray(256 * 1024, 'x'));
         writeFile(served() + "/FileSave/small.csv", "small\n");
         writeFile(served() + "/FileSave/sub/s.bin", QByteArray(64 * 1024, 's'));
@@ -347,6 +378,11 @@ private slots:
         for (int i = 0; i < 30; ++i)
             writeFile(served() + QString("/FileSave/thirty/t%1/f.bin").arg(i, 2, 10, QChar('0')),
                       QByteArray(300 * 1000, 't'));
+        // Deep paths: on a disk at 0.1 s a call the current path alone
+        // takes well over two seconds to clear.
+        for (int i = 0; i < 6; ++i)
+            writeFile(served() + QString("/FileSave/nested/t%1/%2/f.bin").arg(i).arg(nestedPath()),
+                      QByteArray(300 * 1000, 'n'));
         for (int i = 0; i < 80; ++i)
             writeFile(served() + QString("/FileSave/wide/w%1/f.csv").arg(i, 2, 10, QChar('0')),
                       QByteArray(4096, 'w'));
@@ -659,8 +695,11 @@ private slots:
             << "cancel";
         QTest::newRow("20 ms a call, 80 folders and 8 MB, Cancel")
             << QStringList{"--call-delay-ms", "20"} << "/FileSave/wide" << 10 << "cancel";
-        QTest::newRow("0.1 s a call, window closed") << tenth << "/FileSave/thirty" << 2 << "close";
-        QTest::newRow("0.1 s a call, a quit signal") << tenth << "/FileSave/thirty" << 2 << "signal";
+        QTest::newRow("0.1 s a call, deep paths, Cancel") << tenth << "/FileSave/nested" << 1 << "cancel";
+        QTest::newRow("0.1 s a call, deep paths, window closed")
+            << tenth << "/FileSave/nested" << 1 << "close";
+        QTest::newRow("0.1 s a call, deep paths, a quit signal")
+            << tenth << "/FileSave/nested" << 1 << "signal";
         QTest::newRow("a 5 s last sync, Cancel")
             << QStringList{"--sync-delay-ms", "5000"} << "/FileSave/thirty" << 1 << "cancel";
     }
@@ -682,7 +721,7 @@ private slots:
         if (act == "signal") {
             QProcess second;
             startAgain(second, *m_server, remote, target, QString(), QStringList(), "end");
-            QTRY_VERIFY_WITH_TIMEOUT(filesDone(seen) >= filesBefore, 120000);
+            QTRY_VERIFY_WITH_TIMEOUT(filesDone(seen) >= filesBefore && onItsWay(seen), 120000);
             second.terminate();
             QVERIFY(ended(second, 120000));
             QCOMPARE(second.exitStatus(), QProcess::NormalExit);
@@ -694,7 +733,9 @@ private slots:
         QVERIFY(login(*ftp, *m_server));
         Ends ends(ftp.get());
         QVERIFY(ftp->download(remote, target));
-        QTRY_VERIFY_WITH_TIMEOUT(filesDone(seen) >= filesBefore, 120000);
+        // Stopped while a file is on its way: every folder of its path is
+        // made then, and the clean-up has them all to take away.
+        QTRY_VERIFY_WITH_TIMEOUT(filesDone(seen) >= filesBefore && onItsWay(seen), 120000);
         if (act == "close") {
             ftp.reset();
             // As the program's end: the clean-up is waited for.
@@ -714,6 +755,8 @@ private slots:
     // test likes: 30 s and more): the Cancel is answered within a few
     // seconds all the same, naming the folders it leaves and where; once
     // the disk answers no temporary is left, and the folders named stay.
+    // Named are those left and no other: not the folders that hold the
+    // file already done, nor the next path's (not made).
     void aHungDiskIsGivenUpOnWithItsFoldersNamed()
     {
         HoldSeam::Clear clear;
@@ -722,11 +765,11 @@ private slots:
         Ftp ftp;
         QVERIFY(login(ftp, slow));
         Ends ends(&ftp);
-        QVERIFY(ftp.download("/FileSave/tree", local()));
-        QTRY_VERIFY_WITH_TIMEOUT(!QDir(local() + "/tree/d1").entryList(QDir::Files | QDir::Hidden).isEmpty(),
-                                 20000);
+        // Every write held: the empty file needs none and is done.
         HoldSeam::holdBelow(local(), {"write"});
+        QVERIFY(ftp.download("/FileSave/hung", local()));
         QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 20000);
+        QVERIFY2(QFileInfo::exists(local() + "/hung/b/done.csv"), qPrintable(tree(local()).join(' ')));
         QElapsedTimer answer;
         answer.start();
         ftp.cancelDownload("Cancelled.");
@@ -735,20 +778,30 @@ private slots:
                  qPrintable(QString::number(answer.elapsed())));
         const QString said = ends.list.first();
         QVERIFY2(said.startsWith("error:Cancelled.\n"), qPrintable(said));
-        // Only the current path's folders were made (and the empty one
-        // the walk came to before it); the next one's was not.
-        QVERIFY2(!said.contains("/tree/d2"), qPrintable(said));
+        const QString lead = "left there: ";
+        QVERIFY2(said.contains(lead), qPrintable(said));
+        QStringList named = said.mid(said.lastIndexOf(lead) + lead.size()).trimmed().split(", ");
         HoldSeam::release();
         FtpDownloadHelper::waitForDisks();
-        // What stays is what was named.
+        // What stays is the file done and the folders named: those that
+        // hold no file.
         const QStringList left = tree(local());
-        QVERIFY2(foldersOnly(left) && left.contains("tree/d1/"), qPrintable(left.join(' ')));
-        for (QString folder : left) {
-            folder.chop(1);
-            QVERIFY2(said.contains(QDir::toNativeSeparators(local() + "/" + folder) + ",") ||
-                         said.endsWith(QDir::toNativeSeparators(local() + "/" + folder)),
-                     qPrintable(folder + " in " + said));
+        QStringList fileless;
+        for (const QString& entry : left) {
+            if (entry.endsWith('/') && std::none_of(left.begin(), left.end(), [&](const QString& e) {
+                    return !e.endsWith('/') && e.startsWith(entry);
+                })) {
+                fileless << QDir::toNativeSeparators(local() + "/" + entry.chopped(1));
+            }
         }
+        QVERIFY2(left.contains("hung/b/done.csv") && left.contains("hung/b/c/") &&
+                     !left.contains("hung/b/c/d/"),
+                 qPrintable(left.join(' ')));
+        QVERIFY2(std::none_of(left.begin(), left.end(), [](const QString& e) { return e.endsWith(".part"); }),
+                 qPrintable(left.join(' ')));
+        named.sort();
+        fileless.sort();
+        QCOMPARE(named, fileless);
     }
 
     // The worker, about to go idle, is held there while the window's
