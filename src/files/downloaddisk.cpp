@@ -456,8 +456,12 @@ void DownloadWorker::cleanUp(bool failed)
         // more right before the removal (a removal the disk itself holds
         // past it is beyond any look).
         if (::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) && quint64(st.st_dev) == it.dev &&
-            quint64(st.st_ino) == it.ino && nowMs() < m_foldersUntil.load())
+            quint64(st.st_ino) == it.ino && nowMs() < m_foldersUntil.load()) {
+            // Each call has its own bound: on a share far away each one
+            // walks the whole path.
+            pulse();
             (void)::rmdir(name.constData());
+        }
 #else
         if (nowMs() < m_foldersUntil.load())
             (void)QDir().rmdir(it.path);
