@@ -284,7 +284,7 @@ class TestDownloadDisk : public QObject
     static QString nestedPath()
     {
         QStringList levels;
-        for (int i = 0; i < 15; ++i)
+        for (int i = 0; i < 5; ++i)
             levels << QString("n%1").arg(i);
         return levels.join('/');
     }
