@@ -380,6 +380,7 @@ std::shared_ptr<FolderHandle> DownloadWorker::folder(const QString& path, QStrin
     if (m_folder && m_folder->path == path)
         return m_folder;
     m_folder.reset();
+    pulse();
     const int fd = openFolderByPath(path);
     if (fd < 0) {
         *error = qt_error_string(errno);
@@ -404,6 +405,7 @@ QString DownloadWorker::makeFolder(const QString& path)
         return qt_error_string(errno);
     // There already: a folder, or a link to one, is used as it is.
     struct stat st;
+    pulse();
     if (::stat(name.constData(), &st) != 0)
         return qt_error_string(errno);
     if (!S_ISDIR(st.st_mode))
@@ -562,6 +564,7 @@ template <typename Call> void FtpDownloadHelper::DiskFile::tell(Call call)
 QString FtpDownloadHelper::DiskFile::writeOut(const char* data, qint64 size)
 {
     while (size > 0 && !dropping) {
+        worker->pulse();
 #ifdef Q_OS_UNIX
         const ssize_t n = ::write(file->handle(), data, size_t(size));
         if (n < 0 && errno == EINTR)
@@ -573,7 +576,6 @@ QString FtpDownloadHelper::DiskFile::writeOut(const char* data, qint64 size)
         if (n <= 0)
             return file->errorString();
 #endif
-        worker->pulse();
         data += n;
         size -= n;
         written += n;
@@ -654,7 +656,9 @@ void FtpDownloadHelper::DiskFile::prepare()
         const bool decided = false;
 #endif
         if (!decided) {
+            worker->pulse();
             target = downloadTarget(path, &error);
+            worker->pulse();
             if (!target.isEmpty())
                 file = openTemporary(target, &error);
         }
@@ -683,6 +687,7 @@ bool FtpDownloadHelper::DiskFile::openInFolder(QString* error)
     if (!folder)
         return true;
     struct stat old;
+    worker->pulse();
     const bool exists = ::fstatat(folder->fd, name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && errno != ENOENT) {
         *error = qt_error_string(errno);
@@ -693,6 +698,7 @@ bool FtpDownloadHelper::DiskFile::openInFolder(QString* error)
         folder.reset();
         return false;
     }
+    worker->pulse();
     if (exists && (S_ISDIR(old.st_mode) || ::faccessat(folder->fd, name.constData(), W_OK, 0) != 0)) {
         *error = qt_error_string(S_ISDIR(old.st_mode) ? EISDIR : EACCES);
         folder.reset();
@@ -702,6 +708,7 @@ bool FtpDownloadHelper::DiskFile::openInFolder(QString* error)
         const QByteArray temporary = QStringLiteral(".%1.part")
                                          .arg(QRandomGenerator::global()->generate() & 0x7fffffff, 0, 36)
                                          .toLatin1();
+        worker->pulse();
         const int fd =
             ::openat(folder->fd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
@@ -712,6 +719,7 @@ bool FtpDownloadHelper::DiskFile::openInFolder(QString* error)
             break;
         }
         // A disk without modes refuses, as in openTemporary.
+        worker->pulse();
         if (exists && S_ISREG(old.st_mode))
             (void)::fchmod(fd, old.st_mode & 0777);
         file = new QFile;
@@ -833,6 +841,7 @@ void FtpDownloadHelper::DiskFile::finish()
     worker->pulse();
     const QString temporary = file->fileName();
     file->close();
+    worker->pulse();
     delete file;
     file = nullptr;
 #ifdef Q_OS_UNIX
@@ -851,6 +860,7 @@ void FtpDownloadHelper::DiskFile::finish()
     // it: the two names together may be longer than a path can be.)
     if (folder && error.isEmpty()) {
         const int here = openFolderByPath(folder->path);
+        worker->pulse();
         struct stat named;
         if (here < 0 || ::fstatat(here, temporaryName.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0)
             error = qt_error_string(errno);
@@ -873,9 +883,11 @@ void FtpDownloadHelper::DiskFile::finish()
 #ifdef Q_OS_UNIX
     if (folder) {
         // Both names in the folder the file was made in.
+        worker->pulse();
         if (error.isEmpty() &&
             ::renameat(folder->fd, temporaryName.constData(), folder->fd, targetName.constData()) != 0)
             error = qt_error_string(errno);
+        worker->pulse();
         if (!error.isEmpty())
             ::unlinkat(folder->fd, temporaryName.constData(), 0);
         folder.reset();
@@ -884,6 +896,7 @@ void FtpDownloadHelper::DiskFile::finish()
     {
         if (error.isEmpty())
             error = takeName(temporary, target);
+        worker->pulse();
         if (!error.isEmpty())
             QFile::remove(temporary);
     }

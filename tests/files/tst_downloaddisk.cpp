@@ -695,11 +695,18 @@ private slots:
             << "cancel";
         QTest::newRow("20 ms a call, 80 folders and 8 MB, Cancel")
             << QStringList{"--call-delay-ms", "20"} << "/FileSave/wide" << 10 << "cancel";
-        QTest::newRow("0.1 s a call, deep paths, Cancel") << tenth << "/FileSave/nested" << 1 << "cancel";
-        QTest::newRow("0.1 s a call, deep paths, window closed")
-            << tenth << "/FileSave/nested" << 1 << "close";
-        QTest::newRow("0.1 s a call, deep paths, a quit signal")
-            << tenth << "/FileSave/nested" << 1 << "signal";
+        QTest::newRow("0.1 s a call, window closed") << tenth << "/FileSave/thirty" << 2 << "close";
+        QTest::newRow("0.1 s a call, a quit signal") << tenth << "/FileSave/thirty" << 2 << "signal";
+        // Deep paths: every call walks the whole path, a look and a status
+        // for each folder in it (the disk keeps nothing), so the current
+        // path alone takes seconds to clear, each call well within the
+        // bound.
+        const QStringList twentieth{"--call-delay-ms", "50"};
+        QTest::newRow("50 ms a call, deep paths, Cancel") << twentieth << "/FileSave/nested" << 1 << "cancel";
+        QTest::newRow("50 ms a call, deep paths, window closed")
+            << twentieth << "/FileSave/nested" << 1 << "close";
+        QTest::newRow("50 ms a call, deep paths, a quit signal")
+            << twentieth << "/FileSave/nested" << 1 << "signal";
         QTest::newRow("a 5 s last sync, Cancel")
             << QStringList{"--sync-delay-ms", "5000"} << "/FileSave/thirty" << 1 << "cancel";
     }
@@ -749,6 +756,33 @@ private slots:
         // folder.
         QCOMPARE(emptyFoldersAndParts(seen), QStringList());
         QVERIFY(filesDone(seen) >= filesBefore);
+    }
+
+    // A disk that answers every call, each well within the bound, and so
+    // slowly that the few calls that make a file take longer than the
+    // bound together: each call counts on its own. Closed as the file is
+    // made (the program's end waits for the clean-up then), the download's
+    // folder goes and no disk is given up on.
+    void aDiskSlowAtEveryCallIsWaitedFor()
+    {
+        HoldSeam::Clear clear;
+        const int callMs = 800;
+        QVERIFY(callMs < FtpDownloadHelper::AnswerWithinMs && 3 * callMs > FtpDownloadHelper::AnswerWithinMs);
+        auto ftp = std::make_unique<Ftp>();
+        QVERIFY(login(*ftp, *m_server));
+        HoldSeam::slowBelow(local(), callMs);
+        QVERIFY(ftp->download("/FileSave/sub", local()));
+        // Looked at from inside the seam: the test's looks are not slowed.
+        const auto fileMade = [this] {
+            const HoldSeam::Inside here;
+            return onItsWay(local());
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(fileMade(), 30000);
+        ftp.reset();
+        QCOMPARE(FtpDownloadHelper::waitForCleanUps(), QStringList());
+        HoldSeam::release();
+        FtpDownloadHelper::waitForDisks();
+        QCOMPARE(tree(local()), QStringList());
     }
 
     // A disk that holds one call (a hung share, here for as long as the
