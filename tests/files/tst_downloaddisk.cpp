@@ -153,8 +153,10 @@ int secondInstance(int argc, char** argv)
         FtpDownloadHelper::waitForCleanUps();
         // The clean-ups are over once the wait for them is: looked at
         // before the wait for the workers, which would hide a wait that
-        // did not wait.
-        const QStringList left = emptyFoldersAndParts(args.value(4));
+        // did not wait, and behind a slow disk's back when given (a look
+        // through it would give the clean-up the time it did not wait).
+        const QString look = args.value(7).isEmpty() ? args.value(4) : args.value(7);
+        const QStringList left = emptyFoldersAndParts(look);
         if (!left.isEmpty()) {
             std::fprintf(stderr, "left after the wait for the clean-ups: %s\n", qPrintable(left.join(' ')));
             return 1;
@@ -311,15 +313,19 @@ class TestDownloadDisk : public QObject
     // Starts the program again, a process of its own, for one download of
     // `remote` into `folder` from `server` (cancelled once a file is on its
     // way in `cancelIn` below the folder, when given), as `runAs` (a
-    // command and its arguments before the program's path) when given.
+    // command and its arguments before the program's path) when given;
+    // with `end` "end", ended by a signal half-way, what it left looked at
+    // in `lookAt` (the same folder seen past the disk) when given.
     static void startAgain(QProcess& process, const FtpServer& server, const QString& remote,
                            const QString& folder, const QString& cancelIn = QString(),
-                           const QStringList& runAs = QStringList(), const QString& end = QString())
+                           const QStringList& runAs = QStringList(), const QString& end = QString(),
+                           const QString& lookAt = QString())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TESMOND_SECOND_DOWNLOAD", QStringList{QString::number(server.port()), server.user(),
-                                                          server.password(), remote, folder, cancelIn, end}
-                                                  .join('|'));
+        env.insert("TESMOND_SECOND_DOWNLOAD",
+                   QStringList{QString::number(server.port()), server.user(), server.password(), remote,
+                               folder, cancelIn, end, lookAt}
+                       .join('|'));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         if (runAs.isEmpty()) {
@@ -727,7 +733,7 @@ private slots:
         const QString seen = slow.place.path() + "/root";
         if (act == "signal") {
             QProcess second;
-            startAgain(second, *m_server, remote, target, QString(), QStringList(), "end");
+            startAgain(second, *m_server, remote, target, QString(), QStringList(), "end", seen);
             QTRY_VERIFY_WITH_TIMEOUT(filesDone(seen) >= filesBefore && onItsWay(seen), 120000);
             second.terminate();
             QVERIFY(ended(second, 120000));
