@@ -121,7 +121,9 @@ public:
     // no finished file go, deepest first, while they are still the user's.
     void cleanUp(bool failed);
     // A call to the disk begins (`sync`: the file's one sync, which a
-    // stick may take seconds over), or the last one has answered.
+    // stick may take seconds over), or the last one has answered. Called
+    // before each system call: a task of many calls on a disk slow at
+    // every one is no call held.
     void pulse(bool sync = false);
 
 #ifdef Q_OS_UNIX
