@@ -31,14 +31,16 @@ namespace {
 // the bytes (made there when it is not there yet). The chain is followed as
 // the system follows it: a link's text counts from the folder the link is
 // in, and more links than the system follows in one path (a loop among
-// them) give the system's error, with no file to write.
-QString downloadTarget(const QString& path, QString* error)
+// them) give the system's error, with no file to write. `beforeCall` runs
+// before each call to the disk.
+QString downloadTarget(const QString& path, QString* error, const std::function<void()>& beforeCall)
 {
     // The links the system follows for one path before it gives up.
     constexpr int MaxLinks = 40;
     QString at = path;
     for (int links = 0;; ++links) {
         const QFileInfo info(at);
+        beforeCall();
         if (!info.isSymLink())
             return at;
         if (links == MaxLinks) {
@@ -48,6 +50,7 @@ QString downloadTarget(const QString& path, QString* error)
         QString text;
 #ifdef Q_OS_UNIX
         QByteArray buffer(PATH_MAX, Qt::Uninitialized);
+        beforeCall();
         const ssize_t n = ::readlink(QFile::encodeName(at).constData(), buffer.data(), size_t(buffer.size()));
         if (n < 0) {
             *error = qt_error_string(errno);
@@ -62,6 +65,7 @@ QString downloadTarget(const QString& path, QString* error)
         } else {
             // The folder the link is really in: its own path may pass
             // through links to folders elsewhere.
+            beforeCall();
             QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
             if (folder.isEmpty())
                 folder = info.absolutePath();
@@ -74,14 +78,16 @@ QString downloadTarget(const QString& path, QString* error)
 // own, whatever the length of the target's name, with the target's
 // permissions when it exists; null, with the system's reason, when none
 // can be made, or when the target is a folder or a file that may not be
-// written.
-QFile* openTemporary(const QString& target, QString* error)
+// written. `beforeCall` runs before each call to the disk.
+QFile* openTemporary(const QString& target, QString* error, const std::function<void()>& beforeCall)
 {
     const QFileInfo existing(target);
+    beforeCall();
     if (existing.isDir()) {
         *error = qt_error_string(EISDIR);
         return nullptr;
     }
+    beforeCall();
     if (existing.exists() && !existing.isWritable()) {
         *error = qt_error_string(EACCES);
         return nullptr;
@@ -92,6 +98,7 @@ QFile* openTemporary(const QString& target, QString* error)
             folder +
             QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate() & 0x7fffffff, 0, 36);
         auto* file = new QFile(name);
+        beforeCall();
         // Unbuffered: the workers write the pieces they choose themselves.
         if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
             // A disk without modes (FAT, many shares) refuses: the file
@@ -99,7 +106,10 @@ QFile* openTemporary(const QString& target, QString* error)
             if (existing.isFile()) {
 #ifdef Q_OS_UNIX
                 struct stat old;
-                if (::stat(QFile::encodeName(target).constData(), &old) == 0)
+                beforeCall();
+                const bool found = ::stat(QFile::encodeName(target).constData(), &old) == 0;
+                beforeCall();
+                if (found)
                     (void)::fchmod(file->handle(), old.st_mode & 0777);
 #else
                 file->setPermissions(existing.permissions());
@@ -108,6 +118,7 @@ QFile* openTemporary(const QString& target, QString* error)
             return file;
         }
         *error = file->errorString();
+        beforeCall();
         const bool taken = QFileInfo::exists(name);
         delete file;
         if (!taken)
@@ -656,11 +667,12 @@ void FtpDownloadHelper::DiskFile::prepare()
         const bool decided = false;
 #endif
         if (!decided) {
-            worker->pulse();
-            target = downloadTarget(path, &error);
-            worker->pulse();
+            // Each call of the link's chain and of the temporary's making
+            // has its own bound.
+            const auto beforeCall = [this] { worker->pulse(); };
+            target = downloadTarget(path, &error, beforeCall);
             if (!target.isEmpty())
-                file = openTemporary(target, &error);
+                file = openTemporary(target, &error, beforeCall);
         }
     }
     if (file)

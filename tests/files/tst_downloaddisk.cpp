@@ -376,6 +376,9 @@ private slots:
         writeFile(served() + "/FileSave/big.bin", QByteArray(256 * 1024, 'x'));
         writeFile(served() + "/FileSave/small.csv", "small\n");
         writeFile(served() + "/FileSave/sub/s.bin", QByteArray(64 * 1024, 's'));
+        // An empty folder, then a file: locally the file's name is a link.
+        QVERIFY(QDir().mkpath(served() + "/FileSave/lk/e"));
+        writeFile(served() + "/FileSave/lk/f.bin", QByteArray(64 * 1024, 'l'));
         for (const QString& entry : manyTree()) {
             if (entry.endsWith('/'))
                 QVERIFY(QDir().mkpath(served() + "/FileSave/" + entry));
@@ -765,30 +768,59 @@ private slots:
     }
 
     // A disk that answers every call, each well within the bound, and so
-    // slowly that the few calls that make a file take longer than the
-    // bound together: each call counts on its own. Closed as the file is
-    // made (the program's end waits for the clean-up then), the download's
-    // folder goes and no disk is given up on.
+    // slowly that any two calls take longer than the bound together: each
+    // call counts on its own. Closed while a file is made, written, looked
+    // at before its name or made through the user's link (the program's end
+    // waits for the clean-up then), the download's folders go and no disk is
+    // given up on.
+    void aDiskSlowAtEveryCallIsWaitedFor_data()
+    {
+        QTest::addColumn<QString>("remote");
+        // Closed once the calls held so far hold these in this order, the
+        // last of them under way (the seam names a call by its kind: an
+        // open by a folder's handle is an "open", a look a "stat").
+        QTest::addColumn<QStringList>("closeAt");
+        QTest::newRow("as the temporary is made")
+            << "/FileSave/sub" << QStringList{"mkdir", "open", "stat", "open"};
+        QTest::newRow("at the first write") << "/FileSave/sub" << QStringList{"write"};
+        QTest::newRow("at the look before the name") << "/FileSave/sub" << QStringList{"fsync", "open", "stat"};
+        QTest::newRow("as the temporary is made through the user's link")
+            << "/FileSave/lk" << QStringList{"mkdir", "mkdir", "open", "stat", "open"};
+    }
+
     void aDiskSlowAtEveryCallIsWaitedFor()
     {
+        QFETCH(QString, remote);
+        QFETCH(QStringList, closeAt);
         HoldSeam::Clear clear;
-        const int callMs = 800;
-        QVERIFY(callMs < FtpDownloadHelper::AnswerWithinMs && 3 * callMs > FtpDownloadHelper::AnswerWithinMs);
+        const int callMs = 1100;
+        QVERIFY(callMs < FtpDownloadHelper::AnswerWithinMs && 2 * callMs > FtpDownloadHelper::AnswerWithinMs);
+        // The user's file under the name is a link into another folder of
+        // theirs: the file goes where it points, the link stays.
+        QVERIFY(QDir().mkpath(local() + "/lk"));
+        QVERIFY(QDir().mkpath(local() + "/real"));
+        writeFile(local() + "/real/f.bin", "mine\n");
+        QVERIFY(QFile::link(local() + "/real/f.bin", local() + "/lk/f.bin"));
+        const QStringList before = tree(local());
         auto ftp = std::make_unique<Ftp>();
         QVERIFY(login(*ftp, *m_server));
         HoldSeam::slowBelow(local(), callMs);
-        QVERIFY(ftp->download("/FileSave/sub", local()));
-        // Looked at from inside the seam: the test's looks are not slowed.
-        const auto fileMade = [this] {
-            const HoldSeam::Inside here;
-            return onItsWay(local());
+        QVERIFY(ftp->download(remote, local()));
+        const auto reached = [&closeAt] {
+            const QStringList calls = HoldSeam::callsHeld();
+            if (calls.isEmpty() || calls.last() != closeAt.last())
+                return false;
+            int at = 0;
+            for (const QString& call : calls)
+                at += at < closeAt.size() && call == closeAt.at(at);
+            return at == closeAt.size();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(fileMade(), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(reached(), qPrintable(HoldSeam::callsHeld().join(' ')), 60000);
         ftp.reset();
         QCOMPARE(FtpDownloadHelper::waitForCleanUps(), QStringList());
         HoldSeam::release();
         FtpDownloadHelper::waitForDisks();
-        QCOMPARE(tree(local()), QStringList());
+        QCOMPARE(tree(local()), before);
     }
 
     // A disk that holds one call (a hung share, here for as long as the

@@ -65,6 +65,9 @@ struct State
     int slowMs = 0;
     std::thread::id heldThread;
     int waiting = 0;
+    // The calls held (or slowed) since the folder was, by name, in the
+    // order they came.
+    QStringList heldSoFar;
     QStringList guiCalls;
     std::condition_variable released;
 };
@@ -117,6 +120,7 @@ inline void holdBelow(const QString& folder, const QStringList& calls = {}, bool
     state().heldCalls = calls;
     state().oneThread = oneThread;
     state().heldThread = std::thread::id();
+    state().heldSoFar.clear();
     noteEngaged();
     state().released.notify_all();
 }
@@ -132,6 +136,15 @@ inline int holding()
     const Inside here;
     std::lock_guard<std::mutex> lock(state().mutex);
     return state().waiting;
+}
+
+// The calls held or slowed since holdBelow(), by name, in the order they
+// came: the last one is under way while the folder is held.
+inline QStringList callsHeld()
+{
+    const Inside here;
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().heldSoFar;
 }
 
 // The calls the GUI thread made below the watched folder, by name.
@@ -226,6 +239,7 @@ inline void enter(const char* call, const QByteArray& path)
     };
     if (!holds())
         return;
+    s.heldSoFar << QString::fromLatin1(call);
     ++s.waiting;
     if (gui)
         s.released.wait_for(lock, std::chrono::milliseconds(GuiHoldMs), [&] { return !holds(); });
