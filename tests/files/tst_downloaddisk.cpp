@@ -776,16 +776,25 @@ private slots:
     void aDiskSlowAtEveryCallIsWaitedFor_data()
     {
         QTest::addColumn<QString>("remote");
-        // Closed once the calls held so far hold these in this order, the
-        // last of them under way (the seam names a call by its kind: an
-        // open by a folder's handle is an "open", a look a "stat").
+        // Closed once the calls held so far first hold these in this order
+        // with the last of them under way (the seam names a call by its
+        // kind: an open by a folder's handle is an "open", a look a "stat").
         QTest::addColumn<QStringList>("closeAt");
         QTest::newRow("as the temporary is made")
             << "/FileSave/sub" << QStringList{"mkdir", "open", "stat", "open"};
         QTest::newRow("at the first write") << "/FileSave/sub" << QStringList{"write"};
         QTest::newRow("at the look before the name") << "/FileSave/sub" << QStringList{"fsync", "open", "stat"};
+        // Through the user's link: its folder's handle, the look at the
+        // name (a link), the look at the link, at where it points, whether
+        // that is a folder, whether it may be written, the temporary.
+        const QStringList linked{"mkdir", "mkdir", "open", "stat"};
+        QTest::newRow("at the look at the user's link") << "/FileSave/lk" << linked + QStringList{"stat"};
+        QTest::newRow("at the look whether the link's file is a folder")
+            << "/FileSave/lk" << linked + QStringList{"stat", "stat", "stat"};
+        QTest::newRow("at the look whether the link's file may be written")
+            << "/FileSave/lk" << linked + QStringList{"stat", "stat", "stat", "stat"};
         QTest::newRow("as the temporary is made through the user's link")
-            << "/FileSave/lk" << QStringList{"mkdir", "mkdir", "open", "stat", "open"};
+            << "/FileSave/lk" << linked + QStringList{"open"};
     }
 
     void aDiskSlowAtEveryCallIsWaitedFor()
@@ -806,14 +815,16 @@ private slots:
         QVERIFY(login(*ftp, *m_server));
         HoldSeam::slowBelow(local(), callMs);
         QVERIFY(ftp->download(remote, local()));
+        // Only the call that first completes the sequence: a later one of
+        // the same kind would test another moment.
         const auto reached = [&closeAt] {
             const QStringList calls = HoldSeam::callsHeld();
-            if (calls.isEmpty() || calls.last() != closeAt.last())
-                return false;
             int at = 0;
-            for (const QString& call : calls)
-                at += at < closeAt.size() && call == closeAt.at(at);
-            return at == closeAt.size();
+            for (int i = 0; i < calls.size(); ++i) {
+                if (calls.at(i) == closeAt.at(at) && ++at == closeAt.size())
+                    return i == calls.size() - 1;
+            }
+            return false;
         };
         QTRY_VERIFY2_WITH_TIMEOUT(reached(), qPrintable(HoldSeam::callsHeld().join(' ')), 60000);
         ftp.reset();
