@@ -453,9 +453,9 @@ void DownloadWorker::filled(const QString& folder)
 void DownloadWorker::cleanUp(bool failed)
 {
     // Deepest first; a folder that is not empty (a file the user put
-    // there) stays. Each is taken off the
-    // list once the disk has answered for it: what is on it still when the
-    // disk is given up on is left there.
+    // there) stays. Each is taken off the list once the disk has answered
+    // for it: what is on it still when the disk is given up on is left
+    // there.
     while (failed && !m_made.empty() && nowMs() < m_foldersUntil.load()) {
         const Made& it = m_made.back();
         pulse();
