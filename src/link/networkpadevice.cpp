@@ -81,6 +81,11 @@ bool NetworkPADevice::connectTo(const QString& address)
     }
 
     m_identity = queryIdentity(m_socket);
+    if (m_abandoned) {
+        qDebug() << "identification given up: the program is ending";
+        m_socket->abort();
+        return false;
+    }
     if (!m_identity.contains(QLatin1Char(','))) {
         qWarning("Connect To NetworkPADevice(%s):Invalid IDN(%s)", qUtf8Printable(address),
                  qUtf8Printable(m_identity));

@@ -1,5 +1,8 @@
 #include "link/padevice.h"
 
+#include "link/nestedwait.h"
+
+#include <QAbstractSocket>
 #include <QElapsedTimer>
 #include <QIODevice>
 #include <QStringList>
@@ -34,16 +37,42 @@ QString PADevice::queryIdentity(QIODevice* device)
         return QString();
     if (device->write("*IDN?\n") == -1)
         return QString();
-    if (!device->waitForBytesWritten(1000) || !device->waitForReadyRead(1000))
-        return QString();
-    // The first bytes may be only part of the line: keep waiting, within the
-    // same second, until the line is whole.
+    auto* socket = qobject_cast<QAbstractSocket*>(device);
+    if (!socket) {
+        // A VISA session reads in its own call; it has no event to wait on.
+        if (!device->waitForBytesWritten(1000) || !device->waitForReadyRead(1000))
+            return QString();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!device->canReadLine()) {
+            const qint64 left = 1000 - elapsed.elapsed();
+            if (left <= 0 || !device->waitForReadyRead(int(left)))
+                break;
+        }
+        return QString::fromUtf8(device->readLine());
+    }
+    // The window stays live meanwhile, as while connecting: the first bytes
+    // within a second, and the line whole within a second of them.
     QElapsedTimer elapsed;
     elapsed.start();
-    while (!device->canReadLine()) {
+    bool heard = socket->bytesAvailable() > 0;
+    while (!socket->canReadLine() && socket->state() == QAbstractSocket::ConnectedState) {
         const qint64 left = 1000 - elapsed.elapsed();
-        if (left <= 0 || !device->waitForReadyRead(int(left)))
+        if (left <= 0)
             break;
+        NestedWait wait(static_cast<int>(left));
+        wait.wakeOn(socket, &QIODevice::readyRead);
+        wait.wakeOn(socket, &QAbstractSocket::stateChanged);
+        if (!wait.exec()) {
+            // The program is ending: the attempt is given up, not waited
+            // out.
+            m_abandoned = true;
+            return QString();
+        }
+        if (!heard && socket->bytesAvailable() > 0) {
+            heard = true;
+            elapsed.start();
+        }
     }
-    return QString::fromUtf8(device->readLine());
+    return QString::fromUtf8(socket->readLine());
 }

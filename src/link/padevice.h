@@ -46,9 +46,11 @@ signals:
     void remoteHostClosed();
 
 protected:
-    // Sends "*IDN?" and reads one whole reply line (waiting up to a second
-    // for it); empty when the write or the wait fails.
-    static QString queryIdentity(QIODevice* device);
+    // Sends "*IDN?" and reads one whole reply line (its first bytes within
+    // a second, the rest within a second of them); empty when the write or
+    // the wait fails. On a socket the window stays live meanwhile, and the
+    // program's end gives the wait up (abandoned()).
+    QString queryIdentity(QIODevice* device);
 
     QString m_identity;
     bool m_abandoned = false;

@@ -63,6 +63,17 @@ bool openAppend(QFile* file)
     return true;
 }
 
+// A log file no longer the handler's: closed outside the lock, so what Qt
+// says while it closes is written (or dropped) without waiting for it.
+void closeAndForget(QFile* file)
+{
+    if (!file)
+        return;
+    file->flush();
+    file->close();
+    delete file;
+}
+
 // Called with g_logMutex held and the file open.
 void rotateIfFull()
 {
@@ -138,22 +149,30 @@ void Application::protectSettingsFile()
 
 bool Application::openLog(const QString& path)
 {
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    delete g_logFile;
-    g_logFile = new QFile(path);
+    // Opened before the lock is taken: what Qt says meanwhile (a folder it
+    // cannot make, a name it cannot open) goes to the file open until now.
+    auto file = std::make_unique<QFile>(path);
     PrivateFiles::makeFolder(QFileInfo(path).absolutePath(), false);
-    return openAppend(g_logFile);
+    const bool opened = openAppend(file.get());
+    QFile* old = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_logMutex);
+        old = g_logFile;
+        g_logFile = file.release();
+    }
+    closeAndForget(old);
+    return opened;
 }
 
 void Application::closeLog()
 {
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    if (!g_logFile)
-        return;
-    g_logFile->flush();
-    g_logFile->close();
-    delete g_logFile;
-    g_logFile = nullptr;
+    QFile* old = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_logMutex);
+        old = g_logFile;
+        g_logFile = nullptr;
+    }
+    closeAndForget(old);
 }
 
 void Application::addLogSecret(const QString& secret)
@@ -261,6 +280,8 @@ bool Application::init()
     setTranslatorInstalled(savedLanguage() == 1);
 
     setWindowIcon(QIcon(windowIconPath()));
+    if (beforeWindows)
+        beforeWindows();
 
     splash = std::make_unique<QSplashScreen>(QPixmap(), Qt::WindowFlags());
     splash->setPixmap(QPixmap(splashImagePath()));

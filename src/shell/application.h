@@ -8,6 +8,7 @@
 #include <QSplashScreen>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class MainWindow;
@@ -29,6 +30,9 @@ public:
 
     // The start-up sequence; always true.
     bool init();
+    // Run by init() once the log is open, before the first window (the
+    // splash) shows.
+    std::function<void()> beforeWindows;
     // Closes the main window as the user's close does (the event loop ends
     // once the link is closed); ends the event loop when there is none.
     void closeMainWindow();

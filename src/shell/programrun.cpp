@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -34,6 +36,10 @@ ProgramRun::~ProgramRun() = default;
 
 int ProgramRun::main(int argc, char** argv, const std::function<void()>& started)
 {
+    // Standard error may be a pipe whose reader has gone (the terminal
+    // closed under `tesmond 2>&1 | tee`): a line said then must fail, not
+    // end the program while its logs' last rows are still to be written.
+    std::signal(SIGPIPE, SIG_IGN);
     ProgramRun run;
     if (!run.begin())
         return -1;
@@ -44,17 +50,36 @@ int ProgramRun::main(int argc, char** argv, const std::function<void()>& started
         Application app(argc, argv);
         QCoreApplication::setOrganizationName(QStringLiteral("PA"));
         QCoreApplication::setApplicationName(QStringLiteral("Tesmond"));
-        app.init();
         // Ended from outside (a logout, a shutdown, a kill, Ctrl+C): as
-        // the user's close of the window, without a word.
+        // the user's close of the window, without a word. Caught before the
+        // first window shows; one that comes while the window is built is
+        // acted on once the event loop runs (a close before it would be
+        // lost).
         // They stay caught after the event loop: the end keeps its promise
         // to the logs under a signal too, and says a long wait.
-        QuitSignals quitSignals([&app] { app.closeMainWindow(); });
+        bool looping = false;
+        bool asked = false;
+        std::unique_ptr<QuitSignals> quitSignals;
+        app.beforeWindows = [&] {
+            quitSignals = std::make_unique<QuitSignals>([&] {
+                if (looping)
+                    app.closeMainWindow();
+                else
+                    asked = true;
+            });
+        };
+        app.init();
         if (started)
             started();
+        QTimer::singleShot(0, &app, [&] {
+            looping = true;
+            if (asked)
+                app.closeMainWindow();
+        });
         result = app.exec();
         programLog = Application::logFilePath();
         run.leaveEventLoop();
+        quitSignals.reset();
     }
     run.end(programLog);
     return result;

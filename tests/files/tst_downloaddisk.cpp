@@ -12,6 +12,7 @@
 #include "files/downloaddisk.h"
 #include "files/ftp.h"
 #include "files/ftpdownloadhelper.h"
+#include "shell/programrun.h"
 
 #include <QApplication>
 #include <QDir>
@@ -125,10 +126,14 @@ QStringList emptyFoldersAndParts(const QString& folder);
 // download is cancelled once its first file is on its way (a hidden
 // temporary in `local`/<the sixth field's folder>), and exits 0 when it
 // ended as cancelled.
+int endedHalfWay(int argc, char** argv, const QStringList& args);
+
 int secondInstance(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     const QStringList args = qEnvironmentVariable("TESMOND_SECOND_DOWNLOAD").split('|');
+    if (args.value(6) == "end")
+        return endedHalfWay(argc, argv, args);
+    QCoreApplication app(argc, argv);
     Ftp ftp;
     if (!FtpLogin::login(ftp, quint16(args.value(0).toUInt()), args.value(1), args.value(2))) {
         std::fprintf(stderr, "no login\n");
@@ -138,32 +143,6 @@ int secondInstance(int argc, char** argv)
     if (!ftp.download(args.value(3), args.value(4)))
         return 1;
     const QString cancelIn = args.value(5);
-    if (args.value(6) == "end") {
-        // Ended from outside half-way, as the program's end runs: the
-        // downloads stop, and the clean-ups are waited for.
-        static volatile std::sig_atomic_t quit = 0;
-        std::signal(SIGTERM, [](int) { quit = 1; });
-        std::fprintf(stderr, "ready\n");
-        QTest::qWaitFor([&] { return quit != 0 || !ends.list.isEmpty(); }, 120000);
-        if (quit == 0) {
-            std::fprintf(stderr, "ended before the signal\n");
-            return 1;
-        }
-        Ftp::abandonEveryDownload();
-        FtpDownloadHelper::waitForCleanUps();
-        // The clean-ups are over once the wait for them is: looked at
-        // before the wait for the workers, which would hide a wait that
-        // did not wait, and behind a slow disk's back when given (a look
-        // through it would give the clean-up the time it did not wait).
-        const QString look = args.value(7).isEmpty() ? args.value(4) : args.value(7);
-        const QStringList left = emptyFoldersAndParts(look);
-        if (!left.isEmpty()) {
-            std::fprintf(stderr, "left after the wait for the clean-ups: %s\n", qPrintable(left.join(' ')));
-            return 1;
-        }
-        FtpDownloadHelper::waitForDisks();
-        return 0;
-    }
     if (!cancelIn.isEmpty()) {
         const QString folder = args.value(4) + "/" + cancelIn;
         if (!QTest::qWaitFor([&] { return !QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty(); },
@@ -181,6 +160,33 @@ int secondInstance(int argc, char** argv)
     if (!cancelIn.isEmpty())
         return ends.list.first() == "error:Cancelled." ? 0 : 1;
     return ends.list.first().isEmpty() ? 0 : 1;
+}
+
+// The program as `main` runs it (ProgramRun::main), its download ended
+// from outside half-way: a quit signal ends it as any other, and the end
+// waits for the stopped download's clean-up. The test looks at what is
+// left once the end lets the process lock go, past that wait.
+int endedHalfWay(int argc, char** argv, const QStringList& args)
+{
+    std::shared_ptr<Ends> ends;
+    const int result = ProgramRun::main(argc, argv, [&] {
+        auto* ftp = new Ftp(QCoreApplication::instance());
+        if (!FtpLogin::login(*ftp, quint16(args.value(0).toUInt()), args.value(1), args.value(2))) {
+            std::fprintf(stderr, "no login\n");
+            std::_Exit(1);
+        }
+        ends = std::make_shared<Ends>(ftp);
+        if (!ftp->download(args.value(3), args.value(4))) {
+            std::fprintf(stderr, "no download\n");
+            std::_Exit(1);
+        }
+        std::fprintf(stderr, "ready\n");
+    });
+    if (ends && ends->list.contains(QString())) {
+        std::fprintf(stderr, "ended before the signal\n");
+        return 1;
+    }
+    return result;
 }
 
 // A disk of its own for one test, shown through the tests' FUSE
@@ -738,7 +744,15 @@ private slots:
             QProcess second;
             startAgain(second, *m_server, remote, target, QString(), QStringList(), "end", seen);
             QTRY_VERIFY_WITH_TIMEOUT(filesDone(seen) >= filesBefore && onItsWay(seen), 120000);
+            const QString processLock = ProgramRun().processLockPath();
+            QVERIFY(QFile::exists(processLock));
             second.terminate();
+            // The clean-ups are over once the end lets the process lock go:
+            // looked at then, before the wait for the workers, which would
+            // hide a wait that did not wait.
+            QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(processLock) || second.state() == QProcess::NotRunning,
+                                     120000);
+            QCOMPARE(emptyFoldersAndParts(seen), QStringList());
             QVERIFY(ended(second, 120000));
             QCOMPARE(second.exitStatus(), QProcess::NormalExit);
             QCOMPARE(second.exitCode(), 0);

@@ -1,3 +1,4 @@
+#include "support/blockedclock.h"
 #include "support/deafinstrument.h"
 #include "support/testenv.h"
 
@@ -26,6 +27,8 @@ private slots:
     void identification_data();
     void identification();
     void identificationWaitsForWholeLine();
+    void identificationKeepsTheWindowLive_data();
+    void identificationKeepsTheWindowLive();
     void refusedAddressFailsAtOnce();
     void anUnansweredConnectEndsWithTheProgram();
     void defaultSimulatorIsAccepted();
@@ -158,6 +161,116 @@ void TestNetworkPADevice::identificationWaitsForWholeLine()
         peer.join();
     QVERIFY(ok);
     QCOMPARE(device.identity(), QStringLiteral("ZUB,Forlin,SN9,2.0\n"));
+}
+
+// An instrument that connects at once but answers the identification
+// late, or closes instead: the window's thread is never kept from its
+// events meanwhile (its longest stretch without a turn, less what a loaded
+// machine kept it from running, stays under 100 ms), the answer is taken
+// or refused as before, and the program's end gives the wait up at once.
+void TestNetworkPADevice::identificationKeepsTheWindowLive_data()
+{
+    QTest::addColumn<int>("lateMs");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<int>("quitAtMs");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("answered 0.5 s late") << 500 << false << -1 << true;
+    QTest::newRow("answered 3 s late") << 3000 << false << -1 << false;
+    QTest::newRow("answered 10 s late") << 10000 << false << -1 << false;
+    QTest::newRow("closed after 0.5 s") << 500 << true << -1 << false;
+    QTest::newRow("the program ends while it waits") << 10000 << false << 300 << false;
+}
+
+void TestNetworkPADevice::identificationKeepsTheWindowLive()
+{
+    QFETCH(int, lateMs);
+    QFETCH(bool, closes);
+    QFETCH(int, quitAtMs);
+    QFETCH(bool, accepted);
+    std::atomic<int> port{0};
+    std::atomic<bool> over{false};
+    std::thread peer([&] {
+        QTcpServer server;
+        if (!server.listen(QHostAddress::LocalHost)) {
+            port = -1;
+            return;
+        }
+        port = server.serverPort();
+        if (!server.waitForNewConnection(5000))
+            return;
+        QTcpSocket* socket = server.nextPendingConnection();
+        socket->waitForReadyRead(2000);
+        socket->readAll();
+        QElapsedTimer late;
+        late.start();
+        while (!over && late.elapsed() < lateMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (over)
+            return;
+        if (closes) {
+            socket->close();
+            return;
+        }
+        socket->write("ZUB,Forlin,SN1,1.00\n");
+        socket->waitForBytesWritten(1000);
+        while (!over)
+            socket->waitForReadyRead(20);
+    });
+    while (port == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QVERIFY(port > 0);
+
+    NetworkPADevice device;
+    device.setPort(quint16(port.load()));
+    QSignalSpy errorSpy(&device, &PADevice::error);
+    // The window's turns: the longest stretch between two of them.
+    QTimer turns;
+    UnloadedClock sinceTurn;
+    qint64 longestStill = 0;
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        longestStill = qMax(longestStill, sinceTurn.elapsed());
+        sinceTurn.start();
+    });
+    bool returned = false;
+    bool result = !accepted;
+    QElapsedTimer sinceQuit;
+    QTimer::singleShot(0, [&] {
+        turns.start(5);
+        sinceTurn.start();
+        result = device.connectTo(QStringLiteral("127.0.0.1"));
+        longestStill = qMax(longestStill, sinceTurn.elapsed());
+        turns.stop();
+        returned = true;
+        QCoreApplication::exit(0);
+    });
+    if (quitAtMs >= 0)
+        QTimer::singleShot(quitAtMs, [&] {
+            if (returned)
+                return;
+            sinceQuit.start();
+            QCoreApplication::exit(0);
+        });
+    if (!accepted && quitAtMs < 0)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Invalid IDN")));
+    QCoreApplication::exec();
+    over = true;
+    peer.join();
+    QVERIFY(returned);
+    QVERIFY2(longestStill < 100, qPrintable(QStringLiteral("still for %1 ms").arg(longestStill)));
+    QCOMPARE(result, accepted);
+    QCOMPARE(device.isConnected(), accepted);
+    if (accepted)
+        QCOMPARE(device.identity(), QStringLiteral("ZUB,Forlin,SN1,1.00\n"));
+    else
+        QVERIFY(device.identity().isEmpty());
+    if (quitAtMs >= 0) {
+        QVERIFY(sinceQuit.isValid());
+        QVERIFY2(sinceQuit.elapsed() < 1000, qPrintable(QString::number(sinceQuit.elapsed())));
+        QVERIFY(device.abandoned());
+        QCOMPARE(errorSpy.count(), 0);
+    } else {
+        QVERIFY(!device.abandoned());
+    }
 }
 
 void TestNetworkPADevice::refusedAddressFailsAtOnce()

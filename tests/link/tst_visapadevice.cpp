@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <memory>
 
@@ -27,6 +28,7 @@ private slots:
     void lostConnectionIsReported();
     void failedReadsEndInAsyncReadError();
     void reconnectWhileAReadIsUnderWay();
+    void reconnectIsGivenUpWhenTheProgramEnds();
     void readRingOverflowAsksToTryAgain();
 };
 
@@ -216,6 +218,40 @@ void TestVisaPADevice::reconnectWhileAReadIsUnderWay()
     QCOMPARE(disconnected.count(), 1);
     QTRY_COMPARE(instrument.connections(), 2);
     QVERIFY(transport.ioDevice()->isOpen());
+}
+
+// The old session is still closing (its read runs until the device's
+// timeout) when the program ends: the new attempt is given up at once, not
+// made once the read has ended.
+void TestVisaPADevice::reconnectIsGivenUpWhenTheProgramEnds()
+{
+    FakeInstrument instrument("ZUB,Forlin,1,1\n");
+    VisaPADevice transport;
+    QSignalSpy connected(&transport, &PADevice::connected);
+    QVERIFY(transport.connectTo(instrument.resource()));
+    QVERIFY(transport.readAsync(24));
+    bool returned = false;
+    bool result = true;
+    QElapsedTimer sinceExit;
+    QTimer::singleShot(0, [&] {
+        result = transport.connectTo(instrument.resource());
+        returned = true;
+    });
+    // The end comes while the attempt waits for the old session's close.
+    QTimer::singleShot(200, [&] {
+        if (returned)
+            return;
+        sinceExit.start();
+        QCoreApplication::exit(0);
+    });
+    QCoreApplication::exec();
+    QVERIFY(returned);
+    QVERIFY2(sinceExit.isValid(), "the attempt did not wait for the old session");
+    QVERIFY2(sinceExit.elapsed() < 1000, qPrintable(QString::number(sinceExit.elapsed())));
+    QVERIFY(!result);
+    QVERIFY(transport.abandoned());
+    QCOMPARE(connected.count(), 1);
+    QCOMPARE(instrument.connections(), 1);
 }
 
 void TestVisaPADevice::readRingOverflowAsksToTryAgain()

@@ -12,6 +12,13 @@
 
 #include <QScopeGuard>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -467,6 +474,42 @@ private slots:
                  QStringLiteral("Warning: \"PASS ****** sent\", ") + where.arg(file).arg(warningLine));
         QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
                  QFileDevice::Permissions());
+    }
+
+    // Qt speaks while the log is being opened (here: a file with no name,
+    // "No file name specified"): the handler never waits for the log's
+    // own opening, whatever thread opens it; what is said then goes to the
+    // file open until now, if any.
+    void theLogNeverWaitsForItself_data()
+    {
+        QTest::addColumn<bool>("openBefore");
+        QTest::newRow("no log open yet") << false;
+        QTest::newRow("another log open") << true;
+    }
+
+    void theLogNeverWaitsForItself()
+    {
+        QFETCH(bool, openBefore);
+        QDir().mkpath(logDir());
+        const QString path = logDir() + QStringLiteral("/self.log");
+        QFile::remove(path);
+        previousHandler = qInstallMessageHandler(&Application::messageHandler);
+        if (openBefore)
+            QVERIFY(Application::openLog(path));
+        auto opened = std::make_shared<std::promise<bool>>();
+        std::future<bool> done = opened->get_future();
+        std::thread([opened] { opened->set_value(Application::openLog(QString())); }).detach();
+        if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            // The log's lock is held for ever: nothing can end this process
+            // in order any more.
+            std::fprintf(stderr, "FAIL: the log waits for itself\n");
+            std::_Exit(1);
+        }
+        QVERIFY(!done.get());
+        Application::closeLog();
+        if (openBefore)
+            QVERIFY2(readLines(path).join('\n').contains(QStringLiteral("No file name specified")),
+                     qPrintable(readLines(path).join('\n')));
     }
 
     void rotationKeepsOneBackup()

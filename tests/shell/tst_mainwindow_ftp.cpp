@@ -395,7 +395,10 @@ private slots:
         QFETCH(bool, held);
         QFETCH(QString, how);
         WriteSeam::Clear clearer;
-        // As the program's own start installs it.
+        // As the program's own start takes its locks and catches the quit
+        // signals.
+        ProgramRun run;
+        QVERIFY(run.begin());
         QuitSignals quitSignals([this] { m_window->endQuietly(); });
         if (how == "exit, SIGTERM")
             AbstractMessageBox::setResponder([](AbstractMessageBox*) { ::raise(SIGTERM); });
@@ -462,31 +465,50 @@ private slots:
             QVERIFY2(box.question, qPrintable(box.text));
         // What the application object's end waits for is free of the disk.
         QVERIFY(QThreadPool::globalInstance()->waitForDone(3000));
-        // As `main` goes on after its event loop: the downloads stop, and
-        // their clean-ups are waited for while the disk answers.
-        ProgramRun().leaveEventLoop();
-        FtpDownloadHelper::waitForCleanUps();
+        // As `main` goes on after its event loop (ProgramRun::main): the
+        // window goes with the application object (its link ended with
+        // the program's end), then the end runs. No event loop from here on.
+        run.leaveEventLoop();
+        QVERIFY(!m_window->worker()->isLinked());
+        delete m_window;
+        m_window = nullptr;
         QStringList folders{QStringLiteral("tree/"), QStringLiteral("tree/d01/")};
+        // Past the wait for the clean-ups the end lets the process lock go.
+        const QString processLock = run.processLockPath();
+        QVERIFY(QFile::exists(processLock));
+        bool heldThen = false;
+        QStringList leftThen;
+        std::thread disk;
         if (held) {
             // The disk still holds the file's write past its bound: the
-            // program's end gave up on it, and the partial file stays until
-            // it lets go. Then the worker drops the file and, come back too
-            // late, removes no folder: the download's folders made so far
-            // (the first file's path) stay.
-            QCOMPARE(WriteSeam::holding(), 1);
-            QVERIFY(!everything().isEmpty());
-            WriteSeam::release();
+            // end gives up on it, and the partial file stays until it lets
+            // go. Then the worker drops the file and, come back too late,
+            // removes no folder: the download's folders made so far (the
+            // first file's path) stay.
+            disk = std::thread([&] {
+                while (QFile::exists(processLock))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                heldThen = WriteSeam::holding() == 1;
+                leftThen = everything();
+                WriteSeam::release();
+            });
         } else {
             // The disk answers: the download's folders go with it.
             folders.clear();
         }
-        // No event loop from here on. The window goes (its link ended with
-        // the program's end) and lets go of its downloads' workers; once
-        // they are joined nothing more changes on the disk.
-        QVERIFY(!m_window->worker()->isLinked());
-        delete m_window;
-        m_window = nullptr;
-        FtpDownloadHelper::waitForDisks();
+        // The end says through the program's log handler; the test's own
+        // is put back after it.
+        const QtMessageHandler testHandler = qInstallMessageHandler(nullptr);
+        qInstallMessageHandler(testHandler);
+        QTemporaryDir logPlace;
+        run.end(logPlace.filePath(QStringLiteral("Tesmond.log")));
+        qInstallMessageHandler(testHandler);
+        if (disk.joinable())
+            disk.join();
+        if (held) {
+            QVERIFY(heldThen);
+            QVERIFY(!leftThen.isEmpty());
+        }
         QStringList left = everything();
         left.sort();
         folders.sort();

@@ -18,8 +18,26 @@
 #include <QTimer>
 
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
+#include <functional>
 #include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// The sleeps of one thread of the test, seen: the test acts at each (a
+// start that waits looks at the locks, then sleeps until its next look).
+namespace SleepSeam {
+inline thread_local std::function<void()>* onSleep = nullptr;
+} // namespace SleepSeam
+
+extern "C" int nanosleep(const timespec* amount, timespec* left)
+{
+    if (SleepSeam::onSleep)
+        (*SleepSeam::onSleep)();
+    return int(::syscall(SYS_nanosleep, amount, left));
+}
 
 // The program as main() runs it (ProgramRun::main), in a child process
 // that holds one of the end's waits on a share gone quiet (the
@@ -86,6 +104,22 @@ class TestProgramEnd : public QObject
         return fileText(programLog()).count(QStringLiteral("the quit signals are caught"));
     }
 
+    // The processor time a process has taken so far, all its threads, in ms.
+    static qint64 processorMs(qint64 pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray text = stat.readAll();
+        // After the command's name (in parentheses, which may hold blanks):
+        // the state is the third field, user and system time the 14th and
+        // 15th.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13)
+            return -1;
+        return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000 / ::sysconf(_SC_CLK_TCK);
+    }
+
     static bool release(const QString& place)
     {
         QFile file(place + QStringLiteral("/release"));
@@ -133,8 +167,15 @@ private slots:
         QCOMPARE(::kill(child.process.processId(), SIGTERM), 0);
         QElapsedTimer sinceSignal;
         sinceSignal.start();
+        // The end's waits begin once the window (and its lock) is gone;
+        // from there to the word the process only waits.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(ProgramRun().windowLockPath()), 10000);
+        const qint64 ranBefore = processorMs(child.process.processId());
         QTRY_VERIFY_WITH_TIMEOUT((child.read(), child.err.contains("waiting for it")), 8000);
+        const qint64 ran = processorMs(child.process.processId()) - ranBefore;
         QVERIFY2(sinceSignal.elapsed() < 8000, qPrintable(QString::number(sinceSignal.elapsed())));
+        QVERIFY(ranBefore >= 0);
+        QVERIFY2(ran < 500, qPrintable(QStringLiteral("%1 ms of processor time while waiting").arg(ran)));
         QVERIFY2(QString::fromLocal8Bit(child.err).contains(QStringLiteral("tesmond: ") + waiting),
                  child.err.constData());
         QVERIFY(child.process.state() == QProcess::Running);
@@ -237,6 +278,18 @@ private slots:
                 said.constData());
             QVERIFY(second.state() == QProcess::Running);
             QVERIFY(!hasWindow());
+            // A start that waits takes next to no processor time: measured
+            // beside two seconds of its wait.
+            const qint64 ranBefore = processorMs(second.processId());
+            QElapsedTimer beside;
+            beside.start();
+            QTRY_VERIFY_WITH_TIMEOUT(beside.elapsed() >= 2000, 5000);
+            const qint64 ran = processorMs(second.processId()) - ranBefore;
+            QVERIFY(ranBefore >= 0);
+            QVERIFY(second.state() == QProcess::Running && !hasWindow());
+            QVERIFY2(ran < 150, qPrintable(QStringLiteral("%1 ms of processor time in %2 ms of waiting")
+                                               .arg(ran)
+                                               .arg(beside.elapsed())));
         }
         QVERIFY(release(place.path()));
         QVERIFY(finished(first));
@@ -254,6 +307,99 @@ private slots:
         }
         read();
         QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0, said.constData());
+    }
+
+    // A start that finds the process lock taken looks at the locks again
+    // a few times a second, saying nothing at its first look: a start that
+    // took the process lock an instant ago takes its window's at once
+    // (turned away then, without a word of an ending start). One that is
+    // still kept waiting at its second look says so; a lock file that names
+    // nobody yet (a start writing it this instant) is looked at again. The
+    // start here is ProgramRun::begin() on a thread of the test, which acts
+    // at each of its sleeps between two looks.
+    void aWaitingStartSpeaksAtItsSecondLook_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<int>("sleeps");
+        QTest::newRow("the holder takes its window at once") << "window" << false << 1;
+        QTest::newRow("the holder is ending") << "ending" << true << 3;
+        QTest::newRow("a lock file naming nobody yet") << "empty" << false << 1;
+    }
+
+    void aWaitingStartSpeaksAtItsSecondLook()
+    {
+        QFETCH(QString, holder);
+        QFETCH(bool, opens);
+        QFETCH(int, sleeps);
+        const QString processLock = ProgramRun().processLockPath();
+        const QString windowLock = ProgramRun().windowLockPath();
+        QFile::remove(processLock);
+        QFile::remove(windowLock);
+        const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+        auto process = std::make_unique<SingleInstance>(QFileInfo(processLock).fileName());
+        const auto nameInWindowLock = [&] {
+            QFile window(windowLock);
+            return window.open(QIODevice::WriteOnly) && window.write(pid + "\ntesmond\nhere\n") > 0;
+        };
+        if (holder == "empty") {
+            QFile empty(processLock);
+            QVERIFY(empty.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(process->acquire());
+        }
+        // What the start says on standard error, in a file of the test's.
+        QTemporaryDir place(TestEnv::root() + QStringLiteral("/look-XXXXXX"));
+        const QString saidPath = place.filePath(QStringLiteral("said"));
+        std::fflush(stderr);
+        const int savedError = ::dup(STDERR_FILENO);
+        const int saidFd = ::open(QFile::encodeName(saidPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        QVERIFY(savedError >= 0 && saidFd >= 0);
+        ::dup2(saidFd, STDERR_FILENO);
+        ::close(saidFd);
+        QStringList saidBySleep;
+        int slept = 0;
+        bool acted = true;
+        std::function<void()> atSleep = [&] {
+            std::fflush(stderr);
+            saidBySleep << fileText(saidPath);
+            ++slept;
+            if (holder == "window" && slept == 1)
+                acted = nameInWindowLock();
+            else if (holder == "empty" && slept == 1)
+                acted = QFile::remove(processLock) && process->acquire() && nameInWindowLock();
+            else if (holder == "ending" && slept == 3)
+                process.reset();
+        };
+        bool began = false;
+        ProgramRun run;
+        std::thread start([&] {
+            SleepSeam::onSleep = &atSleep;
+            began = run.begin();
+            SleepSeam::onSleep = nullptr;
+        });
+        start.join();
+        std::fflush(stderr);
+        ::dup2(savedError, STDERR_FILENO);
+        ::close(savedError);
+        const QString said = fileText(saidPath);
+        process.reset();
+        QFile::remove(windowLock);
+        QVERIFY(acted);
+        QCOMPARE(began, opens);
+        QCOMPARE(slept, sleeps);
+        // Nothing said before the first sleep: the first look is silent.
+        QVERIFY2(!saidBySleep.isEmpty() && saidBySleep.first().isEmpty(), qPrintable(said));
+        if (!opens) {
+            QCOMPARE(said, QStringLiteral("tesmond: Already running (process %1); lock file %2\n")
+                               .arg(QString::fromLatin1(pid), windowLock));
+            return;
+        }
+        const QString ending =
+            QStringLiteral("tesmond: an earlier start (process %1) is ending; waiting for it\n").arg(QString::fromLatin1(pid));
+        // Said at the second look, before the second sleep, once.
+        QCOMPARE(saidBySleep.value(1), ending);
+        QCOMPARE(said, ending + QStringLiteral("tesmond: the earlier start has ended\n"));
     }
 
     // A program with its window turns a start away whatever the lock

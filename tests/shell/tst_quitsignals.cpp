@@ -29,7 +29,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 #include <thread>
+
+// A child whose standard error is the given descriptor (a pipe whose
+// reader has gone, for one).
+class TerminalProcess : public HelperProcess
+{
+public:
+    int standardError = -1;
+
+protected:
+    void setupChildProcess() override
+    {
+        HelperProcess::setupChildProcess();
+        if (standardError >= 0)
+            ::dup2(standardError, STDERR_FILENO);
+    }
+};
 
 // The program's end under the signals by which the system or the user ends
 // it from outside: whatever is open, and with a PC log whose disk is held.
@@ -233,32 +251,51 @@ private slots:
     {
         QTest::addColumn<QStringList>("sent");
         QTest::addColumn<int>("apartMs");
-        QTest::newRow("SIGTERM") << QStringList{"SIGTERM"} << 0;
-        QTest::newRow("SIGHUP") << QStringList{"SIGHUP"} << 0;
-        QTest::newRow("SIGINT") << QStringList{"SIGINT"} << 0;
-        QTest::newRow("two SIGTERMs 5 ms apart") << QStringList{"SIGTERM", "SIGTERM"} << 5;
-        QTest::newRow("two SIGTERMs 20 ms apart") << QStringList{"SIGTERM", "SIGTERM"} << 20;
-        QTest::newRow("SIGTERM then SIGHUP 50 ms apart") << QStringList{"SIGTERM", "SIGHUP"} << 50;
-        QTest::newRow("Ctrl+C twice at once") << QStringList{"SIGINT", "SIGINT"} << 0;
+        // The program's log line after which the first signal is sent.
+        QTest::addColumn<QString>("after");
+        const QString caught = QStringLiteral("the quit signals are caught");
+        QTest::newRow("SIGTERM") << QStringList{"SIGTERM"} << 0 << caught;
+        QTest::newRow("SIGHUP") << QStringList{"SIGHUP"} << 0 << caught;
+        QTest::newRow("SIGINT") << QStringList{"SIGINT"} << 0 << caught;
+        QTest::newRow("two SIGTERMs 5 ms apart") << QStringList{"SIGTERM", "SIGTERM"} << 5 << caught;
+        QTest::newRow("two SIGTERMs 20 ms apart") << QStringList{"SIGTERM", "SIGTERM"} << 20 << caught;
+        QTest::newRow("SIGTERM then SIGHUP 50 ms apart") << QStringList{"SIGTERM", "SIGHUP"} << 50 << caught;
+        QTest::newRow("Ctrl+C twice at once") << QStringList{"SIGINT", "SIGINT"} << 0 << caught;
+        // The first window (the splash) can be seen from here on.
+        const QString splash = QStringLiteral("Painting splash-screen page");
+        QTest::newRow("SIGTERM as the splash shows") << QStringList{"SIGTERM"} << 0 << splash;
+        QTest::newRow("SIGHUP as the splash shows") << QStringList{"SIGHUP"} << 0 << splash;
+        QTest::newRow("two SIGTERMs as the splash shows") << QStringList{"SIGTERM", "SIGTERM"} << 20 << splash;
+        QTest::newRow("SIGTERM as the window shows")
+            << QStringList{"SIGTERM"} << 0 << QStringLiteral("Application started");
     }
 
     void theProgramEndsWithZero()
     {
         QFETCH(QStringList, sent);
         QFETCH(int, apartMs);
+        QFETCH(QString, after);
         TestEnv::clearSettings();
         const QString log = TestEnv::settingsDir() + QStringLiteral("/PA/Tesmond.log");
         QFile::remove(log);
         const auto started = [&] {
             QFile f(log);
             // Signals before the program catches them end it by their default
-            // action, as they end any program still starting.
-            return f.open(QIODevice::ReadOnly) && f.readAll().contains("the quit signals are caught");
+            // action, as they end any program still starting; never once a
+            // window of it can be seen.
+            return f.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(f.readAll()).contains(after);
         };
         HelperProcess app;
         app.start(TestEnv::binaryDir() + QStringLiteral("/tesmond"), QStringList());
         QVERIFY(app.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(started(), 20000);
+        // Looked at often: the signal comes as soon after the line as can be.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QThread::msleep(2);
+                return started() || app.state() == QProcess::NotRunning;
+            },
+            20000));
+        QVERIFY(app.state() == QProcess::Running);
         for (int i = 0; i < sent.size(); ++i) {
             if (i > 0 && apartMs > 0)
                 QThread::msleep(apartMs);
@@ -288,19 +325,29 @@ private slots:
     {
         QTest::addColumn<QString>("acts");
         QTest::addColumn<bool>("late");
-        QTest::newRow("one signal, the disk answers at once") << "SIGTERM" << false;
-        QTest::newRow("Ctrl+C twice, the disk answers at once") << "SIGINT, wait, SIGINT" << false;
-        QTest::newRow("one signal, the disk answers after the bound") << "SIGTERM" << true;
+        // Standard error a pipe whose reader has gone, as after the
+        // terminal of `tesmond 2>&1 | tee` was closed.
+        QTest::addColumn<bool>("terminalGone");
+        QTest::newRow("one signal, the disk answers at once") << "SIGTERM" << false << false;
+        QTest::newRow("Ctrl+C twice, the disk answers at once") << "SIGINT, wait, SIGINT" << false << false;
+        QTest::newRow("one signal, the disk answers after the bound") << "SIGTERM" << true << false;
         QTest::newRow("two signals 20 ms apart, the disk answers after the bound")
-            << "SIGTERM SIGTERM" << true;
+            << "SIGTERM SIGTERM" << true << false;
         QTest::newRow("a signal in the end's wait, the disk answers after the bound")
-            << "SIGTERM, wait, SIGHUP" << true;
+            << "SIGTERM, wait, SIGHUP" << true << false;
+        QTest::newRow("its terminal gone, SIGHUP, the disk answers after the bound")
+            << "SIGHUP" << true << true;
+        QTest::newRow("its terminal gone, SIGTERM, the disk answers after the bound")
+            << "SIGTERM" << true << true;
+        QTest::newRow("its terminal gone, two signals, the disk answers after the bound")
+            << "SIGHUP, wait, SIGTERM" << true << true;
     }
 
     void theEndKeepsTheLogsRowsUnderASignal()
     {
         QFETCH(QString, acts);
         QFETCH(bool, late);
+        QFETCH(bool, terminalGone);
         QTemporaryDir place(TestEnv::root() + QStringLiteral("/end-XXXXXX"));
         const QString folder = place.path() + QStringLiteral("/share");
         const QString programLog = TestEnv::settingsDir() + QStringLiteral("/PA/Tesmond.log");
@@ -308,13 +355,22 @@ private slots:
         // The window's lock goes as the event loop ends.
         const QString windowLock = ProgramRun().windowLockPath();
         QVERIFY(QDir().mkpath(folder));
-        HelperProcess child;
+        TerminalProcess child;
+        int terminal[2] = {-1, -1};
+        if (terminalGone) {
+            QCOMPARE(::pipe2(terminal, O_CLOEXEC), 0);
+            ::close(terminal[0]);
+            child.standardError = terminal[1];
+        }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TESMOND_QUIT_CHILD"), folder);
         child.setProcessEnvironment(env);
         child.setWorkingDirectory(TestEnv::binaryDir());
         child.start(QCoreApplication::applicationFilePath(), QStringList());
-        QVERIFY(child.waitForStarted());
+        const bool started = child.waitForStarted();
+        if (terminal[1] >= 0)
+            ::close(terminal[1]);
+        QVERIFY(started);
         QByteArray out;
         QByteArray err;
         const auto read = [&] {
@@ -346,7 +402,17 @@ private slots:
                                                "does not answer; waiting for it")
                                     .arg(file)
                                     .arg(counted - rowsIn(folder));
-        if (late) {
+        const auto logged = [&] {
+            QFile log(programLog);
+            return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();
+        };
+        if (late && terminalGone) {
+            // Said where it can be: in the program's log.
+            QTRY_VERIFY_WITH_TIMEOUT(logged().contains(pending), 20000);
+            QVERIFY2(sinceFirst.elapsed() >= QuitSignals::heldDiskBound.count() - 100,
+                     qPrintable(QStringLiteral("said %1 ms after the signal").arg(sinceFirst.elapsed())));
+            QVERIFY(child.state() == QProcess::Running);
+        } else if (late) {
             // Said once the bound has passed since the first signal, while
             // the disk still holds the rows.
             QTRY_VERIFY_WITH_TIMEOUT((read(), err.contains("not written yet")), 20000);
@@ -376,11 +442,9 @@ private slots:
         const QString written = QStringLiteral("the PC log %1: its disk answered, the %2 rows are written")
                                     .arg(file)
                                     .arg(counted);
-        QVERIFY2(said.contains(QStringLiteral("tesmond: ") + written), qPrintable(said));
-        QFile log(programLog);
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        const QString logged = QString::fromLocal8Bit(log.readAll());
-        QVERIFY2(logged.contains(pending) && logged.contains(written), qPrintable(logged));
+        if (!terminalGone)
+            QVERIFY2(said.contains(QStringLiteral("tesmond: ") + written), qPrintable(said));
+        QVERIFY2(logged().contains(pending) && logged().contains(written), qPrintable(logged()));
     }
 };
 
