@@ -372,13 +372,15 @@ private slots:
                 process.reset();
         };
         bool began = false;
-        ProgramRun run;
+        auto run = std::make_unique<ProgramRun>();
         std::thread start([&] {
             SleepSeam::onSleep = &atSleep;
-            began = run.begin();
+            began = run->begin();
             SleepSeam::onSleep = nullptr;
         });
         start.join();
+        // A start that opened lets go of its locks here.
+        run.reset();
         std::fflush(stderr);
         ::dup2(savedError, STDERR_FILENO);
         ::close(savedError);
