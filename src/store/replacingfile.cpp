@@ -112,11 +112,10 @@ qint64 nanoseconds(const struct timespec& t)
 
 } // namespace
 
-// A file's status with its birth time where the file system keeps one.
+// A file's status as one look found it.
 struct FileLook
 {
     struct stat st = {};
-    qint64 bornNs = -1; // none
 };
 
 namespace {
@@ -136,19 +135,16 @@ enum class Ask
 bool statusOf(int dirfd, const char* path, int flags, Ask ask, FileLook* look)
 {
     struct stat* st = &look->st;
-    look->bornNs = -1;
     const int sync = ask == Ask::Fresh    ? AT_STATX_FORCE_SYNC
                      : ask == Ask::Cached ? AT_STATX_DONT_SYNC
                                           : AT_STATX_SYNC_AS_STAT;
     struct statx x;
-    if (::statx(dirfd, path, flags | sync, STATX_BASIC_STATS | STATX_BTIME, &x) != 0) {
+    if (::statx(dirfd, path, flags | sync, STATX_BASIC_STATS, &x) != 0) {
         if (errno != ENOSYS)
             return false;
         return (path[0] ? ::fstatat(dirfd, path, st, flags & AT_SYMLINK_NOFOLLOW) : ::fstat(dirfd, st)) == 0;
     }
     *st = {};
-    if (x.stx_mask & STATX_BTIME)
-        look->bornNs = qint64(x.stx_btime.tv_sec) * 1000000000 + x.stx_btime.tv_nsec;
     st->st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
     st->st_ino = ino_t(x.stx_ino);
     st->st_mode = mode_t(x.stx_mode);
@@ -311,7 +307,6 @@ void FileIdentity::note(const FileLook& look)
     m_size = qint64(st.st_size);
     m_modifiedNs = nanoseconds(st.st_mtim);
     m_changedNs = nanoseconds(st.st_ctim);
-    m_bornNs = look.bornNs;
     m_links = qint64(st.st_nlink);
     m_kind = quint32(st.st_mode & S_IFMT);
 }
@@ -386,20 +381,17 @@ bool FileIdentity::stillAt(const QString& path) const
 FileIdentity::Likeness FileIdentity::sameStatus(const FileLook& now, bool numbered, bool renamedHere) const
 {
     // A program can give its file the agreed size and modification time
-    // (cp -p, touch -r, rsync -t), not its birth or change time: a file
-    // made or renamed into the name has its own.
+    // (cp -p, touch -r, rsync -t), not its change time: a file made or
+    // renamed into the name has its own.
     if (qint64(now.st.st_size) != m_size || nanoseconds(now.st.st_mtim) != m_modifiedNs ||
         quint32(now.st.st_mode & S_IFMT) != m_kind)
         return Likeness::Other;
-    // Where files have a birth time it tells: what moves the change time
-    // alone (rights, extended attributes, the access time, a link made
-    // and removed, times put back by a backup) leaves the content as it
-    // was, and the file as the user was asked about it.
-    if (m_bornNs >= 0 && now.bornNs >= 0)
-        return now.bornNs == m_bornNs ? Likeness::Same : Likeness::Other;
-    // Elsewhere a moved change time of the file still numbered as noted may
-    // be such a change or another file with the agreed times: the bytes
-    // tell (another number with it is another file). It moves with the caller's own
+    // But what moves the change time alone (rights, extended attributes,
+    // the access time, a link made and removed, times put back by a
+    // backup) leaves the content as it was, and the file as the user was
+    // asked about it: a moved change time of the file still numbered as
+    // noted may be such a change or another file with the agreed times, and
+    // the bytes tell (another number with it is another file). It moves with the caller's own
     // rename, and with the file's links (one of this program's own names
     // going: FUSE removes a hidden one once its close arrives), neither of
     // which is another file.

@@ -59,13 +59,12 @@ private:
                    bool bytes, bool* gone) const;
 
     std::shared_ptr<const int> m_held; // the descriptor that holds it
-    // What the file was when noted: its kind, size, modification, change
-    // and birth times (-1: none kept) and first and last bytes (none where
-    // it could not be read).
+    // What the file was when noted: its kind, size, modification and
+    // change times and first and last bytes (none where it could not be
+    // read).
     qint64 m_size = -1;
     qint64 m_modifiedNs = 0;
     qint64 m_changedNs = 0;
-    qint64 m_bornNs = -1;
     qint64 m_links = 0;
     quint32 m_kind = 0;
     QByteArray m_sample;
