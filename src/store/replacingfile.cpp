@@ -168,10 +168,11 @@ bool sampleOf(const QByteArray& path, qint64 size, QByteArray* out, bool* gone =
         if (gone)
             *gone = errno == ENOENT || errno == ESTALE;
     };
-    // A share keeping a status from before the other program's change would
-    // take the name for the file it was and open it on the server, where a
-    // FIFO holds the server's side for every program: what the name holds
-    // is asked first.
+    // A kernel keeping a status from before the other program's change would
+    // take the name for the file it was and have the share open it on its
+    // server, where a FIFO holds the server's side for every program: what
+    // the name holds is asked first (sshfs's own cache still answers from
+    // before, for its seconds).
     FileLook own;
     FileLook& asked = seen ? *seen : own;
     if (!statusOf(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, Ask::Fresh, &asked)) {
