@@ -90,16 +90,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     tesmond = new Tesmond(this);
     tesmond->setObjectName(QStringLiteral("tesmond"));
 
-    kvtConverter = new KvtFile(this);
-    // A cancel given while the conversion still opens its file would be
-    // cleared when the writing starts: each record's progress repeats it.
-    connect(
-        kvtConverter, &KvtFile::progressChanged, this,
-        [this] {
-            if (batchAbandoned.loadRelaxed())
-                kvtConverter->cancel();
-        },
-        Qt::DirectConnection);
+    makeConverter();
 
     // Built in the stack that holds them: moving a built page into it
     // would apply the style sheets to all of it a second time.
@@ -637,6 +628,21 @@ void MainWindow::closeEvent(QCloseEvent* event)
     exitWhenClosed();
     tesmond->closeDevice();
     event->accept();
+}
+
+void MainWindow::makeConverter()
+{
+    KvtFile* converter = new KvtFile(this);
+    kvtConverter = converter;
+    // A cancel given while the conversion still opens its file would be
+    // cleared when the writing starts: each record's progress repeats it.
+    connect(
+        converter, &KvtFile::progressChanged, this,
+        [this, converter] {
+            if (batchAbandoned.loadRelaxed())
+                converter->cancel();
+        },
+        Qt::DirectConnection);
 }
 
 void MainWindow::endQuietly()

@@ -94,7 +94,8 @@ public:
     static void waitForConversions();
     // The CSV files that conversions left to end on their own still look
     // at or write.
-    static QStringList conversionsLeft();
+    // `writing`: those of them left while writing their CSV.
+    static QStringList conversionsLeft(QStringList* writing = nullptr);
     // The overlay of a running batch conversion (null when none runs).
     ProgressWidget* conversionProgress() const { return progressWidget; }
     // The file manager page, built when first asked for: on the first
@@ -221,6 +222,9 @@ private:
     // the program ends: its conversion is cancelled, no further file starts
     // and no box tells the end.
     void abandonBatch();
+    // A converter of its own for the window, the one it had being left to
+    // a conversion its disk holds.
+    void makeConverter();
     // Every download ends without a word: the program is ending.
     void abandonDownloads();
     // Marks the instrument's store file in use (appends one entry) or frees

@@ -120,10 +120,12 @@ namespace {
 
 // Conversion threads left to end on their own (a "No", a close): the
 // program's end waits for them, as for the PC log's writers.
-// Each by the CSV it looks at or writes.
+// Each by the CSV it looks at or writes; those left while writing (their
+// conversion cancelled, their disk holding them) once more.
 std::mutex g_leftMutex;
 std::condition_variable g_leftEnded;
 QStringList g_left;
+QStringList g_leftWriting;
 
 } // namespace
 
@@ -133,9 +135,11 @@ void MainWindow::waitForConversions()
     g_leftEnded.wait(lock, [] { return g_left.isEmpty(); });
 }
 
-QStringList MainWindow::conversionsLeft()
+QStringList MainWindow::conversionsLeft(QStringList* writing)
 {
     std::lock_guard<std::mutex> lock(g_leftMutex);
+    if (writing)
+        *writing = g_leftWriting;
     return g_left;
 }
 
@@ -156,6 +160,8 @@ bool MainWindow::convertKvtFile(const QString& kvtFile, const QString& csvFile)
         int answer = -1;         // to "already exists, replace?": none yet, no, yes
         bool converting = false; // the thread uses the window's converter
         bool left = false;       // the window's side is gone
+        bool finished = false;   // the thread is done with the converter
+        std::unique_ptr<KvtFile> orphan; // the converter, left to the thread
         QObject* asking = nullptr;
         bool result = false;
         QString error;
@@ -189,6 +195,7 @@ bool MainWindow::convertKvtFile(const QString& kvtFile, const QString& csvFile)
         const auto counted = qScopeGuard([csvFile] {
             std::lock_guard<std::mutex> lock(g_leftMutex);
             g_left.removeOne(csvFile);
+            g_leftWriting.removeOne(csvFile);
             g_leftEnded.notify_all();
         });
         // The conversion replaces only the file the user was asked about,
@@ -242,6 +249,12 @@ bool MainWindow::convertKvtFile(const QString& kvtFile, const QString& csvFile)
             ended = true;
             loop.quit();
         });
+        std::unique_ptr<KvtFile> orphan;
+        {
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            shared->finished = true;
+            orphan = std::move(shared->orphan);
+        }
     });
     loop.exec();
     // The loop ends early only when the program is told to end (which ends
@@ -261,16 +274,50 @@ bool MainWindow::convertKvtFile(const QString& kvtFile, const QString& csvFile)
     }
     // A thread still at its look touches nothing of the window's and ends
     // on its own; one that converts uses the window's converter, which its
-    // cancel ends.
-    if (converting)
-        thread.join();
-    else
+    // cancel ends. One that has ended is joined at once. One left as the
+    // program ends may be held by its disk (a share that stopped answering
+    // in the middle of a write or of the look at the yes): the window's
+    // thread does not wait for it, so the program's end goes on and says
+    // that wait; the thread keeps the converter, cancelled for good, and
+    // leaves no part of its CSV.
+    bool finished;
+    {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        finished = shared->finished;
+    }
+    if (converting && !ended && !finished) {
+        // Each record's progress cancels it again: a cancel given while it
+        // still looks at the CSV's name is cleared as the writing starts.
+        connect(
+            converter, &KvtFile::progressChanged, converter, [converter] { converter->cancel(); },
+            Qt::DirectConnection);
+        disconnect(converter, nullptr, this, nullptr);
+        if (progressWidget)
+            disconnect(converter, nullptr, progressWidget, nullptr);
+        converter->cancel();
+        converter->setParent(nullptr);
+        makeConverter();
+        std::lock_guard<std::mutex> counting(g_leftMutex);
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        if (shared->finished) {
+            delete converter; // it ended meanwhile
+        } else {
+            shared->orphan.reset(converter);
+            g_leftWriting << csvFile;
+        }
         thread.detach();
+    } else if (converting) {
+        thread.join();
+    } else {
+        thread.detach();
+    }
     conversionDeclined = declined;
-    lastConversionError = converting ? shared->error : QString();
-    if (converting && !shared->warning.isEmpty())
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    const bool told = converting && ended;
+    lastConversionError = told ? shared->error : QString();
+    if (told && !shared->warning.isEmpty())
         conversionWarnings << shared->warning;
-    return converting && shared->result;
+    return told && shared->result;
 }
 
 void MainWindow::abandonBatch()

@@ -186,20 +186,26 @@ void ProgramRun::end(const QString& programLog)
 
     QuitSignals::EndWait conversions;
     conversions.waitFor = QuitSignals::inTheBackground([] { MainWindow::waitForConversions(); });
+    // Each by what it was doing when left: looking at the CSV's name, or
+    // writing the CSV (cancelled: it leaves nothing once its disk answers).
     auto looked = std::make_shared<QStringList>();
-    conversions.pending = [looked] {
-        *looked = MainWindow::conversionsLeft();
+    auto writing = std::make_shared<QStringList>();
+    const auto what = [writing](const QString& csv) {
+        return (writing->contains(csv) ? QStringLiteral("a cancelled conversion to %1")
+                                       : QStringLiteral("a conversion's look at %1"))
+            .arg(QDir::toNativeSeparators(csv));
+    };
+    conversions.pending = [looked, writing, what] {
+        *looked = MainWindow::conversionsLeft(writing.get());
         QStringList lines;
         for (const QString& csv : *looked)
-            lines << QStringLiteral("a conversion's look at %1: its disk does not answer; waiting for it")
-                         .arg(QDir::toNativeSeparators(csv));
+            lines << what(csv) + QStringLiteral(": its disk does not answer; waiting for it");
         return lines;
     };
-    conversions.ended = [looked] {
+    conversions.ended = [looked, what] {
         QStringList lines;
         for (const QString& csv : *looked)
-            lines << QStringLiteral("a conversion's look at %1: its disk answered, it has ended")
-                         .arg(QDir::toNativeSeparators(csv));
+            lines << what(csv) + QStringLiteral(": its disk answered, it has ended");
         return lines;
     };
     QuitSignals::waitSaying(conversions, programLog);

@@ -8,6 +8,7 @@
 #include "store/replacingfile.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QLocale>
 #include <QThread>
@@ -48,11 +49,13 @@ bool KvtFile::cancelled()
 
 bool KvtFile::toCsv(const QString& csvPath)
 {
+    m_answeredNs = 0;
     return writeCsv(csvPath, FileIdentity::of(csvPath));
 }
 
 bool KvtFile::toCsv(const QString& csvPath, const FileIdentity& agreed)
 {
+    m_answeredNs = QDateTime::currentMSecsSinceEpoch() * 1000000;
     // Nothing is converted for a file the user was not asked about.
     if (m_file.isOpen() && agreed.exists && !agreed.stillAt(csvPath)) {
         qDebug() << "KvtReader::toCsv(): Can not write" << csvPath << "error: changed while asked";
@@ -111,6 +114,13 @@ bool KvtFile::writeCsv(const QString& csvPath, const FileIdentity& agreed)
         ok = fail(QStringLiteral("KvtReader::toCsv(): Can not write %1: %2").arg(csvPath, out.errorString()));
         if (out.refusal() == ReplacingFile::Refusal::Appeared)
             m_error = tr("%1 was created by another program during the conversion; it was not replaced.")
+                          .arg(csvPath);
+        else if (out.refusal() == ReplacingFile::Refusal::Changed && m_answeredNs > 0 &&
+                 out.changedNs() > 0 && out.changedNs() < m_answeredNs)
+            // A share may show a change only a while after it was made
+            // (sshfs keeps a status of its own): one from before the answer
+            // was made while the question was open, whichever look found it.
+            m_error = tr("%1 was changed by another program while the question was open; it was not replaced.")
                           .arg(csvPath);
         else if (out.refusal() == ReplacingFile::Refusal::Changed)
             m_error = tr("%1 was changed by another program during the conversion; it was not replaced.")

@@ -211,5 +211,9 @@ private:
     QString m_error;
     QString m_warning;
     QAtomicInt m_cancel;
+    // When the user answered the question about the CSV's name (wall clock,
+    // ns; 0: not asked): a change the commit finds from before it was made
+    // while the question was open.
+    qint64 m_answeredNs = 0;
     QElapsedTimer m_eventsTimer; // since the last round of events in reportProgress()
 };

@@ -1,7 +1,6 @@
 #include "store/replacingfile.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
@@ -111,18 +110,87 @@ qint64 nanoseconds(const struct timespec& t)
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+} // namespace
+
+// A file's status as one look found it.
+struct FileLook
+{
+    struct stat st = {};
+};
+
+namespace {
+
+// How a status is asked for.
+enum class Ask
+{
+    Cached, // what the kernel holds, which right after a look-up is what
+            // that look-up brought, without another round trip
+    Usual,  // as stat() asks
+    Fresh   // of the file system past the kernel's cache (a share keeps
+            // what it was told for a while)
+};
+
+// The status of what `path` names relative to `dirfd` (`fd` itself with an
+// empty path and AT_EMPTY_PATH).
+bool statusOf(int dirfd, const char* path, int flags, Ask ask, FileLook* look)
+{
+    struct stat* st = &look->st;
+    const int sync = ask == Ask::Fresh    ? AT_STATX_FORCE_SYNC
+                     : ask == Ask::Cached ? AT_STATX_DONT_SYNC
+                                          : AT_STATX_SYNC_AS_STAT;
+    struct statx x;
+    if (::statx(dirfd, path, flags | sync, STATX_BASIC_STATS, &x) != 0) {
+        if (errno != ENOSYS)
+            return false;
+        return (path[0] ? ::fstatat(dirfd, path, st, flags & AT_SYMLINK_NOFOLLOW) : ::fstat(dirfd, st)) == 0;
+    }
+    *st = {};
+    st->st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
+    st->st_ino = ino_t(x.stx_ino);
+    st->st_mode = mode_t(x.stx_mode);
+    st->st_nlink = nlink_t(x.stx_nlink);
+    st->st_size = off_t(x.stx_size);
+    st->st_mtim = {time_t(x.stx_mtime.tv_sec), long(x.stx_mtime.tv_nsec)};
+    st->st_ctim = {time_t(x.stx_ctime.tv_sec), long(x.stx_ctime.tv_nsec)};
+    return true;
+}
+
 // Up to kSampleBytes of the start and of the end of the file `path` names
 // when `size` bytes long; false where it cannot be read, with `*gone` set
-// where that is because no file has the name any more.
-bool sampleOf(const QByteArray& path, qint64 size, QByteArray* out, bool* gone = nullptr)
+// where that is because no file has the name any more. Only a regular file
+// of that size is read: whatever else another program put under the name (a
+// FIFO, a device) is not opened where the file system still asked tells
+// what it is, and is never waited for where it is opened.
+bool sampleOf(const QByteArray& path, qint64 size, QByteArray* out, bool* gone = nullptr,
+              FileLook* seen = nullptr)
 {
     const auto noted = [gone] {
         if (gone)
             *gone = errno == ENOENT || errno == ESTALE;
     };
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // A kernel keeping a status from before the other program's change would
+    // take the name for the file it was and have the share open it on its
+    // server, where a FIFO holds the server's side for every program: what
+    // the name holds is asked first (sshfs's own cache still answers from
+    // before, for its seconds).
+    FileLook own;
+    FileLook& asked = seen ? *seen : own;
+    if (!statusOf(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, Ask::Fresh, &asked)) {
+        noted();
+        return false;
+    }
+    if (!S_ISREG(asked.st.st_mode) || qint64(asked.st.st_size) != size)
+        return false;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         noted();
+        return false;
+    }
+    // What was opened is what is judged: the name may have changed hands
+    // since it was asked.
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
         return false;
     }
     out->clear();
@@ -145,60 +213,39 @@ bool sampleOf(const QByteArray& path, qint64 size, QByteArray* out, bool* gone =
     return ok;
 }
 
-// The status of what `path` names relative to `dirfd` (`fd` itself with an
-// empty path and AT_EMPTY_PATH). `fresh`: asked of the file system past the
-// kernel's cache (a share keeps what it was told a second); else what the
-// kernel holds, which right after a look-up is what that look-up brought,
-// without another round trip.
-bool statusOf(int dirfd, const char* path, int flags, bool fresh, struct stat* st)
-{
-    struct statx x;
-    if (::statx(dirfd, path, flags | (fresh ? AT_STATX_FORCE_SYNC : AT_STATX_DONT_SYNC), STATX_BASIC_STATS,
-                &x) != 0) {
-        if (errno != ENOSYS)
-            return false;
-        return (path[0] ? ::fstatat(dirfd, path, st, flags & AT_SYMLINK_NOFOLLOW) : ::fstat(dirfd, st)) == 0;
-    }
-    *st = {};
-    st->st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
-    st->st_ino = ino_t(x.stx_ino);
-    st->st_mode = mode_t(x.stx_mode);
-    st->st_nlink = nlink_t(x.stx_nlink);
-    st->st_size = off_t(x.stx_size);
-    st->st_mtim = {time_t(x.stx_mtime.tv_sec), long(x.stx_mtime.tv_nsec)};
-    st->st_ctim = {time_t(x.stx_ctime.tv_sec), long(x.stx_ctime.tv_nsec)};
-    return true;
-}
-
-// The files this program itself put in place within the last seconds, by
-// device and number, with when. What the system keeps of such a file's
-// status on a share may be from before its last bytes reached the server
-// (sshfs writes on while the call returns), and is then not what the file
-// is: a question about one of them asks the file system itself.
-constexpr qint64 kLatelyMs = 10000;
+// The files this program itself put in place, by device and number. What
+// the system keeps of such a file's status on a share may be from before
+// its last bytes or its rename reached the server (sshfs writes on while
+// the call returns), and stays so for as long as the share keeps a status
+// (a mount's attribute timeout, up to a minute on NFS and on sshfs as
+// users mount it): a question about one of them asks the file system
+// itself, however long ago it was placed. The oldest are let go past a
+// number no user's batches reach.
+constexpr int kMostPlaced = 65536;
 QMutex placedLock;
-QHash<QPair<quint64, quint64>, qint64> placedAt;
+QHash<QPair<quint64, quint64>, quint64> placedAt; // by the order placed
+quint64 placedCount = 0;
 
 void notePlaced(const struct stat& st)
 {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const QMutexLocker locked(&placedLock);
-    for (auto it = placedAt.begin(); it != placedAt.end();)
-        it = now - it.value() >= kLatelyMs ? placedAt.erase(it) : std::next(it);
-    placedAt.insert({quint64(st.st_dev), quint64(st.st_ino)}, now);
+    placedAt.insert({quint64(st.st_dev), quint64(st.st_ino)}, ++placedCount);
+    if (placedAt.size() > kMostPlaced) {
+        for (auto it = placedAt.begin(); it != placedAt.end();)
+            it = placedCount - it.value() >= quint64(kMostPlaced / 2) ? placedAt.erase(it) : std::next(it);
+    }
 }
 
-bool placedLately(const struct stat& st)
+bool placedHere(const struct stat& st)
 {
     const QMutexLocker locked(&placedLock);
-    const auto it = placedAt.constFind({quint64(st.st_dev), quint64(st.st_ino)});
-    return it != placedAt.constEnd() && QDateTime::currentMSecsSinceEpoch() - it.value() < kLatelyMs;
+    return placedAt.contains({quint64(st.st_dev), quint64(st.st_ino)});
 }
 
 // What a name reaches now, the name itself where it is a link.
-bool lookNow(const QByteArray& path, struct stat* st)
+bool lookNow(const QByteArray& path, FileLook* look)
 {
-    return statusOf(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, true, st);
+    return statusOf(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, Ask::Fresh, look);
 }
 
 } // namespace
@@ -222,7 +269,7 @@ FileIdentity FileIdentity::holding(const QString& path, bool quick)
     // O_PATH holds the file without opening its content: no permission
     // to read it is needed, and no file system is asked to open it.
     const int fd = ::open(name.constData(), O_PATH | O_CLOEXEC);
-    struct stat st;
+    FileLook look;
     if (fd >= 0) {
         id.exists = true;
         id.m_held = std::shared_ptr<const int>(new int(fd), [](const int* held) {
@@ -235,33 +282,34 @@ FileIdentity FileIdentity::holding(const QString& path, bool quick)
         // share that keeps no status; where the name was known already, that
         // status may be older than this program's last write through the
         // same mount.
-        bool known = quick ? statusOf(fd, "", AT_EMPTY_PATH, false, &st) : ::fstat(fd, &st) == 0;
-        // A file this program put there itself a moment ago would look
-        // changed at the yes (see placedLately): its status is asked of the
-        // file system once more. Any other file costs no round trip.
-        if (known && quick && placedLately(st))
-            known = statusOf(fd, "", AT_EMPTY_PATH, true, &st);
+        bool known = statusOf(fd, "", AT_EMPTY_PATH, quick ? Ask::Cached : Ask::Usual, &look);
+        // A file this program put there itself would look changed at the
+        // yes (see placedHere): its status is asked of the file system
+        // once more, as the yes asks it. Any other file costs no round trip.
+        if (known && quick && placedHere(look.st))
+            known = statusOf(fd, "", AT_EMPTY_PATH, Ask::Fresh, &look);
         if (known)
-            id.note(st);
+            id.note(look);
     } else if (errno != ENOENT && errno != ENOTDIR) {
         // Not held (no descriptor left, no permission to the folder): the
         // look at its status tells.
-        id.exists = ::stat(name.constData(), &st) == 0;
+        id.exists = statusOf(AT_FDCWD, name.constData(), 0, Ask::Usual, &look);
         if (id.exists)
-            id.note(st);
+            id.note(look);
     }
     return id;
 }
 
-void FileIdentity::note(const struct stat& st)
+void FileIdentity::note(const FileLook& look)
 {
+    const struct stat& st = look.st;
     device = quint64(st.st_dev);
     inode = quint64(st.st_ino);
     m_size = qint64(st.st_size);
     m_modifiedNs = nanoseconds(st.st_mtim);
     m_changedNs = nanoseconds(st.st_ctim);
     m_links = qint64(st.st_nlink);
-    m_regular = S_ISREG(st.st_mode);
+    m_kind = quint32(st.st_mode & S_IFMT);
 }
 
 void FileIdentity::takeSample(const QString& path)
@@ -269,24 +317,32 @@ void FileIdentity::takeSample(const QString& path)
     if (!exists)
         return;
     const QByteArray name = QFile::encodeName(path);
-    struct stat st;
     if (m_size < 0) {
         // The look-up's status was not to be had: the file's own, now.
-        if (!(m_held && ::fstat(*m_held, &st) == 0) && ::stat(name.constData(), &st) != 0)
+        FileLook look;
+        if (!(m_held && statusOf(*m_held, "", AT_EMPTY_PATH, Ask::Usual, &look)) &&
+            !statusOf(AT_FDCWD, name.constData(), 0, Ask::Usual, &look))
             return;
-        note(st);
+        note(look);
     }
     // The status stays the look-up's: a file put under the name since then
-    // has other bytes and another status, which the yes compares.
-    m_sampled = m_regular && sampleOf(name, m_size, &m_sample);
+    // has other bytes and another status, which the yes compares. What the
+    // name holds now is read only where it is a regular file of that size
+    // (see sampleOf).
+    FileLook seen;
+    m_sampled = m_kind == S_IFREG && sampleOf(name, m_size, &m_sample, nullptr, &seen);
+    // Bytes read after the change time moved may be another file's, put
+    // there with the asked size and times before they were read: they can
+    // then not tell a later move of the change time from another file.
+    m_sampledAsNoted = m_sampled && nanoseconds(seen.st.st_ctim) == m_changedNs;
 }
 
-bool FileIdentity::is(const struct stat& now, const QByteArray& path, bool renamedHere) const
+bool FileIdentity::is(const FileLook& now, const QByteArray& path, bool renamedHere) const
 {
     return isAsIt(now, path, renamedHere, false);
 }
 
-bool FileIdentity::isAsIt(const struct stat& now, const QByteArray& path, bool renamedHere, bool bytes,
+bool FileIdentity::isAsIt(const FileLook& now, const QByteArray& path, bool renamedHere, bool bytes,
                           bool* gone) const
 {
     if (!exists)
@@ -299,9 +355,9 @@ bool FileIdentity::isAsIt(const struct stat& now, const QByteArray& path, bool r
     // be as it was.
     struct stat held;
     const bool holds = m_held && ::fstat(*m_held, &held) == 0;
-    if (holds && !sameFile(held, now))
+    if (holds && !sameFile(held, now.st))
         return false;
-    const bool numbered = quint64(now.st_dev) == device && quint64(now.st_ino) == inode;
+    const bool numbered = quint64(now.st.st_dev) == device && quint64(now.st.st_ino) == inode;
     // The bytes are read where the number is another, or when asked: a
     // file read right before it is renamed over can stay hidden for good
     // on a share (see createTarget), so the commit reads none where the
@@ -312,8 +368,8 @@ bool FileIdentity::isAsIt(const struct stat& now, const QByteArray& path, bool r
 bool FileIdentity::stillAt(const QString& path) const
 {
     const QByteArray name = QFile::encodeName(path);
-    struct stat now;
-    if (!statusOf(AT_FDCWD, name.constData(), 0, true, &now))
+    FileLook now;
+    if (!statusOf(AT_FDCWD, name.constData(), 0, Ask::Fresh, &now))
         return true; // nothing under the name: nothing of another's is replaced
     // A share may answer the name with what it kept of a file its server
     // deleted (sshfs keeps a status for a while), whose bytes are then not
@@ -323,30 +379,42 @@ bool FileIdentity::stillAt(const QString& path) const
     return isAsIt(now, name, false, true, &gone) || gone;
 }
 
-bool FileIdentity::sameStatus(const struct stat& now, bool renamedHere) const
-{
-    // The change time moves with the file's links too: one of this
-    // program's own names going (FUSE removes a hidden one once its close
-    // arrives) is no other file.
-    const bool linksMoved = qint64(now.st_nlink) != m_links;
-    return qint64(now.st_size) == m_size && nanoseconds(now.st_mtim) == m_modifiedNs &&
-           (renamedHere || linksMoved || nanoseconds(now.st_ctim) == m_changedNs);
-}
-
-bool FileIdentity::unchanged(const struct stat& now, const QByteArray& path, bool numbered, bool renamedHere,
-                             bool bytes, bool* gone) const
+FileIdentity::Likeness FileIdentity::sameStatus(const FileLook& now, bool numbered, bool renamedHere) const
 {
     // A program can give its file the agreed size and modification time
-    // (cp -p, touch -r, rsync -t); the change time it cannot set: a file
-    // made or renamed into the name has its own. A rename of the caller's
-    // own moves it, where the file system keeps one.
+    // (cp -p, touch -r, rsync -t), not its change time: a file made or
+    // renamed into the name has its own.
+    if (qint64(now.st.st_size) != m_size || nanoseconds(now.st.st_mtim) != m_modifiedNs ||
+        quint32(now.st.st_mode & S_IFMT) != m_kind)
+        return Likeness::Other;
+    // But what moves the change time alone (rights, extended attributes,
+    // the access time, a link made and removed, times put back by a
+    // backup) leaves the content as it was, and the file as the user was
+    // asked about it: a moved change time of the file still numbered as
+    // noted may be such a change or another file with the agreed times, and
+    // the bytes tell (another number with it is another file). It moves with the caller's own
+    // rename, and with the file's links (one of this program's own names
+    // going: FUSE removes a hidden one once its close arrives), neither of
+    // which is another file.
+    const bool linksMoved = qint64(now.st.st_nlink) != m_links;
+    if (renamedHere || linksMoved || nanoseconds(now.st.st_ctim) == m_changedNs)
+        return Likeness::Same;
+    return numbered && m_sampledAsNoted ? Likeness::BytesTell : Likeness::Other;
+}
+
+bool FileIdentity::unchanged(const FileLook& now, const QByteArray& path, bool numbered, bool renamedHere,
+                             bool bytes, bool* gone) const
+{
     if (m_size < 0)
         return numbered;
-    if (!sameStatus(now, renamedHere))
+    const Likeness likeness = sameStatus(now, numbered, renamedHere);
+    if (likeness == Likeness::Other)
         return false;
     // Bytes that could not be read when noted (no permission to read the
-    // file) leave its number to tell it.
-    if (!m_sampled || !bytes)
+    // file) leave its number to tell it, unless the status left it to them.
+    if (!m_sampled)
+        return numbered && likeness == Likeness::Same;
+    if (!bytes && likeness == Likeness::Same)
         return numbered;
     QByteArray sample;
     return sampleOf(path, m_size, &sample, gone) && sample == m_sample;
@@ -387,6 +455,7 @@ bool ReplacingFile::open()
     discard();
     m_written = 0;
     m_refusal = Refusal::None;
+    m_changedNs = 0;
     if (m_target.isEmpty())
         return false; // the reason was set when the links were followed
     m_error.clear();
@@ -582,8 +651,9 @@ bool ReplacingFile::replaceTarget()
     // The two swap places in one step; what then holds our hidden name is
     // checked, and swapped back should it not be the agreed file.
     if (::renameat2(AT_FDCWD, ours.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
-        struct stat old;
-        if (::lstat(ours.constData(), &old) == 0 && m_agreed.is(old, ours, true)) {
+        FileLook old;
+        if (statusOf(AT_FDCWD, ours.constData(), AT_SYMLINK_NOFOLLOW, Ask::Usual, &old) &&
+            m_agreed.is(old, ours, true)) {
             if (::unlink(ours.constData()) != 0)
                 m_warnings << says(
                                   QT_TRANSLATE_NOOP(
@@ -607,11 +677,13 @@ bool ReplacingFile::replaceTarget()
     if (errno != EINVAL && errno != ENOSYS)
         return failed(systemError(errno));
     // No exchange here: the target is checked right before a plain rename.
-    struct stat now;
+    FileLook now;
     if (!lookNow(to, &now))
         return createTarget(ours);
-    if (!m_agreed.is(now, to))
+    if (!m_agreed.is(now, to)) {
+        m_changedNs = qMax(nanoseconds(now.st.st_mtim), nanoseconds(now.st.st_ctim));
         return refuse(Refusal::Changed);
+    }
     if (std::rename(ours.constData(), to.constData()) != 0)
         return failed(systemError(errno));
     m_name.clear();
@@ -628,13 +700,15 @@ bool ReplacingFile::commit()
     // data leaves: that happens before the file takes the target's place.
     if (!m_name.isEmpty() && ::fdatasync(m_fd) != 0)
         return failed(systemError(errno));
-    struct stat now;
+    FileLook now;
     const bool taken = lookNow(QFile::encodeName(m_target), &now);
     bool placed;
     if (taken && !m_agreed.exists)
         placed = refuse(Refusal::Appeared);
-    else if (taken && !m_agreed.is(now, QFile::encodeName(m_target)))
+    else if (taken && !m_agreed.is(now, QFile::encodeName(m_target))) {
+        m_changedNs = qMax(nanoseconds(now.st.st_mtim), nanoseconds(now.st.st_ctim));
         placed = refuse(Refusal::Changed);
+    }
     else
         placed = taken ? replaceTarget() : createTarget(m_name);
     if (!placed)
@@ -644,9 +718,9 @@ bool ReplacingFile::commit()
     // could not make) cannot undo that: the file is in place, and is said to
     // be so, with the failure.
     // Its number is what the system holds already: no round trip.
-    struct stat mine;
-    if (statusOf(m_fd, "", AT_EMPTY_PATH, false, &mine))
-        notePlaced(mine);
+    FileLook mine;
+    if (statusOf(m_fd, "", AT_EMPTY_PATH, Ask::Cached, &mine))
+        notePlaced(mine.st);
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0 && errno != EINTR)

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-struct stat;
+struct FileLook;
 
 // Which file a name reaches, following symbolic links: the file itself,
 // held (without reading it) for as long as any copy of this lives, or none
@@ -34,32 +34,42 @@ struct FileIdentity
     // Whether `now` (what the name `path` reaches now) is this very file,
     // unchanged. `renamedHere`: the file was just given another name by the
     // caller, which moves its change time.
-    bool is(const struct stat& now, const QByteArray& path, bool renamedHere = false) const;
+    bool is(const FileLook& now, const QByteArray& path, bool renamedHere = false) const;
     // Whether the name `path` reaches this very file, unchanged, or
     // nothing at all (it was deleted: nothing of it is lost).
     bool stillAt(const QString& path) const;
 
 private:
     static FileIdentity holding(const QString& path, bool quick);
-    void note(const struct stat& st);
-    bool sameStatus(const struct stat& now, bool renamedHere) const;
+    void note(const FileLook& look);
+    // How a status compares with the one noted: another file's (or this
+    // one changed), this very file's, or one only the bytes can tell.
+    enum class Likeness
+    {
+        Other,
+        Same,
+        BytesTell
+    };
+    Likeness sameStatus(const FileLook& now, bool numbered, bool renamedHere) const;
     // `gone`: set when the bytes could not be read because no file has the
     // name any more.
-    bool isAsIt(const struct stat& now, const QByteArray& path, bool renamedHere, bool bytes,
+    bool isAsIt(const FileLook& now, const QByteArray& path, bool renamedHere, bool bytes,
                 bool* gone = nullptr) const;
-    bool unchanged(const struct stat& now, const QByteArray& path, bool numbered, bool renamedHere,
+    bool unchanged(const FileLook& now, const QByteArray& path, bool numbered, bool renamedHere,
                    bool bytes, bool* gone) const;
 
     std::shared_ptr<const int> m_held; // the descriptor that holds it
-    // What the file was when noted: its size, modification and change
-    // times and first and last bytes (none where it could not be read).
+    // What the file was when noted: its kind, size, modification and
+    // change times and first and last bytes (none where it could not be
+    // read).
     qint64 m_size = -1;
     qint64 m_modifiedNs = 0;
     qint64 m_changedNs = 0;
     qint64 m_links = 0;
+    quint32 m_kind = 0;
     QByteArray m_sample;
     bool m_sampled = false;
-    bool m_regular = false;
+    bool m_sampledAsNoted = false; // and with the change time noted
 };
 
 // A file written beside its target and put in the target's place only once
@@ -131,6 +141,9 @@ public:
         Changed
     };
     Refusal refusal() const { return m_refusal; }
+    // With Changed: when the file found under the name was last modified or
+    // changed (ns since the epoch, the later of the two), 0 where unknown.
+    qint64 changedNs() const { return m_changedNs; }
 
 private:
     bool failed(const QString& why);
@@ -152,4 +165,5 @@ private:
     QString m_error;
     QStringList m_warnings;
     Refusal m_refusal = Refusal::None;
+    qint64 m_changedNs = 0;
 };

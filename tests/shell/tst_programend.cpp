@@ -140,6 +140,10 @@ private slots:
             << "conversion"
             << "a conversion's look at %1/share/a.csv: its disk does not answer; waiting for it"
             << "a conversion's look at %1/share/a.csv: its disk answered, it has ended";
+        QTest::newRow("a conversion writing the CSV after a yes")
+            << "conversion writing"
+            << "a cancelled conversion to %1/share/a.csv: its disk does not answer; waiting for it"
+            << "a cancelled conversion to %1/share/a.csv: its disk answered, it has ended";
         QTest::newRow("a download's disk")
             << "disk"
             << "a download has not finished with its disk, the disk does not answer; waiting for it"
@@ -187,6 +191,13 @@ private slots:
                  child.err.constData());
         const QString logged = fileText(programLog());
         QVERIFY2(logged.contains(waiting) && logged.contains(ended), qPrintable(logged));
+        // A conversion leaves nothing of its own: the user's CSV is whole.
+        if (mode.startsWith(QLatin1String("conversion"))) {
+            QCOMPARE(QDir(place.filePath(QStringLiteral("share")))
+                         .entryList(QDir::Files | QDir::Hidden | QDir::System),
+                     QStringList{"a.csv"});
+            QCOMPARE(fileText(place.filePath(QStringLiteral("share/a.csv"))), QStringLiteral("old\n"));
+        }
     }
 
     // A stopped download's clean-up whose disk stops answering is given up
@@ -232,6 +243,8 @@ private slots:
         QTest::newRow("running, with its window") << "clean-up" << false << "turned away";
         QTest::newRow("ending, its clean-up on a slow disk") << "clean-up" << true << "waits";
         QTest::newRow("ending, its download's disk held") << "disk" << true << "opens";
+        QTest::newRow("ending, its conversion's disk held after a yes")
+            << "conversion writing" << true << "opens";
     }
 
     void aStartMeetsAnEarlierOne()
@@ -489,17 +502,25 @@ int childRun(int argc, char** argv)
     QTimer* ready = nullptr;
     const int result = ProgramRun::main(argc, argv, [&] {
         QDir().mkpath(share);
-        if (mode == QLatin1String("conversion")) {
+        if (mode.startsWith(QLatin1String("conversion"))) {
             // The CSV is there already; the share stops answering at the
             // conversion's look at its name, and the program is ended then
-            // (the look is left to end on its own).
+            // (the look is left to end on its own). "conversion writing":
+            // the user says yes, and the share stops answering as the new
+            // CSV is written (the conversion is cancelled and left to end
+            // on its own).
             const QString kvt = place + QStringLiteral("/a.kvt");
             SimKvt(SimKvtShape()).save(kvt);
             QFile csv(share + QStringLiteral("/a.csv"));
             if (!csv.open(QIODevice::WriteOnly) || csv.write("old\n") != 4)
                 std::exit(3);
             csv.close();
-            HoldSeam::holdBelow(share);
+            if (mode == QLatin1String("conversion writing")) {
+                AbstractMessageBox::answerAll(1);
+                HoldSeam::holdBelow(share, QStringList{QStringLiteral("write")});
+            } else {
+                HoldSeam::holdBelow(share);
+            }
             MainWindow* window = Application::instance()->mainWindow;
             QTimer::singleShot(0, window,
                                [window, kvt, share] { window->kvtToCsv(QStringList{kvt}, share, false); });

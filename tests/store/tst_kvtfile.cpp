@@ -15,6 +15,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -1104,6 +1106,22 @@ void TestKvtFile::csvSavedWhileAskedStays_data()
     // This program's own conversion right before: what the system kept of
     // the file from before its last bytes and its rename is no change.
     QTest::newRow("converted just before") << "converted" << true << QString();
+    // And longer before than any few seconds, where a share keeps a status
+    // as long as a mount may (run on such a layer only: it waits).
+    QTest::newRow("converted a while before") << "converted long ago" << true << QString();
+    // What changes the file's status but not its content is no change.
+    QTest::newRow("rights changed") << "chmod" << false << QString();
+    QTest::newRow("a sync client's tag set") << "xattr" << false << QString();
+    QTest::newRow("read (access time moved)") << "atime" << false << QString();
+    QTest::newRow("backed up, times put back") << "times back" << false << QString();
+    QTest::newRow("a link made and removed") << "link" << false << QString();
+    // What changes its content is.
+    QTest::newRow("edited in place") << "edit" << false << asked;
+    QTest::newRow("truncated") << "truncate" << false << asked;
+    QTest::newRow("appended to") << "append" << false << asked;
+    // Nothing put under the name holds the conversion or the share: a FIFO
+    // is told from the file asked about without waiting for a writer.
+    QTest::newRow("a FIFO put under the name") << "fifo" << true << asked;
 }
 
 // The conversion asks whether to replace an existing CSV, and while the
@@ -1151,18 +1169,87 @@ void TestKvtFile::csvSavedWhileAskedStays()
         QCOMPARE(f.write(text), qint64(text.size()));
     };
     write(theirs, old);
-    if (meanwhile == QLatin1String("converted")) {
+    const bool aged = meanwhile == QLatin1String("converted long ago");
+    if (aged && qEnvironmentVariableIsEmpty("VANTREL_FUSE_CACHE_S"))
+        QSKIP("ages a placement only where the share keeps a status long");
+    if (meanwhile.startsWith(QLatin1String("converted"))) {
         KvtFile before;
         before.setInstrument(instrument(false));
         QVERIFY(before.open(path));
         QVERIFY2(before.toCsv(csv), qPrintable(before.errorString()));
+        // Older than any moment the program might count as lately.
+        if (aged)
+            QThread::sleep(12);
     }
     // The look-up the question comes after, on the conversion's thread.
     FileIdentity agreed = FileIdentity::held(csv);
     QVERIFY(agreed.exists);
+    // What another program leaves under the name, where it refuses.
+    QByteArray kept = "their own save\n";
+    const QByteArray theirsName = QFile::encodeName(theirs);
+    struct stat before;
+    QCOMPARE(::stat(theirsName.constData(), &before), 0);
+    const char* skipped = nullptr;
     const auto act = [&] {
         if (meanwhile == QLatin1String("delete")) {
             QVERIFY(QFile::remove(theirs));
+            return;
+        }
+        if (meanwhile == QLatin1String("chmod")) {
+            QCOMPARE(::chmod(theirsName.constData(), 0600), 0);
+            return;
+        }
+        if (meanwhile == QLatin1String("xattr")) {
+            if (::setxattr(theirsName.constData(), "user.sync.state", "synced", 6, 0) != 0)
+                skipped = "no extended attributes on the server's side";
+            return;
+        }
+        if (meanwhile == QLatin1String("atime")) {
+            const struct timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+            QCOMPARE(::utimensat(AT_FDCWD, theirsName.constData(), times, 0), 0);
+            return;
+        }
+        if (meanwhile == QLatin1String("times back")) {
+            // cp -a reads it, then touch -r puts its own times back.
+            QFile f(theirs);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), old);
+            f.close();
+            const struct timespec times[2] = {before.st_atim, before.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, theirsName.constData(), times, 0), 0);
+            return;
+        }
+        if (meanwhile == QLatin1String("link")) {
+            const QByteArray link = theirsName + ".l";
+            if (::link(theirsName.constData(), link.constData()) != 0)
+                skipped = "no hard links on the server's side";
+            QCOMPARE(::unlink(link.constData()), 0);
+            return;
+        }
+        if (meanwhile == QLatin1String("edit") || meanwhile == QLatin1String("append")) {
+            // In place: the same file, another value in its first line, or
+            // a line more at its end.
+            QFile f(theirs);
+            QVERIFY(f.open(meanwhile == QLatin1String("edit") ? QIODevice::ReadWrite : QIODevice::Append));
+            if (meanwhile == QLatin1String("edit")) {
+                QVERIFY(f.seek(old.indexOf("1.2345")));
+                QCOMPARE(f.write("9.9999"), qint64(6));
+                kept = saved;
+            } else {
+                QCOMPARE(f.write("000999,2026/12/17,16:00:09 000,1.2345\n"), qint64(38));
+                kept = old + "000999,2026/12/17,16:00:09 000,1.2345\n";
+            }
+            return;
+        }
+        if (meanwhile == QLatin1String("truncate")) {
+            QCOMPARE(::truncate(theirsName.constData(), old.size() / 2), 0);
+            kept = old.left(old.size() / 2);
+            return;
+        }
+        if (meanwhile == QLatin1String("fifo")) {
+            const QByteArray fifo = theirsName + ".f";
+            QCOMPARE(::mkfifo(fifo.constData(), 0644), 0);
+            QCOMPARE(std::rename(fifo.constData(), theirsName.constData()), 0);
             return;
         }
         const QString tmp = theirs + QStringLiteral(".tmp");
@@ -1187,17 +1274,48 @@ void TestKvtFile::csvSavedWhileAskedStays()
             QSKIP(
                 "the share's times cannot tell a file saved with the asked size and times before the sample");
     }
-    if (!meanwhile.isEmpty() && meanwhile != QLatin1String("converted") && atOnce)
+    if (!meanwhile.isEmpty() && !meanwhile.startsWith(QLatin1String("converted")) && atOnce)
         act();
-    // What the question's time notes of it, while it shows.
-    agreed.takeSample(csv);
+    // What the question's time notes of it, while it shows, on a thread of
+    // its own as the conversion does: it must not wait for a writer of a
+    // FIFO, nor hold the share for others.
+    std::atomic<bool> sampled{false};
+    std::thread sampling([&] {
+        agreed.takeSample(csv);
+        sampled = true;
+    });
+    const auto released = qScopeGuard([&] {
+        if (!sampled && meanwhile == QLatin1String("fifo")) {
+            // Let a reader the FIFO holds go.
+            const int writer = ::open(theirsName.constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        sampling.join();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(sampled, 5000);
+    if (QTest::currentTestFailed())
+        return;
     if (!meanwhile.isEmpty() && !atOnce)
         act();
+    if (QTest::currentTestFailed())
+        return;
+    if (skipped)
+        QSKIP(skipped);
     KvtFile reader;
     reader.setInstrument(instrument(false));
     QVERIFY(reader.open(path));
     const bool ok = reader.toCsv(csv, agreed);
     reader.close();
+    if (meanwhile == QLatin1String("fifo")) {
+        QVERIFY(!ok);
+        QCOMPARE(reader.errorString(), csv + QLatin1Char(' ') + error + QStringLiteral("; it was not replaced."));
+        struct stat st;
+        QCOMPARE(::lstat(theirsName.constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+        QCOMPARE(filesOnceReleased(folder.path()), QStringList{"ASKED.csv"});
+        return;
+    }
     QFile f(theirs);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray content = f.readAll();
@@ -1208,7 +1326,7 @@ void TestKvtFile::csvSavedWhileAskedStays()
         QVERIFY(!ok);
         QCOMPARE(reader.errorString(),
                  csv + QLatin1Char(' ') + error + QStringLiteral("; it was not replaced."));
-        QCOMPARE(content, meanwhile == QLatin1String("copy") ? saved : QByteArray("their own save\n"));
+        QCOMPARE(content, meanwhile == QLatin1String("copy") ? saved : kept);
     }
     QCOMPARE(filesOnceReleased(folder.path()), QStringList{"ASKED.csv"});
 }

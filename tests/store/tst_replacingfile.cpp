@@ -282,6 +282,11 @@ void TestReplacingFile::replacesOnlyWhatWasAgreed_data()
         addKinds("agreed file written over in place" + on, [&](QTestData& r) { r << true << "rewrite" << name; });
         addKinds("agreed file removed" + on, [&](QTestData& r) { r << true << "remove" << name; });
         addKinds("agreed file replaced by another" + on, [&](QTestData& r) { r << true << "replace" << name; });
+        addKinds("agreed file truncated" + on, [&](QTestData& r) { r << true << "truncate" << name; });
+        // What moves only the status's change time leaves the file agreed.
+        addKinds("agreed file's rights changed" + on, [&](QTestData& r) { r << true << "chmod" << name; });
+        addKinds("agreed file read" + on, [&](QTestData& r) { r << true << "atime" << name; });
+        addKinds("agreed file's times put back" + on, [&](QTestData& r) { r << true << "times back" << name; });
     }
 }
 
@@ -316,6 +321,28 @@ void TestReplacingFile::replacesOnlyWhatWasAgreed()
         // numbering by name, a layer with its disk's numbers).
         expected = "agreed, edited\n";
         refusal = Refusal::Changed;
+    } else if (meanwhile == QLatin1String("truncate")) {
+        QCOMPARE(::truncate(QFile::encodeName(target).constData(), 3), 0);
+        expected = "agr";
+        refusal = Refusal::Changed;
+    } else if ((meanwhile == QLatin1String("chmod") || meanwhile == QLatin1String("atime") ||
+                meanwhile == QLatin1String("times back")) &&
+               qEnvironmentVariableIsSet("TESMOND_FUSE_RENUMBER")) {
+        // A layer with numbers of its own is one over exFAT or FAT, which
+        // keep no change time: the pass-through's is its host disk's.
+        QSKIP("no change time of its own where a layer renumbers");
+    } else if (meanwhile == QLatin1String("chmod")) {
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    } else if (meanwhile == QLatin1String("atime")) {
+        const struct timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), times, 0), 0);
+    } else if (meanwhile == QLatin1String("times back")) {
+        // A backup (cp -a) reads it; touch -r puts its times back.
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
+        QCOMPARE(contents(target), QByteArray("agreed\n"));
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), times, 0), 0);
     } else if (meanwhile == QLatin1String("remove")) {
         QVERIFY(QFile::remove(target));
     } else if (meanwhile == QLatin1String("replace")) {

@@ -56,6 +56,12 @@ A share far away:
                         no status or name, so that each of them is asked again
 A stick whose last flush takes long:
   --sync-delay-ms MS    every sync of a file takes MS milliseconds more
+A share that keeps what it was told (sshfs mounted with entry_timeout and
+attr_timeout, NFS's attribute cache):
+  --cache-s S           the kernel keeps a name and a status S seconds, also
+                        with --stat-by-path or a slow disk; the status of a
+                        file changed on the server's side, or written
+                        through the mount, shows so late
 
 With VANTREL_FUSE_CALL_LOG naming a file, every call the kernel makes of
 the file system is written there as a line: the call's name and its path
@@ -85,17 +91,18 @@ WRITE_DELAY_ENV = "VANTREL_FUSE_WRITE_DELAY_MS"
 WRITE_RATE_ENV = "VANTREL_FUSE_WRITE_RATE"
 CALL_DELAY_ENV = "VANTREL_FUSE_CALL_DELAY_MS"
 SYNC_DELAY_ENV = "VANTREL_FUSE_SYNC_DELAY_MS"
+CACHE_ENV = "VANTREL_FUSE_CACHE_S"
 CALL_LOG_ENV = "VANTREL_FUSE_CALL_LOG"
 _write_lock = threading.Lock()
 _log_lock = threading.Lock()
 
 
 def take_slow_disk_options(args):
-    """Takes --write-delay-ms, --write-rate, --call-delay-ms and
-    --sync-delay-ms off the arguments."""
+    """Takes --write-delay-ms, --write-rate, --call-delay-ms,
+    --sync-delay-ms and --cache-s off the arguments."""
     rest = []
     keys = {"--write-delay-ms": WRITE_DELAY_ENV, "--write-rate": WRITE_RATE_ENV, "--call-delay-ms": CALL_DELAY_ENV,
-            "--sync-delay-ms": SYNC_DELAY_ENV}
+            "--sync-delay-ms": SYNC_DELAY_ENV, "--cache-s": CACHE_ENV}
     i = 0
     while i < len(args):
         if args[i] in keys and i + 1 < len(args):
@@ -323,6 +330,9 @@ def serve(root, mountpoint, no_chmod=False, stat_by_path=False, links=False, ren
     # By path, the kernel asks every time: what the server did shows at once.
     far = call_delay > 0
     options = dict(attr_timeout=0, entry_timeout=0, negative_timeout=0) if stat_by_path or far or renumber else {}
+    cache = os.environ.get(CACHE_ENV)
+    if cache:
+        options.update(attr_timeout=float(cache), entry_timeout=float(cache))
     if renumber:
         options["use_ino"] = True
     if slow_disk():
