@@ -457,7 +457,7 @@ void DownloadWorker::cleanUp(bool failed)
     // for it: what is on it still when the disk is given up on is left
     // there.
     while (failed && !m_made.empty() && nowMs() < m_foldersUntil.load()) {
-        const Made& it = m_made.back();
+        const Made it = m_made.back();
         pulse();
 #ifdef Q_OS_UNIX
         // Still the folder it made (not a link, nor one the user put under
@@ -465,19 +465,34 @@ void DownloadWorker::cleanUp(bool failed)
         // window open.
         const QByteArray name = QFile::encodeName(it.path);
         struct stat st;
-        // The look may have been held till the disk was given up on: once
-        // more right before the removal (a removal the disk itself holds
-        // past it is beyond any look).
         if (::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) && quint64(st.st_dev) == it.dev &&
-            quint64(st.st_ino) == it.ino && nowMs() < m_foldersUntil.load()) {
+            quint64(st.st_ino) == it.ino) {
+            // The look may have been held till the disk was given up on:
+            // once more right before the removal, and off the list in the
+            // same step, so that a give-up names it only when it stays (a
+            // removal the disk itself holds past it is beyond any look:
+            // it goes once the disk answers).
+            {
+                std::lock_guard<std::mutex> lock(m_madeMutex);
+                if (nowMs() >= m_foldersUntil.load())
+                    break;
+                m_made.pop_back();
+            }
             // Each call has its own bound: on a share far away each one
             // walks the whole path.
             pulse();
             (void)::rmdir(name.constData());
+            continue;
         }
 #else
-        if (nowMs() < m_foldersUntil.load())
-            (void)QDir().rmdir(it.path);
+        {
+            std::lock_guard<std::mutex> lock(m_madeMutex);
+            if (nowMs() >= m_foldersUntil.load())
+                break;
+            m_made.pop_back();
+        }
+        (void)QDir().rmdir(it.path);
+        continue;
 #endif
         std::lock_guard<std::mutex> lock(m_madeMutex);
         m_made.pop_back();
