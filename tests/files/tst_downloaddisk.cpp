@@ -9,6 +9,7 @@
 #include "controls/busydialog.h"
 #include "files/fileexplorer.h"
 #include "files/ftpfilemodeladapter.h"
+#include "files/localfilemodeladapter.h"
 
 #include "files/downloaddisk.h"
 #include "files/ftp.h"
