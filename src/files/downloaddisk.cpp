@@ -484,13 +484,30 @@ void DownloadWorker::cleanUp(bool failed)
 #else
             const int upFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
+            // ".." leads where the folder is now: taken only when it is
+            // the very folder the download made under that path (a folder
+            // the user moved elsewhere keeps its number); the folder above
+            // the download's own is opened by its path, so that a folder
+            // the user moved away (to the trash) is not looked for there.
+            const auto madeParent = std::find_if(m_made.begin(), m_made.end(),
+                                                 [&parent](const Made& made) { return made.path == parent; });
             int up = -1;
+            if (madeParent != m_made.end()) {
+                const int from = holder >= 0 && holderPath == it.path ? holder
+                                 : m_folder && QDir::cleanPath(m_folder->path) == it.path ? m_folder->fd
+                                                                                           : -1;
+                pulse();
+                up = from >= 0 ? ::openat(from, "..", upFlags) : -1;
+                struct stat found;
+                pulse();
+                if (up >= 0 && (::fstat(up, &found) != 0 || quint64(found.st_dev) != madeParent->dev ||
+                                quint64(found.st_ino) != madeParent->ino)) {
+                    ::close(up);
+                    up = -1;
+                }
+            }
             pulse();
-            if (holder >= 0 && holderPath == it.path)
-                up = ::openat(holder, "..", upFlags);
-            else if (m_folder && QDir::cleanPath(m_folder->path) == it.path)
-                up = ::openat(m_folder->fd, "..", upFlags);
-            else
+            if (up < 0)
                 up = openFolderByPath(parent);
             closeHolder();
             holder = up;

@@ -917,7 +917,12 @@ private slots:
         QCOMPARE(FtpDownloadHelper::waitForCleanUps(), QStringList());
         HoldSeam::release();
         FtpDownloadHelper::waitForDisks();
-        QCOMPARE(tree(local()), before);
+        // The empty folder copied before the link's file is delivered.
+        QStringList delivered = before;
+        if (remote == "/FileSave/lk")
+            delivered << "lk/e/";
+        delivered.sort();
+        QCOMPARE(tree(local()), delivered);
     }
 
     // A disk that holds one call (a hung share, here for as long as the
@@ -1243,7 +1248,7 @@ private slots:
         };
         if (!secondStart)
             QVERIFY(live.isDownloading());
-        QCOMPARE(cancelledTree(), QStringList());
+        QCOMPARE(cancelledTree(), deliveredOfTree());
 
         if (secondStart) {
             QVERIFY(ended(second, 60000));
@@ -1253,7 +1258,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(liveEnds.list, QStringList{QString()}, 60000);
         }
         FtpDownloadHelper::waitForDisks();
-        QCOMPARE(cancelledTree(), QStringList());
+        QCOMPARE(cancelledTree(), deliveredOfTree());
     }
 
     // The program is started again while the first start waits for a disk
