@@ -82,6 +82,11 @@ void BusyDialog::setCancellable(bool cancellable)
     m_cancel->setVisible(cancellable);
 }
 
+void BusyDialog::setCancelText(const QString& text)
+{
+    m_cancel->setText(text.isEmpty() ? tr("Cancel") : text);
+}
+
 bool BusyDialog::isCancellable() const
 {
     return !m_cancel->isHidden();

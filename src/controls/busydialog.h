@@ -9,7 +9,8 @@ class BusyDialog;
 }
 
 // A small modal panel with a turning wait symbol and one line of text, shown
-// while an operation keeps the user waiting. The user cannot close it; it
+// while an operation keeps the user waiting (an owner may show it without
+// holding the other windows, setWindowModality() while it is hidden). The user cannot close it; it
 // goes away when its owner hides it or when the instrument link is lost
 // (DialogCloser), so the program is never stuck behind it. An owner whose
 // work can be stopped makes it cancellable: a Cancel button (and the Escape
@@ -28,6 +29,8 @@ public:
 
     // Shows (true) or hides the Cancel button; showing enables it again.
     void setCancellable(bool cancellable);
+    // The button's words: `text`, or "Cancel" when empty.
+    void setCancelText(const QString& text);
     bool isCancellable() const;
     QPushButton* cancelButton() const { return m_cancel; }
 

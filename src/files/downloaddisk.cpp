@@ -456,32 +456,101 @@ void DownloadWorker::cleanUp(bool failed)
     // there) stays. Each is taken off the list once the disk has answered
     // for it: what is on it still when the disk is given up on is left
     // there.
-    while (failed && !m_made.empty() && nowMs() < m_foldersUntil.load()) {
-        const Made& it = m_made.back();
-        pulse();
 #ifdef Q_OS_UNIX
+    // Each folder goes by a handle on the folder that holds it and its own
+    // name: on a share far away every folder of a path named costs a look
+    // (two calls) at every call, and a deep path's single call could take
+    // longer than the bound. The handle comes from the folder just below
+    // (the file's folder, or the one removed last) by "..", which costs
+    // the disk nothing; only a folder reached no other way is opened by
+    // its path.
+    int holder = -1;
+    QString holderPath;
+    const auto closeHolder = [&holder] {
+        if (holder >= 0)
+            ::close(holder);
+        holder = -1;
+    };
+#endif
+    while (failed && !m_made.empty() && nowMs() < m_foldersUntil.load()) {
+        const Made it = m_made.back();
+#ifdef Q_OS_UNIX
+        const int slash = it.path.lastIndexOf(QLatin1Char('/'));
+        const QString parent = slash > 0 ? it.path.left(slash) : QStringLiteral("/");
+        const QByteArray name = QFile::encodeName(it.path.mid(slash + 1));
+        if (holder < 0 || holderPath != parent) {
+#ifdef O_PATH
+            const int upFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+            const int upFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+            // ".." leads where the folder is now: taken only when it is
+            // the very folder the download made under that path (a folder
+            // the user moved elsewhere keeps its number); the folder above
+            // the download's own is opened by its path, so that a folder
+            // the user moved away (to the trash) is not looked for there.
+            const auto madeParent = std::find_if(m_made.begin(), m_made.end(),
+                                                 [&parent](const Made& made) { return made.path == parent; });
+            int up = -1;
+            if (madeParent != m_made.end()) {
+                const int from = holder >= 0 && holderPath == it.path ? holder
+                                 : m_folder && QDir::cleanPath(m_folder->path) == it.path ? m_folder->fd
+                                                                                           : -1;
+                pulse();
+                up = from >= 0 ? ::openat(from, "..", upFlags) : -1;
+                struct stat found;
+                pulse();
+                if (up >= 0 && (::fstat(up, &found) != 0 || quint64(found.st_dev) != madeParent->dev ||
+                                quint64(found.st_ino) != madeParent->ino)) {
+                    ::close(up);
+                    up = -1;
+                }
+            }
+            pulse();
+            if (up < 0)
+                up = openFolderByPath(parent);
+            closeHolder();
+            holder = up;
+            holderPath = parent;
+        }
         // Still the folder it made (not a link, nor one the user put under
         // the name): a rename in between is the user's own act, with the
         // window open.
-        const QByteArray name = QFile::encodeName(it.path);
         struct stat st;
-        // The look may have been held till the disk was given up on: once
-        // more right before the removal (a removal the disk itself holds
-        // past it is beyond any look).
-        if (::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) && quint64(st.st_dev) == it.dev &&
-            quint64(st.st_ino) == it.ino && nowMs() < m_foldersUntil.load()) {
-            // Each call has its own bound: on a share far away each one
-            // walks the whole path.
+        pulse();
+        if (holder >= 0 && ::fstatat(holder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(st.st_mode) && quint64(st.st_dev) == it.dev && quint64(st.st_ino) == it.ino) {
+            // The look may have been held till the disk was given up on:
+            // once more right before the removal, and off the list in the
+            // same step, so that a give-up names it only when it stays (a
+            // removal the disk itself holds past it is beyond any look:
+            // it goes once the disk answers).
+            {
+                std::lock_guard<std::mutex> lock(m_madeMutex);
+                if (nowMs() >= m_foldersUntil.load())
+                    break;
+                m_made.pop_back();
+            }
+            // Each call has its own bound.
             pulse();
-            (void)::rmdir(name.constData());
+            (void)::unlinkat(holder, name.constData(), AT_REMOVEDIR);
+            continue;
         }
-#else
-        if (nowMs() < m_foldersUntil.load())
-            (void)QDir().rmdir(it.path);
-#endif
         std::lock_guard<std::mutex> lock(m_madeMutex);
         m_made.pop_back();
+#else
+        {
+            std::lock_guard<std::mutex> lock(m_madeMutex);
+            if (nowMs() >= m_foldersUntil.load())
+                break;
+            m_made.pop_back();
+        }
+        (void)QDir().rmdir(it.path);
+#endif
     }
+#ifdef Q_OS_UNIX
+    closeHolder();
+#endif
     {
         std::lock_guard<std::mutex> lock(m_madeMutex);
         m_made.clear();

@@ -96,7 +96,9 @@ public:
     // over, whoever waits).
     bool syncingWithoutFolders();
     // The disk is given up on: from now on the clean-up removes no folder.
-    // The folders it made that are still there (as far as it knows).
+    // The folders it made that are still there (as far as it knows): not
+    // the one whose removal is under way, which goes once the disk
+    // answers.
     QStringList giveUp();
 
     // Waits until every worker has ended.
@@ -112,10 +114,11 @@ public:
     // Makes the folder, or finds it there (a folder, or a link to one, as
     // `cp` takes it): empty, or the system's reason.
     QString makeFolder(const QString& path);
-    // A file has taken its name in `folder`: that folder and every one
-    // above it hold the user's finished file and are no more the
-    // clean-up's. So a Cancel has only the current path's folders and the
-    // empty ones to take away, however far the download has come.
+    // A file has taken its name in `folder`, or `folder` is an empty
+    // remote folder copied whole: that folder and every one above it hold
+    // what the download delivered and are no more the clean-up's. So a
+    // Cancel has only the current path's folders to take away, however far
+    // the download has come and however many empty folders the tree holds.
     void filled(const QString& folder);
     // The download is over: when it failed, the folders it made that hold
     // no finished file go, deepest first, while they are still the user's.

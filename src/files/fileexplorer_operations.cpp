@@ -303,6 +303,9 @@ void FileExplorer::showBusy(const char* text)
     // Every chain can be stopped: its running step ends as a failure and
     // no further step starts.
     busyDialog->setCancellable(true);
+    busyDialog->setCancelText(QString());
+    if (!busyDialog->isVisible())
+        busyDialog->setWindowModality(Qt::ApplicationModal);
     busyDialog->show();
 }
 
@@ -310,14 +313,26 @@ void FileExplorer::onBusyCancelled()
 {
     if (runningChain == Chain::None)
         return;
+    if (runningChain == Chain::Download && chainCancelled) {
+        // The user stops waiting: the folders still there are named.
+        ftpAdapter->stopWaitingForGet();
+        return;
+    }
     chainCancelled = true;
     if (runningChain == Chain::Download) {
         // The download takes away what it made while the disk answers,
-        // however slowly: the panel says so until it is done.
+        // however slowly: the panel says so until it is done. Meanwhile
+        // the program is the user's (the main window, its close too); only
+        // the file manager's own acts wait, and the user may stop waiting.
         busySource = QT_TR_NOOP("Cancelling...");
         busyPercent = -1;
         sayBusy();
-        busyDialog->setCancellable(false);
+        busyDialog->hide();
+        busyDialog->setWindowModality(Qt::NonModal);
+        setEnabled(false);
+        busyDialog->setCancellable(true);
+        busyDialog->setCancelText(tr("Stop waiting"));
+        busyDialog->show();
         ftpAdapter->cancelGet();
     } else if (runningChain == Chain::Trash && trashAdapter)
         trashAdapter->cancelJob();
@@ -340,6 +355,7 @@ void FileExplorer::onTrashFinished(bool ok)
 
 void FileExplorer::hideBusy()
 {
+    setEnabled(true);
     if (busyDialog)
         busyDialog->hide();
 }

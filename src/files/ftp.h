@@ -106,6 +106,10 @@ public:
     // as error (8, text), or as done when its last file had already taken
     // its name; nothing when none runs.
     void cancelDownload(const QString& text);
+    // The user stops waiting for a cancelled download's clean-up: it is
+    // given up on as for a hung disk, and the end told at once (or as soon
+    // as the file's end lets the clean-up begin), naming the folders left.
+    void stopWaitingForCleanUp();
     bool isDownloading() const { return m_downloadRunning; }
     // Whether the running download is fetching its files, each on the
     // transfers' own connection: it no longer needs the session's.
@@ -193,6 +197,9 @@ private:
     // what it made, while the disk answers.
     bool m_downloadEnding = false;
     bool m_downloadEndFailed = false;
+    // The user stopped waiting before the clean-up began: it is given up
+    // on as it begins.
+    bool m_cleanUpNotWaitedFor = false;
     QString m_downloadEndError;
     // The local folders asked of the worker so far (made, or found there):
     // a folder is made when the first file or folder goes into it.
@@ -256,9 +263,12 @@ private:
     // disk answers each call; a disk that holds one past its bound is given
     // up on, and the end names the folders left there.
     void awaitCleanUp(quint64 serial);
+    // The clean-up is given up on (its disk hung, or the user stopped
+    // waiting): the end is told, naming the folders left.
+    void giveUpCleanUp(quint64 serial, bool userStopped = false);
     // The folders a download made that are still on the disk, in one
-    // sentence for the user.
-    static QString foldersLeftText(const QStringList& left);
+    // sentence for the user: the folder they are in and how many.
+    static QString foldersLeftText(const QStringList& left, bool userStopped = false);
     void onFileDownloaded();
     void onFileProgress(qint64 received, qint64 total);
     void onDownloadFailed(const QString& err);

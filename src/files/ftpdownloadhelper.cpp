@@ -80,6 +80,7 @@ bool Ftp::download(QString remotePath, QString localFolder, EntryKind kind, bool
     // Every download of the program has its own number.
     static quint64 serials = 0;
     m_downloadSerial = ++serials;
+    m_cleanUpNotWaitedFor = false;
     m_downloadWorker = DownloadWorker::start(m_downloadSerial, this);
     // Whether the name is taken is the disk's to say: the worker looks.
     // (Should the target not be there, the first folder or file made in it
@@ -224,14 +225,12 @@ void Ftp::awaitCleanUp(quint64 serial)
 {
     if (serial != m_downloadSerial || !m_downloadRunning || !m_downloadEnding || !m_downloadWorker)
         return;
+    if (m_cleanUpNotWaitedFor) {
+        giveUpCleanUp(serial, true);
+        return;
+    }
     if (m_downloadWorker->held() || m_downloadWorker->syncingWithoutFolders()) {
-        const QStringList left = m_downloadWorker->giveUp();
-        if (!left.isEmpty()) {
-            qWarning().noquote() << "Download: the disk did not answer; folders left:"
-                                 << left.join(QStringLiteral(", "));
-            m_downloadEndError += QLatin1Char('\n') + foldersLeftText(left);
-        }
-        completeEnd(serial);
+        giveUpCleanUp(serial);
         return;
     }
     // The earliest the call under way can count as held (a look again
@@ -240,10 +239,55 @@ void Ftp::awaitCleanUp(quint64 serial)
     QTimer::singleShot(int(wait), this, [this, serial] { awaitCleanUp(serial); });
 }
 
-QString Ftp::foldersLeftText(const QStringList& left)
+void Ftp::giveUpCleanUp(quint64 serial, bool userStopped)
 {
-    return QCoreApplication::translate("Ftp", "The disk did not answer: these folders were left there: %1")
-        .arg(left.join(QStringLiteral(", ")));
+    const QStringList left = m_downloadWorker->giveUp();
+    if (!left.isEmpty()) {
+        qWarning().noquote() << (userStopped ? "Download: the clean-up was not waited for; folders left:"
+                                             : "Download: the disk did not answer; folders left:")
+                             << left.join(QStringLiteral(", "));
+        m_downloadEndError += QLatin1Char('\n') + foldersLeftText(left, userStopped);
+    }
+    completeEnd(serial);
+}
+
+void Ftp::stopWaitingForCleanUp()
+{
+    if (!m_downloadRunning || !m_downloadWorker)
+        return;
+    m_cleanUpNotWaitedFor = true;
+    if (m_downloadEnding)
+        giveUpCleanUp(m_downloadSerial, true);
+}
+
+QString Ftp::foldersLeftText(const QStringList& left, bool userStopped)
+{
+    // A box shows a few lines: the folder the others are in and how many
+    // they are; each one is named in the program's log.
+    const QString lead = userStopped ? QCoreApplication::translate("Ftp", "The clean-up was not waited for:")
+                                     : QCoreApplication::translate("Ftp", "The disk did not answer:");
+    if (left.size() == 1)
+        return lead + QLatin1Char(' ') +
+               QCoreApplication::translate("Ftp", "this folder was left there: %1").arg(left.first());
+    const QChar separator = QDir::separator();
+    QString top = left.first();
+    for (const QString& folder : left) {
+        while (!top.isEmpty() && folder != top && !folder.startsWith(top + separator)) {
+            const int cut = top.lastIndexOf(separator);
+            top = cut > 0 ? top.left(cut) : QString();
+        }
+    }
+    if (left.contains(top))
+        return lead + QLatin1Char(' ') +
+               QCoreApplication::translate("Ftp", "%1 was left there, with the folders made in it (%2 in all; "
+                                                  "each is named in the program's log)")
+                   .arg(top)
+                   .arg(left.size());
+    return lead + QLatin1Char(' ') +
+           QCoreApplication::translate(
+               "Ftp", "folders were left there in %1 (%2 in all; each is named in the program's log)")
+               .arg(top.isEmpty() ? QString(separator) : top)
+               .arg(left.size());
 }
 
 void Ftp::completeEnd(quint64 serial)
@@ -349,8 +393,12 @@ void Ftp::walkDownload()
         for (const QString& made : qAsConst(folders))
             m_foldersAsked.insert(made);
         DownloadWorker* worker = m_downloadWorker.get();
-        worker->post([worker, folders] {
+        // Only an empty remote folder comes here as a folder (one that
+        // holds something was passed over above).
+        const bool emptyFolder = entry.isDir;
+        worker->post([worker, folders, emptyFolder] {
             QString error;
+            int made = 0;
             for (const QString& folder : folders) {
                 if (!error.isEmpty() || worker->stopping)
                     break;
@@ -358,8 +406,15 @@ void Ftp::walkDownload()
                 if (!error.isEmpty()) {
                     qDebug() << "Download Error, can not mkdir" << folder << error;
                     error = QStringLiteral("Can not create directory:") + QFileInfo(folder).fileName();
+                } else {
+                    ++made;
                 }
             }
+            // An empty folder copied is delivered as a finished file is:
+            // a Cancel leaves it, and its clean-up does not grow with the
+            // tree's empty folders.
+            if (emptyFolder && made == folders.size())
+                worker->filled(folders.last());
             worker->tell(
                 [serial = worker->serial(), error](Ftp* ftp) { ftp->onFoldersClaimed(serial, error); });
         });

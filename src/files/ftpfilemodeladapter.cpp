@@ -296,6 +296,12 @@ void FtpFileModelAdapter::cancelGet()
     }
 }
 
+void FtpFileModelAdapter::stopWaitingForGet()
+{
+    if (m_model->session())
+        m_model->session()->stopWaitingForCleanUp();
+}
+
 void FtpFileModelAdapter::startWaitingGet()
 {
     if (!m_getWaits)

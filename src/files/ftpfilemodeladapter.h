@@ -52,6 +52,9 @@ public:
     Ftp::EntryKind kindOf(QModelIndex index);
     // Stops the running download; it ends as getFinished (false).
     void cancelGet();
+    // Stops waiting for a cancelled download's clean-up: it ends at once,
+    // naming the folders it leaves.
+    void stopWaitingForGet();
     // Starts the upload of a local file into a remote folder; its end comes
     // as putFinished.
     bool put(QString localFile, QString remoteFolder);

@@ -9,6 +9,7 @@
 #include "store/store.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 #include <QTimer>
@@ -100,8 +101,14 @@ bool ProgramRun::begin()
     // The process lock first. Its holder still has its window when the
     // window's lock file names that same process: this start is turned
     // away. Otherwise an earlier start is ending, and it is waited for, a
-    // few times a second. A start that waits holds no lock meanwhile, so
-    // only a program with its window ever turns a start away.
+    // few times a second, for EndingWaitMs at most: an end that takes
+    // longer (its process stopped, or a clean-up on a disk that hardly
+    // answers) turns the start away, saying why, rather than leave it
+    // waiting unseen. A start that waits holds no lock meanwhile, so only
+    // a program with its window, or one that does not end, ever turns a
+    // start away.
+    QElapsedTimer waited;
+    waited.start();
     int looks = 0;
     int unread = 0;
     bool told = false;
@@ -118,6 +125,12 @@ bool ProgramRun::begin()
             tellTerminal(QStringLiteral("Already running (process %1); lock file %2")
                              .arg(holder)
                              .arg(m_window->lockPath()));
+            return false;
+        }
+        if (holder > 0 && waited.elapsed() >= EndingWaitMs) {
+            tellTerminal(QStringLiteral("an earlier start (process %1) is still ending; not started, "
+                                        "start again once it has ended")
+                             .arg(holder));
             return false;
         }
         // Said at the second look: a start that has just taken the process

@@ -15,7 +15,7 @@ class SingleInstance;
 // start that finds it taken is turned away. The process lock is held for
 // the whole process but the end's last waits: a new start that finds only
 // it taken (an earlier start is ending) waits for it, saying so, and then
-// opens its window.
+// opens its window; past a bound it is turned away, saying why.
 class ProgramRun
 {
 public:
@@ -28,10 +28,14 @@ public:
     // test gives the program something to do when the end comes).
     static int main(int argc, char** argv, const std::function<void()>& started = {});
 
+    // The longest a start waits for an earlier start's end (ms).
+    static constexpr int EndingWaitMs = 10000;
+
     // Before the application object: takes the process lock, waiting for
-    // an earlier start's end, then the window lock. False when this start
-    // is turned away (a program with its window is running, or no lock can
-    // be made), said on standard error.
+    // an earlier start's end (EndingWaitMs at most), then the window lock.
+    // False when this start is turned away (a program with its window is
+    // running, an earlier one does not end, or no lock can be made), said
+    // on standard error.
     bool begin();
 
     // The event loop has ended, the application object is still there:

@@ -1,3 +1,4 @@
+#include "../link/logcapture.h"
 #include "support/ftplogin.h"
 #include "support/ftpserver.h"
 #include "support/holdseam.h"
@@ -8,6 +9,7 @@
 #include "controls/busydialog.h"
 #include "files/fileexplorer.h"
 #include "files/ftpfilemodeladapter.h"
+#include "files/localfilemodeladapter.h"
 
 #include "files/downloaddisk.h"
 #include "files/ftp.h"
@@ -304,6 +306,13 @@ class TestDownloadDisk : public QObject
         return {"tree/", "tree/d1/", "tree/d1/a.csv", "tree/d2/", "tree/d2/b.csv", "tree/e/"};
     }
 
+    // What a download of "tree" cancelled at its first file has delivered:
+    // the empty folder it copied first, and the one that holds it.
+    static QStringList deliveredOfTree()
+    {
+        return QStringList{"tree/", "tree/e/"};
+    }
+
     // Empty folders, more than a download ever held open, and one file
     // after them all.
     static constexpr int ManyFolders = 300;
@@ -402,6 +411,14 @@ private slots:
             writeFile(served() + QString("/FileSave/wide/w%1/f.csv").arg(i, 2, 10, QChar('0')),
                       QByteArray(4096, 'w'));
         writeFile(served() + "/FileSave/wide/w99/big.bin", QByteArray(8 * 1024 * 1024, 'B'));
+        // Empty folders three deep, then one big file's path.
+        for (int count : {17, 30, 100}) {
+            for (int i = 0; i < count; ++i)
+                QVERIFY(QDir().mkpath(served() + QString("/FileSave/empties%1/e%2/s/e").arg(count).arg(i, 3, 10, QChar('0'))));
+            writeFile(served() + QString("/FileSave/empties%1/z/y/x/big.bin").arg(count), QByteArray(1024 * 1024, 'z'));
+        }
+        // One file four folders deep, nothing beside it.
+        writeFile(served() + "/FileSave/deep/p/q/r/big.bin", QByteArray(1024 * 1024, 'd'));
         m_server = std::make_unique<FtpServer>(served());
         QVERIFY2(m_server->start(), qPrintable(m_server->errorText()));
     }
@@ -679,8 +696,9 @@ private slots:
             }
             ftp.cancelDownload("Cancelled.");
             QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{"error:Cancelled."}, 5000);
-            // Told once its folders are gone.
-            QCOMPARE(tree(mine), QStringList());
+            // Told once its folders are gone; the empty folder it copied
+            // first (and the one it is in) is delivered and stays.
+            QCOMPARE(tree(mine), deliveredOfTree());
         }
     }
 
@@ -781,6 +799,74 @@ private slots:
         QVERIFY(filesDone(seen) >= filesBefore);
     }
 
+    // A tree of many empty folders (eNNN/s/e) before one big file's path
+    // (z/y/x/big.bin), on a disk that turns slow (every call late) just
+    // before the Cancel or the window's close: each empty folder copied is
+    // delivered, as a finished file is, and stays; only the big file's path
+    // goes, so the Cancel (or the end's wait) is over within seconds
+    // whatever the number of empty folders.
+    void emptyFoldersCopiedAreDelivered_data()
+    {
+        QTest::addColumn<QStringList>("disk");
+        QTest::addColumn<int>("empties");
+        QTest::addColumn<QString>("act");
+        QTest::newRow("0.1 s a call, 30 empty folders, Cancel")
+            << QStringList{"--call-delay-ms", "100"} << 30 << "cancel";
+        QTest::newRow("0.1 s a call, 100 empty folders, Cancel")
+            << QStringList{"--call-delay-ms", "100"} << 100 << "cancel";
+        QTest::newRow("0.3 s a call, 30 empty folders, Cancel")
+            << QStringList{"--call-delay-ms", "300"} << 30 << "cancel";
+        QTest::newRow("sshfs at 200 ms, 17 empty folders, Cancel")
+            << QStringList{"--call-delay-ms", "200", "--stat-by-path", "--links"} << 17 << "cancel";
+        QTest::newRow("0.1 s a call, 30 empty folders, window closed")
+            << QStringList{"--call-delay-ms", "100"} << 30 << "close";
+    }
+
+    void emptyFoldersCopiedAreDelivered()
+    {
+        QFETCH(QStringList, disk);
+        QFETCH(int, empties);
+        QFETCH(QString, act);
+        SlowDisk slow;
+        const QString turn = slow.place.path() + "/slow";
+        const QString problem = slow.start(disk + QStringList{"--slow-when", turn});
+        if (!problem.isEmpty())
+            QSKIP(qPrintable(problem));
+        const QString seen = slow.place.path() + "/root";
+        const QString top = QString("empties%1").arg(empties);
+        QStringList delivered{top + "/"};
+        for (int i = 0; i < empties; ++i) {
+            const QString e = QString("%1/e%2/").arg(top).arg(i, 3, 10, QChar('0'));
+            delivered << e << e + "s/" << e + "s/e/";
+        }
+        delivered.sort();
+        FtpServer paced(served());
+        QVERIFY2(paced.start(64 * 1024), qPrintable(paced.errorText()));
+        auto ftp = std::make_unique<Ftp>();
+        QVERIFY(login(*ftp, paced));
+        Ends ends(ftp.get());
+        QVERIFY(ftp->download("/FileSave/" + top, slow.mount));
+        // The big file on its way: every empty folder was made before it.
+        QTRY_VERIFY_WITH_TIMEOUT(onItsWay(seen), 120000);
+        writeFile(turn, QByteArray());
+        QElapsedTimer answer;
+        answer.start();
+        if (act == "close") {
+            ftp.reset();
+            QCOMPARE(FtpDownloadHelper::waitForCleanUps(), QStringList());
+        } else {
+            ftp->cancelDownload("Cancelled.");
+            QTRY_COMPARE_WITH_TIMEOUT(ends.list.size(), 1, 300000);
+            QCOMPARE(ends.list, QStringList{"error:Cancelled."});
+        }
+        const qint64 took = answer.elapsed();
+        QCOMPARE(tree(seen), delivered);
+        qInfo("answered in %lld ms", took);
+        // The current path alone: a few of its calls, however many folders
+        // were copied.
+        QVERIFY2(took < 15000, qPrintable(QString::number(took)));
+    }
+
     // A disk that answers every call, each well within the bound, and so
     // slowly that any two calls take longer than the bound together: each
     // call counts on its own. Closed while a file is made, written, looked
@@ -845,7 +931,12 @@ private slots:
         QCOMPARE(FtpDownloadHelper::waitForCleanUps(), QStringList());
         HoldSeam::release();
         FtpDownloadHelper::waitForDisks();
-        QCOMPARE(tree(local()), before);
+        // The empty folder copied before the link's file is delivered.
+        QStringList delivered = before;
+        if (remote == "/FileSave/lk")
+            delivered << "lk/e/";
+        delivered.sort();
+        QCOMPARE(tree(local()), delivered);
     }
 
     // A disk that holds one call (a hung share, here for as long as the
@@ -884,8 +975,10 @@ private slots:
         // hold no file.
         const QStringList left = tree(local());
         QStringList fileless;
+        // The empty folder copied is delivered: it stays, unnamed.
+        QVERIFY2(left.contains("hung/e/"), qPrintable(left.join(' ')));
         for (const QString& entry : left) {
-            if (entry.endsWith('/') && std::none_of(left.begin(), left.end(), [&](const QString& e) {
+            if (entry != "hung/e/" && entry.endsWith('/') && std::none_of(left.begin(), left.end(), [&](const QString& e) {
                     return !e.endsWith('/') && e.startsWith(entry);
                 })) {
                 fileless << QDir::toNativeSeparators(local() + "/" + entry.chopped(1));
@@ -899,6 +992,148 @@ private slots:
         named.sort();
         fileless.sort();
         QCOMPARE(named, fileless);
+    }
+
+    // A disk that holds one call of a Cancel's work past the bound: the
+    // answer names the folders left readably (the folder they are in and
+    // how many), each of them in the program's log, and only those that
+    // stay: a removal under way when the disk is given up on goes once the
+    // disk answers, and is not named.
+    void aHungDiskNamesWhatItLeavesReadably_data()
+    {
+        QTest::addColumn<QString>("heldCall");
+        QTest::addColumn<int>("named");
+        QTest::newRow("a write held") << "write" << 4;
+        QTest::newRow("a removal held") << "rmdir" << 3;
+    }
+
+    void aHungDiskNamesWhatItLeavesReadably()
+    {
+        QFETCH(QString, heldCall);
+        QFETCH(int, named);
+        HoldSeam::Clear clear;
+        LogCapture log;
+        FtpServer paced(served());
+        QVERIFY2(paced.start(64 * 1024), qPrintable(paced.errorText()));
+        Ftp ftp;
+        QVERIFY(login(ftp, paced));
+        Ends ends(&ftp);
+        HoldSeam::holdBelow(local(), {heldCall});
+        QVERIFY(ftp.download("/FileSave/deep", local()));
+        QTRY_VERIFY_WITH_TIMEOUT(heldCall == "write" ? HoldSeam::holding() == 1 : onItsWay(local()), 20000);
+        ftp.cancelDownload("Cancelled.");
+        QTRY_COMPARE_WITH_TIMEOUT(ends.list.size(), 1, 30000);
+        const QString deep = QDir::toNativeSeparators(local() + "/deep");
+        QCOMPARE(ends.list.first(),
+                 QString("error:Cancelled.\nThe disk did not answer: %1 was left there, with the folders made "
+                         "in it (%2 in all; each is named in the program's log)")
+                     .arg(deep)
+                     .arg(named));
+        const QString lead = "Download: the disk did not answer; folders left: ";
+        QStringList logged;
+        for (const QString& line : LogCapture::messages()) {
+            if (line.startsWith(lead))
+                logged = line.mid(lead.size()).split(", ");
+        }
+        HoldSeam::release();
+        FtpDownloadHelper::waitForDisks();
+        QStringList left;
+        for (const QString& entry : tree(local()))
+            left << QDir::toNativeSeparators(local() + "/" + entry.chopped(1));
+        QVERIFY2(foldersOnly(tree(local())), qPrintable(tree(local()).join(' ')));
+        logged.sort();
+        left.sort();
+        QCOMPARE(logged, left);
+        QCOMPARE(left.size(), named);
+    }
+
+    // The file manager's panel while a download cancels on a disk slow at
+    // each removal: it holds no window (the main window stays the user's),
+    // only the file manager's own acts wait, and the user may stop waiting:
+    // told at once, the folders then left named, and those are the ones
+    // that stay.
+    void theUserMayStopWaitingForACancel()
+    {
+        TestEnv::clearSettings();
+        HoldSeam::Clear clear;
+        LogCapture log;
+        QStringList asked;
+        AbstractMessageBox::setResponder([&asked](AbstractMessageBox* box) {
+            asked << box->text();
+            box->reject();
+        });
+        struct Quiet
+        {
+            ~Quiet() { AbstractMessageBox::clearResponder(); }
+        } quiet;
+        FtpServer paced(served());
+        QVERIFY2(paced.start(64 * 1024), qPrintable(paced.errorText()));
+        FileExplorer ex;
+        ex.resize(1000, 700);
+        ex.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ex));
+        ex.initFtp("127.0.0.1", paced.port(), paced.user(), paced.password());
+        QTRY_COMPARE_WITH_TIMEOUT(ex.instrumentAdapter()->currentPath(), QString("/"), 10000);
+        const auto choose = [&](const QString& name) {
+            if (!QTest::qWaitFor([&] { return ViewRows::named(ex.view(), name).isValid(); }, 10000))
+                return false;
+            ex.view()->selectionModel()->select(ViewRows::named(ex.view(), name),
+                                                QItemSelectionModel::ClearAndSelect |
+                                                    QItemSelectionModel::Rows);
+            return true;
+        };
+        QMetaObject::invokeMethod(&ex, "on_jumpRootPathButton_clicked");
+        QVERIFY(choose("FileSave"));
+        QTest::keyClick(ex.view(), Qt::Key_Return);
+        QVERIFY(choose("deep"));
+        QVERIFY(ex.doCopy());
+        const QString into = local() + "/into";
+        QVERIFY(QDir().mkpath(into));
+        QMetaObject::invokeMethod(&ex, "on_jumpFavoritePathButton_clicked");
+        ex.findChild<QLineEdit*>("inputPathLineEdit")->setText(into);
+        QMetaObject::invokeMethod(&ex, "on_inputPathLineEdit_editingFinished");
+        QTRY_VERIFY_WITH_TIMEOUT(ex.computerAdapter()->currentPath() == into, 10000);
+        ex.view()->clearSelection();
+        // Each removal answered 1.1 s late: the four folders take seconds,
+        // no call past the bound.
+        HoldSeam::holdBelow(into, {"rmdir"}, false, 1100);
+        ex.doPaste();
+        QVERIFY(ex.busy() && ex.busy()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(onItsWay(into), 20000);
+        auto* button = ex.busy()->findChild<QPushButton*>("cancelButton");
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!HoldSeam::callsHeld().isEmpty(), 20000);
+        QCOMPARE(ex.busy()->text(), QString("Cancelling..."));
+        QVERIFY(ex.busy()->isVisible());
+        QCOMPARE(ex.busy()->windowModality(), Qt::NonModal);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QVERIFY(!ex.isEnabled());
+        QVERIFY(button->isVisible() && button->isEnabled());
+        QCOMPARE(button->text(), QString("Stop waiting"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 10000);
+        // Told before the clean-up was over.
+        QVERIFY2(QFileInfo::exists(into + "/deep"), qPrintable(asked.join('|')));
+        QVERIFY(!ex.busy()->isVisible());
+        QVERIFY(ex.isEnabled());
+        QVERIFY2(asked.first().contains("\nThe clean-up was not waited for: " +
+                                        QDir::toNativeSeparators(into + "/deep")),
+                 qPrintable(asked.first()));
+        const QString lead = "Download: the clean-up was not waited for; folders left: ";
+        QStringList logged;
+        for (const QString& line : LogCapture::messages()) {
+            if (line.startsWith(lead))
+                logged = line.mid(lead.size()).split(", ");
+        }
+        HoldSeam::release();
+        FtpDownloadHelper::waitForDisks();
+        QVERIFY2(foldersOnly(tree(into)), qPrintable(tree(into).join(' ')));
+        QStringList left;
+        for (const QString& entry : tree(into))
+            left << QDir::toNativeSeparators(into + "/" + entry.chopped(1));
+        logged.sort();
+        left.sort();
+        QCOMPARE(logged, left);
     }
 
     // The worker, about to go idle, is held there while the window's
@@ -1027,7 +1262,7 @@ private slots:
         };
         if (!secondStart)
             QVERIFY(live.isDownloading());
-        QCOMPARE(cancelledTree(), QStringList());
+        QCOMPARE(cancelledTree(), deliveredOfTree());
 
         if (secondStart) {
             QVERIFY(ended(second, 60000));
@@ -1037,7 +1272,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(liveEnds.list, QStringList{QString()}, 60000);
         }
         FtpDownloadHelper::waitForDisks();
-        QCOMPARE(cancelledTree(), QStringList());
+        QCOMPARE(cancelledTree(), deliveredOfTree());
     }
 
     // The program is started again while the first start waits for a disk
@@ -1189,7 +1424,7 @@ private slots:
                                      20000);
             ftp.cancelDownload("Cancelled.");
             QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{"error:Cancelled."}, 5000);
-            QCOMPARE(tree(home), QStringList());
+            QCOMPARE(tree(home), deliveredOfTree());
 
             // The same paste again.
             pasteCompletesWithin("/FileSave/tree", home, 2000);
@@ -1242,7 +1477,7 @@ private slots:
             QVERIFY2(second.waitForFinished(60000), "the second start did not end beside the foreign lock");
             QCOMPARE(second.exitCode(), 0);
             QCOMPARE(other.state(), QProcess::Running);
-            QCOMPARE(tree(target), QStringList{"big.bin"});
+            QCOMPARE(tree(target), QStringList{"big.bin"} + deliveredOfTree());
             return;
         }
 
@@ -1270,7 +1505,7 @@ private slots:
             QSKIP("the unprivileged user cannot run the test program here (its folders are closed to it)");
         QCOMPARE(user.exitCode(), 0);
         QVERIFY(::chmod(QFile::encodeName(drop).constData(), 0700) == 0);
-        QCOMPARE(tree(drop), QStringList());
+        QCOMPARE(tree(drop), deliveredOfTree());
     }
 };
 

@@ -676,8 +676,11 @@ private slots:
             // Told with the folders the hung disk keeps, and where.
             QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 5000);
             QVERIFY2(reports.first().startsWith(said + "\n"), qPrintable(reports.first()));
-            for (const QString& folder : {local() + "/deep,", local() + "/deep/sub"})
-                QVERIFY2(reports.first().contains(QDir::toNativeSeparators(folder)), qPrintable(reports.first()));
+            // The folder they are in and how many (each is in the log).
+            QVERIFY2(reports.first().endsWith(QDir::toNativeSeparators(local() + "/deep") +
+                                              " was left there, with the folders made in it (2 in all; each "
+                                              "is named in the program's log)"),
+                     qPrintable(reports.first()));
         }
         // The disk has not let go: the answer did not wait for it.
         QCOMPARE(WriteSeam::holding(), 1);

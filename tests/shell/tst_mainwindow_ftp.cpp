@@ -31,6 +31,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QGuiApplication>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QProcess>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -39,6 +44,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -78,8 +84,10 @@ class TestMainWindowFtp : public QObject
     // Copies the instrument's /FileSave/f.csv (or another entry there) and
     // goes to the test's own folder on the computer, ready to paste it
     // there.
-    void copyTheCsvIntoTheFolder(FileExplorer* ex, const QString& name = QStringLiteral("f.csv"))
+    void copyTheCsvIntoTheFolder(FileExplorer* ex, const QString& name = QStringLiteral("f.csv"),
+                                 const QString& folder = QString())
     {
+        const QString into = folder.isEmpty() ? m_dir.path() : folder;
         QTRY_COMPARE(ex->instrumentAdapter()->currentPath(), QStringLiteral("/"));
         ex->instrumentAdapter()->setCurrentPath(QStringLiteral("/FileSave"));
         QTRY_VERIFY(ViewRows::named(ex->view(), name).isValid());
@@ -88,9 +96,9 @@ class TestMainWindowFtp : public QObject
         QVERIFY(ex->doCopy());
         QMetaObject::invokeMethod(ex, "on_jumpFavoritePathButton_clicked");
         auto* path = ex->findChild<QLineEdit*>(QStringLiteral("inputPathLineEdit"));
-        path->setText(m_dir.path());
+        path->setText(into);
         QMetaObject::invokeMethod(ex, "on_inputPathLineEdit_editingFinished");
-        QCOMPARE(ex->adapter()->currentPath(), m_dir.path());
+        QCOMPARE(ex->adapter()->currentPath(), into);
     }
 
     // Starts `server` as the instrument's FTP server, links a window and
@@ -139,14 +147,14 @@ class TestMainWindowFtp : public QObject
 
     // Everything below the test's folder, hidden files too, with the bytes
     // of the files.
-    QStringList everything() const
+    QStringList everything(const QString& folder = QString()) const
     {
+        const QString top = folder.isEmpty() ? m_dir.path() : folder;
         QStringList all;
-        QDirIterator it(m_dir.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
+        QDirIterator it(top, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             it.next();
-            all << QDir(m_dir.path()).relativeFilePath(it.filePath()) +
+            all << QDir(top).relativeFilePath(it.filePath()) +
                        (it.fileInfo().isDir() ? QStringLiteral("/")
                                               : QStringLiteral(" %1").arg(it.fileInfo().size()));
         }
@@ -513,6 +521,163 @@ private slots:
         left.sort();
         folders.sort();
         QCOMPARE(left, folders);
+    }
+
+    // A tree with empty folders (eNN/s/e) and one big file (z/y/x/big.bin)
+    // downloads onto a disk that turns slow (every call late) just before
+    // the user's Cancel. While "Cancelling..." shows, the program is the
+    // user's: no window is held by the panel, a view button of the main
+    // window works, and the window's close as a window manager makes it is
+    // taken. The thread never stands still meanwhile, and the end's wait
+    // for the clean-up is over within seconds, leaving the copied empty folders (they
+    // were delivered) and nothing of the big file's path.
+    void closingTheWindowWhileADownloadCancels_data()
+    {
+        QTest::addColumn<int>("callMs");
+        QTest::addColumn<int>("empties");
+        QTest::newRow("0.1 s a call, 30 empty folders") << 100 << 30;
+        QTest::newRow("0.3 s a call, 30 empty folders") << 300 << 30;
+    }
+
+    void closingTheWindowWhileADownloadCancels()
+    {
+        QFETCH(int, callMs);
+        QFETCH(int, empties);
+        if (!QFileInfo::exists(QStringLiteral("/dev/fuse")))
+            QSKIP("no /dev/fuse");
+        // As the program's own start installs it.
+        QuitSignals quitSignals([this] { m_window->endQuietly(); });
+        AbstractMessageBox::answerAll(1);
+        QTemporaryDir place;
+        const QString root = place.path() + QStringLiteral("/root");
+        const QString mount = place.path() + QStringLiteral("/mnt");
+        const QString turn = place.path() + QStringLiteral("/slow");
+        QVERIFY(QDir().mkpath(root) && QDir().mkpath(mount));
+        QProcess fuse;
+        fuse.setProcessChannelMode(QProcess::ForwardedChannels);
+        fuse.start(QStringLiteral("/usr/bin/python3"),
+                   {qEnvironmentVariable("TESMOND_SOURCE_DIR") + QStringLiteral("/tests/support/fusepassthrough.py"),
+                    QStringLiteral("--call-delay-ms"), QString::number(callMs), QStringLiteral("--slow-when"), turn,
+                    root, mount});
+        const auto mounted = [&mount] {
+            QFile table(QStringLiteral("/proc/self/mountinfo"));
+            return table.open(QIODevice::ReadOnly) &&
+                   table.readAll().contains(" " + QFile::encodeName(mount) + " ");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(mounted() || fuse.state() == QProcess::NotRunning, 30000);
+        if (!mounted())
+            QSKIP("the FUSE pass-through did not come up");
+        // Unmounted however the test ends.
+        const auto unmount = qScopeGuard([&] {
+            if (mounted() && QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), mount}) != 0)
+                QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-uz"), mount});
+            fuse.waitForFinished(20000);
+        });
+
+        QTemporaryDir served;
+        const QString tree = served.path() + QStringLiteral("/FileSave/tree");
+        QStringList delivered{QStringLiteral("tree/")};
+        for (int i = 0; i < empties; ++i) {
+            const QString e = QStringLiteral("tree/e%1/").arg(i, 2, 10, QLatin1Char('0'));
+            QVERIFY(QDir().mkpath(served.path() + QStringLiteral("/FileSave/") + e + QStringLiteral("s/e")));
+            delivered << e << e + QStringLiteral("s/") << e + QStringLiteral("s/e/");
+        }
+        delivered.sort();
+        QVERIFY(QDir().mkpath(tree + QStringLiteral("/z/y/x")));
+        QFile big(tree + QStringLiteral("/z/y/x/big.bin"));
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(30 * 1024 * 1024));
+        big.close();
+        FtpServer server(served.path());
+        QVERIFY2(server.start(64 * 1024), qPrintable(server.errorText()));
+        Settings::setValue("ftp/port", server.port());
+        QVERIFY(makeWindow() && connectTo("127.0.0.1"));
+        auto* stack = m_window->findChild<QStackedWidget*>(QStringLiteral("stackedWidget"));
+        auto* fileBtn = m_window->findChild<QPushButton*>(QStringLiteral("fileBtn"));
+        auto* numericBtn = m_window->findChild<QPushButton*>(QStringLiteral("numericBtn"));
+        QTRY_VERIFY(fileBtn->isEnabled());
+        fileBtn->click();
+        FileExplorer* ex = m_window->fileManager();
+        QCOMPARE(stack->currentWidget(), static_cast<QWidget*>(ex));
+        copyTheCsvIntoTheFolder(ex, QStringLiteral("tree"), mount);
+        QVERIFY(!QTest::currentTestFailed());
+
+        ex->doPaste();
+        QVERIFY(ex->busy() && ex->busy()->isVisible());
+        // The big file on its way: every empty folder was made before it.
+        const auto onItsWay = [&] {
+            const QStringList all = everything(root);
+            return std::any_of(all.begin(), all.end(), [](const QString& e) { return e.contains(".part"); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(onItsWay(), 120000);
+
+        // The thread's still stretches from the Cancel to the end of the
+        // event loop.
+        BlockedClock::Moment lastMoment = BlockedClock::now();
+        qint64 longestBlocked = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        QObject ticking;
+        connect(&ticker, &QTimer::timeout, &ticking, [&] {
+            const BlockedClock::Moment moment = BlockedClock::now();
+            longestBlocked = qMax(longestBlocked, BlockedClock::blockedMs(lastMoment, moment));
+            lastMoment = moment;
+        });
+        QFile slow(turn);
+        QVERIFY(slow.open(QIODevice::WriteOnly));
+        slow.close();
+        AbstractMessageBox::clearShownBoxes();
+        QElapsedTimer sinceCancel;
+        sinceCancel.start();
+        ticker.start();
+        ex->busy()->cancelButton()->click();
+        QTRY_VERIFY(ex->busy()->isVisible() && ex->busy()->findChildren<QLabel*>().size() > 0);
+        const auto says = [&](const QString& words) {
+            const QList<QLabel*> labels = ex->busy()->findChildren<QLabel*>();
+            return std::any_of(labels.begin(), labels.end(),
+                               [&](const QLabel* l) { return l->text().contains(words); });
+        };
+        QVERIFY(says(QStringLiteral("Cancelling...")));
+        // Nothing holds the main window: a window manager's close would be
+        // taken, and a view button pressed on the window itself (as the
+        // window system hands the press over) brings the views back.
+        QVERIFY(!QGuiApplication::modalWindow());
+        const QPoint at = numericBtn->mapTo(m_window, numericBtn->rect().center());
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_COMPARE(stack->currentIndex(), 0);
+        QVERIFY(ex->busy()->isVisible() && says(QStringLiteral("Cancelling...")));
+
+        QTimer::singleShot(0, m_window, [this] { m_window->windowHandle()->close(); });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(20000);
+        const int rc = QCoreApplication::exec();
+        guard.stop();
+        ticker.stop();
+        // The last window's close may have posted a quit of its own: for
+        // the program's end it is one more, for the next test it is not.
+        QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+        QCOMPARE(rc, 0);
+        QVERIFY(!m_window->isVisible());
+        const qint64 closed = sinceCancel.elapsed();
+        // As `main` goes on after its event loop: the downloads stop, and
+        // their clean-ups are waited for.
+        QElapsedTimer ending;
+        ending.start();
+        ProgramRun().leaveEventLoop();
+        QCOMPARE(FtpDownloadHelper::waitForCleanUps(), QStringList());
+        const qint64 ended = ending.elapsed();
+        for (const AbstractMessageBox::Shown& box : AbstractMessageBox::shownBoxes())
+            QVERIFY2(box.question, qPrintable(box.text));
+        delete m_window;
+        m_window = nullptr;
+        FtpDownloadHelper::waitForDisks();
+        qInfo("the window closed %lld ms after the Cancel, the end took %lld ms; the thread was still "
+              "%lld ms at most",
+              closed, ended, longestBlocked);
+        QCOMPARE(everything(root), delivered);
+        QVERIFY2(longestBlocked < 500, qPrintable(QString::number(longestBlocked)));
+        QVERIFY2(closed + ended < 15000, qPrintable(QStringLiteral("%1 + %2 ms").arg(closed).arg(ended)));
     }
 
     // A downloaded file is synced to a slow disk (the sync waits until the

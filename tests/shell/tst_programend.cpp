@@ -234,7 +234,8 @@ private slots:
     // one with its window turns it away; one whose end waits for a stopped
     // download's clean-up makes it wait, said on the terminal, and then it
     // opens its window; one whose end waits only for a download's disk
-    // lets it open its window at once.
+    // lets it open its window at once; one stopped while it ends turns it
+    // away past a bounded wait, saying why.
     void aStartMeetsAnEarlierOne_data()
     {
         QTest::addColumn<QString>("mode");
@@ -245,6 +246,8 @@ private slots:
         QTest::newRow("ending, its download's disk held") << "disk" << true << "opens";
         QTest::newRow("ending, its conversion's disk held after a yes")
             << "conversion writing" << true << "opens";
+        // Stopped (Ctrl+Z, SIGSTOP) while it ends: it would never end.
+        QTest::newRow("ending, stopped") << "clean-up" << true << "stopped";
     }
 
     void aStartMeetsAnEarlierOne()
@@ -271,6 +274,21 @@ private slots:
         }
         QCOMPARE(windows(), 1);
         const auto hasWindow = [] { return windows() == 2; };
+        struct GoOn
+        {
+            qint64 pid = 0;
+            ~GoOn()
+            {
+                if (pid > 0)
+                    ::kill(pid_t(pid), SIGCONT);
+            }
+        } goOn;
+        if (outcome == "stopped") {
+            QCOMPARE(::kill(first.process.processId(), SIGSTOP), 0);
+            goOn.pid = first.process.processId();
+        }
+        QElapsedTimer started;
+        started.start();
         HelperProcess second;
         second.start(TestEnv::binaryDir() + QStringLiteral("/tesmond"), QStringList());
         QVERIFY(second.waitForStarted());
@@ -284,6 +302,16 @@ private slots:
             QVERIFY(second.exitCode() != 0);
             QVERIFY(!hasWindow());
             QCOMPARE(::kill(first.process.processId(), SIGTERM), 0);
+        } else if (outcome == "stopped") {
+            // Turned away past a bounded wait, saying why.
+            QVERIFY(second.waitForFinished(30000));
+            read();
+            QVERIFY2(started.elapsed() < 15000, qPrintable(QString::number(started.elapsed())));
+            QVERIFY2(said.contains("tesmond: an earlier start (process " + pid + ") is still ending"),
+                     said.constData());
+            QVERIFY(second.exitCode() != 0);
+            QVERIFY(!hasWindow());
+            QCOMPARE(::kill(first.process.processId(), SIGCONT), 0);
         } else if (outcome == "waits") {
             QTRY_VERIFY_WITH_TIMEOUT((read(), said.contains("waiting for it")), 20000);
             QVERIFY2(
@@ -307,7 +335,7 @@ private slots:
         QVERIFY(release(place.path()));
         QVERIFY(finished(first));
         QCOMPARE(first.process.exitCode(), 0);
-        if (outcome == "turned away")
+        if (outcome == "turned away" || outcome == "stopped")
             return;
         QTRY_VERIFY_WITH_TIMEOUT(hasWindow(), 20000);
         read();

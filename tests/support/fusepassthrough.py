@@ -54,6 +54,9 @@ A share far away:
                         made, a read, a write, a close) takes MS milliseconds
                         more, as one round trip to a server; the kernel keeps
                         no status or name, so that each of them is asked again
+  --slow-when FILE      the calls take that long only while FILE (a path
+                        outside the mount) exists: a disk that turns slow
+                        when a test says so
 A stick whose last flush takes long:
   --sync-delay-ms MS    every sync of a file takes MS milliseconds more
 A share that keeps what it was told (sshfs mounted with entry_timeout and
@@ -92,6 +95,7 @@ WRITE_RATE_ENV = "VANTREL_FUSE_WRITE_RATE"
 CALL_DELAY_ENV = "VANTREL_FUSE_CALL_DELAY_MS"
 SYNC_DELAY_ENV = "VANTREL_FUSE_SYNC_DELAY_MS"
 CACHE_ENV = "VANTREL_FUSE_CACHE_S"
+SLOW_WHEN_ENV = "VANTREL_FUSE_SLOW_WHEN"
 CALL_LOG_ENV = "VANTREL_FUSE_CALL_LOG"
 _write_lock = threading.Lock()
 _log_lock = threading.Lock()
@@ -105,7 +109,10 @@ def take_slow_disk_options(args):
             "--sync-delay-ms": SYNC_DELAY_ENV, "--cache-s": CACHE_ENV}
     i = 0
     while i < len(args):
-        if args[i] in keys and i + 1 < len(args):
+        if args[i] == "--slow-when" and i + 1 < len(args):
+            os.environ[SLOW_WHEN_ENV] = args[i + 1]
+            i += 2
+        elif args[i] in keys and i + 1 < len(args):
             key = keys[args[i]]
             os.environ[key] = str(float(args[i + 1]))
             i += 2
@@ -179,6 +186,7 @@ def serve(root, mountpoint, no_chmod=False, stat_by_path=False, links=False, ren
     from fusepy import FUSE, FuseOSError, Operations
 
     call_delay = float(os.environ.get(CALL_DELAY_ENV, "0")) / 1000.0
+    slow_when = os.environ.get(SLOW_WHEN_ENV)
     sync_delay = float(os.environ.get(SYNC_DELAY_ENV, "0")) / 1000.0
     call_log_path = os.environ.get(CALL_LOG_ENV)
     # Line by line, unbuffered: the reader counts while the disk is mounted.
@@ -199,7 +207,7 @@ def serve(root, mountpoint, no_chmod=False, stat_by_path=False, links=False, ren
             return os.path.join(self.root, path.lstrip("/"))
 
         def __call__(self, op, path, *args):
-            if call_delay > 0 and op not in ("init", "destroy"):
+            if call_delay > 0 and op not in ("init", "destroy") and (not slow_when or os.path.exists(slow_when)):
                 time.sleep(call_delay)
             if call_log and op not in ("init", "destroy"):
                 with _log_lock:

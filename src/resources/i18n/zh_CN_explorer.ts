@@ -80,6 +80,10 @@
         <translation>正在取消...</translation>
     </message>
     <message>
+        <source>Stop waiting</source>
+        <translation>停止等待</translation>
+    </message>
+    <message>
         <source>Could not create a folder for the downloaded files.</source>
         <translation>无法为下载的文件创建文件夹。</translation>
     </message>

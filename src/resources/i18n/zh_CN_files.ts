@@ -4,8 +4,24 @@
 <context>
     <name>Ftp</name>
     <message>
-        <source>The disk did not answer: these folders were left there: %1</source>
-        <translation>磁盘没有响应，以下文件夹留在了磁盘上：%1</translation>
+        <source>The clean-up was not waited for:</source>
+        <translation>未等待清理完成：</translation>
+    </message>
+    <message>
+        <source>The disk did not answer:</source>
+        <translation>磁盘没有响应：</translation>
+    </message>
+    <message>
+        <source>this folder was left there: %1</source>
+        <translation>此文件夹留在了磁盘上：%1</translation>
+    </message>
+    <message>
+        <source>%1 was left there, with the folders made in it (%2 in all; each is named in the program's log)</source>
+        <translation>%1 及其中新建的文件夹留在了磁盘上（共 %2 个；每个文件夹都记录在程序日志中）</translation>
+    </message>
+    <message>
+        <source>folders were left there in %1 (%2 in all; each is named in the program's log)</source>
+        <translation>%1 中留下了文件夹（共 %2 个；每个文件夹都记录在程序日志中）</translation>
     </message>
 </context>
 <context>
