@@ -602,6 +602,9 @@ void FileExplorer::changeEvent(QEvent* event)
     ftpAdapter->retranslate();
     setPathText(currentAdapter->currentPath());
     updateDetails();
-    if (busyDialog && busyDialog->isVisible())
+    if (busyDialog && busyDialog->isVisible()) {
         sayBusy();
+        if (runningChain == Chain::Download && chainCancelled)
+            busyDialog->setCancelText(tr("Stop waiting"));
+    }
 }

@@ -8,11 +8,13 @@
 #include "controls/busydialog.h"
 #include "controls/custominformationbox.h"
 #include "controls/custommessagebox.h"
+#include "controls/dialogcloser.h"
 #include "controls/filedialog.h"
 #include "files/ftpfilemodeladapter.h"
 #include "files/localfilemodeladapter.h"
 #include "files/sortfilterproxymodel.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QDir>
 #include <QKeyEvent>
@@ -22,6 +24,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -297,6 +300,9 @@ void FileExplorer::showBusy(const char* text)
     if (!busyDialog) {
         busyDialog = new BusyDialog(nullptr);
         connect(busyDialog, &BusyDialog::cancelRequested, this, &FileExplorer::onBusyCancelled);
+        // The lost link closes the panel: a page held while a download
+        // cancels is the user's again then, as it is once the panel goes.
+        connect(DialogCloser::instance(), &DialogCloser::closeDialog, this, [this] { setEnabled(true); });
     }
     chainCancelled = false;
     sayBusy();
@@ -329,9 +335,21 @@ void FileExplorer::onBusyCancelled()
         sayBusy();
         busyDialog->hide();
         busyDialog->setWindowModality(Qt::NonModal);
+        // Kept above the main window, which the user may now click: a
+        // panel behind it would hide its words and its button.
+        busyDialog->winId();
+        if (QWindow* const owner = window()->windowHandle())
+            busyDialog->windowHandle()->setTransientParent(owner);
         setEnabled(false);
         busyDialog->setCancellable(true);
         busyDialog->setCancelText(tr("Stop waiting"));
+        // The button stands where Cancel stood: the second click of a
+        // double click on Cancel is no "Stop waiting".
+        busyDialog->cancelButton()->setEnabled(false);
+        QTimer::singleShot(2 * QApplication::doubleClickInterval(), busyDialog, [this] {
+            if (runningChain == Chain::Download && chainCancelled && busyDialog->isCancellable())
+                busyDialog->cancelButton()->setEnabled(true);
+        });
         busyDialog->show();
         ftpAdapter->cancelGet();
     } else if (runningChain == Chain::Trash && trashAdapter)

@@ -14,7 +14,10 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPixmap>
+#include <QAbstractItemView>
+#include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -72,6 +75,42 @@ void settleLayouts(QWidget* widget)
     }
     QCoreApplication::instance()->removeEventFilter(&counter);
 }
+
+// Where the lists and panes in a widget are scrolled to. Drawn at another
+// size, a list shows more rows, and its scroll position is clamped to what
+// it can scroll; given back its size, it is scrolled as the user left it.
+class ScrollPlaces
+{
+public:
+    explicit ScrollPlaces(QWidget* widget)
+    {
+        for (QAbstractScrollArea* area : widget->findChildren<QAbstractScrollArea*>())
+            for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()})
+                m_places.append({area, bar, bar->value()});
+    }
+
+    void restore() const
+    {
+        for (const Place& place : m_places) {
+            if (!place.area || !place.bar || place.bar->value() == place.value)
+                continue;
+            // A list lays out its rows for its size later on: now, so that
+            // it can be scrolled as far as before.
+            if (auto* view = qobject_cast<QAbstractItemView*>(place.area.data()))
+                view->doItemsLayout();
+            place.bar->setValue(place.value);
+        }
+    }
+
+private:
+    struct Place
+    {
+        QPointer<QAbstractScrollArea> area;
+        QPointer<QScrollBar> bar;
+        int value;
+    };
+    QList<Place> m_places;
+};
 
 } // namespace
 
@@ -135,12 +174,14 @@ QPixmap MainWindow::wholePicture()
     // The body drawn at that size once what it holds has followed, then
     // given back the size the scroll area gave it (which, watching the
     // body, would put its own back at once).
+    const ScrollPlaces scrolled(body);
     body->removeEventFilter(bodyArea);
     body->resize(full);
     settleLayouts(body);
     body->render(&painter, area.topLeft(), QRegion(), QWidget::DrawChildren);
     body->resize(shown);
     settleLayouts(body);
+    scrolled.restore();
     body->installEventFilter(bodyArea);
     return picture;
 }

@@ -7,6 +7,7 @@
 
 #include "controls/abstractmessagebox.h"
 #include "controls/busydialog.h"
+#include "controls/dialogcloser.h"
 #include "files/fileexplorer.h"
 #include "files/ftpfilemodeladapter.h"
 #include "files/localfilemodeladapter.h"
@@ -28,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QTranslator>
+#include <QWindow>
 #include <QtTest>
 
 #include <algorithm>
@@ -1506,6 +1509,106 @@ private slots:
         QCOMPARE(user.exitCode(), 0);
         QVERIFY(::chmod(QFile::encodeName(drop).constData(), 0700) == 0);
         QCOMPARE(tree(drop), deliveredOfTree());
+    }
+    // The "Cancelling..." panel no longer holds the program: what the user
+    // may do meanwhile must not undo the Cancel nor leave the page held
+    // with nothing to say why. Removals are each answered 1.1 s late.
+    void theCancellingPanelMeetsTheUsersActs_data()
+    {
+        QTest::addColumn<QString>("act");
+        // The second click of a double click lands where Cancel was.
+        QTest::newRow("double click on Cancel") << "double";
+        QTest::newRow("language switch") << "language";
+        QTest::newRow("link lost") << "link";
+        // The user clicks the main window, now free to use.
+        QTest::newRow("window brought forward") << "raise";
+    }
+
+    void theCancellingPanelMeetsTheUsersActs()
+    {
+        QFETCH(QString, act);
+        TestEnv::clearSettings();
+        HoldSeam::Clear clear;
+        QStringList asked;
+        AbstractMessageBox::setResponder([&asked](AbstractMessageBox* box) {
+            asked << box->text();
+            box->reject();
+        });
+        struct Quiet
+        {
+            ~Quiet() { AbstractMessageBox::clearResponder(); }
+        } quiet;
+        FtpServer paced(served());
+        QVERIFY2(paced.start(64 * 1024), qPrintable(paced.errorText()));
+        FileExplorer ex;
+        ex.resize(1000, 700);
+        ex.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ex));
+        ex.initFtp("127.0.0.1", paced.port(), paced.user(), paced.password());
+        QTRY_COMPARE_WITH_TIMEOUT(ex.instrumentAdapter()->currentPath(), QString("/"), 10000);
+        const auto choose = [&](const QString& name) {
+            if (!QTest::qWaitFor([&] { return ViewRows::named(ex.view(), name).isValid(); }, 10000))
+                return false;
+            ex.view()->selectionModel()->select(ViewRows::named(ex.view(), name),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            return true;
+        };
+        QMetaObject::invokeMethod(&ex, "on_jumpRootPathButton_clicked");
+        QVERIFY(choose("FileSave"));
+        QTest::keyClick(ex.view(), Qt::Key_Return);
+        QVERIFY(choose("deep"));
+        QVERIFY(ex.doCopy());
+        const QString into = local() + "/into";
+        QVERIFY(QDir().mkpath(into));
+        QMetaObject::invokeMethod(&ex, "on_jumpFavoritePathButton_clicked");
+        ex.findChild<QLineEdit*>("inputPathLineEdit")->setText(into);
+        QMetaObject::invokeMethod(&ex, "on_inputPathLineEdit_editingFinished");
+        QTRY_VERIFY_WITH_TIMEOUT(ex.computerAdapter()->currentPath() == into, 10000);
+        ex.view()->clearSelection();
+        HoldSeam::holdBelow(into, {"rmdir"}, false, 1100);
+        ex.doPaste();
+        QVERIFY(ex.busy() && ex.busy()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(onItsWay(into), 20000);
+        auto* button = ex.busy()->cancelButton();
+        QTest::mouseClick(button, Qt::LeftButton);
+        if (act == "double") {
+            QTest::mouseClick(button, Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 30000);
+            HoldSeam::release();
+            FtpDownloadHelper::waitForDisks();
+            // One Cancel: the download's own folders all go, nothing is
+            // given up on.
+            QVERIFY2(!asked.first().contains("not waited for"), qPrintable(asked.first()));
+            QCOMPARE(tree(into), QStringList());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!HoldSeam::callsHeld().isEmpty(), 20000);
+        if (act == "language") {
+            QTranslator zh;
+            QVERIFY(zh.load(TestEnv::binaryDir() + QStringLiteral("/resources/qm/zh_CN.qm")));
+            QCoreApplication::installTranslator(&zh);
+            QCoreApplication::processEvents();
+            const QString text = ex.busy()->text();
+            const QString words = button->text();
+            QCoreApplication::removeTranslator(&zh);
+            QCOMPARE(text, QString::fromUtf8("正在取消..."));
+            QCOMPARE(words, QString::fromUtf8("停止等待"));
+        } else if (act == "link") {
+            DialogCloser::closeAll();
+            QCoreApplication::processEvents();
+            QVERIFY2(ex.isEnabled() || ex.busy()->isVisible(), "the page is held, its panel gone");
+        } else if (act == "raise") {
+            QWindow* panel = ex.busy()->windowHandle();
+            QVERIFY(panel);
+            QCOMPARE(panel->transientParent(), ex.windowHandle());
+        }
+        // The Cancel goes on to its end (told in its box, unless the lost
+        // link closed the panel): nothing of the download stays.
+        HoldSeam::release();
+        QTRY_COMPARE_WITH_TIMEOUT(tree(into), QStringList(), 30000);
+        if (act != "link")
+            QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 30000);
+        FtpDownloadHelper::waitForDisks();
     }
 };
 

@@ -9,6 +9,7 @@
 // window is fitted again when it goes to another screen or its screen's
 // area changes.
 
+#include "support/ftpserver.h"
 #include "support/layoutcheck.h"
 #include "support/programlook.h"
 #include "support/screenarea.h"
@@ -17,6 +18,7 @@
 
 #include "controls/dpiscale.h"
 #include "core/settings.h"
+#include "files/fileexplorer.h"
 #include "shell/application.h"
 #include "shell/mainwindow.h"
 #include "shell/storeconversiondialog.h"
@@ -24,11 +26,14 @@
 #include "simulator/instrumentsimulator.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -687,6 +692,147 @@ private slots:
             }
         }
         QVERIFY2(samePictures(saved, drawn, folder), qPrintable(folder));
+    }
+
+    // A Screen Shot on a screen that does not hold the window leaves what
+    // the user sees as it was: the file manager's list of many files
+    // scrolled to its end shows the same rows, the same row selected and
+    // the focus in it, the window, its body and the list their sizes, the
+    // body scrolled as before.
+    void screenShotLeavesTheFileManagerAsItWas_data()
+    {
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("available");
+        QTest::newRow("1024x768") << QRect(0, 0, 1024, 768) << QRect(0, 0, 1024, 768);
+        QTest::newRow("1280x800, 40 px panel") << QRect(0, 0, 1280, 800) << QRect(0, 0, 1280, 760);
+    }
+
+    void screenShotLeavesTheFileManagerAsItWas()
+    {
+        QFETCH(QRect, screen);
+        QFETCH(QRect, available);
+        const QString base = TestEnv::root() + QStringLiteral("/shot-") +
+                             QString::fromLatin1(QTest::currentDataTag())
+                                 .replace(QRegularExpression(QStringLiteral("[ ,]+")), QStringLiteral("_"));
+        QDir(base).removeRecursively();
+        QVERIFY(QDir().mkpath(base + QStringLiteral("/ftp")));
+        QVERIFY(QDir().mkpath(base + QStringLiteral("/pictures")));
+        for (int i = 1; i <= 300; ++i) {
+            QFile file(base + QStringLiteral("/ftp/Data%1.csv").arg(i, 3, 10, QLatin1Char('0')));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        Settings::setValue(QStringLiteral("system/imagePath"), base + QStringLiteral("/pictures"));
+        FtpServer ftp(base + QStringLiteral("/ftp"));
+        QVERIFY2(ftp.start(), qPrintable(ftp.errorText()));
+        Settings::setValue(QStringLiteral("ftp/port"), ftp.port());
+        InstrumentSimulator sim;
+        QVERIFY(sim.listen());
+        const ScreenArea small(screen, available);
+        QVERIFY(small.applied());
+        auto* w = new MainWindow;
+        const auto close = qScopeGuard([&] {
+            w->worker()->closeDevice();
+            QTRY_VERIFY_WITH_TIMEOUT(!w->worker()->isLinked(), 10000);
+            QVERIFY(WindowTest::closeWindow(w));
+        });
+        w->worker()->networkDevice()->setPort(sim.port());
+        w->worker()->dataUpdater()->setPollInterval(100);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTRY_VERIFY(available.contains(w->frameGeometry()));
+        QSignalSpy data(w->worker(), &Tesmond::dataUpdated);
+        emit w->connectionDialog()->connectTo(QStringLiteral("127.0.0.1"));
+        QVERIFY(data.wait(10000));
+        auto* fileBtn = w->findChild<QAbstractButton*>(QStringLiteral("fileBtn"));
+        QVERIFY(fileBtn);
+        QTRY_VERIFY(fileBtn->isEnabled());
+        fileBtn->click();
+        FileExplorer* page = w->fileManager();
+        QVERIFY(page && page->isVisible());
+        // The computer's side, in a folder of many files.
+        QTest::mouseClick(page->findChild<QWidget*>(QStringLiteral("jumpFavoritePathButton")), Qt::LeftButton);
+        QVERIFY(page->side() != FileExplorer::InstrumentSide);
+        auto* pathBox = page->findChild<QLineEdit*>(QStringLiteral("inputPathLineEdit"));
+        QVERIFY(pathBox);
+        pathBox->selectAll();
+        QTest::keyClicks(pathBox, base + QStringLiteral("/ftp"));
+        QTest::keyClick(pathBox, Qt::Key_Return);
+        QAbstractItemView* list = page->view();
+        QTRY_VERIFY2_WITH_TIMEOUT(list->model()->rowCount(list->rootIndex()) == 300,
+                                  qPrintable(QStringLiteral("%1 rows: %2")
+                                                 .arg(list->model()->rowCount(list->rootIndex()))
+                                                 .arg(list->model()->index(0, 0, list->rootIndex()).data().toString())),
+                                  15000);
+
+        // Scrolled to the end, its last row but one selected, as the user
+        // leaves it; the body scrolled to its far corner.
+        auto* area = w->findChild<QScrollArea*>(QStringLiteral("bodyArea"));
+        QVERIFY(area && area->widget());
+        area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        const QModelIndex chosen = list->model()->index(298, 0, list->rootIndex());
+        // Once the list has laid out its rows for its size (300 never fit).
+        QTRY_VERIFY(list->verticalScrollBar()->isVisible());
+        list->scrollToBottom();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(chosen).center());
+        QVERIFY(list->selectionModel()->isSelected(chosen));
+        list->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), list);
+        QVERIFY(list->verticalScrollBar()->value() > 0);
+
+        struct Seen
+        {
+            QString top, bottom;
+            QStringList selected;
+            QWidget* focus;
+            QList<int> scrolled;
+            QList<QSize> sizes;
+            bool operator==(const Seen& o) const
+            {
+                return top == o.top && bottom == o.bottom && selected == o.selected && focus == o.focus &&
+                       scrolled == o.scrolled && sizes == o.sizes;
+            }
+        };
+        const auto seen = [&] {
+            const QRect rows = list->viewport()->rect();
+            Seen now;
+            for (int r = 0; r < list->model()->rowCount(list->rootIndex()); ++r) {
+                const QModelIndex i = list->model()->index(r, 0, list->rootIndex());
+                if (!list->visualRect(i).intersects(rows))
+                    continue;
+                if (now.top.isEmpty())
+                    now.top = i.data().toString();
+                now.bottom = i.data().toString();
+            }
+            for (const QModelIndex& i : list->selectionModel()->selectedRows(0))
+                now.selected << i.data().toString();
+            now.focus = QApplication::focusWidget();
+            now.scrolled = {list->verticalScrollBar()->value(), list->horizontalScrollBar()->value(),
+                            area->verticalScrollBar()->value(), area->horizontalScrollBar()->value()};
+            now.sizes = {w->size(), area->widget()->size(), list->size(), list->viewport()->size()};
+            return now;
+        };
+        const auto describe = [](const Seen& s) {
+            QStringList sizes;
+            for (const QSize& size : s.sizes)
+                sizes << QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+            QStringList scrolled;
+            for (int v : s.scrolled)
+                scrolled << QString::number(v);
+            return QStringLiteral("rows %1-%2, selected %3, focus %4, scrolled %5, sizes %6")
+                .arg(s.top, s.bottom, s.selected.join(QLatin1Char(',')),
+                     s.focus ? s.focus->objectName() : QStringLiteral("none"), scrolled.join(QLatin1Char(',')),
+                     sizes.join(QLatin1Char(',')));
+        };
+        const Seen before = seen();
+        QVERIFY2(!before.top.isEmpty() && before.bottom == list->model()->index(299, 0, list->rootIndex()).data().toString(), qPrintable(describe(before)));
+        QVERIFY(QMetaObject::invokeMethod(w, "printScreen"));
+        QCOMPARE(QDir(base + QStringLiteral("/pictures")).entryList(QDir::Files).size(), 1);
+        QPointer<WinScreenShot> flash = w->findChild<WinScreenShot*>();
+        QTRY_VERIFY(flash.isNull());
+        const Seen after = seen();
+        QVERIFY2(after == before,
+                 qPrintable(QStringLiteral("before: %1; after: %2").arg(describe(before), describe(after))));
     }
 
 private:

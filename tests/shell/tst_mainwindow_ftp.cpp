@@ -545,7 +545,10 @@ private slots:
         QFETCH(int, empties);
         if (!QFileInfo::exists(QStringLiteral("/dev/fuse")))
             QSKIP("no /dev/fuse");
-        // As the program's own start installs it.
+        // As the program's own start takes its locks and catches the quit
+        // signals.
+        ProgramRun run;
+        QVERIFY(run.begin());
         QuitSignals quitSignals([this] { m_window->endQuietly(); });
         AbstractMessageBox::answerAll(1);
         QTemporaryDir place;
@@ -660,18 +663,29 @@ private slots:
         QCOMPARE(rc, 0);
         QVERIFY(!m_window->isVisible());
         const qint64 closed = sinceCancel.elapsed();
-        // As `main` goes on after its event loop: the downloads stop, and
-        // their clean-ups are waited for.
-        QElapsedTimer ending;
-        ending.start();
-        ProgramRun().leaveEventLoop();
-        QCOMPARE(FtpDownloadHelper::waitForCleanUps(), QStringList());
-        const qint64 ended = ending.elapsed();
         for (const AbstractMessageBox::Shown& box : AbstractMessageBox::shownBoxes())
             QVERIFY2(box.question, qPrintable(box.text));
+        // As `main` goes on after its event loop (ProgramRun::main): the
+        // window goes with the application object, then the end runs and
+        // waits for the clean-up.
+        QElapsedTimer ending;
+        ending.start();
+        run.leaveEventLoop();
         delete m_window;
         m_window = nullptr;
-        FtpDownloadHelper::waitForDisks();
+        // The end says through the program's log handler; the test's own
+        // is put back after it.
+        const QtMessageHandler testHandler = qInstallMessageHandler(nullptr);
+        qInstallMessageHandler(testHandler);
+        QTemporaryDir logPlace;
+        const QString endLog = logPlace.filePath(QStringLiteral("Tesmond.log"));
+        run.end(endLog);
+        qInstallMessageHandler(testHandler);
+        const qint64 ended = ending.elapsed();
+        // Nothing was given up on.
+        QFile said(endLog);
+        const QByteArray saidText = said.open(QIODevice::ReadOnly) ? said.readAll() : QByteArray();
+        QVERIFY2(!saidText.contains("folders left"), saidText.constData());
         qInfo("the window closed %lld ms after the Cancel, the end took %lld ms; the thread was still "
               "%lld ms at most",
               closed, ended, longestBlocked);
