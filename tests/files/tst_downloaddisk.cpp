@@ -377,6 +377,36 @@ class TestDownloadDisk : public QObject
         QCOMPARE(ends.list, QStringList{QString()});
     }
 
+    // The file manager shown, on the instrument's side of `server`, with
+    // FileSave/deep copied and the computer's side opened on `into`, where
+    // a paste will put it.
+    void copyDeepInto(FileExplorer& ex, FtpServer& server, const QString& into)
+    {
+        ex.resize(1000, 700);
+        ex.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ex));
+        ex.initFtp("127.0.0.1", server.port(), server.user(), server.password());
+        QTRY_COMPARE_WITH_TIMEOUT(ex.instrumentAdapter()->currentPath(), QString("/"), 10000);
+        const auto choose = [&](const QString& name) {
+            if (!QTest::qWaitFor([&] { return ViewRows::named(ex.view(), name).isValid(); }, 10000))
+                return false;
+            ex.view()->selectionModel()->select(ViewRows::named(ex.view(), name),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            return true;
+        };
+        QMetaObject::invokeMethod(&ex, "on_jumpRootPathButton_clicked");
+        QVERIFY(choose("FileSave"));
+        QTest::keyClick(ex.view(), Qt::Key_Return);
+        QVERIFY(choose("deep"));
+        QVERIFY(ex.doCopy());
+        QVERIFY(QDir().mkpath(into));
+        QMetaObject::invokeMethod(&ex, "on_jumpFavoritePathButton_clicked");
+        ex.findChild<QLineEdit*>("inputPathLineEdit")->setText(into);
+        QMetaObject::invokeMethod(&ex, "on_inputPathLineEdit_editingFinished");
+        QTRY_VERIFY_WITH_TIMEOUT(ex.computerAdapter()->currentPath() == into, 10000);
+        ex.view()->clearSelection();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -1072,31 +1102,9 @@ private slots:
         FtpServer paced(served());
         QVERIFY2(paced.start(64 * 1024), qPrintable(paced.errorText()));
         FileExplorer ex;
-        ex.resize(1000, 700);
-        ex.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&ex));
-        ex.initFtp("127.0.0.1", paced.port(), paced.user(), paced.password());
-        QTRY_COMPARE_WITH_TIMEOUT(ex.instrumentAdapter()->currentPath(), QString("/"), 10000);
-        const auto choose = [&](const QString& name) {
-            if (!QTest::qWaitFor([&] { return ViewRows::named(ex.view(), name).isValid(); }, 10000))
-                return false;
-            ex.view()->selectionModel()->select(ViewRows::named(ex.view(), name),
-                                                QItemSelectionModel::ClearAndSelect |
-                                                    QItemSelectionModel::Rows);
-            return true;
-        };
-        QMetaObject::invokeMethod(&ex, "on_jumpRootPathButton_clicked");
-        QVERIFY(choose("FileSave"));
-        QTest::keyClick(ex.view(), Qt::Key_Return);
-        QVERIFY(choose("deep"));
-        QVERIFY(ex.doCopy());
         const QString into = local() + "/into";
-        QVERIFY(QDir().mkpath(into));
-        QMetaObject::invokeMethod(&ex, "on_jumpFavoritePathButton_clicked");
-        ex.findChild<QLineEdit*>("inputPathLineEdit")->setText(into);
-        QMetaObject::invokeMethod(&ex, "on_inputPathLineEdit_editingFinished");
-        QTRY_VERIFY_WITH_TIMEOUT(ex.computerAdapter()->currentPath() == into, 10000);
-        ex.view()->clearSelection();
+        copyDeepInto(ex, paced, into);
+        QVERIFY(!QTest::currentTestFailed());
         // Each removal answered 1.1 s late: the four folders take seconds,
         // no call past the bound.
         HoldSeam::holdBelow(into, {"rmdir"}, false, 1100);
@@ -1519,9 +1527,9 @@ private slots:
         // The second click of a double click lands where Cancel was.
         QTest::newRow("double click on Cancel") << "double";
         QTest::newRow("language switch") << "language";
-        QTest::newRow("link lost") << "link";
         // The user clicks the main window, now free to use.
         QTest::newRow("window brought forward") << "raise";
+        QTest::newRow("link lost") << "link";
     }
 
     void theCancellingPanelMeetsTheUsersActs()
@@ -1541,30 +1549,9 @@ private slots:
         FtpServer paced(served());
         QVERIFY2(paced.start(64 * 1024), qPrintable(paced.errorText()));
         FileExplorer ex;
-        ex.resize(1000, 700);
-        ex.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&ex));
-        ex.initFtp("127.0.0.1", paced.port(), paced.user(), paced.password());
-        QTRY_COMPARE_WITH_TIMEOUT(ex.instrumentAdapter()->currentPath(), QString("/"), 10000);
-        const auto choose = [&](const QString& name) {
-            if (!QTest::qWaitFor([&] { return ViewRows::named(ex.view(), name).isValid(); }, 10000))
-                return false;
-            ex.view()->selectionModel()->select(ViewRows::named(ex.view(), name),
-                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            return true;
-        };
-        QMetaObject::invokeMethod(&ex, "on_jumpRootPathButton_clicked");
-        QVERIFY(choose("FileSave"));
-        QTest::keyClick(ex.view(), Qt::Key_Return);
-        QVERIFY(choose("deep"));
-        QVERIFY(ex.doCopy());
         const QString into = local() + "/into";
-        QVERIFY(QDir().mkpath(into));
-        QMetaObject::invokeMethod(&ex, "on_jumpFavoritePathButton_clicked");
-        ex.findChild<QLineEdit*>("inputPathLineEdit")->setText(into);
-        QMetaObject::invokeMethod(&ex, "on_inputPathLineEdit_editingFinished");
-        QTRY_VERIFY_WITH_TIMEOUT(ex.computerAdapter()->currentPath() == into, 10000);
-        ex.view()->clearSelection();
+        copyDeepInto(ex, paced, into);
+        QVERIFY(!QTest::currentTestFailed());
         HoldSeam::holdBelow(into, {"rmdir"}, false, 1100);
         ex.doPaste();
         QVERIFY(ex.busy() && ex.busy()->isVisible());
@@ -1606,9 +1593,11 @@ private slots:
         // link closed the panel): nothing of the download stays.
         HoldSeam::release();
         QTRY_COMPARE_WITH_TIMEOUT(tree(into), QStringList(), 30000);
-        if (act != "link")
+        // (The lost link leaves the chain to end with the file manager.)
+        if (act != "link") {
             QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 30000);
-        FtpDownloadHelper::waitForDisks();
+            FtpDownloadHelper::waitForDisks();
+        }
     }
 };
 

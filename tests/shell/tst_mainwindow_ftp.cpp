@@ -465,6 +465,9 @@ private slots:
         guard.start(20000);
         const int rc = QCoreApplication::exec();
         guard.stop();
+        // The last window's close may have posted a quit of its own: for
+        // the program's end it is one more, for the next test it is not.
+        QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
         QCOMPARE(rc, 0);
         // (Exit keeps the window until the program's end.)
         QVERIFY(how == "exit" || !m_window->isVisible());
