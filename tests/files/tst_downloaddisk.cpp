@@ -1119,7 +1119,8 @@ private slots:
         QCOMPARE(ex.busy()->windowModality(), Qt::NonModal);
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
         QVERIFY(!ex.isEnabled());
-        QVERIFY(button->isVisible() && button->isEnabled());
+        // Offered once a double click's second click would have passed.
+        QTRY_VERIFY_WITH_TIMEOUT(button->isVisible() && button->isEnabled(), 5000);
         QCOMPARE(button->text(), QString("Stop waiting"));
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 10000);
