@@ -13,7 +13,50 @@
 
 #include <atomic>
 #include <ctime>
+#include <functional>
 #include <thread>
+
+namespace {
+
+// A peer on a thread of its own that takes one connection, reads the
+// identification's question and then plays `script` on the socket; its
+// port, or -1 where it could not listen.
+class OnePeer
+{
+public:
+    explicit OnePeer(std::function<void(QTcpSocket*)> script)
+        : m_thread([this, script = std::move(script)] {
+              QTcpServer server;
+              if (!server.listen(QHostAddress::LocalHost)) {
+                  m_port = -1;
+                  return;
+              }
+              m_port = server.serverPort();
+              if (!server.waitForNewConnection(5000))
+                  return;
+              QTcpSocket* socket = server.nextPendingConnection();
+              socket->waitForReadyRead(2000);
+              socket->readAll();
+              script(socket);
+          })
+    {
+        while (m_port == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~OnePeer() { join(); }
+    int port() const { return m_port; }
+    void join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::atomic<int> m_port{0};
+    std::thread m_thread;
+};
+
+} // namespace
 
 class TestNetworkPADevice : public QObject
 {
@@ -132,19 +175,7 @@ void TestNetworkPADevice::identification()
 // A peer that answers the identification in two pieces, 300 ms apart.
 void TestNetworkPADevice::identificationWaitsForWholeLine()
 {
-    std::atomic<int> port{0};
-    std::thread peer([&port]() {
-        QTcpServer server;
-        if (!server.listen(QHostAddress::LocalHost)) {
-            port = -1;
-            return;
-        }
-        port = server.serverPort();
-        if (!server.waitForNewConnection(5000))
-            return;
-        QTcpSocket* socket = server.nextPendingConnection();
-        socket->waitForReadyRead(2000);
-        socket->readAll();
+    OnePeer peer([](QTcpSocket* socket) {
         socket->write("ZUB,For");
         socket->waitForBytesWritten(1000);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -152,13 +183,11 @@ void TestNetworkPADevice::identificationWaitsForWholeLine()
         socket->waitForBytesWritten(1000);
         socket->waitForReadyRead(1000);
     });
-    while (port == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QVERIFY(peer.port() > 0);
     NetworkPADevice device;
-    device.setPort(quint16(port.load()));
+    device.setPort(quint16(peer.port()));
     const bool ok = device.connectTo(QStringLiteral("127.0.0.1"));
-    if (peer.joinable())
-        peer.join();
+    peer.join();
     QVERIFY(ok);
     QCOMPARE(device.identity(), QStringLiteral("ZUB,Forlin,SN9,2.0\n"));
 }
@@ -187,20 +216,8 @@ void TestNetworkPADevice::identificationKeepsTheWindowLive()
     QFETCH(bool, closes);
     QFETCH(int, quitAtMs);
     QFETCH(bool, accepted);
-    std::atomic<int> port{0};
     std::atomic<bool> over{false};
-    std::thread peer([&] {
-        QTcpServer server;
-        if (!server.listen(QHostAddress::LocalHost)) {
-            port = -1;
-            return;
-        }
-        port = server.serverPort();
-        if (!server.waitForNewConnection(5000))
-            return;
-        QTcpSocket* socket = server.nextPendingConnection();
-        socket->waitForReadyRead(2000);
-        socket->readAll();
+    OnePeer peer([&](QTcpSocket* socket) {
         QElapsedTimer late;
         late.start();
         while (!over && late.elapsed() < lateMs)
@@ -216,12 +233,10 @@ void TestNetworkPADevice::identificationKeepsTheWindowLive()
         while (!over)
             socket->waitForReadyRead(20);
     });
-    while (port == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    QVERIFY(port > 0);
+    QVERIFY(peer.port() > 0);
 
     NetworkPADevice device;
-    device.setPort(quint16(port.load()));
+    device.setPort(quint16(peer.port()));
     QSignalSpy errorSpy(&device, &PADevice::error);
     // The window's turns: the longest stretch between two of them.
     QTimer turns;
