@@ -763,6 +763,19 @@ private slots:
                                                  .arg(list->model()->rowCount(list->rootIndex()))
                                                  .arg(list->model()->index(0, 0, list->rootIndex()).data().toString())),
                                   15000);
+        // The file system's model sorts its rows a while after it has them
+        // all: the rows are read once they stand in the name's order.
+        const auto inOrder = [list] {
+            QString last;
+            for (int r = 0; r < list->model()->rowCount(list->rootIndex()); ++r) {
+                const QString name = list->model()->index(r, 0, list->rootIndex()).data().toString();
+                if (name < last)
+                    return false;
+                last = name;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(inOrder(), 15000);
 
         // Scrolled to the end, its last row but one selected, as the user
         // leaves it; the body scrolled to its far corner.
