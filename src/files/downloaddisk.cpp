@@ -590,9 +590,10 @@ void DownloadWorker::cleanUp(bool failed)
     }
     std::vector<char> found(size_t(count), 0);
     std::vector<std::thread> looks;
-    // Looks at the folders up to `last`, each at its own thread.
-    const auto lookUpTo = [&](int last) {
-        for (int i = 0; i <= last; ++i) {
+    // Looks at the folder `last` and each made folder above it (its chain),
+    // each at its own thread.
+    const auto lookAtChainOf = [&](int last) {
+        for (int i = last; i >= 0; i = above[size_t(i)]) {
             looks.emplace_back([&chain, &found, i] {
                 const Made& made = chain[size_t(i)];
                 found[size_t(i)] = made.holder && foundUnder(made.holder->fd, made.name, made.dev, made.ino);
@@ -606,7 +607,7 @@ void DownloadWorker::cleanUp(bool failed)
     };
     if (count > 0) {
         pulse();
-        lookUpTo(count - 1);
+        lookAtChainOf(count - 1);
         lookedAt();
     }
     for (int i = count - 1; i >= 0; --i) {
@@ -615,7 +616,7 @@ void DownloadWorker::cleanUp(bool failed)
         for (int at = i; at >= 0 && ours; at = above[size_t(at)])
             ours = found[size_t(at)] != 0;
         // The looks for the next one, beside this removal.
-        lookUpTo(i - 1);
+        lookAtChainOf(i - 1);
         if (ours) {
             // The look may have been held till the disk was given up on:
             // the list is asked right before the removal, and the folder
