@@ -19,6 +19,7 @@
 #include <climits>
 #include <cstring>
 #include <iterator>
+#include <system_error>
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -594,10 +595,16 @@ void DownloadWorker::cleanUp(bool failed)
     // each at its own thread.
     const auto lookAtChainOf = [&](int last) {
         for (int i = last; i >= 0; i = above[size_t(i)]) {
-            looks.emplace_back([&chain, &found, i] {
+            const auto look = [&chain, &found, i] {
                 const Made& made = chain[size_t(i)];
                 found[size_t(i)] = made.holder && foundUnder(made.holder->fd, made.name, made.dev, made.ino);
-            });
+            };
+            // A system out of threads has the look made here, later.
+            try {
+                looks.emplace_back(look);
+            } catch (const std::system_error&) {
+                look();
+            }
         }
     };
     const auto lookedAt = [&looks] {
@@ -634,12 +641,16 @@ void DownloadWorker::cleanUp(bool failed)
                 // Each call has its own bound.
                 pulse();
                 (void)::unlinkat(it.holder->fd, it.name.constData(), AT_REMOVEDIR);
+                // The looks started beside it may still be under way: each
+                // has its own bound too, not what is left of the removal's.
+                pulse();
             }
             lookedAt();
             if (given)
                 break;
             continue;
         }
+        pulse();
         lookedAt();
         // Not the download's any more (the user's act): it stays, unnamed.
         std::lock_guard<std::mutex> lock(m_madeMutex);

@@ -884,23 +884,26 @@ private slots:
         QTest::addColumn<QStringList>("disk");
         QTest::addColumn<int>("empties");
         QTest::addColumn<QString>("act");
-        // Answered within (ms): the file's close and the removal of its
-        // temporary and of the three folders of its path, one after the
-        // other, each removal four round trips on this disk (the folder
-        // above asked twice for its permissions, the name looked up, the
-        // act), the looks for the next folder beside each removal: 19 calls,
-        // and a third more for a loaded machine.
-        QTest::addColumn<int>("within");
+        // How long the answer took, counted in this disk's calls made one
+        // after the other (the disk's own pace measured right after, so
+        // that a loaded machine, which slows every call, moves neither
+        // side): the file's close and the removal of its temporary and of
+        // the three folders of its path, each removal four round trips on
+        // this disk (the folder above asked twice for its permissions, the
+        // name looked up, the act), the looks at each folder's chain beside
+        // the removal before it: about 20, however many empty folders were
+        // copied. One after the other, the looks cost 33.
+        QTest::addColumn<int>("mostCalls");
         QTest::newRow("0.1 s a call, 30 empty folders, Cancel")
-            << QStringList{"--call-delay-ms", "100"} << 30 << "cancel" << 2700;
+            << QStringList{"--call-delay-ms", "100"} << 30 << "cancel" << 26;
         QTest::newRow("0.1 s a call, 100 empty folders, Cancel")
-            << QStringList{"--call-delay-ms", "100"} << 100 << "cancel" << 2700;
+            << QStringList{"--call-delay-ms", "100"} << 100 << "cancel" << 26;
         QTest::newRow("0.3 s a call, 30 empty folders, Cancel")
-            << QStringList{"--call-delay-ms", "300"} << 30 << "cancel" << 7600;
+            << QStringList{"--call-delay-ms", "300"} << 30 << "cancel" << 26;
         QTest::newRow("sshfs at 200 ms, 17 empty folders, Cancel")
-            << QStringList{"--call-delay-ms", "200", "--stat-by-path", "--links"} << 17 << "cancel" << 5100;
+            << QStringList{"--call-delay-ms", "200", "--stat-by-path", "--links"} << 17 << "cancel" << 26;
         QTest::newRow("0.1 s a call, 30 empty folders, window closed")
-            << QStringList{"--call-delay-ms", "100"} << 30 << "close" << 2700;
+            << QStringList{"--call-delay-ms", "100"} << 30 << "close" << 26;
     }
 
     void emptyFoldersCopiedAreDelivered()
@@ -908,9 +911,13 @@ private slots:
         QFETCH(QStringList, disk);
         QFETCH(int, empties);
         QFETCH(QString, act);
-        QFETCH(int, within);
+        QFETCH(int, mostCalls);
         SlowDisk slow;
         const QString turn = slow.place.path() + "/slow";
+        const QString calls = slow.place.path() + "/calls.log";
+        QProcessEnvironment callsLogged = QProcessEnvironment::systemEnvironment();
+        callsLogged.insert("VANTREL_FUSE_CALL_LOG", calls);
+        slow.fuse.setProcessEnvironment(callsLogged);
         const QString problem = slow.start(disk + QStringList{"--slow-when", turn});
         if (!problem.isEmpty())
             QSKIP(qPrintable(problem));
@@ -930,6 +937,13 @@ private slots:
         QVERIFY(ftp->download("/FileSave/" + top, slow.mount));
         // The big file on its way: every empty folder was made before it.
         QTRY_VERIFY_WITH_TIMEOUT(onItsWay(seen), 120000);
+        // Every call made from here on is logged once it is answered.
+        const auto logged = [&calls] {
+            QFile log(calls);
+            return log.open(QIODevice::ReadOnly) ? log.readAll().count('\n') : -1;
+        };
+        const int before = logged();
+        QVERIFY(before > 0);
         writeFile(turn, QByteArray());
         QElapsedTimer answer;
         answer.start();
@@ -942,10 +956,23 @@ private slots:
             QCOMPARE(ends.list, QStringList{"error:Cancelled."});
         }
         const qint64 took = answer.elapsed();
+        const int asked = logged() - before;
         QCOMPARE(tree(seen), delivered);
-        qInfo("answered in %lld ms", took);
+        // The disk's pace now: looks at the top folder one after the other.
+        const int lookedFrom = logged();
+        QElapsedTimer pace;
+        pace.start();
+        const QByteArray look = QFile::encodeName(slow.mount + "/" + top);
+        for (int i = 0; i < 4; ++i) {
+            struct stat st;
+            QVERIFY(::stat(look.constData(), &st) == 0);
+        }
+        const double perCall = double(pace.elapsed()) / qMax(1, logged() - lookedFrom);
+        const double inCalls = took / perCall;
+        qInfo("answered in %lld ms, %d calls asked, as long as %.1f calls of %.0f ms one after the other", took,
+              asked, inCalls, perCall);
         // The current path alone, however many folders were copied.
-        QVERIFY2(took < within, qPrintable(QString::number(took)));
+        QVERIFY2(inCalls <= mostCalls, qPrintable(QString::number(inCalls)));
     }
 
     // A disk that answers every call, each well within the bound, and so
