@@ -18,10 +18,15 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <iterator>
+#include <system_error>
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/sysmacros.h>
 #endif
 
 namespace {
@@ -153,6 +158,45 @@ int openFolderByPath(const QString& path)
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
     return ::open(QFile::encodeName(path).constData(), flags);
+}
+
+// The device and number of a folder held by `fd`, as the look that reached
+// it told them (a disk that keeps no status is not asked again).
+bool folderNumber(int fd, quint64* dev, quint64* ino)
+{
+#if defined(Q_OS_LINUX) && defined(STATX_INO)
+    struct statx sx;
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO, &sx) == 0) {
+        *dev = quint64(makedev(sx.stx_dev_major, sx.stx_dev_minor));
+        *ino = quint64(sx.stx_ino);
+        return true;
+    }
+#endif
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    *dev = quint64(st.st_dev);
+    *ino = quint64(st.st_ino);
+    return true;
+}
+
+// Whether `name` in the folder held by `holder` is still the folder with
+// that device and number (not a link, nor one the user put under the name).
+// One look: the name's look-up tells its number, which is not asked again.
+bool foundUnder(int holder, const QByteArray& name, quint64 dev, quint64 ino)
+{
+#if defined(Q_OS_LINUX) && defined(STATX_INO)
+    struct statx sx;
+    if (::statx(holder, name.constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO,
+                &sx) == 0)
+        return S_ISDIR(sx.stx_mode) && quint64(makedev(sx.stx_dev_major, sx.stx_dev_minor)) == dev &&
+               quint64(sx.stx_ino) == ino;
+    if (errno != ENOSYS)
+        return false;
+#endif
+    struct stat st;
+    return ::fstatat(holder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+           quint64(st.st_dev) == dev && quint64(st.st_ino) == ino;
 }
 #endif
 
@@ -382,6 +426,7 @@ void DownloadWorker::run()
     }
 #ifdef Q_OS_UNIX
     m_folder.reset();
+    m_holders.clear();
 #endif
 }
 
@@ -414,17 +459,57 @@ QString DownloadWorker::makeFolder(const QString& path)
     const bool made = ::mkdir(name.constData(), 0777) == 0;
     if (!made && errno != EEXIST)
         return qt_error_string(errno);
-    // There already: a folder, or a link to one, is used as it is.
-    struct stat st;
+    // There already: a folder, or a link to one, is used as it is. The
+    // handle costs the disk what a look at the path costs, and is kept for
+    // the clean-up when the folder is the download's own.
     pulse();
-    if (::stat(name.constData(), &st) != 0)
+    const int fd = openFolderByPath(path);
+    if (fd < 0)
         return qt_error_string(errno);
-    if (!S_ISDIR(st.st_mode))
-        return qt_error_string(ENOTDIR);
-    if (made) {
+    auto self = std::make_shared<FolderHandle>();
+    self->path = QDir::cleanPath(path);
+    self->fd = fd;
+    if (!made)
+        return QString();
+    quint64 dev = 0;
+    quint64 ino = 0;
+    if (!folderNumber(fd, &dev, &ino))
+        return qt_error_string(errno);
+    const int slash = self->path.lastIndexOf(QLatin1Char('/'));
+    const QString parent = slash > 0 ? self->path.left(slash) : QStringLiteral("/");
+    // Only the handles on this folder's way down are kept.
+    m_holders.erase(std::remove_if(m_holders.begin(), m_holders.end(),
+                                   [&parent](const std::shared_ptr<FolderHandle>& kept) {
+                                       return kept->path != parent &&
+                                              !parent.startsWith(kept->path + QLatin1Char('/'));
+                                   }),
+                    m_holders.end());
+    std::shared_ptr<FolderHandle> holder;
+    {
         std::lock_guard<std::mutex> lock(m_madeMutex);
-        m_made.push_back(Made{path, quint64(st.st_dev), quint64(st.st_ino)});
+        for (const Made& earlier : m_made) {
+            if (earlier.path == parent)
+                holder = earlier.self;
+        }
     }
+    for (const auto& kept : m_holders) {
+        if (!holder && kept->path == parent)
+            holder = kept;
+    }
+    if (!holder) {
+        // The first folder made in one that was there: its holder by its
+        // path, once for all the folders made in it.
+        pulse();
+        const int up = openFolderByPath(parent);
+        if (up >= 0) {
+            holder = std::make_shared<FolderHandle>();
+            holder->path = parent;
+            holder->fd = up;
+            m_holders.push_back(holder);
+        }
+    }
+    std::lock_guard<std::mutex> lock(m_madeMutex);
+    m_made.push_back(Made{self->path, dev, ino, QFile::encodeName(self->path.mid(slash + 1)), self, holder});
     return QString();
 #else
     if (QFileInfo(path).isDir())
@@ -440,105 +525,143 @@ QString DownloadWorker::makeFolder(const QString& path)
 void DownloadWorker::filled(const QString& folder)
 {
     const QString full = QDir::cleanPath(folder);
-    std::lock_guard<std::mutex> lock(m_madeMutex);
-    m_made.erase(std::remove_if(m_made.begin(), m_made.end(),
-                                [&full](const Made& made) {
-                                    return full == made.path ||
-                                           (full.startsWith(made.path) &&
-                                            full.at(made.path.size()) == QLatin1Char('/'));
-                                }),
-                 m_made.end());
+    std::vector<Made> delivered;
+    {
+        std::lock_guard<std::mutex> lock(m_madeMutex);
+        const auto firstDelivered =
+            std::stable_partition(m_made.begin(), m_made.end(), [&full](const Made& made) {
+                return !(full == made.path ||
+                         (full.startsWith(made.path) && full.at(made.path.size()) == QLatin1Char('/')));
+            });
+        std::move(firstDelivered, m_made.end(), std::back_inserter(delivered));
+        m_made.erase(firstDelivered, m_made.end());
+    }
+#ifdef Q_OS_UNIX
+    // A delivered folder may hold the next one made.
+    for (Made& made : delivered) {
+        if (made.self)
+            m_holders.push_back(std::move(made.self));
+    }
+#endif
 }
 
 void DownloadWorker::cleanUp(bool failed)
 {
     // Deepest first; a folder that is not empty (a file the user put
-    // there) stays. Each is taken off the list once the disk has answered
-    // for it: what is on it still when the disk is given up on is left
-    // there.
+    // there) stays. Each is taken off the list right before its removal:
+    // what is on it still when the disk is given up on is left there.
 #ifdef Q_OS_UNIX
-    // Each folder goes by a handle on the folder that holds it and its own
-    // name: on a share far away every folder of a path named costs a look
-    // (two calls) at every call, and a deep path's single call could take
-    // longer than the bound. The handle comes from the folder just below
-    // (the file's folder, or the one removed last) by "..", which costs
-    // the disk nothing; only a folder reached no other way is opened by
-    // its path.
-    int holder = -1;
-    QString holderPath;
-    const auto closeHolder = [&holder] {
-        if (holder >= 0)
-            ::close(holder);
-        holder = -1;
-    };
-#endif
-    while (failed && !m_made.empty() && nowMs() < m_foldersUntil.load()) {
-        const Made it = m_made.back();
-#ifdef Q_OS_UNIX
-        const int slash = it.path.lastIndexOf(QLatin1Char('/'));
-        const QString parent = slash > 0 ? it.path.left(slash) : QStringLiteral("/");
-        const QByteArray name = QFile::encodeName(it.path.mid(slash + 1));
-        if (holder < 0 || holderPath != parent) {
-#ifdef O_PATH
-            const int upFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-#else
-            const int upFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-#endif
-            // ".." leads where the folder is now: taken only when it is
-            // the very folder the download made under that path (a folder
-            // the user moved elsewhere keeps its number); the folder above
-            // the download's own is opened by its path, so that a folder
-            // the user moved away (to the trash) is not looked for there.
-            const auto madeParent = std::find_if(m_made.begin(), m_made.end(),
-                                                 [&parent](const Made& made) { return made.path == parent; });
-            int up = -1;
-            if (madeParent != m_made.end()) {
-                const int from = holder >= 0 && holderPath == it.path ? holder
-                                 : m_folder && QDir::cleanPath(m_folder->path) == it.path ? m_folder->fd
-                                                                                           : -1;
-                pulse();
-                up = from >= 0 ? ::openat(from, "..", upFlags) : -1;
-                struct stat found;
-                pulse();
-                if (up >= 0 && (::fstat(up, &found) != 0 || quint64(found.st_dev) != madeParent->dev ||
-                                quint64(found.st_ino) != madeParent->ino)) {
-                    ::close(up);
-                    up = -1;
-                }
-            }
-            pulse();
-            if (up < 0)
-                up = openFolderByPath(parent);
-            closeHolder();
-            holder = up;
-            holderPath = parent;
+    // Each folder goes by the handle on the folder that held it when it was
+    // made and its own name, and only while every folder of its chain, from
+    // the top down, is still the download's own under its name in its
+    // holder: a chain the user moved elsewhere is left where it now is, and
+    // nothing is looked up by its path. The looks for the next folder run
+    // beside the removal before it (each look at its own thread): on a
+    // share far away every call is a round trip, and the user waits for
+    // the removals alone.
+    std::vector<Made> chain;
+    if (failed) {
+        std::lock_guard<std::mutex> lock(m_madeMutex);
+        chain = m_made;
+    }
+    const int count = int(chain.size());
+    // The made folder that holds each (-1: one that was there).
+    std::vector<int> above(size_t(count), -1);
+    for (int i = 0; i < count; ++i) {
+        const int slash = chain[size_t(i)].path.lastIndexOf(QLatin1Char('/'));
+        const QString parent = chain[size_t(i)].path.left(qMax(slash, 1));
+        for (int j = 0; j < i; ++j) {
+            if (chain[size_t(j)].path == parent)
+                above[size_t(i)] = j;
         }
-        // Still the folder it made (not a link, nor one the user put under
-        // the name): a rename in between is the user's own act, with the
-        // window open.
-        struct stat st;
+    }
+    // A holder that could not be reached when its folder was made: by its
+    // path now.
+    for (Made& made : chain) {
+        if (made.holder)
+            continue;
+        const int slash = made.path.lastIndexOf(QLatin1Char('/'));
         pulse();
-        if (holder >= 0 && ::fstatat(holder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISDIR(st.st_mode) && quint64(st.st_dev) == it.dev && quint64(st.st_ino) == it.ino) {
+        const int up = openFolderByPath(made.path.left(qMax(slash, 1)));
+        if (up >= 0) {
+            made.holder = std::make_shared<FolderHandle>();
+            made.holder->path = made.path.left(qMax(slash, 1));
+            made.holder->fd = up;
+        }
+    }
+    std::vector<char> found(size_t(count), 0);
+    std::vector<std::thread> looks;
+    // Looks at the folder `last` and each made folder above it (its chain),
+    // each at its own thread.
+    const auto lookAtChainOf = [&](int last) {
+        for (int i = last; i >= 0; i = above[size_t(i)]) {
+            const auto look = [&chain, &found, i] {
+                const Made& made = chain[size_t(i)];
+                found[size_t(i)] = made.holder && foundUnder(made.holder->fd, made.name, made.dev, made.ino);
+            };
+            // A system out of threads has the look made here, later.
+            try {
+                looks.emplace_back(look);
+            } catch (const std::system_error&) {
+                look();
+            }
+        }
+    };
+    const auto lookedAt = [&looks] {
+        for (std::thread& look : looks)
+            look.join();
+        looks.clear();
+    };
+    if (count > 0) {
+        pulse();
+        lookAtChainOf(count - 1);
+        lookedAt();
+    }
+    for (int i = count - 1; i >= 0; --i) {
+        const Made& it = chain[size_t(i)];
+        bool ours = true;
+        for (int at = i; at >= 0 && ours; at = above[size_t(at)])
+            ours = found[size_t(at)] != 0;
+        // The looks for the next one, beside this removal.
+        lookAtChainOf(i - 1);
+        if (ours) {
             // The look may have been held till the disk was given up on:
-            // once more right before the removal, and off the list in the
-            // same step, so that a give-up names it only when it stays (a
-            // removal the disk itself holds past it is beyond any look:
-            // it goes once the disk answers).
+            // the list is asked right before the removal, and the folder
+            // leaves it in the same step, so that a give-up names it only
+            // when it stays (a removal the disk itself holds past it is
+            // beyond any look: it goes once the disk answers).
+            bool given = false;
             {
                 std::lock_guard<std::mutex> lock(m_madeMutex);
-                if (nowMs() >= m_foldersUntil.load())
-                    break;
-                m_made.pop_back();
+                given = nowMs() >= m_foldersUntil.load();
+                if (!given)
+                    m_made.pop_back();
             }
-            // Each call has its own bound.
-            pulse();
-            (void)::unlinkat(holder, name.constData(), AT_REMOVEDIR);
+            if (!given) {
+                // Each call has its own bound.
+                pulse();
+                (void)::unlinkat(it.holder->fd, it.name.constData(), AT_REMOVEDIR);
+                // The looks started beside it may still be under way: each
+                // has its own bound too, not what is left of the removal's.
+                pulse();
+            }
+            lookedAt();
+            if (given)
+                break;
             continue;
         }
+        pulse();
+        lookedAt();
+        // Not the download's any more (the user's act): it stays, unnamed.
         std::lock_guard<std::mutex> lock(m_madeMutex);
         m_made.pop_back();
+    }
+    lookedAt();
+    chain.clear();
+    m_holders.clear();
 #else
+    while (failed && !m_made.empty() && nowMs() < m_foldersUntil.load()) {
+        const Made it = m_made.back();
         {
             std::lock_guard<std::mutex> lock(m_madeMutex);
             if (nowMs() >= m_foldersUntil.load())
@@ -546,15 +669,14 @@ void DownloadWorker::cleanUp(bool failed)
             m_made.pop_back();
         }
         (void)QDir().rmdir(it.path);
-#endif
     }
-#ifdef Q_OS_UNIX
-    closeHolder();
 #endif
+    std::vector<Made> rest;
     {
         std::lock_guard<std::mutex> lock(m_madeMutex);
-        m_made.clear();
+        rest.swap(m_made);
     }
+    rest.clear();
     m_cleanUpPending = false;
 }
 

@@ -169,6 +169,15 @@ private:
         QString path;
         quint64 dev = 0;
         quint64 ino = 0;
+#ifdef Q_OS_UNIX
+        // The folder itself and the one that held it when it was made, each
+        // by a handle taken then: at a Cancel nothing is looked up by its
+        // path or by "..", and a folder the user moved elsewhere is not
+        // found under its name in its holder.
+        QByteArray name;
+        std::shared_ptr<FolderHandle> self;
+        std::shared_ptr<FolderHandle> holder;
+#endif
     };
     // Written by the worker and read by whoever gives it up, each under
     // the mutex, never across a call to the disk.
@@ -183,6 +192,11 @@ private:
     std::atomic<bool> m_inSync{false};
 #ifdef Q_OS_UNIX
     std::shared_ptr<FolderHandle> m_folder;
+    // Handles on the folders above the one made last that are not on the
+    // list (delivered, or there before): the next folder made in one of
+    // them takes it as its holder without a look through its path. The
+    // worker's alone.
+    std::vector<std::shared_ptr<FolderHandle>> m_holders;
 #endif
 };
 

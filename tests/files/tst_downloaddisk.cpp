@@ -735,6 +735,47 @@ private slots:
         }
     }
 
+    // The user moves a folder of the download's own elsewhere while its
+    // Cancel ends the file (the temporary's removal held a moment): the
+    // folders go only where the download made them, each under its name in
+    // the folder above, from the top down. A chain moved elsewhere stays
+    // whole where it now is; above it, what is the download's own and empty
+    // goes.
+    void aChainMovedDuringTheCancelStaysWhereItIs_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("the top folder moved to the trash")
+            << "deep" << "Trash/files/deep"
+            << QStringList{"Trash/", "Trash/files/", "Trash/files/deep/", "Trash/files/deep/p/",
+                           "Trash/files/deep/p/q/", "Trash/files/deep/p/q/r/"};
+        QTest::newRow("a middle folder renamed") << "deep/p/q" << "moved" << QStringList{"moved/", "moved/r/"};
+    }
+
+    void aChainMovedDuringTheCancelStaysWhereItIs()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QStringList, left);
+        HoldSeam::Clear clear;
+        FtpServer paced(served());
+        QVERIFY2(paced.start(64 * 1024), qPrintable(paced.errorText()));
+        Ftp ftp;
+        QVERIFY(login(ftp, paced));
+        Ends ends(&ftp);
+        HoldSeam::holdBelow(local(), {"unlink"});
+        QVERIFY(ftp.download("/FileSave/deep", local()));
+        QTRY_VERIFY_WITH_TIMEOUT(onItsWay(local()), 20000);
+        ftp.cancelDownload("Cancelled.");
+        QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 20000);
+        QVERIFY(QDir().mkpath(QFileInfo(local() + "/" + to).path()));
+        QVERIFY(QDir().rename(local() + "/" + from, local() + "/" + to));
+        HoldSeam::release();
+        QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{"error:Cancelled."}, 20000);
+        QCOMPARE(tree(local()), left);
+    }
+
     // As a user meets it in one window: a tree pasted into a folder on a
     // share that holds its write, Cancel, then a file pasted into the
     // folder above; the share answers while that file still arrives. The
@@ -843,16 +884,26 @@ private slots:
         QTest::addColumn<QStringList>("disk");
         QTest::addColumn<int>("empties");
         QTest::addColumn<QString>("act");
+        // How long the answer took, counted in this disk's calls made one
+        // after the other (the disk's own pace measured right after, so
+        // that a loaded machine, which slows every call, moves neither
+        // side): the file's close and the removal of its temporary and of
+        // the three folders of its path, each removal four round trips on
+        // this disk (the folder above asked twice for its permissions, the
+        // name looked up, the act), the looks at each folder's chain beside
+        // the removal before it: about 20, however many empty folders were
+        // copied. One after the other, the looks cost 33.
+        QTest::addColumn<int>("mostCalls");
         QTest::newRow("0.1 s a call, 30 empty folders, Cancel")
-            << QStringList{"--call-delay-ms", "100"} << 30 << "cancel";
+            << QStringList{"--call-delay-ms", "100"} << 30 << "cancel" << 26;
         QTest::newRow("0.1 s a call, 100 empty folders, Cancel")
-            << QStringList{"--call-delay-ms", "100"} << 100 << "cancel";
+            << QStringList{"--call-delay-ms", "100"} << 100 << "cancel" << 26;
         QTest::newRow("0.3 s a call, 30 empty folders, Cancel")
-            << QStringList{"--call-delay-ms", "300"} << 30 << "cancel";
+            << QStringList{"--call-delay-ms", "300"} << 30 << "cancel" << 26;
         QTest::newRow("sshfs at 200 ms, 17 empty folders, Cancel")
-            << QStringList{"--call-delay-ms", "200", "--stat-by-path", "--links"} << 17 << "cancel";
+            << QStringList{"--call-delay-ms", "200", "--stat-by-path", "--links"} << 17 << "cancel" << 26;
         QTest::newRow("0.1 s a call, 30 empty folders, window closed")
-            << QStringList{"--call-delay-ms", "100"} << 30 << "close";
+            << QStringList{"--call-delay-ms", "100"} << 30 << "close" << 26;
     }
 
     void emptyFoldersCopiedAreDelivered()
@@ -860,8 +911,13 @@ private slots:
         QFETCH(QStringList, disk);
         QFETCH(int, empties);
         QFETCH(QString, act);
+        QFETCH(int, mostCalls);
         SlowDisk slow;
         const QString turn = slow.place.path() + "/slow";
+        const QString calls = slow.place.path() + "/calls.log";
+        QProcessEnvironment callsLogged = QProcessEnvironment::systemEnvironment();
+        callsLogged.insert("VANTREL_FUSE_CALL_LOG", calls);
+        slow.fuse.setProcessEnvironment(callsLogged);
         const QString problem = slow.start(disk + QStringList{"--slow-when", turn});
         if (!problem.isEmpty())
             QSKIP(qPrintable(problem));
@@ -881,6 +937,13 @@ private slots:
         QVERIFY(ftp->download("/FileSave/" + top, slow.mount));
         // The big file on its way: every empty folder was made before it.
         QTRY_VERIFY_WITH_TIMEOUT(onItsWay(seen), 120000);
+        // Every call made from here on is logged once it is answered.
+        const auto logged = [&calls] {
+            QFile log(calls);
+            return log.open(QIODevice::ReadOnly) ? log.readAll().count('\n') : -1;
+        };
+        const int before = logged();
+        QVERIFY(before > 0);
         writeFile(turn, QByteArray());
         QElapsedTimer answer;
         answer.start();
@@ -893,11 +956,23 @@ private slots:
             QCOMPARE(ends.list, QStringList{"error:Cancelled."});
         }
         const qint64 took = answer.elapsed();
+        const int asked = logged() - before;
         QCOMPARE(tree(seen), delivered);
-        qInfo("answered in %lld ms", took);
-        // The current path alone: a few of its calls, however many folders
-        // were copied.
-        QVERIFY2(took < 15000, qPrintable(QString::number(took)));
+        // The disk's pace now: looks at the top folder one after the other.
+        const int lookedFrom = logged();
+        QElapsedTimer pace;
+        pace.start();
+        const QByteArray look = QFile::encodeName(slow.mount + "/" + top);
+        for (int i = 0; i < 4; ++i) {
+            struct stat st;
+            QVERIFY(::stat(look.constData(), &st) == 0);
+        }
+        const double perCall = double(pace.elapsed()) / qMax(1, logged() - lookedFrom);
+        const double inCalls = took / perCall;
+        qInfo("answered in %lld ms, %d calls asked, as long as %.1f calls of %.0f ms one after the other", took,
+              asked, inCalls, perCall);
+        // The current path alone, however many folders were copied.
+        QVERIFY2(inCalls <= mostCalls, qPrintable(QString::number(inCalls)));
     }
 
     // A disk that answers every call, each well within the bound, and so

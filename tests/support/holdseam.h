@@ -421,8 +421,8 @@ int access(const char* path, int mode)
 
 int statx(int dirfd, const char* path, int flags, unsigned int mask, struct statx* buffer)
 {
-    if (HoldSeam::active() && (dirfd == AT_FDCWD || (path && path[0] == '/')))
-        HoldSeam::enter("stat", HoldSeam::absolute(path));
+    if (HoldSeam::active() && path && !(path[0] == 0 && (flags & AT_EMPTY_PATH)))
+        HoldSeam::enter("stat", HoldSeam::absoluteAt(dirfd, path));
     return int(holdSeamResult(::syscall(SYS_statx, dirfd, path, flags, mask, buffer)));
 }
 
