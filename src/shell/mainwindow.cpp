@@ -27,6 +27,8 @@
 #include <QDesktopWidget>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -413,6 +415,17 @@ void MainWindow::refitToArea(const QRect& available)
 {
     if (!layout() || available.isEmpty())
         return;
+    // The window's own resizes here are no restore by the user: sizing a
+    // maximised window by hand drops the flag for a moment, and the pop-up
+    // the user placed would be centred again.
+    const QScopedValueRollback<bool> own(m_ownRefit, true);
+    // A window it leaves maximised was so at its last resize: the system's
+    // own resize of a maximising window may come only within the refit, and
+    // the user's restore is told by the next one.
+    const auto settled = qScopeGuard([this] {
+        if (isMaximized())
+            m_maximisedAtResize = true;
+    });
     const bool maximised = isMaximized();
     fitSize(available);
     // A window dragged across screens stays under the pointer: moved now,
@@ -434,6 +447,21 @@ void MainWindow::refitToArea(const QRect& available)
     // for Qt and some platforms: it stays so, on the area.
     if (!isMaximized())
         setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainWindow::keepWithinScreen()
+{
+    if (isMaximized() || isMinimized() || isFullScreen() || !isVisible())
+        return;
+    const QScreen* shown = windowHandle() && windowHandle()->screen() ? windowHandle()->screen() : screen();
+    if (!shown)
+        return;
+    const QRect before = geometry();
+    refitToArea(shown->availableGeometry());
+    // The pop-up was centred on the window as the user restored it: on it
+    // still where the window had to be moved.
+    if (geometry() != before && menuWidget && menuWidget->isVisible())
+        menuWidget->placeOnAnchor();
 }
 
 void MainWindow::resetStatus()
@@ -553,6 +581,12 @@ void MainWindow::changeEvent(QEvent* event)
         for (auto it = captionSources.cbegin(); it != captionSources.cend(); ++it)
             it.key()->setText(tr(it.value()));
     }
+    // Restored by the system itself, the window may learn its new size
+    // before its new state: looked at again once the state is known.
+    if (event->type() == QEvent::WindowStateChange &&
+        (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMaximized) && !isMaximized() &&
+        !m_ownRefit)
+        QMetaObject::invokeMethod(this, &MainWindow::keepWithinScreen, Qt::QueuedConnection);
     QMainWindow::changeEvent(event);
 }
 
@@ -564,10 +598,19 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     // The pop-up is centred on the window again where the user maximised or
     // restored it; a window that follows its screen's area leaves it where
     // it stands (it keeps within its own screen's area itself).
-    const bool maximised = isMaximized();
-    if (menuWidget && menuWidget->isVisible() && maximised != m_maximisedAtResize)
-        menuWidget->placeOnAnchor();
-    m_maximisedAtResize = maximised;
+    if (!m_ownRefit) {
+        const bool maximised = isMaximized();
+        if (maximised != m_maximisedAtResize) {
+            if (menuWidget && menuWidget->isVisible())
+                menuWidget->placeOnAnchor();
+            // What the system gives back on a restore is the size and place
+            // the window had before it was maximised, maybe on a larger
+            // screen: brought within this one's area once it has settled.
+            if (!maximised)
+                QMetaObject::invokeMethod(this, &MainWindow::keepWithinScreen, Qt::QueuedConnection);
+        }
+        m_maximisedAtResize = maximised;
+    }
     if (connectionWidget)
         connectionWidget->move((w - connectionWidget->width()) / 2, (h - connectionWidget->height()) / 2);
     if (loadDialog)
