@@ -3,6 +3,7 @@
 #include "support/testenv.h"
 #include "support/windowtest.h"
 
+#include "shell/frametitlebar.h"
 #include "shell/mainwindow.h"
 #include "shell/menuwidget.h"
 
@@ -15,6 +16,7 @@
 #include <xcb/xcb.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -291,6 +293,70 @@ QString setResolution(const QSize& size)
     return QString();
 }
 
+// Where the X server has window `window` (its top-left on the root), as
+// the user sees it, whatever the program was last told.
+QPoint serverPlace(WId window)
+{
+    xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+    QPoint at(INT_MIN, INT_MIN);
+    if (!xcb_connection_has_error(x)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+        xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+            x, xcb_translate_coordinates(x, xcb_window_t(window), root, 0, 0), nullptr);
+        if (reply)
+            at = QPoint(reply->dst_x, reply->dst_y);
+        std::free(reply);
+    }
+    xcb_disconnect(x);
+    return at;
+}
+
+// A window manager's report that window `window` stands at `at` (a
+// synthetic ConfigureNotify, which the program takes as it comes), sent
+// while the window stands elsewhere: as a report read while the manager
+// was taking the window into its frame is.
+void reportPlace(WId window, const QPoint& at, const QSize& size)
+{
+    xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(x)) {
+        xcb_disconnect(x);
+        return;
+    }
+    xcb_configure_notify_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = XCB_CONFIGURE_NOTIFY;
+    event.event = xcb_window_t(window);
+    event.window = xcb_window_t(window);
+    event.x = int16_t(at.x());
+    event.y = int16_t(at.y());
+    event.width = uint16_t(size.width());
+    event.height = uint16_t(size.height());
+    xcb_send_event(x, 0, xcb_window_t(window), XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(x);
+    xcb_disconnect(x);
+}
+
+// The user's drag with the mouse through the X server (xdotool's test
+// input): pressed at `from`, moved to `to` in ten steps, let go. Empty when
+// done, else why not.
+QString dragPointer(const QPoint& from, const QPoint& to)
+{
+    QStringList args{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                     QStringLiteral("mousedown"), QStringLiteral("1")};
+    for (int i = 1; i <= 10; ++i)
+        args << QStringLiteral("mousemove") << QString::number(from.x() + (to.x() - from.x()) * i / 10)
+             << QString::number(from.y() + (to.y() - from.y()) * i / 10);
+    args << QStringLiteral("mouseup") << QStringLiteral("1");
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), args);
+    if (!xdotool.waitForFinished(30000))
+        return QStringLiteral("xdotool: %1 (is the package xdotool installed?)").arg(xdotool.errorString());
+    if (xdotool.exitStatus() != QProcess::NormalExit || xdotool.exitCode() != 0)
+        return QStringLiteral("xdotool: %1").arg(QString::fromLocal8Bit(xdotool.readAllStandardError()));
+    return QString();
+}
+
 } // namespace
 
 // The main window and its Help under a real window manager (openbox) on a
@@ -407,6 +473,68 @@ private slots:
         QVERIFY2(opened.isEmpty(), qPrintable(opened));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
         QCOMPARE(looked, 1);
+    }
+
+    // Help, opened on the maximised window and dragged by its title bar at
+    // once, goes where the pointer takes it, even where the window manager
+    // last reported it at another place than it stands (its report read
+    // while it was taking the new window into its frame: the corner of the
+    // screen), which the program believed.
+    void helpDraggedFollowsThePointer_data()
+    {
+        QTest::addColumn<bool>("staleReport");
+        QTest::newRow("at once after it opens") << false;
+        QTest::newRow("its place last reported wrong") << true;
+    }
+
+    void helpDraggedFollowsThePointer()
+    {
+        QFETCH(bool, staleReport);
+        WindowTest::begin(-1);
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QAbstractButton* maximise = button(w, "btnMax");
+        QVERIFY(maximise);
+        maximise->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w.isMaximized(), 20000);
+
+        QString fault;
+        const auto drag = [&](QWidget* help) {
+            auto* bar = qobject_cast<MenuWidget*>(help) ? static_cast<MenuWidget*>(help)->titleBar() : nullptr;
+            if (!bar) {
+                fault = QStringLiteral("no title bar");
+                return;
+            }
+            // Where it is shown (exposed, openbox has placed it).
+            const QPoint shown = serverPlace(help->winId());
+            if (staleReport) {
+                reportPlace(help->winId(), QPoint(0, 0), help->size());
+                if (!QTest::qWaitFor([&] { return help->geometry().topLeft() == QPoint(0, 0); }, 20000)) {
+                    fault = QStringLiteral("the report of 0,0 not taken: %1").arg(describe(help->geometry()));
+                    return;
+                }
+            }
+            const QPoint grab = shown + bar->mapTo(help, QPoint(bar->width() / 2, bar->height() / 2));
+            const QPoint placed(100, 100);
+            const QString dragged = dragPointer(grab, grab + (placed - shown));
+            if (!dragged.isEmpty()) {
+                fault = dragged;
+                return;
+            }
+            // Within the time Help is left open (10 s from its opening).
+            if (!QTest::qWaitFor([&] { return serverPlace(help->winId()) == placed; }, 6000)) {
+                const QPoint at = serverPlace(help->winId());
+                fault = QStringLiteral("Help dragged from %1,%2 towards 100,100 stands at %3,%4")
+                            .arg(shown.x())
+                            .arg(shown.y())
+                            .arg(at.x())
+                            .arg(at.y());
+            }
+        };
+        const QString opened = WindowTest::withMovablePopup(&w, false, drag);
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     // A window maximised, carried to a smaller screen and then restored with
