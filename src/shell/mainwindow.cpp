@@ -373,16 +373,15 @@ void MainWindow::fitSize(const QRect& available)
         const QSize fitted = wanted.boundedTo(available.size())
                                  .expandedTo(layout()->totalMinimumSize())
                                  .boundedTo(available.size());
-        if (minimumSize() == maximumSize()) {
-            // Scaled, the window's size is fixed.
-            setFixedSize(fitted);
-        } else {
-            // At 100 % the form's size is the least one, as far as the area
-            // holds it; the window may grow (maximised) and never leaves it.
-            setMinimumSize(fitted);
-            if (!isMaximized() && (width() > available.width() || height() > available.height()))
-                resize(size().boundedTo(available.size()).expandedTo(fitted));
-        }
+        // The form's size (scaled) is the least one, as far as the area
+        // holds it; the window may grow (maximised) and never leaves it. At
+        // every scale: a size fixed by the scale would leave the window's
+        // maximise button doing nothing (the window manager maximises no
+        // window of a fixed size).
+        setMinimumSize(fitted);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        if (!isMaximized() && (width() > available.width() || height() > available.height()))
+            resize(size().boundedTo(available.size()).expandedTo(fitted));
     }
 }
 

@@ -10,7 +10,9 @@
 #include <QAbstractButton>
 #include <QAbstractNativeEventFilter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -322,8 +324,13 @@ void reportPlace(WId window, const QPoint& at, const QSize& size)
         xcb_disconnect(x);
         return;
     }
-    xcb_configure_notify_event_t event;
-    std::memset(&event, 0, sizeof event);
+    // The protocol's events are 32 bytes, longer than the structure.
+    union {
+        xcb_configure_notify_event_t event;
+        char bytes[32];
+    } sent;
+    std::memset(&sent, 0, sizeof sent);
+    xcb_configure_notify_event_t& event = sent.event;
     event.response_type = XCB_CONFIGURE_NOTIFY;
     event.event = xcb_window_t(window);
     event.window = xcb_window_t(window);
@@ -331,8 +338,7 @@ void reportPlace(WId window, const QPoint& at, const QSize& size)
     event.y = int16_t(at.y());
     event.width = uint16_t(size.width());
     event.height = uint16_t(size.height());
-    xcb_send_event(x, 0, xcb_window_t(window), XCB_EVENT_MASK_STRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&event));
+    xcb_send_event(x, 0, xcb_window_t(window), XCB_EVENT_MASK_STRUCTURE_NOTIFY, sent.bytes);
     xcb_flush(x);
     xcb_disconnect(x);
 }
@@ -499,14 +505,33 @@ private slots:
         maximise->click();
         QTRY_VERIFY_WITH_TIMEOUT(w.isMaximized(), 20000);
 
+        // Help is modal: what the user does is done within its opening.
         QString fault;
-        const auto drag = [&](QWidget* help) {
-            auto* bar = qobject_cast<MenuWidget*>(help) ? static_cast<MenuWidget*>(help)->titleBar() : nullptr;
-            if (!bar) {
-                fault = QStringLiteral("no title bar");
+        QTimer::singleShot(0, &w, [&] {
+            MenuWidget* help = w.settingsPopup();
+            if (!help) {
+                fault = QStringLiteral("Help not opened");
                 return;
             }
-            // Where it is shown (exposed, openbox has placed it).
+            const auto done = qScopeGuard([help] { help->reject(); });
+            if (!QTest::qWaitForWindowExposed(help)) {
+                fault = QStringLiteral("Help not exposed");
+                return;
+            }
+            // Where it is shown, wherever openbox put it, once the program
+            // has been told of its place (the right one, or the corner as
+            // openbox took it in).
+            const auto settled = [&] {
+                const QPoint at = serverPlace(help->winId());
+                return help->geometry().topLeft() == at || help->pos() == QPoint(0, 0);
+            };
+            if (!QTest::qWaitFor(settled, 20000)) {
+                fault = QStringLiteral("Help shown at %1,%2, the program has %3")
+                            .arg(serverPlace(help->winId()).x())
+                            .arg(serverPlace(help->winId()).y())
+                            .arg(describe(help->geometry()));
+                return;
+            }
             const QPoint shown = serverPlace(help->winId());
             if (staleReport) {
                 reportPlace(help->winId(), QPoint(0, 0), help->size());
@@ -515,6 +540,7 @@ private slots:
                     return;
                 }
             }
+            FrameTitleBar* bar = help->titleBar();
             const QPoint grab = shown + bar->mapTo(help, QPoint(bar->width() / 2, bar->height() / 2));
             const QPoint placed(100, 100);
             const QString dragged = dragPointer(grab, grab + (placed - shown));
@@ -522,18 +548,17 @@ private slots:
                 fault = dragged;
                 return;
             }
-            // Within the time Help is left open (10 s from its opening).
-            if (!QTest::qWaitFor([&] { return serverPlace(help->winId()) == placed; }, 6000)) {
-                const QPoint at = serverPlace(help->winId());
+            if (!QTest::qWaitFor([&] { return serverPlace(help->winId()) == placed; }, 20000))
                 fault = QStringLiteral("Help dragged from %1,%2 towards 100,100 stands at %3,%4")
                             .arg(shown.x())
                             .arg(shown.y())
-                            .arg(at.x())
-                            .arg(at.y());
-            }
-        };
-        const QString opened = WindowTest::withMovablePopup(&w, false, drag);
-        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+                            .arg(serverPlace(help->winId()).x())
+                            .arg(serverPlace(help->winId()).y());
+        });
+        QAbstractButton* opens = button(w, "helpBtn");
+        QVERIFY(opens && opens->isEnabled());
+        opens->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.settingsPopup() || !w.settingsPopup()->isVisible(), 20000);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
@@ -572,17 +597,15 @@ private slots:
                                   qPrintable(describe(w.frameGeometry())), 20000);
 
         // The window manager's restore: the window's state reported anew
-        // and, where its size is not fixed (scaled), a resize to another
-        // size than the maximised one; what the window makes of it is
-        // looked at after that.
+        // and a resize to another size than the maximised one; what the
+        // window makes of it is looked at after that.
         xcb_connection_t* x = xcb_connect(nullptr, nullptr);
         const xcb_atom_t stateAtom = atom(x, "_NET_WM_STATE");
         xcb_disconnect(x);
         StateReported state(w.winId(), stateAtom);
         ResizedFrom restored(&w, w.size());
-        const bool fixed = w.minimumSize() == w.maximumSize();
         maximise->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!w.isMaximized() && state.count > 0 && (fixed || restored.count > 0), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isMaximized() && state.count > 0 && restored.count > 0, 20000);
         QTRY_VERIFY2_WITH_TIMEOUT(area.contains(w.frameGeometry()),
                                   qPrintable(QStringLiteral("restored to %1 on %2")
                                                  .arg(describe(w.frameGeometry()), describe(area))),
