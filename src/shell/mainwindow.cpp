@@ -580,12 +580,6 @@ void MainWindow::changeEvent(QEvent* event)
         for (auto it = captionSources.cbegin(); it != captionSources.cend(); ++it)
             it.key()->setText(tr(it.value()));
     }
-    // Restored by the system itself, the window may learn its new size
-    // before its new state: looked at again once the state is known.
-    if (event->type() == QEvent::WindowStateChange &&
-        (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMaximized) && !isMaximized() &&
-        !m_ownRefit)
-        QMetaObject::invokeMethod(this, &MainWindow::keepWithinScreen, Qt::QueuedConnection);
     QMainWindow::changeEvent(event);
 }
 

@@ -534,8 +534,15 @@ private slots:
             }
             const QPoint shown = serverPlace(help->winId());
             if (staleReport) {
-                reportPlace(help->winId(), QPoint(0, 0), help->size());
-                if (!QTest::qWaitFor([&] { return help->geometry().topLeft() == QPoint(0, 0); }, 20000)) {
+                // Sent again until taken: a report of openbox's own, still on
+                // its way, may put the right place back at once.
+                const auto taken = [&] {
+                    if (help->geometry().topLeft() == QPoint(0, 0))
+                        return true;
+                    reportPlace(help->winId(), QPoint(0, 0), help->size());
+                    return false;
+                };
+                if (!QTest::qWaitFor(taken, 20000)) {
                     fault = QStringLiteral("the report of 0,0 not taken: %1").arg(describe(help->geometry()));
                     return;
                 }
