@@ -435,9 +435,9 @@ void MainWindow::refitToArea(const QRect& available)
         placeWithin(available);
         return;
     }
-    // Maximised, it takes the new area (a scaled window, whose size is
-    // fixed, its corner of it), all of its frame on the screen: the system
-    // need not do it, nor could it past the least size of the last fit.
+    // Maximised, it takes the new area, all of its frame on the screen:
+    // the system need not do it, nor could it past the least size of the
+    // last fit.
     const QRect whole(available.topLeft(),
                       available.size().boundedTo(maximumSize()).expandedTo(minimumSize()));
     if (geometry() != whole)
@@ -759,8 +759,13 @@ void MainWindow::mousePressEvent(QMouseEvent* event)
 
 void MainWindow::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
         g_dragging = false;
+        if (m_draggedOutOfMaximised) {
+            m_draggedOutOfMaximised = false;
+            QTimer::singleShot(0, this, [this] { keepWithinScreen(); });
+        }
+    }
     event->ignore();
 }
 
@@ -830,6 +835,8 @@ void MainWindow::mouseMoveEvent(QMouseEvent* event)
     if (!maximizeNext) {
         // The first move of a drag out of the maximised state: restore, and
         // put the title bar under the pointer at the same share of its width.
+        // Noted first: the let-go may come within the events handled here.
+        m_draggedOutOfMaximised = true;
         showNormal();
         setMaximizeProperty("restore");
         QCoreApplication::processEvents();

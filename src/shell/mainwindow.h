@@ -266,6 +266,11 @@ private:
     bool m_maximisedAtResize = false;
     // The window is being fitted to its screen by itself (refitToArea).
     bool m_ownRefit = false;
+    // A drag that took the window out of its maximised state: once let go,
+    // the window is brought within its screen (it came back at its earlier
+    // size under the pointer, which may leave its foot or its buttons off
+    // the screen).
+    bool m_draggedOutOfMaximised = false;
     bool multiMode = false;
     QList<int> viewIds;
     Tesmond* tesmond = nullptr;

@@ -569,6 +569,50 @@ private slots:
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
+    // A window maximised and then dragged by its title bar out of that
+    // state comes back at its earlier size under the pointer; once let go
+    // it lies within the screen's work area, its title bar's buttons on it
+    // (at a text scale its earlier size is most of the screen, and on a
+    // small screen the pointer's place alone leaves its foot off it).
+    void draggedOutOfMaximisedLiesWithinTheScreen_data()
+    {
+        QTest::addColumn<QSize>("resolution");
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+        QTest::newRow("1280x800") << QSize(1280, 800);
+    }
+
+    void draggedOutOfMaximisedLiesWithinTheScreen()
+    {
+        QFETCH(QSize, resolution);
+        QVERIFY(screenAt(resolution, 0));
+        WindowTest::begin(-1);
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QAbstractButton* maximise = button(w, "btnMax");
+        QVERIFY(maximise);
+        maximise->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w.isMaximized(), 20000);
+        const QRect area = screen()->availableGeometry();
+        QTRY_VERIFY2_WITH_TIMEOUT(area.contains(w.frameGeometry()) && w.frameGeometry().topLeft() == area.topLeft(),
+                                  qPrintable(describe(w.frameGeometry())), 20000);
+        auto* title = w.findChild<QWidget*>(QStringLiteral("titleFrame"));
+        QVERIFY(title);
+        const QPoint grab(area.center().x(), title->mapToGlobal(QPoint(0, title->height() / 2)).y());
+        const QString dragged = dragPointer(grab, QPoint(grab.x(), 300));
+        QVERIFY2(dragged.isEmpty(), qPrintable(dragged));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isMaximized(), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(area.contains(w.frameGeometry()),
+                                  qPrintable(QStringLiteral("dragged out to %1 on %2")
+                                                 .arg(describe(w.frameGeometry()), describe(area))),
+                                  20000);
+        for (const char* name : {"btnMin", "btnMax", "btnExit"}) {
+            QAbstractButton* b = button(w, name);
+            QVERIFY(b);
+            QVERIFY2(b->isVisible() && area.contains(QRect(b->mapToGlobal(QPoint()), b->size())), name);
+        }
+    }
+
     // A window maximised, carried to a smaller screen and then restored with
     // its own button lies within that screen's work area, its title bar's
     // buttons on it, whatever size and place the window manager gives it
