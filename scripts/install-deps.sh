@@ -18,6 +18,7 @@ PACKAGES=(
   clang libclang-rt-14-dev                                  # fuzz.sh
   x11-utils xdotool procps                                  # measure-startup.sh (xwininfo, xdotool)
   inotify-tools                                             # measure-frame.sh (settings-file writes; xdotool above)
+  tigervnc-standalone-server openbox x11-xserver-utils libxcb1-dev  # test.sh: the main window under a window manager (a screen xrandr resizes)
 )
 
 # Wanted only by some options of a script, installed when it asks for them.

@@ -133,6 +133,15 @@ void FrameTitleBar::mousePressEvent(QMouseEvent* event)
 {
     dragging = true;
     lastPos = event->globalPos();
+    // The window is where the press says, under the pointer: the place Qt
+    // keeps for it may be a window manager's report from before the window
+    // was put where it stands (on a map, a report read while the window was
+    // being taken into the manager's frame gives its corner), and a drag
+    // from there would throw the window off the screen.
+    if (QWidget* window = parentWidget()) {
+        const QPoint shown = lastPos - mapTo(window, event->pos());
+        dragPos = window->pos() + (shown - window->geometry().topLeft());
+    }
     QFrame::mousePressEvent(event);
 }
 
@@ -149,9 +158,9 @@ void FrameTitleBar::mouseMoveEvent(QMouseEvent* event)
         QSize desktop;
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             desktop = screen->virtualGeometry().size();
-        const QPoint to = dragStep(event->globalPos(), window->pos(), lastPos, TaskbarPlace::current(),
-                                   desktop, width(), &lastPos);
-        window->move(to);
+        dragPos = dragStep(event->globalPos(), dragPos, lastPos, TaskbarPlace::current(), desktop, width(),
+                           &lastPos);
+        window->move(dragPos);
     }
     QFrame::mouseMoveEvent(event);
 }

@@ -53,6 +53,8 @@ public:
     QHBoxLayout* layout;
     bool dragging = false;
     QPoint lastPos;
+    // Where the drag has put the window so far (its frame's top-left).
+    QPoint dragPos;
 
 public slots:
     void onCloseBtnClicked();

@@ -27,6 +27,8 @@
 #include <QDesktopWidget>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -371,16 +373,15 @@ void MainWindow::fitSize(const QRect& available)
         const QSize fitted = wanted.boundedTo(available.size())
                                  .expandedTo(layout()->totalMinimumSize())
                                  .boundedTo(available.size());
-        if (minimumSize() == maximumSize()) {
-            // Scaled, the window's size is fixed.
-            setFixedSize(fitted);
-        } else {
-            // At 100 % the form's size is the least one, as far as the area
-            // holds it; the window may grow (maximised) and never leaves it.
-            setMinimumSize(fitted);
-            if (!isMaximized() && (width() > available.width() || height() > available.height()))
-                resize(size().boundedTo(available.size()).expandedTo(fitted));
-        }
+        // The form's size (scaled) is the least one, as far as the area
+        // holds it; the window may grow (maximised) and never leaves it. At
+        // every scale: a size fixed by the scale would leave the window's
+        // maximise button doing nothing (the window manager maximises no
+        // window of a fixed size).
+        setMinimumSize(fitted);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        if (!isMaximized() && (width() > available.width() || height() > available.height()))
+            resize(size().boundedTo(available.size()).expandedTo(fitted));
     }
 }
 
@@ -413,6 +414,17 @@ void MainWindow::refitToArea(const QRect& available)
 {
     if (!layout() || available.isEmpty())
         return;
+    // The window's own resizes here are no restore by the user: sizing a
+    // maximised window by hand drops the flag for a moment, and the pop-up
+    // the user placed would be centred again.
+    const QScopedValueRollback<bool> own(m_ownRefit, true);
+    // A window it leaves maximised was so at its last resize: the system's
+    // own resize of a maximising window may come only within the refit, and
+    // the user's restore is told by the next one.
+    const auto settled = qScopeGuard([this] {
+        if (isMaximized())
+            m_maximisedAtResize = true;
+    });
     const bool maximised = isMaximized();
     fitSize(available);
     // A window dragged across screens stays under the pointer: moved now,
@@ -423,9 +435,9 @@ void MainWindow::refitToArea(const QRect& available)
         placeWithin(available);
         return;
     }
-    // Maximised, it takes the new area (a scaled window, whose size is
-    // fixed, its corner of it), all of its frame on the screen: the system
-    // need not do it, nor could it past the least size of the last fit.
+    // Maximised, it takes the new area, all of its frame on the screen:
+    // the system need not do it, nor could it past the least size of the
+    // last fit.
     const QRect whole(available.topLeft(),
                       available.size().boundedTo(maximumSize()).expandedTo(minimumSize()));
     if (geometry() != whole)
@@ -434,6 +446,21 @@ void MainWindow::refitToArea(const QRect& available)
     // for Qt and some platforms: it stays so, on the area.
     if (!isMaximized())
         setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainWindow::keepWithinScreen()
+{
+    if (isMaximized() || isMinimized() || isFullScreen() || !isVisible())
+        return;
+    const QScreen* shown = windowHandle() && windowHandle()->screen() ? windowHandle()->screen() : screen();
+    if (!shown)
+        return;
+    const QRect before = geometry();
+    refitToArea(shown->availableGeometry());
+    // The pop-up was centred on the window as the user restored it: on it
+    // still where the window had to be moved.
+    if (geometry() != before && menuWidget && menuWidget->isVisible())
+        menuWidget->placeOnAnchor();
 }
 
 void MainWindow::resetStatus()
@@ -564,10 +591,19 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     // The pop-up is centred on the window again where the user maximised or
     // restored it; a window that follows its screen's area leaves it where
     // it stands (it keeps within its own screen's area itself).
-    const bool maximised = isMaximized();
-    if (menuWidget && menuWidget->isVisible() && maximised != m_maximisedAtResize)
-        menuWidget->placeOnAnchor();
-    m_maximisedAtResize = maximised;
+    if (!m_ownRefit) {
+        const bool maximised = isMaximized();
+        if (maximised != m_maximisedAtResize) {
+            if (menuWidget && menuWidget->isVisible())
+                menuWidget->placeOnAnchor();
+            // What the system gives back on a restore is the size and place
+            // the window had before it was maximised, maybe on a larger
+            // screen: brought within this one's area once it has settled.
+            if (!maximised)
+                QMetaObject::invokeMethod(this, &MainWindow::keepWithinScreen, Qt::QueuedConnection);
+        }
+        m_maximisedAtResize = maximised;
+    }
     if (connectionWidget)
         connectionWidget->move((w - connectionWidget->width()) / 2, (h - connectionWidget->height()) / 2);
     if (loadDialog)
@@ -723,8 +759,13 @@ void MainWindow::mousePressEvent(QMouseEvent* event)
 
 void MainWindow::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
         g_dragging = false;
+        if (m_draggedOutOfMaximised) {
+            m_draggedOutOfMaximised = false;
+            QTimer::singleShot(0, this, [this] { keepWithinScreen(); });
+        }
+    }
     event->ignore();
 }
 
@@ -794,6 +835,8 @@ void MainWindow::mouseMoveEvent(QMouseEvent* event)
     if (!maximizeNext) {
         // The first move of a drag out of the maximised state: restore, and
         // put the title bar under the pointer at the same share of its width.
+        // Noted first: the let-go may come within the events handled here.
+        m_draggedOutOfMaximised = true;
         showNormal();
         setMaximizeProperty("restore");
         QCoreApplication::processEvents();

@@ -217,6 +217,9 @@ private:
     void refitToArea(const QRect& available);
     void fitSize(const QRect& available);
     void placeWithin(const QRect& available);
+    // A window the user restored lies within its screen's area, its title
+    // bar and buttons on it, whatever size and place the system gave back.
+    void keepWithinScreen();
     bool convertKvtFile(const QString& kvtFile, const QString& csvFile);
     // Ends a running batch conversion for good because the window goes or
     // the program ends: its conversion is cancelled, no further file starts
@@ -261,6 +264,13 @@ private:
     bool maximizeNext = true;
     // Whether the window was maximised at its last resize.
     bool m_maximisedAtResize = false;
+    // The window is being fitted to its screen by itself (refitToArea).
+    bool m_ownRefit = false;
+    // A drag that took the window out of its maximised state: once let go,
+    // the window is brought within its screen (it came back at its earlier
+    // size under the pointer, which may leave its foot or its buttons off
+    // the screen).
+    bool m_draggedOutOfMaximised = false;
     bool multiMode = false;
     QList<int> viewIds;
     Tesmond* tesmond = nullptr;
