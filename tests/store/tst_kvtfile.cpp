@@ -1139,6 +1139,10 @@ void TestKvtFile::csvSavedWhileAskedStays_data()
     QTest::newRow("read (access time moved)") << "atime" << false << QString();
     QTest::newRow("backed up, times put back") << "times back" << false << QString();
     QTest::newRow("a link made and removed") << "link" << false << QString();
+    // Unless the answer came before its whole content was read (a large
+    // file on a share far away): nothing then tells it from an edit.
+    QTest::newRow("rights changed, answered before the content was read")
+        << "chmod, answered first" << false << asked;
     // What changes its content is.
     QTest::newRow("edited in place") << "edit" << false << asked;
     // Only the change time tells this from a change of rights: the whole
@@ -1238,6 +1242,7 @@ void TestKvtFile::csvSavedWhileAskedStays()
         }
         if (meanwhile == QLatin1String("chmod")) {
             QCOMPARE(::chmod(theirsName.constData(), 0600), 0);
+            kept = old;
             return;
         }
         if (meanwhile == QLatin1String("xattr")) {
@@ -1267,7 +1272,7 @@ void TestKvtFile::csvSavedWhileAskedStays()
             QCOMPARE(::unlink(link.constData()), 0);
             return;
         }
-        if (meanwhile == QLatin1String("edit middle, times back")) {
+        if (meanwhile == QLatin1String("edit middle, times back") || meanwhile == QLatin1String("chmod, answered first")) {
             // Another value in a line of its middle, in place, and the
             // times it had put back (touch -r).
             QFile f(theirs);
@@ -1319,13 +1324,14 @@ void TestKvtFile::csvSavedWhileAskedStays()
         }
         QCOMPARE(std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(theirs).constData()), 0);
     };
-    if (meanwhile == QLatin1String("edit middle, times back")) {
+    if (meanwhile == QLatin1String("edit middle, times back") || meanwhile == QLatin1String("chmod, answered first")) {
         // Nor one edited where no sample looks, its times put back, where
-        // the share shows no change time of its own (sshfs): a limit.
+        // the share shows no change time of its own (sshfs): a limit. Nor
+        // does a change of its rights show there.
         struct stat st;
         QCOMPARE(::stat(QFile::encodeName(csv).constData(), &st), 0);
         if (st.st_ctim.tv_sec == st.st_mtim.tv_sec && st.st_ctim.tv_nsec == 0 && st.st_mtim.tv_nsec == 0)
-            QSKIP("the share's times cannot tell an edit whose times were put back");
+            QSKIP("the share shows no change time of its own: only the modification tells");
     }
     if (meanwhile == QLatin1String("copy") && atOnce) {
         // A share that shows whole seconds and no change time of its own
@@ -1344,8 +1350,13 @@ void TestKvtFile::csvSavedWhileAskedStays()
     // its own as the conversion does: it must not wait for a writer of a
     // FIFO, nor hold the share for others.
     std::atomic<bool> sampled{false};
+    const bool answeredFirst = meanwhile.endsWith(QLatin1String(", answered first"));
+    if (answeredFirst)
+        meanwhile.chop(int(std::strlen(", answered first")));
     std::thread sampling([&] {
-        agreed.takeSample(csv);
+        // The answer is there from the start: the reads it stops are the
+        // whole content's, after the first and last bytes.
+        agreed.takeSample(csv, [answeredFirst] { return answeredFirst; });
         sampled = true;
     });
     const auto released = qScopeGuard([&] {
