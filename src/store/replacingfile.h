@@ -26,8 +26,8 @@ struct FileIdentity
 
     static FileIdentity of(const QString& path);
     // The same in two steps, for a question that must not wait for a share:
-    // held() looks the name up, holds what it reaches and asks the file
-    // system its status (a round trip or two); takeSample() then notes its
+    // held() looks the name up and holds what it reaches (one round trip),
+    // noting the status that look-up brought; takeSample() then notes its
     // bytes: the first and last ones, then a digest of them all, which
     // `stop` may call off between two reads (the question answered). Neither
     // belongs on the window's thread.
@@ -44,6 +44,7 @@ struct FileIdentity
     bool stillAt(const QString& path) const;
 
 private:
+    static FileIdentity holding(const QString& path, bool quick);
     void note(const FileLook& look);
     // How a status compares with the one noted: another file's (or this
     // one changed), this very file's, or one only the bytes can tell.
