@@ -1209,6 +1209,13 @@ void TestKvtFile::csvSavedWhileAskedStays()
     if (aged && qEnvironmentVariableIsEmpty("VANTREL_FUSE_CACHE_S"))
         QSKIP("ages a placement only where the share keeps a status long");
     if (meanwhile == QLatin1String("converted by another process")) {
+        // The pass-through's plain runs let the kernel keep a status a
+        // second: the known refusal below shows there by chance. It is
+        // checked where a status is kept a minute, or not at all.
+        if (!qEnvironmentVariableIsEmpty("TESMOND_FUSE_SERVER_TMPDIR") &&
+            qEnvironmentVariableIsEmpty("VANTREL_FUSE_CALL_DELAY_MS") &&
+            qEnvironmentVariableIsEmpty("VANTREL_FUSE_CACHE_S") && qEnvironmentVariableIsEmpty("TESMOND_FUSE_RENUMBER"))
+            QSKIP("the kernel keeps a status a second here");
         HelperProcess earlier;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TESMOND_KVT_CHILD"), path + QLatin1Char('\n') + csv);
