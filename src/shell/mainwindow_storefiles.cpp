@@ -202,9 +202,9 @@ bool MainWindow::convertKvtFile(const QString& kvtFile, const QString& csvFile)
         // and nothing at all when the name was free. The file is held from
         // the look on, so that it is known again where the file system gives
         // it a new inode number after the cache lets go of it. The question
-        // comes right after the one look-up; the file's status and bytes,
-        // which tell it from another, are noted meanwhile: a "No" does not
-        // wait for them.
+        // comes right after the look; the file's bytes, which tell it from
+        // another, are noted meanwhile, until the answer comes: no answer
+        // waits for them.
         FileIdentity agreed = FileIdentity::held(csvFile);
         if (agreed.exists) {
             shared->post([shared, csvFile, &loop, &ended] {
@@ -216,7 +216,10 @@ bool MainWindow::convertKvtFile(const QString& kvtFile, const QString& csvFile)
                     loop.quit();
                 }
             });
-            agreed.takeSample(csvFile);
+            agreed.takeSample(csvFile, [shared] {
+                std::lock_guard<std::mutex> lock(shared->mutex);
+                return shared->answer >= 0 || shared->left;
+            });
         }
         {
             std::unique_lock<std::mutex> lock(shared->mutex);

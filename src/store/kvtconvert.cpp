@@ -49,12 +49,13 @@ bool KvtFile::cancelled()
 
 bool KvtFile::toCsv(const QString& csvPath)
 {
-    m_answeredNs = 0;
+    m_askedNs = m_answeredNs = 0;
     return writeCsv(csvPath, FileIdentity::of(csvPath));
 }
 
 bool KvtFile::toCsv(const QString& csvPath, const FileIdentity& agreed)
 {
+    m_askedNs = agreed.askedNs();
     m_answeredNs = QDateTime::currentMSecsSinceEpoch() * 1000000;
     // Nothing is converted for a file the user was not asked about.
     if (m_file.isOpen() && agreed.exists && !agreed.stillAt(csvPath)) {
@@ -65,6 +66,19 @@ bool KvtFile::toCsv(const QString& csvPath, const FileIdentity& agreed)
         return false;
     }
     return writeCsv(csvPath, agreed);
+}
+
+bool KvtFile::changedWhileAsked(qint64 changedNs) const
+{
+    // The file found tells when it was last changed: by its change time,
+    // or where a share keeps none of its own (sshfs shows the modification
+    // time, in whole seconds) by when its content was last written. A time
+    // from before the question (a file saved earlier and renamed over the
+    // name, which keeps its times there) tells nothing of when it came: the
+    // look at the answer found the asked file, so it came after.
+    const qint64 second = 1000000000;
+    return m_answeredNs > 0 && changedNs > 0 && changedNs >= m_askedNs - m_askedNs % second &&
+           changedNs < m_answeredNs;
 }
 
 bool KvtFile::writeCsv(const QString& csvPath, const FileIdentity& agreed)
@@ -115,11 +129,11 @@ bool KvtFile::writeCsv(const QString& csvPath, const FileIdentity& agreed)
         if (out.refusal() == ReplacingFile::Refusal::Appeared)
             m_error = tr("%1 was created by another program during the conversion; it was not replaced.")
                           .arg(csvPath);
-        else if (out.refusal() == ReplacingFile::Refusal::Changed && m_answeredNs > 0 &&
-                 out.changedNs() > 0 && out.changedNs() < m_answeredNs)
+        else if (out.refusal() == ReplacingFile::Refusal::Changed && changedWhileAsked(out.changedNs()))
             // A share may show a change only a while after it was made
-            // (sshfs keeps a status of its own): one from before the answer
-            // was made while the question was open, whichever look found it.
+            // (sshfs keeps a status of its own): one made between the
+            // question and the answer was made while the question was open,
+            // whichever look found it.
             m_error = tr("%1 was changed by another program while the question was open; it was not replaced.")
                           .arg(csvPath);
         else if (out.refusal() == ReplacingFile::Refusal::Changed)

@@ -149,6 +149,9 @@ signals:
 
 private:
     bool writeCsv(const QString& csvPath, const FileIdentity& agreed);
+    // Whether a change found at the commit, made at `changedNs`, was made
+    // while the question was open.
+    bool changedWhileAsked(qint64 changedNs) const;
     bool fail(const QString& message);
     bool readFully(char* into, qint64 size);
     // Reads record n of the open file through `file` (the reader's own or a
@@ -211,9 +214,10 @@ private:
     QString m_error;
     QString m_warning;
     QAtomicInt m_cancel;
-    // When the user answered the question about the CSV's name (wall clock,
-    // ns; 0: not asked): a change the commit finds from before it was made
-    // while the question was open.
+    // When the question about the CSV's name was asked and answered (wall
+    // clock, ns; 0: not asked): a change the commit finds made between the
+    // two was made while the question was open.
+    qint64 m_askedNs = 0;
     qint64 m_answeredNs = 0;
     QElapsedTimer m_eventsTimer; // since the last round of events in reportProgress()
 };

@@ -1,6 +1,8 @@
 #include "store/replacingfile.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
@@ -9,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <cstring>
 
 #include <fcntl.h>
@@ -155,14 +158,12 @@ bool statusOf(int dirfd, const char* path, int flags, Ask ask, FileLook* look)
     return true;
 }
 
-// Up to kSampleBytes of the start and of the end of the file `path` names
-// when `size` bytes long; false where it cannot be read, with `*gone` set
-// where that is because no file has the name any more. Only a regular file
-// of that size is read: whatever else another program put under the name (a
-// FIFO, a device) is not opened where the file system still asked tells
-// what it is, and is never waited for where it is opened.
-bool sampleOf(const QByteArray& path, qint64 size, QByteArray* out, bool* gone = nullptr,
-              FileLook* seen = nullptr)
+// The file `path` names, opened to be read, where it is a regular file
+// `size` bytes long; -1 where it is not (with `*gone` set where that is
+// because no file has the name any more). Whatever else another program
+// put under the name (a FIFO, a device) is not opened where the file system
+// still asked tells what it is, and is never waited for where it is opened.
+int openAsked(const QByteArray& path, qint64 size, bool* gone, FileLook* opened = nullptr)
 {
     const auto noted = [gone] {
         if (gone)
@@ -173,42 +174,121 @@ bool sampleOf(const QByteArray& path, qint64 size, QByteArray* out, bool* gone =
     // server, where a FIFO holds the server's side for every program: what
     // the name holds is asked first (sshfs's own cache still answers from
     // before, for its seconds).
-    FileLook own;
-    FileLook& asked = seen ? *seen : own;
+    FileLook asked;
     if (!statusOf(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, Ask::Fresh, &asked)) {
         noted();
-        return false;
+        return -1;
     }
     if (!S_ISREG(asked.st.st_mode) || qint64(asked.st.st_size) != size)
-        return false;
+        return -1;
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         noted();
-        return false;
+        return -1;
     }
     // What was opened is what is judged: the name may have changed hands
     // since it was asked.
-    struct stat opened;
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    FileLook own;
+    FileLook& look = opened ? *opened : own;
+    if (!statusOf(fd, "", AT_EMPTY_PATH, Ask::Fresh, &look) || !S_ISREG(look.st.st_mode)) {
         ::close(fd);
-        return false;
+        return -1;
     }
-    out->clear();
-    bool ok = true;
-    for (const qint64 at : {qint64(0), qMax<qint64>(0, size - kSampleBytes)}) {
-        QByteArray piece(int(qMin(size, kSampleBytes)), '\0');
-        for (qint64 done = 0; ok && done < piece.size();) {
-            const ssize_t n = ::pread(fd, piece.data() + done, size_t(piece.size() - done), off_t(at + done));
-            if (n > 0)
-                done += n;
-            else if (n == 0 || errno != EINTR) {
-                ok = false;
-                if (n < 0)
-                    noted();
-            }
+    return fd;
+}
+
+// Reads `size` bytes at `at` into `out`; false where they cannot be had.
+bool readAt(int fd, qint64 at, qint64 size, QByteArray* out, bool* gone)
+{
+    out->resize(int(size));
+    for (qint64 done = 0; done < size;) {
+        const ssize_t n = ::pread(fd, out->data() + done, size_t(size - done), off_t(at + done));
+        if (n > 0) {
+            done += n;
+        } else if (n == 0 || errno != EINTR) {
+            if (n < 0 && gone)
+                *gone = errno == ENOENT || errno == ESTALE;
+            return false;
         }
+    }
+    return true;
+}
+
+// Up to kSampleBytes of the start and of the end of the file `fd` holds,
+// `size` bytes long.
+bool sampleAt(int fd, qint64 size, QByteArray* out, bool* gone)
+{
+    out->clear();
+    for (const qint64 at : {qint64(0), qMax<qint64>(0, size - kSampleBytes)}) {
+        QByteArray piece;
+        if (!readAt(fd, at, qMin(size, kSampleBytes), &piece, gone))
+            return false;
         *out += piece;
     }
+    return true;
+}
+
+// The same of the file `path` names when `size` bytes long; false where it
+// cannot be read.
+bool sampleOf(const QByteArray& path, qint64 size, QByteArray* out, bool* gone = nullptr)
+{
+    const int fd = openAsked(path, size, gone);
+    if (fd < 0)
+        return false;
+    const bool ok = sampleAt(fd, size, out, gone);
+    ::close(fd);
+    return ok;
+}
+
+// How much of a file one read takes while its digest is made: small enough
+// that a question answered meanwhile is seen soon on a share far away.
+constexpr qint64 kDigestPiece = 256 * 1024;
+
+// Whether two looks saw the file in the same state: its kind, size and
+// times, the change time with them (every change of the content moves it).
+bool sameState(const FileLook& a, const FileLook& b)
+{
+    return (a.st.st_mode & S_IFMT) == (b.st.st_mode & S_IFMT) && a.st.st_size == b.st.st_size &&
+           nanoseconds(a.st.st_mtim) == nanoseconds(b.st.st_mtim) &&
+           nanoseconds(a.st.st_ctim) == nanoseconds(b.st.st_ctim);
+}
+
+// A digest of the whole content of the file `fd` holds, where that file is
+// in the state `expected` from the start of the read (`opened`, its status
+// when opened) to its end: a file changed while it was read has no digest
+// that tells what it was. False where it cannot be had, or when `stop`
+// says so between two reads.
+bool digestAt(int fd, const FileLook& opened, const FileLook& expected, QByteArray* out, bool* gone,
+              const std::function<bool()>& stop = {})
+{
+    if (!sameState(opened, expected))
+        return false;
+    const qint64 size = qint64(expected.st.st_size);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    QByteArray piece;
+    for (qint64 at = 0; at < size; at += kDigestPiece) {
+        if ((stop && stop()) || !readAt(fd, at, qMin(kDigestPiece, size - at), &piece, gone))
+            return false;
+        hash.addData(piece);
+    }
+    // Nothing past the size looked at: the file did not grow meanwhile.
+    char more;
+    FileLook after;
+    if (::pread(fd, &more, 1, off_t(size)) != 0 || !statusOf(fd, "", AT_EMPTY_PATH, Ask::Fresh, &after) ||
+        !sameState(after, expected))
+        return false;
+    *out = hash.result();
+    return true;
+}
+
+// The same of the file `path` names.
+bool digestOf(const QByteArray& path, const FileLook& expected, QByteArray* out, bool* gone = nullptr)
+{
+    FileLook opened;
+    const int fd = openAsked(path, qint64(expected.st.st_size), gone, &opened);
+    if (fd < 0)
+        return false;
+    const bool ok = digestAt(fd, opened, expected, out, gone);
     ::close(fd);
     return ok;
 }
@@ -265,6 +345,7 @@ FileIdentity FileIdentity::held(const QString& path)
 FileIdentity FileIdentity::holding(const QString& path, bool quick)
 {
     FileIdentity id;
+    id.m_askedNs = QDateTime::currentMSecsSinceEpoch() * 1000000;
     const QByteArray name = QFile::encodeName(path);
     // O_PATH holds the file without opening its content: no permission
     // to read it is needed, and no file system is asked to open it.
@@ -279,9 +360,9 @@ FileIdentity FileIdentity::holding(const QString& path, bool quick)
         // What the look-up saw, which is what the user is asked about: a
         // file another program puts under the name from now on differs.
         // Quick: what the look-up brought, without another round trip to a
-        // share that keeps no status; where the name was known already, that
-        // status may be older than this program's last write through the
-        // same mount.
+        // share (the question must not wait for one more); where the name
+        // was known already, that status may be older than this program's
+        // last write through the same mount.
         bool known = statusOf(fd, "", AT_EMPTY_PATH, quick ? Ask::Cached : Ask::Usual, &look);
         // A file this program put there itself would look changed at the
         // yes (see placedHere): its status is asked of the file system
@@ -312,7 +393,7 @@ void FileIdentity::note(const FileLook& look)
     m_kind = quint32(st.st_mode & S_IFMT);
 }
 
-void FileIdentity::takeSample(const QString& path)
+void FileIdentity::takeSample(const QString& path, const std::function<bool()>& stop)
 {
     if (!exists)
         return;
@@ -325,16 +406,31 @@ void FileIdentity::takeSample(const QString& path)
             return;
         note(look);
     }
+    if (m_kind != S_IFREG)
+        return;
     // The status stays the look-up's: a file put under the name since then
     // has other bytes and another status, which the yes compares. What the
     // name holds now is read only where it is a regular file of that size
-    // (see sampleOf).
-    FileLook seen;
-    m_sampled = m_kind == S_IFREG && sampleOf(name, m_size, &m_sample, nullptr, &seen);
-    // Bytes read after the change time moved may be another file's, put
-    // there with the asked size and times before they were read: they can
-    // then not tell a later move of the change time from another file.
-    m_sampledAsNoted = m_sampled && nanoseconds(seen.st.st_ctim) == m_changedNs;
+    // (see openAsked). The ends first, which the yes reads again: they are
+    // soon had, also from a share far away.
+    FileLook opened;
+    const int fd = openAsked(name, m_size, nullptr, &opened);
+    if (fd < 0)
+        return;
+    m_sampled = sampleAt(fd, m_size, &m_sample, nullptr);
+    // Then the whole content's digest, which alone tells an edit in the
+    // middle whose times were put back from a change of the file's rights
+    // or attributes (both move only the change time). It is the asked
+    // file's only where the file was in the asked state from the read's
+    // start to its end; one given up (the question answered first, a large
+    // file on a share far away) leaves none.
+    FileLook asked;
+    asked.st.st_mode = m_kind;
+    asked.st.st_size = off_t(m_size);
+    asked.st.st_mtim = {time_t(m_modifiedNs / 1000000000), long(m_modifiedNs % 1000000000)};
+    asked.st.st_ctim = {time_t(m_changedNs / 1000000000), long(m_changedNs % 1000000000)};
+    m_digested = m_sampled && digestAt(fd, opened, asked, &m_digest, nullptr, stop);
+    ::close(fd);
 }
 
 bool FileIdentity::is(const FileLook& now, const QByteArray& path, bool renamedHere) const
@@ -390,16 +486,17 @@ FileIdentity::Likeness FileIdentity::sameStatus(const FileLook& now, bool number
     // But what moves the change time alone (rights, extended attributes,
     // the access time, a link made and removed, times put back by a
     // backup) leaves the content as it was, and the file as the user was
-    // asked about it: a moved change time of the file still numbered as
-    // noted may be such a change or another file with the agreed times, and
-    // the bytes tell (another number with it is another file). It moves with the caller's own
-    // rename, and with the file's links (one of this program's own names
-    // going: FUSE removes a hidden one once its close arrives), neither of
-    // which is another file.
+    // asked about it; so does an edit whose times were put back. A moved
+    // change time of the file still numbered as noted leaves it to the
+    // whole content, compared with its digest (another number with it is
+    // another file). It moves with the caller's own rename, and with the
+    // file's links (one of this program's own names going: FUSE removes a
+    // hidden one once its close arrives), neither of which is another file.
+    const qint64 changed = nanoseconds(now.st.st_ctim);
     const bool linksMoved = qint64(now.st.st_nlink) != m_links;
-    if (renamedHere || linksMoved || nanoseconds(now.st.st_ctim) == m_changedNs)
+    if (renamedHere || linksMoved || changed == m_changedNs || (m_sameSince && changed == m_sameSince))
         return Likeness::Same;
-    return numbered && m_sampledAsNoted ? Likeness::BytesTell : Likeness::Other;
+    return numbered && m_digested ? Likeness::BytesTell : Likeness::Other;
 }
 
 bool FileIdentity::unchanged(const FileLook& now, const QByteArray& path, bool numbered, bool renamedHere,
@@ -410,11 +507,20 @@ bool FileIdentity::unchanged(const FileLook& now, const QByteArray& path, bool n
     const Likeness likeness = sameStatus(now, numbered, renamedHere);
     if (likeness == Likeness::Other)
         return false;
+    if (likeness == Likeness::BytesTell) {
+        QByteArray digest;
+        if (!digestOf(path, now, &digest, gone) || digest != m_digest)
+            return false;
+        // Its content is the asked one with this change time: a later look
+        // that finds the same need not read it all again.
+        m_sameSince = nanoseconds(now.st.st_ctim);
+        return true;
+    }
     // Bytes that could not be read when noted (no permission to read the
-    // file) leave its number to tell it, unless the status left it to them.
+    // file) leave its number to tell it.
     if (!m_sampled)
-        return numbered && likeness == Likeness::Same;
-    if (!bytes && likeness == Likeness::Same)
+        return numbered;
+    if (!bytes)
         return numbered;
     QByteArray sample;
     return sampleOf(path, m_size, &sample, gone) && sample == m_sample;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 struct FileLook;
@@ -27,10 +28,13 @@ struct FileIdentity
     // The same in two steps, for a question that must not wait for a share:
     // held() looks the name up and holds what it reaches (one round trip),
     // noting the status that look-up brought; takeSample() then notes its
-    // bytes (a few more round trips). Neither belongs on the window's
-    // thread.
+    // bytes: the first and last ones, then a digest of them all, which
+    // `stop` may call off between two reads (the question answered). Neither
+    // belongs on the window's thread.
     static FileIdentity held(const QString& path);
-    void takeSample(const QString& path);
+    void takeSample(const QString& path, const std::function<bool()>& stop = {});
+    // When held() looked (ns since the epoch, this computer's clock).
+    qint64 askedNs() const { return m_askedNs; }
     // Whether `now` (what the name `path` reaches now) is this very file,
     // unchanged. `renamedHere`: the file was just given another name by the
     // caller, which moves its change time.
@@ -60,8 +64,9 @@ private:
 
     std::shared_ptr<const int> m_held; // the descriptor that holds it
     // What the file was when noted: its kind, size, modification and
-    // change times and first and last bytes (none where it could not be
-    // read).
+    // change times, first and last bytes and a digest of them all (none
+    // where they could not be read).
+    qint64 m_askedNs = 0;
     qint64 m_size = -1;
     qint64 m_modifiedNs = 0;
     qint64 m_changedNs = 0;
@@ -69,7 +74,11 @@ private:
     quint32 m_kind = 0;
     QByteArray m_sample;
     bool m_sampled = false;
-    bool m_sampledAsNoted = false; // and with the change time noted
+    QByteArray m_digest;
+    bool m_digested = false;
+    // A later change time at which the whole content was found to be the
+    // noted one (0: none).
+    mutable qint64 m_sameSince = 0;
 };
 
 // A file written beside its target and put in the target's place only once

@@ -39,6 +39,15 @@ extern "C" int nanosleep(const timespec* amount, timespec* left)
     return int(::syscall(SYS_nanosleep, amount, left));
 }
 
+// The user's CSV the conversion is asked to replace.
+static QString oldCsv(const QString& mode)
+{
+    // Long enough that its bytes are still being read when the yes
+    // comes.
+    return mode == QLatin1String("conversion looking after a yes") ? QStringLiteral("old\n").repeated(4 << 20)
+                                                                      : QStringLiteral("old\n");
+}
+
 // The program as main() runs it (ProgramRun::main), in a child process
 // that holds one of the end's waits on a share gone quiet (the
 // seam holds every call below a folder until the file "release" beside it
@@ -140,6 +149,10 @@ private slots:
             << "conversion"
             << "a conversion's look at %1/share/a.csv: its disk does not answer; waiting for it"
             << "a conversion's look at %1/share/a.csv: its disk answered, it has ended";
+        QTest::newRow("a conversion's look at the CSV right after a yes")
+            << "conversion looking after a yes"
+            << "a cancelled conversion to %1/share/a.csv: its disk does not answer; waiting for it"
+            << "a cancelled conversion to %1/share/a.csv: its disk answered, it has ended";
         QTest::newRow("a conversion writing the CSV after a yes")
             << "conversion writing"
             << "a cancelled conversion to %1/share/a.csv: its disk does not answer; waiting for it"
@@ -196,7 +209,7 @@ private slots:
             QCOMPARE(QDir(place.filePath(QStringLiteral("share")))
                          .entryList(QDir::Files | QDir::Hidden | QDir::System),
                      QStringList{"a.csv"});
-            QCOMPARE(fileText(place.filePath(QStringLiteral("share/a.csv"))), QStringLiteral("old\n"));
+            QCOMPARE(fileText(place.filePath(QStringLiteral("share/a.csv"))), oldCsv(mode));
         }
     }
 
@@ -246,6 +259,8 @@ private slots:
         QTest::newRow("ending, its download's disk held") << "disk" << true << "opens";
         QTest::newRow("ending, its conversion's disk held after a yes")
             << "conversion writing" << true << "opens";
+        QTest::newRow("ending, its conversion's disk held at the look after a yes")
+            << "conversion looking after a yes" << true << "opens";
         // Stopped (Ctrl+Z, SIGSTOP) while it ends: it would never end.
         QTest::newRow("ending, stopped") << "clean-up" << true << "stopped";
     }
@@ -519,6 +534,17 @@ private slots:
 
 namespace {
 
+// The bytes this process has read so far (all its threads).
+qint64 bytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = io.readAll();
+    const int at = text.indexOf("rchar: ");
+    return at < 0 ? -1 : text.mid(at + 7, text.indexOf('\n', at) - at - 7).toLongLong();
+}
+
 // The child: the program as main() runs it, that holds one of the end's
 // waits on a share gone quiet ("share" in the place) until the file
 // "release" beside it exists.
@@ -540,12 +566,24 @@ int childRun(int argc, char** argv)
             const QString kvt = place + QStringLiteral("/a.kvt");
             SimKvt(SimKvtShape()).save(kvt);
             QFile csv(share + QStringLiteral("/a.csv"));
-            if (!csv.open(QIODevice::WriteOnly) || csv.write("old\n") != 4)
+            const QByteArray old = oldCsv(mode).toLatin1();
+            if (!csv.open(QIODevice::WriteOnly) || csv.write(old) != old.size())
                 std::exit(3);
             csv.close();
             if (mode == QLatin1String("conversion writing")) {
                 AbstractMessageBox::answerAll(1);
                 HoldSeam::holdBelow(share, QStringList{QStringLiteral("write")});
+            } else if (mode == QLatin1String("conversion looking after a yes")) {
+                // Yes once the conversion's thread reads the CSV's bytes
+                // (past its looks of the question), and the share stops
+                // answering with the yes: at the look that follows it.
+                const qint64 readBefore = bytesRead();
+                AbstractMessageBox::setResponder([share, readBefore](AbstractMessageBox* box) {
+                    while (bytesRead() < readBefore + (1 << 20))
+                        QThread::msleep(1);
+                    HoldSeam::holdBelow(share);
+                    box->confirmButton()->click();
+                });
             } else {
                 HoldSeam::holdBelow(share);
             }

@@ -1,3 +1,4 @@
+#include "support/childprocess.h"
 #include "support/testenv.h"
 #include "support/withoutoverride.h"
 
@@ -58,6 +59,26 @@ QStringList filesOnceReleased(const QString& folder)
 
 // Files are made by the simulator's writer from the documented layout, so a
 // wrong offset in the reader shows as a wrong value here.
+// Converts into `csv` (replacing what is there), its first bytes written in
+// one second of the clock and its last in a later one: what a share kept of
+// the file while it was written (as sshfs and NFS keep a status for up to a
+// minute) then differs from what the share's server holds.
+static bool convertAcrossASecond(KvtFile& converter, const QString& csv)
+{
+    QObject waiting;
+    QObject::connect(
+        &converter, &KvtFile::progressChanged, &waiting,
+        [waited = false](int) mutable {
+            // Its first report comes before the text is written.
+            const qint64 started = QDateTime::currentSecsSinceEpoch();
+            while (!waited && QDateTime::currentSecsSinceEpoch() == started)
+                QThread::msleep(5);
+            waited = true;
+        },
+        Qt::DirectConnection);
+    return converter.toCsv(csv);
+}
+
 class TestKvtFile : public QObject
 {
     Q_OBJECT
@@ -1109,19 +1130,34 @@ void TestKvtFile::csvSavedWhileAskedStays_data()
     // And longer before than any few seconds, where a share keeps a status
     // as long as a mount may (run on such a layer only: it waits).
     QTest::newRow("converted a while before") << "converted long ago" << true << QString();
+    // By an earlier start of the program, whose memory went with it: what
+    // the share keeps outlives a run.
+    QTest::newRow("converted by an earlier start") << "converted by another process" << true << QString();
     // What changes the file's status but not its content is no change.
     QTest::newRow("rights changed") << "chmod" << false << QString();
     QTest::newRow("a sync client's tag set") << "xattr" << false << QString();
     QTest::newRow("read (access time moved)") << "atime" << false << QString();
     QTest::newRow("backed up, times put back") << "times back" << false << QString();
     QTest::newRow("a link made and removed") << "link" << false << QString();
+    // Unless the answer came before its whole content was read (a large
+    // file on a share far away): nothing then tells it from an edit.
+    QTest::newRow("rights changed, answered before the content was read")
+        << "chmod, answered first" << false << asked;
     // What changes its content is.
     QTest::newRow("edited in place") << "edit" << false << asked;
+    // Only the change time tells this from a change of rights: the whole
+    // content does.
+    QTest::newRow("edited in its middle, times put back") << "edit middle, times back" << false << asked;
+    QTest::newRow("edited in its middle, times put back, at once") << "edit middle, times back" << true << asked;
     QTest::newRow("truncated") << "truncate" << false << asked;
     QTest::newRow("appended to") << "append" << false << asked;
     // Nothing put under the name holds the conversion or the share: a FIFO
     // is told from the file asked about without waiting for a writer.
     QTest::newRow("a FIFO put under the name") << "fifo" << true << asked;
+    // A file saved a day before, renamed over the name once the answer
+    // came: its times say nothing of when it came, which was after.
+    QTest::newRow("an older save renamed over during the conversion")
+        << "older save" << false << "was changed by another program during the conversion";
 }
 
 // The conversion asks whether to replace an existing CSV, and while the
@@ -1172,11 +1208,27 @@ void TestKvtFile::csvSavedWhileAskedStays()
     const bool aged = meanwhile == QLatin1String("converted long ago");
     if (aged && qEnvironmentVariableIsEmpty("VANTREL_FUSE_CACHE_S"))
         QSKIP("ages a placement only where the share keeps a status long");
-    if (meanwhile.startsWith(QLatin1String("converted"))) {
+    if (meanwhile == QLatin1String("converted by another process")) {
+        // The pass-through's plain runs let the kernel keep a status a
+        // second: the known refusal below shows there by chance. It is
+        // checked where a status is kept a minute, or not at all.
+        if (!qEnvironmentVariableIsEmpty("TESMOND_FUSE_SERVER_TMPDIR") &&
+            qEnvironmentVariableIsEmpty("VANTREL_FUSE_CALL_DELAY_MS") &&
+            qEnvironmentVariableIsEmpty("VANTREL_FUSE_CACHE_S") && qEnvironmentVariableIsEmpty("TESMOND_FUSE_RENUMBER"))
+            QSKIP("the kernel keeps a status a second here");
+        HelperProcess earlier;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TESMOND_KVT_CHILD"), path + QLatin1Char('\n') + csv);
+        earlier.setProcessEnvironment(env);
+        earlier.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(earlier.waitForFinished(60000));
+        QVERIFY2(earlier.exitStatus() == QProcess::NormalExit && earlier.exitCode() == 0,
+                 earlier.readAllStandardError().constData());
+    } else if (meanwhile.startsWith(QLatin1String("converted"))) {
         KvtFile before;
         before.setInstrument(instrument(false));
         QVERIFY(before.open(path));
-        QVERIFY2(before.toCsv(csv), qPrintable(before.errorString()));
+        QVERIFY2(convertAcrossASecond(before, csv), qPrintable(before.errorString()));
         // Older than any moment the program might count as lately.
         if (aged)
             QThread::sleep(12);
@@ -1197,6 +1249,7 @@ void TestKvtFile::csvSavedWhileAskedStays()
         }
         if (meanwhile == QLatin1String("chmod")) {
             QCOMPARE(::chmod(theirsName.constData(), 0600), 0);
+            kept = old;
             return;
         }
         if (meanwhile == QLatin1String("xattr")) {
@@ -1224,6 +1277,21 @@ void TestKvtFile::csvSavedWhileAskedStays()
             if (::link(theirsName.constData(), link.constData()) != 0)
                 skipped = "no hard links on the server's side";
             QCOMPARE(::unlink(link.constData()), 0);
+            return;
+        }
+        if (meanwhile == QLatin1String("edit middle, times back") || meanwhile == QLatin1String("chmod, answered first")) {
+            // Another value in a line of its middle, in place, and the
+            // times it had put back (touch -r).
+            QFile f(theirs);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            const int at = old.indexOf("1.2345", old.size() / 2);
+            QVERIFY(f.seek(at));
+            QCOMPARE(f.write("9.9999"), qint64(6));
+            f.close();
+            const struct timespec times[2] = {before.st_atim, before.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, theirsName.constData(), times, 0), 0);
+            kept = old;
+            kept.replace(at, 6, "9.9999");
             return;
         }
         if (meanwhile == QLatin1String("edit") || meanwhile == QLatin1String("append")) {
@@ -1263,6 +1331,15 @@ void TestKvtFile::csvSavedWhileAskedStays()
         }
         QCOMPARE(std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(theirs).constData()), 0);
     };
+    if (meanwhile == QLatin1String("edit middle, times back") || meanwhile == QLatin1String("chmod, answered first")) {
+        // Nor one edited where no sample looks, its times put back, where
+        // the share shows no change time of its own (sshfs): a limit. Nor
+        // does a change of its rights show there.
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(csv).constData(), &st), 0);
+        if (st.st_ctim.tv_sec == st.st_mtim.tv_sec && st.st_ctim.tv_nsec == 0 && st.st_mtim.tv_nsec == 0)
+            QSKIP("the share shows no change time of its own: only the modification tells");
+    }
     if (meanwhile == QLatin1String("copy") && atOnce) {
         // A share that shows whole seconds and no change time of its own
         // (sshfs) cannot tell a file with the asked size and modification
@@ -1280,8 +1357,13 @@ void TestKvtFile::csvSavedWhileAskedStays()
     // its own as the conversion does: it must not wait for a writer of a
     // FIFO, nor hold the share for others.
     std::atomic<bool> sampled{false};
+    const bool answeredFirst = meanwhile.endsWith(QLatin1String(", answered first"));
+    if (answeredFirst)
+        meanwhile.chop(int(std::strlen(", answered first")));
     std::thread sampling([&] {
-        agreed.takeSample(csv);
+        // The answer is there from the start: the reads it stops are the
+        // whole content's, after the first and last bytes.
+        agreed.takeSample(csv, [answeredFirst] { return answeredFirst; });
         sampled = true;
     });
     const auto released = qScopeGuard([&] {
@@ -1293,10 +1375,13 @@ void TestKvtFile::csvSavedWhileAskedStays()
         }
         sampling.join();
     });
-    QTRY_VERIFY_WITH_TIMEOUT(sampled, 5000);
+    // Its bytes are read whole (at 200 ms a call, about fifteen calls): a
+    // FIFO would hold it for good.
+    QTRY_VERIFY_WITH_TIMEOUT(sampled, 20000);
     if (QTest::currentTestFailed())
         return;
-    if (!meanwhile.isEmpty() && !atOnce)
+    const bool duringConversion = meanwhile == QLatin1String("older save");
+    if (!meanwhile.isEmpty() && !atOnce && !duringConversion)
         act();
     if (QTest::currentTestFailed())
         return;
@@ -1304,6 +1389,24 @@ void TestKvtFile::csvSavedWhileAskedStays()
         QSKIP(skipped);
     KvtFile reader;
     reader.setInstrument(instrument(false));
+    QObject recording;
+    if (duringConversion) {
+        // Once, as the conversion writes (the look at the answer is past).
+        connect(
+            &reader, &KvtFile::progressChanged, &recording,
+            [&, once = true](int) mutable {
+                if (!once)
+                    return;
+                once = false;
+                const QString tmp = theirs + QStringLiteral(".tmp");
+                write(tmp, "their own save\n");
+                const qint64 dayAgo = QDateTime::currentSecsSinceEpoch() - 86400;
+                const struct timespec times[2] = {{time_t(dayAgo), 0}, {time_t(dayAgo), 0}};
+                QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(tmp).constData(), times, 0), 0);
+                QCOMPARE(std::rename(QFile::encodeName(tmp).constData(), theirsName.constData()), 0);
+            },
+            Qt::DirectConnection);
+    }
     QVERIFY(reader.open(path));
     const bool ok = reader.toCsv(csv, agreed);
     reader.close();
@@ -1320,6 +1423,13 @@ void TestKvtFile::csvSavedWhileAskedStays()
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray content = f.readAll();
     if (error.isEmpty()) {
+        // Known: the question's look takes what the system kept of the
+        // file (a round trip more would cost the question its speed on a
+        // far share), which after an earlier start's write through a mount
+        // that keeps a status long is older than what the yes finds.
+        if (meanwhile == QLatin1String("converted by another process") &&
+            !qEnvironmentVariableIsEmpty("VANTREL_FUSE_CACHE_S"))
+            QEXPECT_FAIL("", "an earlier start's CSV on a share that keeps a status long is refused", Abort);
         QVERIFY2(ok, qPrintable(reader.errorString()));
         QVERIFY(content.startsWith("Model,"));
     } else {
@@ -1608,5 +1718,40 @@ void TestKvtFile::stampsAndDurations()
              qPrintable(columns.value(columns.size() - 2)));
 }
 
-TESMOND_TEST_MAIN(TestKvtFile)
+// The child: an earlier start of the program that converted the KVT and
+// the CSV named (one a line) in TESMOND_KVT_CHILD, and ended.
+static int childConversion()
+{
+    const QStringList paths = qEnvironmentVariable("TESMOND_KVT_CHILD").split(QLatin1Char('\n'));
+    KvtFile converter;
+    KvtFile::Instrument in;
+    in.connected = true;
+    in.threeCard = true;
+    in.rawModel = QStringLiteral("ZUBForlin");
+    in.model = QStringLiteral("Forlin");
+    in.maxVoltage = 1000;
+    converter.setInstrument(in);
+    if (paths.size() != 2 || !converter.open(paths.at(0)) || !convertAcrossASecond(converter, paths.at(1))) {
+        std::fprintf(stderr, "%s\n", qPrintable(converter.errorString()));
+        return 1;
+    }
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("TESMOND_KVT_CHILD")) {
+        QCoreApplication app(argc, argv);
+        return childConversion();
+    }
+    TestEnv::prepare(argc, argv);
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("PA"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tesmond"));
+    TestKvtFile tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    const int failed = QTest::qExec(&tc, argc, argv);
+    TestEnv::finish();
+    return failed;
+}
 #include "tst_kvtfile.moc"

@@ -287,6 +287,10 @@ void TestReplacingFile::replacesOnlyWhatWasAgreed_data()
         addKinds("agreed file's rights changed" + on, [&](QTestData& r) { r << true << "chmod" << name; });
         addKinds("agreed file read" + on, [&](QTestData& r) { r << true << "atime" << name; });
         addKinds("agreed file's times put back" + on, [&](QTestData& r) { r << true << "times back" << name; });
+        // But an edit whose times were put back moves it too: the whole
+        // content tells.
+        addKinds("agreed file edited in its middle, times put back" + on,
+                 [&](QTestData& r) { r << true << "edit, times back" << name; });
     }
 }
 
@@ -302,8 +306,12 @@ void TestReplacingFile::replacesOnlyWhatWasAgreed()
     QTemporaryDir dir;
     FsSeam::Below seam(dir.path(), FsSeam::fileSystem(fs));
     const QString target = dir.filePath(QStringLiteral("DATA.csv"));
+    // Longer than the bytes of its start and end that are sampled.
+    QByteArray agreed = "agreed\n";
+    if (meanwhile == QLatin1String("edit, times back"))
+        agreed += QByteArray(40 * 1024, 'a') + "\n";
     if (existing)
-        put(target, "agreed\n");
+        put(target, agreed);
     ReplacingFile file(target);
     file.setTemporary(kind);
     QVERIFY(file.open());
@@ -324,6 +332,23 @@ void TestReplacingFile::replacesOnlyWhatWasAgreed()
     } else if (meanwhile == QLatin1String("truncate")) {
         QCOMPARE(::truncate(QFile::encodeName(target).constData(), 3), 0);
         expected = "agr";
+        refusal = Refusal::Changed;
+    } else if (meanwhile == QLatin1String("edit, times back") && FsSeam::fileSystem(fs).coarseTimes) {
+        // Whole seconds and no change time of its own (exFAT, sshfs): an
+        // edit whose times were put back leaves the status as it was.
+        QSKIP("no change time of its own");
+    } else if (meanwhile == QLatin1String("edit, times back")) {
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(agreed.size() / 2));
+        QCOMPARE(f.write("b", 1), qint64(1));
+        f.close();
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), times, 0), 0);
+        expected = agreed;
+        expected[agreed.size() / 2] = 'b';
         refusal = Refusal::Changed;
     } else if ((meanwhile == QLatin1String("chmod") || meanwhile == QLatin1String("atime") ||
                 meanwhile == QLatin1String("times back")) &&
