@@ -1,5 +1,6 @@
 #include "support/childprocess.h"
 #include "support/lookcheck.h"
+#include "support/placereported.h"
 #include "support/testenv.h"
 #include "support/windowtest.h"
 
@@ -197,33 +198,6 @@ public:
 private:
     xcb_connection_t* m_x = nullptr;
     xcb_window_t m_window = 0;
-};
-
-// Whether the X server has reported window `window` at `at` (the window
-// manager's report, relative to the root).
-struct PlaceReported : QAbstractNativeEventFilter
-{
-    PlaceReported(WId window, const QPoint& at) : window(xcb_window_t(window)), at(at)
-    {
-        QCoreApplication::instance()->installNativeEventFilter(this);
-    }
-    ~PlaceReported() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
-
-    bool nativeEventFilter(const QByteArray& type, void* message, long*) override
-    {
-        if (type != "xcb_generic_event_t")
-            return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
-            return false;
-        const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
-        seen = seen || (configure->window == window && QPoint(configure->x, configure->y) == at);
-        return false;
-    }
-
-    const xcb_window_t window;
-    const QPoint at;
-    bool seen = false;
 };
 
 // Counts the window manager's reports of window `window`'s state (its

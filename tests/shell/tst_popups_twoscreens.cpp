@@ -1,4 +1,5 @@
 #include "support/lookcheck.h"
+#include "support/placereported.h"
 #include "support/testenv.h"
 #include "support/windowtest.h"
 
@@ -18,34 +19,6 @@
 class TestPopupsTwoScreens : public QObject
 {
     Q_OBJECT
-
-private:
-    // Whether the X server has reported window `window` at `at` (relative to
-    // the root window: there is no window manager to frame it).
-    struct PlaceReported : QAbstractNativeEventFilter
-    {
-        PlaceReported(WId window, const QPoint& at) : window(xcb_window_t(window)), at(at)
-        {
-            QCoreApplication::instance()->installNativeEventFilter(this);
-        }
-        ~PlaceReported() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
-
-        bool nativeEventFilter(const QByteArray& type, void* message, long*) override
-        {
-            if (type != "xcb_generic_event_t")
-                return false;
-            const auto* event = static_cast<const xcb_generic_event_t*>(message);
-            if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
-                return false;
-            const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
-            seen = seen || (configure->window == window && QPoint(configure->x, configure->y) == at);
-            return false;
-        }
-
-        const xcb_window_t window;
-        const QPoint at;
-        bool seen = false;
-    };
 
     // Sets (or, with an empty `area`, removes) the work area of X screen
     // `number` of this display; empty when done, else why not.
