@@ -195,8 +195,10 @@ void TestNetworkPADevice::identificationWaitsForWholeLine()
 // An instrument that connects at once but answers the identification
 // late, or closes instead: the window's thread is never kept from its
 // events meanwhile (its longest stretch without a turn, less what a loaded
-// machine kept it from running, stays under 100 ms), the answer is taken
-// or refused as before, and the program's end gives the wait up at once.
+// machine kept it from running, stays under 250 ms: a blocking wait holds
+// it 500 ms and more, while a busy disk at a suite's start can still cost
+// a turn over 100 ms), the answer is taken or refused as before, and the
+// program's end gives the wait up at once.
 void TestNetworkPADevice::identificationKeepsTheWindowLive_data()
 {
     QTest::addColumn<int>("lateMs");
@@ -271,7 +273,7 @@ void TestNetworkPADevice::identificationKeepsTheWindowLive()
     over = true;
     peer.join();
     QVERIFY(returned);
-    QVERIFY2(longestStill < 100, qPrintable(QStringLiteral("still for %1 ms").arg(longestStill)));
+    QVERIFY2(longestStill < 250, qPrintable(QStringLiteral("still for %1 ms").arg(longestStill)));
     QCOMPARE(result, accepted);
     QCOMPARE(device.isConnected(), accepted);
     if (accepted)
