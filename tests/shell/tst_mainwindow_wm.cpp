@@ -1,6 +1,6 @@
 #include "support/childprocess.h"
 #include "support/lookcheck.h"
-#include "support/placereported.h"
+#include "support/xeventsseen.h"
 #include "support/testenv.h"
 #include "support/windowtest.h"
 
@@ -30,31 +30,6 @@
 
 namespace {
 
-// A program started for the test's whole run, ended with it.
-pid_t startHelper(std::vector<std::string> args, const std::string& log, int keepFd = -1)
-{
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(&arg[0]);
-    argv.push_back(nullptr);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        ChildProcess::endWithParent(parent);
-        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out >= 0) {
-            dup2(out, 1);
-            dup2(out, 2);
-        }
-        for (int fd = 3; fd < 256; ++fd)
-            if (fd != keepFd)
-                close(fd);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
 xcb_atom_t atom(xcb_connection_t* c, const char* name)
 {
     xcb_intern_atom_reply_t* reply =
@@ -70,37 +45,17 @@ class ManagedDisplay
 {
 public:
     ManagedDisplay()
+        : m_server({"Xvnc", "-geometry", "1920x1080", "-depth", "24", "-SecurityTypes", "None", "-rfbport", "-1",
+                    "-nolisten", "tcp", "-noreset"},
+                   "tigervnc-standalone-server")
     {
+        if (!m_server.error().empty()) {
+            m_error = m_server.error();
+            return;
+        }
         const std::string root = TestEnv::root().toStdString();
-        int fds[2];
-        if (pipe(fds) != 0) {
-            m_error = std::string("pipe: ") + std::strerror(errno);
-            return;
-        }
-        m_server = startHelper({"Xvnc", "-displayfd", std::to_string(fds[1]), "-geometry", "1920x1080",
-                                "-depth", "24", "-SecurityTypes", "None", "-rfbport", "-1", "-nolisten",
-                                "tcp", "-noreset"},
-                               root + "/xvnc.log", fds[1]);
-        close(fds[1]);
-        std::string number;
-        char c = 0;
-        ssize_t n = 0;
-        while ((n = read(fds[0], &c, 1)) == 1 || (n < 0 && errno == EINTR))
-            if (n == 1) {
-                if (c == '\n')
-                    break;
-                number += c;
-            }
-        close(fds[0]);
-        if (m_server < 0 || number.empty()) {
-            m_error = "Xvnc did not start (is the package tigervnc-standalone-server installed? see " + root +
-                      "/xvnc.log)";
-            return;
-        }
-        const std::string display = ":" + number;
-        setenv("DISPLAY", display.c_str(), 1);
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        m_wm = startHelper({"openbox", "--sm-disable"}, root + "/openbox.log");
+        const std::string& display = m_server.display();
+        m_wm = LookCheck::startHelper({"openbox", "--sm-disable"}, root + "/openbox.log");
         // Managed once openbox has said so on the root window.
         xcb_connection_t* x = xcb_connect(display.c_str(), nullptr);
         if (xcb_connection_has_error(x)) {
@@ -136,12 +91,10 @@ public:
 
     ~ManagedDisplay()
     {
-        for (pid_t* pid : {&m_wm, &m_server})
-            if (*pid > 0) {
-                kill(*pid, SIGTERM);
-                waitpid(*pid, nullptr, 0);
-                *pid = -1;
-            }
+        if (m_wm > 0) {
+            kill(m_wm, SIGTERM);
+            waitpid(m_wm, nullptr, 0);
+        }
     }
 
     ManagedDisplay(const ManagedDisplay&) = delete;
@@ -150,7 +103,7 @@ public:
     const std::string& error() const { return m_error; }
 
 private:
-    pid_t m_server = -1;
+    LookCheck::DisplayServer m_server;
     pid_t m_wm = -1;
     std::string m_error;
 };
@@ -198,33 +151,6 @@ public:
 private:
     xcb_connection_t* m_x = nullptr;
     xcb_window_t m_window = 0;
-};
-
-// Counts the window manager's reports of window `window`'s state (its
-// _NET_WM_STATE set anew).
-struct StateReported : QAbstractNativeEventFilter
-{
-    StateReported(WId window, xcb_atom_t state) : window(xcb_window_t(window)), state(state)
-    {
-        QCoreApplication::instance()->installNativeEventFilter(this);
-    }
-    ~StateReported() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
-
-    bool nativeEventFilter(const QByteArray& type, void* message, long*) override
-    {
-        if (type != "xcb_generic_event_t")
-            return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-            return false;
-        const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-        count += notify->window == window && notify->atom == state;
-        return false;
-    }
-
-    const xcb_window_t window;
-    const xcb_atom_t state;
-    int count = 0;
 };
 
 // Counts the resizes a widget is told of that give it another size than
@@ -366,6 +292,17 @@ class TestMainWindowWm : public QObject
         return w.findChild<QAbstractButton*>(QLatin1String(name));
     }
 
+    // The window maximised with its own button, as the user does: the
+    // button, once the window says it is maximised; null where it is not.
+    static QAbstractButton* maximisedByItsButton(MainWindow& w)
+    {
+        QAbstractButton* maximise = button(w, "btnMax");
+        if (!maximise)
+            return nullptr;
+        maximise->click();
+        return QTest::qWaitFor([&w] { return w.isMaximized(); }, 20000) ? maximise : nullptr;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -400,10 +337,8 @@ private slots:
         MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QAbstractButton* maximise = button(w, "btnMax");
+        QAbstractButton* maximise = maximisedByItsButton(w);
         QVERIFY(maximise);
-        maximise->click();
-        QTRY_VERIFY_WITH_TIMEOUT(w.isMaximized(), 20000);
         const QRect before = screen()->availableGeometry();
         QTRY_VERIFY2_WITH_TIMEOUT(before.contains(w.frameGeometry()), qPrintable(describe(w.frameGeometry())),
                                   20000);
@@ -414,7 +349,7 @@ private slots:
             const QPoint placed(100, 100);
             PlaceReported reported(help->winId(), placed);
             help->move(placed);
-            if (!QTest::qWaitFor([&] { return reported.seen && help->frameGeometry().topLeft() == placed; },
+            if (!QTest::qWaitFor([&] { return reported.seen() && help->frameGeometry().topLeft() == placed; },
                                  20000)) {
                 faults << QStringLiteral("Help not moved to 100,100: %1").arg(describe(help->frameGeometry()));
                 return;
@@ -474,10 +409,8 @@ private slots:
         MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QAbstractButton* maximise = button(w, "btnMax");
+        QAbstractButton* maximise = maximisedByItsButton(w);
         QVERIFY(maximise);
-        maximise->click();
-        QTRY_VERIFY_WITH_TIMEOUT(w.isMaximized(), 20000);
 
         // Help is modal: what the user does is done within its opening.
         QString fault;
@@ -563,10 +496,8 @@ private slots:
         MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QAbstractButton* maximise = button(w, "btnMax");
+        QAbstractButton* maximise = maximisedByItsButton(w);
         QVERIFY(maximise);
-        maximise->click();
-        QTRY_VERIFY_WITH_TIMEOUT(w.isMaximized(), 20000);
         const QRect area = screen()->availableGeometry();
         QTRY_VERIFY2_WITH_TIMEOUT(area.contains(w.frameGeometry()) && w.frameGeometry().topLeft() == area.topLeft(),
                                   qPrintable(describe(w.frameGeometry())), 20000);
@@ -612,10 +543,8 @@ private slots:
             bar.reset(new Panel(1920, 1080, panel));
             QTRY_COMPARE_WITH_TIMEOUT(screen()->availableGeometry(), QRect(0, 0, 1920, 1080 - panel), 20000);
         }
-        QAbstractButton* maximise = button(w, "btnMax");
+        QAbstractButton* maximise = maximisedByItsButton(w);
         QVERIFY(maximise);
-        maximise->click();
-        QTRY_VERIFY_WITH_TIMEOUT(w.isMaximized(), 20000);
         QVERIFY(screenAt(resolution, panel));
         const QRect area = screen()->availableGeometry();
         QTRY_VERIFY2_WITH_TIMEOUT(w.isMaximized() && area.contains(w.frameGeometry()),
@@ -645,25 +574,5 @@ private slots:
 
 // Its own display and window manager, started before the application
 // object.
-int main(int argc, char** argv)
-{
-    TestEnv::prepare(argc, argv);
-    ManagedDisplay display;
-    if (!display.error().empty()) {
-        std::fprintf(stderr, "%s\n", display.error().c_str());
-        return 1;
-    }
-    Application::skipUnusedOpenGl();
-    int failed = 0;
-    {
-        QApplication app(argc, argv);
-        QCoreApplication::setOrganizationName(QStringLiteral("PA"));
-        QCoreApplication::setApplicationName(QStringLiteral("Tesmond"));
-        TestMainWindowWm tc;
-        QTEST_SET_MAIN_SOURCE_PATH
-        failed = QTest::qExec(&tc, argc, argv);
-        TestEnv::finish();
-    }
-    return failed;
-}
+TESMOND_OWN_DISPLAY_TEST_MAIN(TestMainWindowWm, ManagedDisplay)
 #include "tst_mainwindow_wm.moc"

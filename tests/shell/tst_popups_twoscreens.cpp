@@ -1,5 +1,5 @@
 #include "support/lookcheck.h"
-#include "support/placereported.h"
+#include "support/xeventsseen.h"
 #include "support/testenv.h"
 #include "support/windowtest.h"
 
@@ -107,7 +107,7 @@ private slots:
             // place still on its way would move the pop-up back for a moment.
             PlaceReported reported(popup->winId(), placed);
             popup->move(placed);
-            if (!QTest::qWaitFor([&] { return reported.seen && popup->frameGeometry().topLeft() == placed; },
+            if (!QTest::qWaitFor([&] { return reported.seen() && popup->frameGeometry().topLeft() == placed; },
                                  10000)) {
                 faults << QStringLiteral("not moved to the place");
                 return;
@@ -159,25 +159,5 @@ private slots:
 };
 
 // Its own display of two X screens, started before the application object.
-int main(int argc, char** argv)
-{
-    TestEnv::prepare(argc, argv);
-    LookCheck::VirtualScreen screens(1280, 800, 2);
-    if (!screens.error().empty()) {
-        std::fprintf(stderr, "%s\n", screens.error().c_str());
-        return 1;
-    }
-    Application::skipUnusedOpenGl();
-    int failed = 0;
-    {
-        QApplication app(argc, argv);
-        QCoreApplication::setOrganizationName(QStringLiteral("PA"));
-        QCoreApplication::setApplicationName(QStringLiteral("Tesmond"));
-        TestPopupsTwoScreens tc;
-        QTEST_SET_MAIN_SOURCE_PATH
-        failed = QTest::qExec(&tc, argc, argv);
-        TestEnv::finish();
-    }
-    return failed;
-}
+TESMOND_OWN_DISPLAY_TEST_MAIN(TestPopupsTwoScreens, LookCheck::VirtualScreen, 1280, 800, 2)
 #include "tst_popups_twoscreens.moc"

@@ -227,53 +227,54 @@ inline QString compare(const QImage& actual, const QString& name)
         .arg(failurePath(name, "actual"), failurePath(name, "diff"));
 }
 
-// The look tests' own screen: a virtual X server (Xvfb) with one screen of
-// 1280 x 800, started before the application object and stopped with this
-// object; it also dies with the test process. With `screens` above one, that
-// many X screens of that size, each a screen of its own to Qt (":n.0" the
-// primary, where windows open).
-class VirtualScreen
+// A program started for the test's whole run, its output in `log`; it dies
+// with the test process. Only `keepFd` of the test's descriptors is passed
+// on.
+inline pid_t startHelper(std::vector<std::string> args, const std::string& log, int keepFd = -1)
+{
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(&arg[0]);
+    argv.push_back(nullptr);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ChildProcess::endWithParent(parent);
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out >= 0) {
+            dup2(out, 1);
+            dup2(out, 2);
+        }
+        for (int fd = 3; fd < 256; ++fd)
+            if (fd != keepFd)
+                close(fd);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// An X server of the test's own (Xvfb, Xvnc), stopped with this object. It
+// picks a free display number itself and writes it to a pipe once it takes
+// connections (-displayfd); DISPLAY names it from then on, for Qt's xcb
+// platform and for every X client the test starts.
+class DisplayServer
 {
 public:
-    VirtualScreen(int width, int height, int screens = 1)
+    // `args`: the server and its options, without -displayfd.
+    DisplayServer(std::vector<std::string> args, const std::string& package)
     {
         int fds[2];
         if (pipe(fds) != 0) {
             m_error = std::string("pipe: ") + std::strerror(errno);
             return;
         }
-        const std::string log = (TestEnv::root() + QStringLiteral("/xvfb.log")).toStdString();
-        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> args{"Xvfb", "-displayfd", fd};
-        for (int i = 0; i < screens; ++i)
-            args.insert(args.end(), {"-screen", std::to_string(i), screen});
-        args.insert(args.end(), {"-nolisten", "tcp", "-noreset"});
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(&arg[0]);
-        argv.push_back(nullptr);
-        const pid_t parent = getpid();
-        m_pid = fork();
-        if (m_pid == 0) {
-            ChildProcess::endWithParent(parent);
-            close(fds[0]);
-            const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (out >= 0) {
-                dup2(out, 1);
-                dup2(out, 2);
-            }
-            // The server picks a free display number itself and writes it to
-            // the pipe once it takes connections.
-            execvp("Xvfb", argv.data());
-            _exit(127);
-        }
+        const std::string log = (TestEnv::root() + QStringLiteral("/") + QString::fromStdString(args.front()) +
+                                 QStringLiteral(".log"))
+                                    .toStdString();
+        args.insert(args.begin() + 1, {"-displayfd", std::to_string(fds[1])});
+        m_pid = startHelper(args, log, fds[1]);
         close(fds[1]);
-        if (m_pid < 0) {
-            m_error = std::string("fork: ") + std::strerror(errno);
-            close(fds[0]);
-            return;
-        }
         std::string number;
         char c = 0;
         ssize_t n = 0;
@@ -284,22 +285,24 @@ public:
                 number += c;
             }
         close(fds[0]);
-        if (number.empty()) {
-            m_error = "Xvfb did not start (is the package xvfb installed? see " + log + ")";
+        if (m_pid < 0 || number.empty()) {
+            m_error = args.front() + " did not start (is the package " + package + " installed? see " + log + ")";
             stop();
             return;
         }
-        qputenv("DISPLAY", QByteArray(":") + QByteArray::fromStdString(number));
+        m_display = ":" + number;
+        qputenv("DISPLAY", QByteArray::fromStdString(m_display));
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
 
-    ~VirtualScreen() { stop(); }
+    ~DisplayServer() { stop(); }
 
-    VirtualScreen(const VirtualScreen&) = delete;
-    VirtualScreen& operator=(const VirtualScreen&) = delete;
+    DisplayServer(const DisplayServer&) = delete;
+    DisplayServer& operator=(const DisplayServer&) = delete;
 
-    // Empty when the screen is there, else why not.
+    // Empty when the server is there, else why not.
     const std::string& error() const { return m_error; }
+    const std::string& display() const { return m_display; }
 
 private:
     void stop()
@@ -312,7 +315,33 @@ private:
     }
 
     pid_t m_pid = -1;
+    std::string m_display;
     std::string m_error;
+};
+
+// The look tests' own screen: a virtual X server (Xvfb) with one screen of
+// 1280 x 800. With `screens` above one, that many X screens of that size,
+// each a screen of its own to Qt (":n.0" the primary, where windows open).
+class VirtualScreen
+{
+public:
+    VirtualScreen(int width, int height, int screens = 1) : m_server(arguments(width, height, screens), "xvfb") {}
+
+    // Empty when the screen is there, else why not.
+    const std::string& error() const { return m_server.error(); }
+
+private:
+    static std::vector<std::string> arguments(int width, int height, int screens)
+    {
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        std::vector<std::string> args{"Xvfb"};
+        for (int i = 0; i < screens; ++i)
+            args.insert(args.end(), {"-screen", std::to_string(i), screen});
+        args.insert(args.end(), {"-nolisten", "tcp", "-noreset"});
+        return args;
+    }
+
+    DisplayServer m_server;
 };
 
 // The fonts of tests/support/fonts.conf; empty when their files are there,
@@ -429,4 +458,30 @@ inline QString unpinned()
             status = QTest::qExec(&tc, argc, argv);                                                \
         }                                                                                          \
         return status;                                                                             \
+    }
+
+// The main of a test on a display of its own: `Display` (built from the
+// arguments after it, before the application object; its error() says why
+// it is not there), then the application as the program starts it.
+#define TESMOND_OWN_DISPLAY_TEST_MAIN(TestObject, Display, ...)                                    \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        TestEnv::prepare(argc, argv);                                                              \
+        Display display{__VA_ARGS__};                                                              \
+        if (!display.error().empty()) {                                                            \
+            std::fprintf(stderr, "%s\n", display.error().c_str());                                 \
+            return 1;                                                                              \
+        }                                                                                          \
+        Application::skipUnusedOpenGl();                                                           \
+        int failed = 0;                                                                            \
+        {                                                                                          \
+            QApplication app(argc, argv);                                                          \
+            QCoreApplication::setOrganizationName(QStringLiteral("PA"));                           \
+            QCoreApplication::setApplicationName(QStringLiteral("Tesmond"));                       \
+            TestObject tc;                                                                         \
+            QTEST_SET_MAIN_SOURCE_PATH                                                             \
+            failed = QTest::qExec(&tc, argc, argv);                                                \
+            TestEnv::finish();                                                                     \
+        }                                                                                          \
+        return failed;                                                                             \
     }
