@@ -31,6 +31,14 @@ struct FileIdentity
     // bytes: the first and last ones, then a digest of them all, which
     // `stop` may call off between two reads (the question answered). Neither
     // belongs on the window's thread.
+    // The look-up's status is what the kernel kept, which a share that
+    // keeps a status long may hold from before the file's last write
+    // through the same mount (an earlier start's conversion): takeSample()
+    // first asks the file system itself through the held file, and a status
+    // whose times all lie before the question's look (a second's grace, as
+    // a share shows whole seconds and its clock may differ a little) is the
+    // same file as the user was asked about it, only seen late. A change at
+    // or after the look stays a change.
     static FileIdentity held(const QString& path);
     void takeSample(const QString& path, const std::function<bool()>& stop = {});
     // When held() looked (ns since the epoch, this computer's clock).
@@ -38,10 +46,14 @@ struct FileIdentity
     // Whether `now` (what the name `path` reaches now) is this very file,
     // unchanged. `renamedHere`: the file was just given another name by the
     // caller, which moves its change time.
-    bool is(const FileLook& now, const QByteArray& path, bool renamedHere = false) const;
+    // Where only the whole content can tell (the change time alone moved),
+    // it is read; `stop` may call that read off between two pieces (the
+    // conversion cancelled), and a read called off is not this file.
+    bool is(const FileLook& now, const QByteArray& path, bool renamedHere = false,
+            const std::function<bool()>& stop = {}) const;
     // Whether the name `path` reaches this very file, unchanged, or
     // nothing at all (it was deleted: nothing of it is lost).
-    bool stillAt(const QString& path) const;
+    bool stillAt(const QString& path, const std::function<bool()>& stop = {}) const;
 
 private:
     static FileIdentity holding(const QString& path, bool quick);
@@ -58,9 +70,11 @@ private:
     // `gone`: set when the bytes could not be read because no file has the
     // name any more.
     bool isAsIt(const FileLook& now, const QByteArray& path, bool renamedHere, bool bytes,
-                bool* gone = nullptr) const;
+                bool* gone = nullptr, const std::function<bool()>& stop = {}) const;
     bool unchanged(const FileLook& now, const QByteArray& path, bool numbered, bool renamedHere,
-                   bool bytes, bool* gone) const;
+                   bool bytes, bool* gone, const std::function<bool()>& stop) const;
+    // The status noted, as a look.
+    FileLook noted() const;
 
     std::shared_ptr<const int> m_held; // the descriptor that holds it
     // What the file was when noted: its kind, size, modification and
@@ -72,6 +86,8 @@ private:
     qint64 m_changedNs = 0;
     qint64 m_links = 0;
     quint32 m_kind = 0;
+    // The status noted is what the kernel kept (see held()).
+    bool m_cachedLook = false;
     QByteArray m_sample;
     bool m_sampled = false;
     QByteArray m_digest;
@@ -132,6 +148,10 @@ public:
     bool commit();
     // Drops the file; the target is left as it was.
     void discard();
+    // What the commit asks between two pieces of a whole read of the file
+    // under the name (see FileIdentity::is): true calls the commit off,
+    // and nothing is replaced.
+    void setStop(const std::function<bool()>& stop) { m_stop = stop; }
 
     // The file replaced: the end of the target's chain of symbolic links,
     // which stay as they are.
@@ -175,4 +195,5 @@ private:
     QStringList m_warnings;
     Refusal m_refusal = Refusal::None;
     qint64 m_changedNs = 0;
+    std::function<bool()> m_stop;
 };
