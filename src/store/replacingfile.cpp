@@ -365,15 +365,11 @@ FileIdentity FileIdentity::holding(const QString& path, bool quick)
         // was known already, that status may be older than this program's
         // last write through the same mount.
         bool known = statusOf(fd, "", AT_EMPTY_PATH, quick ? Ask::Cached : Ask::Usual, &look);
-        id.m_cachedLook = known && quick;
         // A file this program put there itself would look changed at the
         // yes (see placedHere): its status is asked of the file system
-        // once more, as the yes asks it. Any other file costs no round trip
-        // here (takeSample() asks once the question shows).
-        if (known && quick && placedHere(look.st)) {
+        // once more, as the yes asks it. Any other file costs no round trip.
+        if (known && quick && placedHere(look.st))
             known = statusOf(fd, "", AT_EMPTY_PATH, Ask::Fresh, &look);
-            id.m_cachedLook = false;
-        }
         if (known)
             id.note(look);
     } else if (errno != ENOENT && errno != ENOTDIR) {
@@ -416,27 +412,6 @@ void FileIdentity::takeSample(const QString& path, const std::function<bool()>& 
     if (!exists)
         return;
     const QByteArray name = QFile::encodeName(path);
-    if (m_cachedLook && m_held) {
-        // The question's look took what the kernel kept, which a share that
-        // keeps a status long (sshfs's attribute timeout, NFS's attribute
-        // cache) may hold from before the file's last write or rename
-        // through the same mount: an earlier start's conversion looks
-        // changed at the yes, whose look is fresh. The file system itself
-        // is asked now, through the held file, while the question shows. A
-        // status of another state whose times both lie before the look (its
-        // whole second, less one for a share's whole seconds and a clock
-        // that differs a little) was the same file before the question, as
-        // the kernel had not seen it yet: that is the file asked about.
-        // One changed at or after the look keeps the look's status, and
-        // the yes refuses it.
-        m_cachedLook = false;
-        FileLook fresh;
-        const qint64 second = 1000000000;
-        const qint64 asked = m_askedNs - m_askedNs % second - second;
-        if (statusOf(*m_held, "", AT_EMPTY_PATH, Ask::Fresh, &fresh) && !sameState(fresh, noted()) &&
-            nanoseconds(fresh.st.st_mtim) < asked && nanoseconds(fresh.st.st_ctim) < asked)
-            note(fresh);
-    }
     if (m_size < 0) {
         // The look-up's status was not to be had: the file's own, now.
         FileLook look;

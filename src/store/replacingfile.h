@@ -31,14 +31,6 @@ struct FileIdentity
     // bytes: the first and last ones, then a digest of them all, which
     // `stop` may call off between two reads (the question answered). Neither
     // belongs on the window's thread.
-    // The look-up's status is what the kernel kept, which a share that
-    // keeps a status long may hold from before the file's last write
-    // through the same mount (an earlier start's conversion): takeSample()
-    // first asks the file system itself through the held file, and a status
-    // whose times all lie before the question's look (a second's grace, as
-    // a share shows whole seconds and its clock may differ a little) is the
-    // same file as the user was asked about it, only seen late. A change at
-    // or after the look stays a change.
     static FileIdentity held(const QString& path);
     void takeSample(const QString& path, const std::function<bool()>& stop = {});
     // When held() looked (ns since the epoch, this computer's clock).
@@ -86,8 +78,6 @@ private:
     qint64 m_changedNs = 0;
     qint64 m_links = 0;
     quint32 m_kind = 0;
-    // The status noted is what the kernel kept (see held()).
-    bool m_cachedLook = false;
     QByteArray m_sample;
     bool m_sampled = false;
     QByteArray m_digest;
