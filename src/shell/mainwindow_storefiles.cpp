@@ -289,8 +289,9 @@ bool MainWindow::convertKvtFile(const QString& kvtFile, const QString& csvFile)
         finished = shared->finished;
     }
     if (converting && !ended && !finished) {
-        // Each record's progress cancels it again: a cancel given while it
-        // still looks at the CSV's name is cleared as the writing starts.
+        // Each record's progress cancels it again: a cancel given before
+        // the conversion starts (while the KVT file opens) is cleared as it
+        // starts.
         connect(
             converter, &KvtFile::progressChanged, converter, [converter] { converter->cancel(); },
             Qt::DirectConnection);

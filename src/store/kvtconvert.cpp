@@ -50,6 +50,7 @@ bool KvtFile::cancelled()
 bool KvtFile::toCsv(const QString& csvPath)
 {
     m_askedNs = m_answeredNs = 0;
+    m_cancel.storeRelaxed(0);
     return writeCsv(csvPath, FileIdentity::of(csvPath));
 }
 
@@ -57,8 +58,17 @@ bool KvtFile::toCsv(const QString& csvPath, const FileIdentity& agreed)
 {
     m_askedNs = agreed.askedNs();
     m_answeredNs = QDateTime::currentMSecsSinceEpoch() * 1000000;
+    // A cancel from here on stops also the reads of the file under the name
+    // that tell it from the one asked about (its whole content, where only
+    // its change time moved), which take long on a share far away.
+    m_cancel.storeRelaxed(0);
+    const auto stop = [this] { return m_cancel.loadRelaxed() != 0; };
     // Nothing is converted for a file the user was not asked about.
-    if (m_file.isOpen() && agreed.exists && !agreed.stillAt(csvPath)) {
+    if (m_file.isOpen() && agreed.exists && !agreed.stillAt(csvPath, stop)) {
+        if (stop()) {
+            m_warning.clear();
+            return cancelled();
+        }
         qDebug() << "KvtReader::toCsv(): Can not write" << csvPath << "error: changed while asked";
         m_error = tr("%1 was changed by another program while the question was open; it was not replaced.")
                       .arg(csvPath);
@@ -90,7 +100,6 @@ bool KvtFile::writeCsv(const QString& csvPath, const FileIdentity& agreed)
     }
     m_error.clear();
     m_warning.clear();
-    m_cancel.storeRelaxed(0);
     m_eventsTimer.invalidate();
     // The CSV replaces only a regular file, and never the file it is made
     // from (a link to it, or another name of it): the rename at the end
@@ -113,6 +122,7 @@ bool KvtFile::writeCsv(const QString& csvPath, const FileIdentity& agreed)
     // once it is complete: a failed conversion leaves no half-written CSV,
     // and an existing CSV stays as it was.
     ReplacingFile out(csvPath, agreed);
+    out.setStop([this] { return m_cancel.loadRelaxed() != 0; });
     if (!out.open()) {
         qDebug() << "KvtReader::toCsv(): Can not open" << csvPath << "file error:" << out.errorString();
         m_error = tr("%1 cannot be written: %2").arg(csvPath, out.errorString());
@@ -126,7 +136,9 @@ bool KvtFile::writeCsv(const QString& csvPath, const FileIdentity& agreed)
     ok = ok && write(out, head) && writeRecords(out);
     if (ok && !out.commit()) {
         ok = fail(QStringLiteral("KvtReader::toCsv(): Can not write %1: %2").arg(csvPath, out.errorString()));
-        if (out.refusal() == ReplacingFile::Refusal::Appeared)
+        if (m_cancel.loadRelaxed())
+            ok = cancelled(); // the commit's read of the file under the name was called off
+        else if (out.refusal() == ReplacingFile::Refusal::Appeared)
             m_error = tr("%1 was created by another program during the conversion; it was not replaced.")
                           .arg(csvPath);
         else if (out.refusal() == ReplacingFile::Refusal::Changed && changedWhileAsked(out.changedNs()))

@@ -116,7 +116,9 @@ public:
     // the CSV is whole). A file other than that one under the name when
     // this starts came while the question was open, and is not replaced.
     bool toCsv(const QString& csvPath, const FileIdentity& agreed);
-    // Asks a running conversion to stop after the current batch of records.
+    // Asks a running conversion to stop after the current batch of records,
+    // or its read of the file under the name after the current piece (that
+    // file is then not replaced).
     void cancel() { m_cancel.storeRelaxed(1); }
     // Threads of the next conversions (0: one per core, as
     // QThread::idealThreadCount() tells), the calling thread included, which

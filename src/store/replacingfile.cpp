@@ -282,13 +282,14 @@ bool digestAt(int fd, const FileLook& opened, const FileLook& expected, QByteArr
 }
 
 // The same of the file `path` names.
-bool digestOf(const QByteArray& path, const FileLook& expected, QByteArray* out, bool* gone = nullptr)
+bool digestOf(const QByteArray& path, const FileLook& expected, QByteArray* out, bool* gone,
+              const std::function<bool()>& stop)
 {
     FileLook opened;
     const int fd = openAsked(path, qint64(expected.st.st_size), gone, &opened);
     if (fd < 0)
         return false;
-    const bool ok = digestAt(fd, opened, expected, out, gone);
+    const bool ok = digestAt(fd, opened, expected, out, gone, stop);
     ::close(fd);
     return ok;
 }
@@ -393,6 +394,19 @@ void FileIdentity::note(const FileLook& look)
     m_kind = quint32(st.st_mode & S_IFMT);
 }
 
+FileLook FileIdentity::noted() const
+{
+    FileLook look;
+    look.st.st_dev = dev_t(device);
+    look.st.st_ino = ino_t(inode);
+    look.st.st_mode = m_kind;
+    look.st.st_nlink = nlink_t(m_links);
+    look.st.st_size = off_t(m_size);
+    look.st.st_mtim = {time_t(m_modifiedNs / 1000000000), long(m_modifiedNs % 1000000000)};
+    look.st.st_ctim = {time_t(m_changedNs / 1000000000), long(m_changedNs % 1000000000)};
+    return look;
+}
+
 void FileIdentity::takeSample(const QString& path, const std::function<bool()>& stop)
 {
     if (!exists)
@@ -424,22 +438,18 @@ void FileIdentity::takeSample(const QString& path, const std::function<bool()>& 
     // file's only where the file was in the asked state from the read's
     // start to its end; one given up (the question answered first, a large
     // file on a share far away) leaves none.
-    FileLook asked;
-    asked.st.st_mode = m_kind;
-    asked.st.st_size = off_t(m_size);
-    asked.st.st_mtim = {time_t(m_modifiedNs / 1000000000), long(m_modifiedNs % 1000000000)};
-    asked.st.st_ctim = {time_t(m_changedNs / 1000000000), long(m_changedNs % 1000000000)};
-    m_digested = m_sampled && digestAt(fd, opened, asked, &m_digest, nullptr, stop);
+    m_digested = m_sampled && digestAt(fd, opened, noted(), &m_digest, nullptr, stop);
     ::close(fd);
 }
 
-bool FileIdentity::is(const FileLook& now, const QByteArray& path, bool renamedHere) const
+bool FileIdentity::is(const FileLook& now, const QByteArray& path, bool renamedHere,
+                      const std::function<bool()>& stop) const
 {
-    return isAsIt(now, path, renamedHere, false);
+    return isAsIt(now, path, renamedHere, false, nullptr, stop);
 }
 
 bool FileIdentity::isAsIt(const FileLook& now, const QByteArray& path, bool renamedHere, bool bytes,
-                          bool* gone) const
+                          bool* gone, const std::function<bool()>& stop) const
 {
     if (!exists)
         return false;
@@ -458,10 +468,10 @@ bool FileIdentity::isAsIt(const FileLook& now, const QByteArray& path, bool rena
     // file read right before it is renamed over can stay hidden for good
     // on a share (see createTarget), so the commit reads none where the
     // status can tell.
-    return (numbered || holds) && unchanged(now, path, numbered, renamedHere, bytes || !numbered, gone);
+    return (numbered || holds) && unchanged(now, path, numbered, renamedHere, bytes || !numbered, gone, stop);
 }
 
-bool FileIdentity::stillAt(const QString& path) const
+bool FileIdentity::stillAt(const QString& path, const std::function<bool()>& stop) const
 {
     const QByteArray name = QFile::encodeName(path);
     FileLook now;
@@ -472,7 +482,7 @@ bool FileIdentity::stillAt(const QString& path) const
     // to be had: nothing is under the name either. The commit's own look
     // right before its rename still decides what is replaced.
     bool gone = false;
-    return isAsIt(now, name, false, true, &gone) || gone;
+    return isAsIt(now, name, false, true, &gone, stop) || gone;
 }
 
 FileIdentity::Likeness FileIdentity::sameStatus(const FileLook& now, bool numbered, bool renamedHere) const
@@ -500,7 +510,7 @@ FileIdentity::Likeness FileIdentity::sameStatus(const FileLook& now, bool number
 }
 
 bool FileIdentity::unchanged(const FileLook& now, const QByteArray& path, bool numbered, bool renamedHere,
-                             bool bytes, bool* gone) const
+                             bool bytes, bool* gone, const std::function<bool()>& stop) const
 {
     if (m_size < 0)
         return numbered;
@@ -508,8 +518,11 @@ bool FileIdentity::unchanged(const FileLook& now, const QByteArray& path, bool n
     if (likeness == Likeness::Other)
         return false;
     if (likeness == Likeness::BytesTell) {
+        // A read called off between two pieces (the conversion cancelled:
+        // a window closed, the program told to end) has not found the asked
+        // content, and the file is not replaced.
         QByteArray digest;
-        if (!digestOf(path, now, &digest, gone) || digest != m_digest)
+        if (!digestOf(path, now, &digest, gone, stop) || digest != m_digest)
             return false;
         // Its content is the asked one with this change time: a later look
         // that finds the same need not read it all again.
@@ -759,7 +772,7 @@ bool ReplacingFile::replaceTarget()
     if (::renameat2(AT_FDCWD, ours.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
         FileLook old;
         if (statusOf(AT_FDCWD, ours.constData(), AT_SYMLINK_NOFOLLOW, Ask::Usual, &old) &&
-            m_agreed.is(old, ours, true)) {
+            m_agreed.is(old, ours, true, m_stop)) {
             if (::unlink(ours.constData()) != 0)
                 m_warnings << says(
                                   QT_TRANSLATE_NOOP(
@@ -786,7 +799,7 @@ bool ReplacingFile::replaceTarget()
     FileLook now;
     if (!lookNow(to, &now))
         return createTarget(ours);
-    if (!m_agreed.is(now, to)) {
+    if (!m_agreed.is(now, to, false, m_stop)) {
         m_changedNs = qMax(nanoseconds(now.st.st_mtim), nanoseconds(now.st.st_ctim));
         return refuse(Refusal::Changed);
     }
@@ -811,7 +824,7 @@ bool ReplacingFile::commit()
     bool placed;
     if (taken && !m_agreed.exists)
         placed = refuse(Refusal::Appeared);
-    else if (taken && !m_agreed.is(now, QFile::encodeName(m_target))) {
+    else if (taken && !m_agreed.is(now, QFile::encodeName(m_target), false, m_stop)) {
         m_changedNs = qMax(nanoseconds(now.st.st_mtim), nanoseconds(now.st.st_ctim));
         placed = refuse(Refusal::Changed);
     }

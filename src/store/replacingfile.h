@@ -38,10 +38,14 @@ struct FileIdentity
     // Whether `now` (what the name `path` reaches now) is this very file,
     // unchanged. `renamedHere`: the file was just given another name by the
     // caller, which moves its change time.
-    bool is(const FileLook& now, const QByteArray& path, bool renamedHere = false) const;
+    // Where only the whole content can tell (the change time alone moved),
+    // it is read; `stop` may call that read off between two pieces (the
+    // conversion cancelled), and a read called off is not this file.
+    bool is(const FileLook& now, const QByteArray& path, bool renamedHere = false,
+            const std::function<bool()>& stop = {}) const;
     // Whether the name `path` reaches this very file, unchanged, or
     // nothing at all (it was deleted: nothing of it is lost).
-    bool stillAt(const QString& path) const;
+    bool stillAt(const QString& path, const std::function<bool()>& stop = {}) const;
 
 private:
     static FileIdentity holding(const QString& path, bool quick);
@@ -58,9 +62,11 @@ private:
     // `gone`: set when the bytes could not be read because no file has the
     // name any more.
     bool isAsIt(const FileLook& now, const QByteArray& path, bool renamedHere, bool bytes,
-                bool* gone = nullptr) const;
+                bool* gone = nullptr, const std::function<bool()>& stop = {}) const;
     bool unchanged(const FileLook& now, const QByteArray& path, bool numbered, bool renamedHere,
-                   bool bytes, bool* gone) const;
+                   bool bytes, bool* gone, const std::function<bool()>& stop) const;
+    // The status noted, as a look.
+    FileLook noted() const;
 
     std::shared_ptr<const int> m_held; // the descriptor that holds it
     // What the file was when noted: its kind, size, modification and
@@ -132,6 +138,10 @@ public:
     bool commit();
     // Drops the file; the target is left as it was.
     void discard();
+    // What the commit asks between two pieces of a whole read of the file
+    // under the name (see FileIdentity::is): true calls the commit off,
+    // and nothing is replaced.
+    void setStop(const std::function<bool()>& stop) { m_stop = stop; }
 
     // The file replaced: the end of the target's chain of symbolic links,
     // which stay as they are.
@@ -175,4 +185,5 @@ private:
     QStringList m_warnings;
     Refusal m_refusal = Refusal::None;
     qint64 m_changedNs = 0;
+    std::function<bool()> m_stop;
 };

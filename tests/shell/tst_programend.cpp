@@ -11,6 +11,7 @@
 #include "shell/singleinstance.h"
 
 #include "simulator/simkvt.h"
+#include "store/kvtfile.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,6 +24,7 @@
 #include <functional>
 #include <thread>
 
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -43,9 +45,11 @@ extern "C" int nanosleep(const timespec* amount, timespec* left)
 static QString oldCsv(const QString& mode)
 {
     // Long enough that its bytes are still being read when the yes
-    // comes.
-    return mode == QLatin1String("conversion looking after a yes") ? QStringLiteral("old\n").repeated(4 << 20)
-                                                                      : QStringLiteral("old\n");
+    // comes, or that a whole read of them on a slow share takes long.
+    return mode == QLatin1String("conversion looking after a yes") ||
+                   mode.startsWith(QLatin1String("conversion reading"))
+               ? QStringLiteral("old\n").repeated(4 << 20)
+               : QStringLiteral("old\n");
 }
 
 // The program as main() runs it (ProgramRun::main), in a child process
@@ -211,6 +215,40 @@ private slots:
                      QStringList{"a.csv"});
             QCOMPARE(fileText(place.filePath(QStringLiteral("share/a.csv"))), oldCsv(mode));
         }
+    }
+
+    // The user's CSV had only its rights changed (which moves its change
+    // time alone), before the yes or while the new CSV is written: the
+    // conversion reads the whole of it again to know it is the file asked
+    // about, on a share that answers each piece slowly. A quit signal
+    // meanwhile cancels the conversion: that read stops at its next piece,
+    // nothing is replaced, and the end is not kept waiting for a disk that
+    // answers.
+    void aQuitStopsTheReadOfTheAskedCsv_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("rights changed before the yes") << "conversion reading at the yes";
+        QTest::newRow("rights changed during the conversion") << "conversion reading at the commit";
+    }
+
+    void aQuitStopsTheReadOfTheAskedCsv()
+    {
+        QFETCH(QString, mode);
+        QTemporaryDir place(TestEnv::root() + QStringLiteral("/end-XXXXXX"));
+        QFile::remove(programLog());
+        Child child;
+        QVERIFY(startChild(child, mode, place.path()));
+        QCOMPARE(::kill(child.process.processId(), SIGTERM), 0);
+        QElapsedTimer sinceSignal;
+        sinceSignal.start();
+        QVERIFY(finished(child));
+        qInfo("%s: ended %lld ms after the quit signal", qPrintable(mode), sinceSignal.elapsed());
+        QCOMPARE(child.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.process.exitCode(), 0);
+        QVERIFY2(!child.err.contains("does not answer"), child.err.constData());
+        QCOMPARE(QDir(place.filePath(QStringLiteral("share"))).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{"a.csv"});
+        QCOMPARE(fileText(place.filePath(QStringLiteral("share/a.csv"))), oldCsv(mode));
     }
 
     // A stopped download's clean-up whose disk stops answering is given up
@@ -545,6 +583,27 @@ qint64 bytesRead()
     return at < 0 ? -1 : text.mid(at + 7, text.indexOf('\n', at) - at - 7).toLongLong();
 }
 
+// Whether this process has `path` open to read its bytes (the conversion's
+// sample or digest of it), not only held (O_PATH).
+bool openForReading(const QString& path)
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System)) {
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget() != path)
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = info.readAll();
+        const int at = text.indexOf("flags:");
+        bool ok = false;
+        const long flags = text.mid(at + 6, text.indexOf('\n', at) - at - 6).trimmed().toLong(&ok, 8);
+        if (at >= 0 && ok && !(flags & O_PATH))
+            return true;
+    }
+    return false;
+}
+
 // The child: the program as main() runs it, that holds one of the end's
 // waits on a share gone quiet ("share" in the place) until the file
 // "release" beside it exists.
@@ -570,7 +629,38 @@ int childRun(int argc, char** argv)
             if (!csv.open(QIODevice::WriteOnly) || csv.write(old) != old.size())
                 std::exit(3);
             csv.close();
-            if (mode == QLatin1String("conversion writing")) {
+            if (mode.startsWith(QLatin1String("conversion reading"))) {
+                // Yes once the question's digest of the CSV is whole (its
+                // bytes read, the file no longer open to be read); its
+                // rights changed before the yes or as the new CSV is
+                // written, and the share then answers each read of it
+                // 200 ms late.
+                const QString path = share + QStringLiteral("/a.csv");
+                const qint64 readBefore = bytesRead();
+                const auto slowed = [share, path] {
+                    ::chmod(QFile::encodeName(path).constData(), 0600);
+                    HoldSeam::holdBelow(share, QStringList{QStringLiteral("pread")}, false, 200);
+                };
+                const qint64 size = old.size();
+                AbstractMessageBox::setResponder([=](AbstractMessageBox* box) {
+                    while (bytesRead() < readBefore + size || openForReading(path))
+                        QThread::msleep(1);
+                    if (mode.endsWith(QLatin1String("the yes")))
+                        slowed();
+                    box->confirmButton()->click();
+                });
+                if (mode.endsWith(QLatin1String("the commit"))) {
+                    KvtFile* converter = Application::instance()->mainWindow->converter();
+                    QObject::connect(
+                        converter, &KvtFile::progressChanged, converter,
+                        [slowed, once = true](int) mutable {
+                            if (once)
+                                slowed();
+                            once = false;
+                        },
+                        Qt::DirectConnection);
+                }
+            } else if (mode == QLatin1String("conversion writing")) {
                 AbstractMessageBox::answerAll(1);
                 HoldSeam::holdBelow(share, QStringList{QStringLiteral("write")});
             } else if (mode == QLatin1String("conversion looking after a yes")) {

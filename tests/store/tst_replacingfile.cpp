@@ -144,6 +144,8 @@ private slots:
     void replacesOnlyWhatWasAgreed();
     void aSaveWithTheAgreedTimesIsRefused_data();
     void aSaveWithTheAgreedTimesIsRefused();
+    void anEditWhileTheContentIsReadIsKept_data();
+    void anEditWhileTheContentIsReadIsKept();
     void onEveryFileSystem_data();
     void onEveryFileSystem();
     void permissions_data();
@@ -424,6 +426,72 @@ void TestReplacingFile::aSaveWithTheAgreedTimesIsRefused()
     QVERIFY(!file.commit());
     QCOMPARE(file.refusal(), Refusal::Changed);
     QCOMPARE(contents(target), theirs);
+}
+
+void TestReplacingFile::anEditWhileTheContentIsReadIsKept_data()
+{
+    QTest::addColumn<QByteArray>("fs");
+    for (const FsSeam::FileSystem& fs : FsSeam::fileSystems()) {
+        // Whole seconds and no change time of their own (exFAT, sshfs):
+        // an edit whose times were put back leaves no trace there.
+        if (fs.coarseTimes || fs.quota >= 0 || fs.closeWritten || fs.chmod || fs.unlink)
+            continue;
+        QTest::newRow(fs.name) << QByteArray(fs.name);
+    }
+}
+
+// Another program edits the agreed file in a part its digest has not read
+// yet, while the question is shown, and puts its times back (touch -r):
+// the digest then ends with the edited bytes, which only the file's status
+// at the read's end tells. At the yes the moved change time sends the
+// commit to the whole content: it must not take the edited file for the
+// agreed one.
+void TestReplacingFile::anEditWhileTheContentIsReadIsKept()
+{
+    QFETCH(QByteArray, fs);
+    QTemporaryDir dir;
+    FsSeam::Below seam(dir.path(), FsSeam::fileSystem(fs));
+    const QString target = dir.filePath(QStringLiteral("DATA.csv"));
+    const QByteArray name = QFile::encodeName(target);
+    // Several pieces of the digest's reads long.
+    QByteArray agreed = "Store No.,Date,Time,Urms\n";
+    for (int k = 0; agreed.size() < 1024 * 1024; ++k)
+        agreed += QByteArray::number(k).rightJustified(6, '0') + ",2026/12/18,07:00:00 000,1.2345\n";
+    put(target, agreed);
+    struct stat before;
+    QCOMPARE(::stat(name.constData(), &before), 0);
+    QByteArray edited = agreed;
+    const int at = edited.lastIndexOf("1.2345");
+    edited.replace(at, 6, "9.9999");
+    bool editedMidRead = false;
+    // At the first read past the content's start that is larger than a
+    // sample of its ends: the digest's read, in its middle.
+    FsSeam::beforeRead([&](qint64 from, qint64 size) {
+        if (from == 0 || size <= 4096)
+            return false;
+        const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+        editedMidRead = fd >= 0 && ::pwrite(fd, "9.9999", 6, off_t(at)) == 6;
+        if (fd >= 0)
+            ::close(fd);
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        editedMidRead = editedMidRead && ::utimensat(AT_FDCWD, name.constData(), times, 0) == 0;
+        return true;
+    });
+    FileIdentity asked = FileIdentity::held(target);
+    QVERIFY(asked.exists);
+    asked.takeSample(target);
+    QVERIFY(editedMidRead);
+    QCOMPARE(contents(target), edited);
+    // The yes.
+    FsSeam::evict();
+    ReplacingFile file(target, asked);
+    file.setTemporary(Temporary::Named);
+    QVERIFY(file.open());
+    QVERIFY(file.write("ours\n", 5));
+    QVERIFY(!file.commit());
+    QCOMPARE(file.refusal(), Refusal::Changed);
+    QCOMPARE(contents(target), edited);
+    QCOMPARE(namesOnceReleased(dir.path()), QStringList{"DATA.csv"});
 }
 
 void TestReplacingFile::onEveryFileSystem_data()

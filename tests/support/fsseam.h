@@ -16,6 +16,7 @@
 //   FsSeam::calls("link") // how often a call was refused below the folder
 //   FsSeam::slowWrites(ms) // every write below the folder takes that long (a slow share)
 //   FsSeam::watchThisThread(); ... FsSeam::watchedBytes() // what this thread read and wrote below the folder
+//   FsSeam::beforeRead(act)  // act(at, size) runs once, before the first pread below the folder it accepts
 // The row "local disk" changes nothing. A row sets, for each call, what it
 // answers (an errno; 0 for "does it as usual"); see FileSystem below. Rows
 // are added here, not in a test, so that every test meets the same ones.
@@ -31,6 +32,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -187,6 +189,9 @@ struct State
     std::thread::id watched;
     qint64 watchedRead = 0;
     qint64 watchedWritten = 0;
+    // Run before a pread below the folder, until it says it acted: another
+    // program's act in the middle of a read.
+    std::function<bool(qint64 at, qint64 size)> beforeRead;
 };
 
 inline State& state()
@@ -278,6 +283,7 @@ public:
         s.outage = 0;
         s.names.clear();
         s.watching = false;
+        s.beforeRead = nullptr;
         s.active = true;
     }
     ~Below()
@@ -309,6 +315,15 @@ inline void evict()
     for (auto& entry : s.offset)
         if (!s.held.count(entry.first))
             entry.second = s.generation;
+}
+
+// `act` runs before each pread below the folder (the read's offset and
+// size) until it gives true, once: what another program does while a file
+// is being read, at the moment the test chooses.
+inline void beforeRead(std::function<bool(qint64 at, qint64 size)> act)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().beforeRead = std::move(act);
 }
 
 // From now on every write below the folder takes `ms` and at most 64 KiB,
@@ -764,9 +779,32 @@ ssize_t read(int fd, void* data, size_t size)
     return n;
 }
 
+// Another program's act at the chosen read (see beforeRead).
+inline void fsSeamBeforeRead(int fd, qint64 at, qint64 size)
+{
+    using namespace FsSeam;
+    State& s = state();
+    if (!s.active || inside())
+        return;
+    std::function<bool(qint64, qint64)> act;
+    {
+        Inside guard;
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.beforeRead || !below(pathOf(fd)))
+            return;
+        act = s.beforeRead;
+    }
+    // Its own calls meet the file system as any program's.
+    if (act(at, size)) {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.beforeRead = nullptr;
+    }
+}
+
 ssize_t pread(int fd, void* data, size_t size, off_t at)
 {
     static const auto realCall = FsSeam::real<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+    fsSeamBeforeRead(fd, qint64(at), qint64(size));
     const ssize_t n = realCall(fd, data, size, at);
     fsSeamZeros(fd, data, n);
     return n;
@@ -775,6 +813,7 @@ ssize_t pread(int fd, void* data, size_t size, off_t at)
 ssize_t pread64(int fd, void* data, size_t size, off64_t at)
 {
     static const auto realCall = FsSeam::real<ssize_t (*)(int, void*, size_t, off64_t)>("pread64");
+    fsSeamBeforeRead(fd, qint64(at), qint64(size));
     const ssize_t n = realCall(fd, data, size, at);
     fsSeamZeros(fd, data, n);
     return n;

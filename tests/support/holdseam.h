@@ -4,8 +4,9 @@
 // source file of the executable only, and not with writeseam.h): the C
 // library's calls that reach a file or folder by its path or its descriptor
 // (open, mkdir, rmdir, rename, unlink, write, fsync, stat, and those by a
-// folder's descriptor: openat, renameat, unlinkat, fstatat, faccessat)
-// wait, for the paths below one folder, until the test lets them go. The seam also notes each of
+// folder's descriptor: openat, renameat, unlinkat, fstatat, faccessat; and
+// pread where a test names it) wait, for the paths below one folder, until
+// the test lets them go. The seam also notes each of
 // these calls below the folder that the GUI thread makes: a GUI thread that
 // waits for the disk freezes the window. A call of the GUI thread is let go
 // after GuiHoldMs, noted, so that a test of a program that waits there
@@ -31,6 +32,7 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdarg>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -228,8 +230,11 @@ inline void enter(const char* call, const QByteArray& path)
         s.guiCalls << QString::fromLatin1(call);
     const std::thread::id self = std::this_thread::get_id();
     // Asked again on every change of what is held.
+    // A read by offset (pread) is held only where it is named: a share held
+    // from a moment on lets the reads already on their way end.
     const auto holds = [&] {
-        if (!inside(path, s.held) || (!s.heldCalls.isEmpty() && !s.heldCalls.contains(QLatin1String(call))))
+        if (!inside(path, s.held) || (!s.heldCalls.isEmpty() && !s.heldCalls.contains(QLatin1String(call))) ||
+            (s.heldCalls.isEmpty() && std::strcmp(call, "pread") == 0))
             return false;
         if (!s.oneThread)
             return true;
@@ -401,6 +406,20 @@ ssize_t write(int fd, const void* buffer, size_t count)
     if (fd > 2 && HoldSeam::active() && HoldSeam::onDisk(fd))
         HoldSeam::enter("write", HoldSeam::pathOf(fd));
     return ssize_t(holdSeamResult(::syscall(SYS_write, fd, buffer, count)));
+}
+
+ssize_t pread(int fd, void* buffer, size_t count, off_t at)
+{
+    if (HoldSeam::active() && HoldSeam::onDisk(fd))
+        HoldSeam::enter("pread", HoldSeam::pathOf(fd));
+    return ssize_t(holdSeamResult(::syscall(SYS_pread64, fd, buffer, count, at)));
+}
+
+ssize_t pread64(int fd, void* buffer, size_t count, off64_t at)
+{
+    if (HoldSeam::active() && HoldSeam::onDisk(fd))
+        HoldSeam::enter("pread", HoldSeam::pathOf(fd));
+    return ssize_t(holdSeamResult(::syscall(SYS_pread64, fd, buffer, count, at)));
 }
 
 int fsync(int fd)
