@@ -41,7 +41,7 @@ QRect inkOf(const QLabel* label)
         painter.setFont(label->font());
         painter.setPen(Qt::white);
         painter.drawText(QRect(QPoint(border, border), contents.size()),
-                         int(label->alignment()) | Qt::TextWordWrap, label->text());
+                         int(label->alignment()) | Qt::TextWordWrap | Qt::TextDontClip, label->text());
     }
     QRect ink;
     for (int y = 0; y < canvas.height(); ++y) {
@@ -168,6 +168,8 @@ private slots:
         box.show();
         QCOMPARE(box.size(), scaleSize(QSize(500, 180), ScaleBoth));
         QVERIFY(box.findChild<QLabel*>("msgLbl")->wordWrap());
+        // No word of it is too wide: it is shown as given, not shortened.
+        QCOMPARE(box.findChild<QLabel*>("msgLbl")->text(), longText);
     }
 
     // A word wider than the box's label (a long path) is broken where the
@@ -182,54 +184,43 @@ private slots:
         QTest::addColumn<QString>("head"); // for "shortened": what it still starts with
         QTest::addColumn<QString>("tail"); // and ends with
 
-        QTest::newRow("short") << QStringLiteral("Connection failed!") << "as given"
-                               << ""
-                               << "";
-        QTest::newRow("many short words") << QString("word ").repeated(200) << "as given"
-                                          << ""
-                                          << "";
-        QTest::newRow("path that wraps at its separators")
-            << kLead + deepPath(QStringLiteral("folder"), 12) + kCount << "as given"
-            << ""
-            << "";
+        // Shown exactly as given, or whole with breaks added.
+        const auto shownAs = [](const char* name, const QString& kept, const QString& text) {
+            QTest::newRow(name) << text << kept << QString() << QString();
+        };
+        // Shortened, still starting with `head` and ending with `tail`.
+        const auto shortened = [](const char* name, const QString& text, const QString& head,
+                                  const QString& tail) {
+            QTest::newRow(name) << text << QStringLiteral("shortened") << head << tail;
+        };
         const QString tmpdir =
             QStringLiteral("/tmp/tesmond_sandbox_of_a_build_folder_with_a_long_name_0123456789_"
                            "abcdefghijklmnopqrstuvwxyz_ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-        QTest::newRow("150 characters")
-            << kLead + tmpdir + QStringLiteral("/downloads/target/tree") + kCount << "whole"
-            << ""
-            << "";
-        QTest::newRow("wide letters") << kLead + QStringLiteral("/tmp/") + QString("WMWMWMWM").repeated(14) +
-                                             QStringLiteral("/tree") + kCount
-                                      << "whole"
-                                      << ""
-                                      << "";
-        QTest::newRow("letters with marks")
-            << kLead + QStringLiteral("/tmp/") + QStringLiteral("e\u0301a\u0308").repeated(60) + kCount
-            << "whole"
-            << ""
-            << "";
-        QTest::newRow("Chinese path")
-            << QStringLiteral("磁盘没有响应：文件夹留在 /home/用户/下载的文件/测试数据_") +
-                   QString("功率分析仪测量结果").repeated(8) + QStringLiteral("/tree（共 92 个）")
-            << "whole"
-            << ""
-            << "";
-        const QString deep = deepPath(QStringLiteral("folder_with_a_long_name"), 120);
-        QTest::newRow("3000 characters") << kLead + deep + kCount << "shortened"
-                                         << kLead + QStringLiteral("/tmp/folder_with_a_long_name_0/")
-                                         << QStringLiteral("/folder_with_a_long_name_119") + kCount;
-        const QString smiles = QStringLiteral("/tmp/") + QStringLiteral("\U0001F600").repeated(1500);
-        QTest::newRow("3000 characters outside the BMP")
-            << kLead + smiles + QStringLiteral("/tree") + kCount << "shortened"
-            << kLead + QStringLiteral("/tmp/") + QStringLiteral("\U0001F600")
-            << QStringLiteral("\U0001F600") + QStringLiteral("/tree") + kCount;
+        const QString smile = QStringLiteral("\U0001F600");
+
+        shownAs("short", "as given", QStringLiteral("Connection failed!"));
+        shownAs("path that wraps at its separators", "as given",
+                kLead + deepPath(QStringLiteral("folder"), 12) + kCount);
+        shownAs("150 characters", "whole",
+                kLead + tmpdir + QStringLiteral("/downloads/target_folders/tree") + kCount);
+        shownAs("wide letters", "whole",
+                kLead + QStringLiteral("/tmp/") + QString("WMWMWMWM").repeated(14) + QStringLiteral("/tree") +
+                    kCount);
+        shownAs("letters with marks", "whole",
+                kLead + QStringLiteral("/tmp/") + QStringLiteral("e\u0301a\u0308").repeated(60) + kCount);
+        shownAs("Chinese path", "whole",
+                QStringLiteral("磁盘没有响应：文件夹留在 /home/用户/下载的文件/测试数据_") +
+                    QString("功率分析仪测量结果").repeated(8) + QStringLiteral("/tree（共 92 个）"));
+        shortened("3000 characters",
+                  kLead + deepPath(QStringLiteral("folder_with_a_long_name"), 120) + kCount,
+                  kLead + QStringLiteral("/tmp/folder_with_a_long_name_0/"),
+                  QStringLiteral("/folder_with_a_long_name_119") + kCount);
+        shortened("3000 characters outside the BMP",
+                  kLead + QStringLiteral("/tmp/") + smile.repeated(1500) + QStringLiteral("/tree") + kCount,
+                  kLead + QStringLiteral("/tmp/") + smile, smile + QStringLiteral("/tree") + kCount);
         const QString top = tmpdir + QStringLiteral("/target/tree");
-        QTest::newRow("folders left on a disk that did not answer")
-            << Ftp::foldersLeftText({top, top + QStringLiteral("/e00"), top + QStringLiteral("/e00/s")})
-            << "whole"
-            << ""
-            << "";
+        shownAs("folders left on a disk that did not answer", "whole",
+                Ftp::foldersLeftText({top, top + QStringLiteral("/e00"), top + QStringLiteral("/e00/s")}));
     }
     void longWordsStayInside()
     {
