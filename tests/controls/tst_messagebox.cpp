@@ -218,6 +218,9 @@ private slots:
         shortened("3000 characters outside the BMP",
                   kLead + QStringLiteral("/tmp/") + smile.repeated(1500) + QStringLiteral("/tree") + kCount,
                   kLead + QStringLiteral("/tmp/") + smile, smile + QStringLiteral("/tree") + kCount);
+        shortened("3000 characters outside the BMP, one further on",
+                  kLead + QStringLiteral("/tmp/a") + smile.repeated(1500) + QStringLiteral("/tree") + kCount,
+                  kLead + QStringLiteral("/tmp/a") + smile, smile + QStringLiteral("/tree") + kCount);
         const QString top = tmpdir + QStringLiteral("/target/tree");
         shownAs("folders left on a disk that did not answer", "whole",
                 Ftp::foldersLeftText({top, top + QStringLiteral("/e00"), top + QStringLiteral("/e00/s")}));
