@@ -9,7 +9,6 @@
 #include <QVector>
 
 #include <algorithm>
-#include <numeric>
 
 namespace {
 
@@ -149,44 +148,51 @@ QString fitTextWithin(const QString& text, const QFont& font, int alignment, con
     if (fits(broken))
         return broken;
 
-    // Still too tall: the words that take more than a line (in practice one
-    // long path) are shortened, the widest first, as little as needed.
-    QVector<int> widestFirst(wide.size());
-    std::iota(widestFirst.begin(), widestFirst.end(), 0);
-    std::stable_sort(widestFirst.begin(), widestFirst.end(),
-                     [&](int a, int b) { return wideWidths.at(a) > wideWidths.at(b); });
-    QVector<QString> shownWords;
-    for (const Word& word : wide)
-        shownWords.append(text.mid(word.start, word.length));
-    const auto assembled = [&]() {
+    // Still too tall: every word that takes more than a line (a long path,
+    // a long name) is shortened in its middle ("…") to one width for all,
+    // the largest of the widths tried at which the whole text fits. Each
+    // keeps its start and its end, so no word goes from the text unseen.
+    // Where even the least width leaves the text too tall (a text of many
+    // such words), the words are shown at that least, and the text is cut
+    // at the bottom as a text too long always was.
+    const int least = std::min(width, metrics.horizontalAdvance(QLatin1Char('x')) * 16);
+    const int widest = *std::max_element(wideWidths.constBegin(), wideWidths.constEnd());
+    // The widths tried, widest first: whole lines, parts of one, the least.
+    QVector<int> caps;
+    for (int lines = (widest - 1) / width; lines >= 1; --lines)
+        caps.append(lines * width);
+    for (const int part : {width * 3 / 4, width / 2, least}) {
+        if (part >= least && (caps.isEmpty() || part < caps.last()))
+            caps.append(part);
+    }
+    const auto shortenedTo = [&](int cap) {
         QString result;
         int at = 0;
         for (int i = 0; i < wide.size(); ++i) {
             result += text.midRef(at, wide.at(i).start - at);
-            result += shownWords.at(i);
+            const QString word = text.mid(wide.at(i).start, wide.at(i).length);
+            result += wideWidths.at(i) > cap ? metrics.elidedText(word, Qt::ElideMiddle, cap) : word;
             at = wide.at(i).start + wide.at(i).length;
         }
         result += text.midRef(at);
         return breakWideWords(result, font, width);
     };
-    const int least = metrics.horizontalAdvance(QStringLiteral("..."));
-    for (int i : widestFirst) {
-        const QString word = text.mid(wide.at(i).start, wide.at(i).length);
-        int low = least;
-        int high = wideWidths.at(i) - 1;
-        shownWords[i] = metrics.elidedText(word, Qt::ElideMiddle, low);
-        if (!fits(assembled()))
-            continue; // even at its least it is too much: the next one too
-        while (low < high) {
-            const int middle = low + (high - low + 1) / 2;
-            shownWords[i] = metrics.elidedText(word, Qt::ElideMiddle, middle);
-            if (fits(assembled()))
-                low = middle;
-            else
-                high = middle - 1;
+    // The fit only gets easier as the width gets less: the first width that
+    // fits is found by halving (`shown` is always the text at `high`).
+    int low = 0;
+    int high = caps.size() - 1;
+    QString shown = shortenedTo(caps.at(high));
+    if (!fits(shown))
+        return shown;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        QString tried = shortenedTo(caps.at(middle));
+        if (fits(tried)) {
+            high = middle;
+            shown = std::move(tried);
+        } else {
+            low = middle + 1;
         }
-        shownWords[i] = metrics.elidedText(word, Qt::ElideMiddle, low);
-        break;
     }
-    return assembled();
+    return shown;
 }

@@ -16,7 +16,9 @@ class QSize;
 // end: after a path separator where one is on that line, else between two
 // characters as the user sees them (never inside a surrogate pair or a
 // combined character), measured by the font's own widths. Only where that
-// text is still taller than the room is the widest such word shortened in
-// its middle ("…"), keeping its start and its end, just enough for the
-// whole text to fit; then the next widest, should that not be enough.
+// text is still taller than the room are the words wider than a line
+// shortened in their middle ("…") to one width for all, keeping each one's
+// start and end: the largest width tried (whole lines, parts of one, some
+// sixteen letters at the least) at which the whole text fits; a text that
+// is too tall even so is shown at that least, cut at the bottom.
 QString fitTextWithin(const QString& text, const QFont& font, int alignment, const QSize& room);

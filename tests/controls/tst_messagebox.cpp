@@ -180,18 +180,27 @@ private slots:
     void longWordsStayInside_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("kept"); // "as given", "whole" (breaks added) or "shortened"
+        // "as given", "whole" (breaks added), "whole, broken at separators"
+        // (breaks added after separators only), "shortened" or "each kept"
+        // (every word of `words` still there by its ends, in order)
+        QTest::addColumn<QString>("kept");
         QTest::addColumn<QString>("head"); // for "shortened": what it still starts with
         QTest::addColumn<QString>("tail"); // and ends with
+        QTest::addColumn<QStringList>("words");
 
         // Shown exactly as given, or whole with breaks added.
         const auto shownAs = [](const char* name, const QString& kept, const QString& text) {
-            QTest::newRow(name) << text << kept << QString() << QString();
+            QTest::newRow(name) << text << kept << QString() << QString() << QStringList();
         };
         // Shortened, still starting with `head` and ending with `tail`.
         const auto shortened = [](const char* name, const QString& text, const QString& head,
                                   const QString& tail) {
-            QTest::newRow(name) << text << QStringLiteral("shortened") << head << tail;
+            QTest::newRow(name) << text << QStringLiteral("shortened") << head << tail << QStringList();
+        };
+        // Too tall with every long word at its whole width: each of them
+        // shortened, none gone.
+        const auto eachKept = [](const char* name, const QString& text, const QStringList& words) {
+            QTest::newRow(name) << text << QStringLiteral("each kept") << QString() << QString() << words;
         };
         const QString tmpdir =
             QStringLiteral("/tmp/tesmond_sandbox_of_a_build_folder_with_a_long_name_0123456789_"
@@ -221,6 +230,26 @@ private slots:
         shortened("3000 characters outside the BMP, one further on",
                   kLead + QStringLiteral("/tmp/a") + smile.repeated(1500) + QStringLiteral("/tree") + kCount,
                   kLead + QStringLiteral("/tmp/a") + smile, smile + QStringLiteral("/tree") + kCount);
+        shownAs("Windows path", "whole, broken at separators",
+                kLead + QStringLiteral("C:\\Users\\") + deepPath(QStringLiteral("folder"), 14).mid(1).replace(
+                                                            QLatin1Char('/'), QLatin1Char('\\')) +
+                    kCount);
+        QStringList names;
+        for (const char* start : {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel"})
+            names << QString::fromLatin1(start) + QString("_measurement_series").repeated(4) + QStringLiteral("_end") +
+                         QString::fromLatin1(start).toUpper();
+        eachKept("three long names after a path",
+                 QStringLiteral("The disk did not answer: this folder was left there: ") + tmpdir +
+                     QStringLiteral("/target/") + names.at(0) + QStringLiteral("\nNot downloaded: ") +
+                     names.mid(0, 3).join(QStringLiteral(", ")),
+                 QStringList{tmpdir + QStringLiteral("/target/") + names.at(0)} + names.mid(0, 3));
+        QStringList lines;
+        QStringList paths;
+        for (const QString& name : names.mid(0, 4)) {
+            lines << QStringLiteral("Not downloaded: ") + tmpdir + QLatin1Char('/') + name;
+            paths << tmpdir + QLatin1Char('/') + name;
+        }
+        eachKept("four lines, each naming a path", lines.join(QLatin1Char('\n')), paths);
         const QString top = tmpdir + QStringLiteral("/target/tree");
         shownAs("folders left on a disk that did not answer", "whole",
                 Ftp::foldersLeftText({top, top + QStringLiteral("/e00"), top + QStringLiteral("/e00/s")}));
@@ -231,6 +260,7 @@ private slots:
         QFETCH(QString, kept);
         QFETCH(QString, head);
         QFETCH(QString, tail);
+        QFETCH(QStringList, words);
         CustomInformationBox box("Prompt", text);
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
@@ -272,6 +302,22 @@ private slots:
             QCOMPARE(shown, text);
         } else if (kept == "whole") {
             QCOMPARE(plain, text);
+        } else if (kept == "whole, broken at separators") {
+            QCOMPARE(plain, text);
+            // The lines end between folders, not inside a folder's name.
+            for (int i = shown.indexOf(kBreak); i >= 0; i = shown.indexOf(kBreak, i + 1))
+                QVERIFY2(i > 0 && (shown.at(i - 1) == QLatin1Char('\\') || shown.at(i - 1) == QLatin1Char('/')),
+                         qPrintable(shown.mid(std::max(0, i - 12), 24)));
+        } else if (kept == "each kept") {
+            // Every word still there by its start and its end, in its place.
+            int at = 0;
+            for (const QString& word : qAsConst(words)) {
+                const int start = plain.indexOf(word.left(5), at);
+                QVERIFY2(start >= 0, qPrintable(QStringLiteral("%1 gone: %2").arg(word.left(5), plain)));
+                const int end = plain.indexOf(word.right(5), start);
+                QVERIFY2(end >= 0, qPrintable(QStringLiteral("%1 gone: %2").arg(word.right(5), plain)));
+                at = end + 5;
+            }
         } else {
             QVERIFY2(plain.size() < text.size(), qPrintable(plain));
             QVERIFY2(plain.startsWith(head), qPrintable(plain.left(head.size())));
