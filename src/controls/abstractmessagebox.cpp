@@ -3,9 +3,12 @@
 #include "controls/dialogcloser.h"
 #include "controls/dpiscale.h"
 #include "controls/popupplacement.h"
+#include "controls/wrappedtext.h"
 #include "ui_messagebox.h"
 
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -19,7 +22,7 @@ QList<AbstractMessageBox::Shown> g_shown;
 } // namespace
 
 AbstractMessageBox::AbstractMessageBox(const QString& title, const QString& text, QWidget* parent)
-    : QDialog(parent), m_ui(new Ui::MessageBox)
+    : QDialog(parent), m_ui(new Ui::MessageBox), m_text(text)
 {
     m_ui->setupUi(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -27,6 +30,9 @@ AbstractMessageBox::AbstractMessageBox(const QString& title, const QString& text
     setWindowIcon(QIcon(QStringLiteral(":/logo/logo_ketrel.ico")));
     m_ui->titleLbl->setText(title);
     m_ui->msgLbl->setText(text);
+    // Broken for the width the box will have before the box is fixed at
+    // what its layout needs, which a word too wide would have widened.
+    fitText(scaleSize(size(), ScaleBoth).width(), false);
     adjustWidgetSize(this, ScaleBoth);
     adjustWidgetSize(m_ui->confirmButton, ScaleBoth);
     adjustWidgetSize(m_ui->cancelButton, ScaleBoth);
@@ -47,6 +53,34 @@ void AbstractMessageBox::showEvent(QShowEvent* event)
     PopupPlacement::centreOnOwner(this);
 }
 
+void AbstractMessageBox::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    // The layout has placed the label for the new size by now.
+    fitText(width(), true);
+}
+
+void AbstractMessageBox::fitText(int boxWidth, bool withinHeight)
+{
+    // The box keeps its size whatever the text: a word wider than the
+    // label (a long path) is broken to wrap inside it, and only a text still
+    // taller than the label can be made is shortened.
+    QLabel* label = m_ui->msgLbl;
+    const QMargins margins = layout()->contentsMargins();
+    const int frame = label->width() - label->contentsRect().width();
+    const int width = boxWidth - margins.left() - margins.right() - frame;
+    const QString wrapped =
+        fitTextWithin(m_text, label->font(), label->alignment(), QSize(width, QWIDGETSIZE_MAX));
+    label->setText(wrapped);
+    if (!withinHeight ||
+        (wrapped == m_text && label->heightForWidth(width) <= label->contentsRect().height()))
+        return;
+    // The label's height is what the layout leaves it for that text.
+    layout()->activate();
+    label->setText(fitTextWithin(m_text, label->font(), label->alignment(),
+                                 QSize(width, label->contentsRect().height())));
+}
+
 QString AbstractMessageBox::title() const
 {
     return m_ui->titleLbl->text();
@@ -54,7 +88,7 @@ QString AbstractMessageBox::title() const
 
 QString AbstractMessageBox::text() const
 {
-    return m_ui->msgLbl->text();
+    return m_text;
 }
 
 QPushButton* AbstractMessageBox::confirmButton() const

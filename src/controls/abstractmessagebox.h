@@ -56,10 +56,18 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
     // Runs the box modally and returns 1 for Ok, 0 for anything else.
     static int run(AbstractMessageBox* box, bool question);
 
 private:
+    // Shows the text so that it stays within the label of a box
+    // `boxWidth` wide, and within its height where `withinHeight` (once the
+    // layout has placed the label).
+    void fitText(int boxWidth, bool withinHeight);
+
     Ui::MessageBox* m_ui;
+    // As given: the label may show it with breaks added, or shortened.
+    QString m_text;
 };

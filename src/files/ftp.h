@@ -139,6 +139,9 @@ public:
     static QString pathFromPwdReply(const QString& text);
     // Whether a listed name may stand for an entry of a folder.
     static bool isAcceptableName(const QString& name);
+    // The folders a download made that are still on the disk, in one
+    // sentence for the user: the folder they are in and how many.
+    static QString foldersLeftText(const QStringList& left, bool userStopped = false);
 
     // "host:port" of the instrument's server, where every transfer goes.
     QString hostPort() const;
@@ -266,9 +269,6 @@ private:
     // The clean-up is given up on (its disk hung, or the user stopped
     // waiting): the end is told, naming the folders left.
     void giveUpCleanUp(quint64 serial, bool userStopped = false);
-    // The folders a download made that are still on the disk, in one
-    // sentence for the user: the folder they are in and how many.
-    static QString foldersLeftText(const QStringList& left, bool userStopped = false);
     void onFileDownloaded();
     void onFileProgress(qint64 received, qint64 total);
     void onDownloadFailed(const QString& err);
