@@ -849,10 +849,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 20000);
         // Where the temporary is: in the file's own folder when it was
         // there, else in the target.
-        const QStringList inTarget = QDir(local()).entryList(QDir::Files | QDir::Hidden);
-        const QStringList inFolder = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-        QCOMPARE(inTarget.size() + inFolder.size() - (when == "before" ? 1 : 0), 1);
-        QCOMPARE(inFolder.isEmpty(), when != "before");
+        const QStringList inTarget = QDir(local()).entryList({"*.part"}, QDir::Files | QDir::Hidden);
+        const QStringList inFolder = QDir(folder).entryList({"*.part"}, QDir::Files | QDir::Hidden);
+        QCOMPARE(inTarget.size() + inFolder.size(), 1);
+        QCOMPARE(inFolder.size(), when == "before" ? 1 : 0);
         if (when == "meanwhile") {
             theirs();
             if (QTest::currentTestFailed())
