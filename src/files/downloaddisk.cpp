@@ -544,6 +544,13 @@ QString DownloadWorker::findFolders(const QStringList& folders, QString* failedA
         if (fd < 0) {
             if (errno != ENOENT)
                 return qt_error_string(errno);
+            // A link to nothing under the name is no folder to be made:
+            // told now, as a folder that cannot be made always was, not
+            // after the file's whole transfer.
+            struct stat named;
+            pulse();
+            if (::fstatat(at->fd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0)
+                return qt_error_string(EEXIST);
             // Not there: neither is any below it. They wait for the file's
             // end.
             m_pending = folders.mid(i);
@@ -1073,6 +1080,13 @@ bool FtpDownloadHelper::DiskFile::openInFolder(QString* error)
         targetName = name;
         target = path;
         return true;
+    }
+    // The temporary not made in the folder that holds the ones to be made:
+    // that folder refuses them too, and is told as a folder that cannot
+    // be made.
+    if (!pending.isEmpty() && !error->isEmpty()) {
+        qDebug() << "Download Error, can not mkdir" << pending.first() << *error;
+        *error = QStringLiteral("Can not create directory:") + QFileInfo(pending.first()).fileName();
     }
     folder.reset();
     pending.clear();

@@ -35,6 +35,18 @@
 
 namespace {
 
+// A disk the test mounted, unmounted with it.
+struct TestMount
+{
+    QByteArray path;
+    bool mounted = false;
+    ~TestMount()
+    {
+        if (mounted)
+            ::umount(path.constData());
+    }
+};
+
 // Every message the program writes while a test runs, for the checks that
 // the password never shows.
 QStringList g_messages;
@@ -248,6 +260,37 @@ private slots:
         QCOMPARE(outcome(ftp, Ftp::OpDownload), QStringLiteral("error:Can not create directory:data"));
         QCOMPARE(tree(local()), QStringList{"data"});
         QCOMPARE(m_server->logCount("RETR "), 0);
+
+        // A link to nothing where the folder should go: told before any
+        // file is fetched, not after the first file's whole transfer.
+        QVERIFY(QFile::remove(local() + "/data"));
+        QCOMPARE(::symlink("nowhere", QFile::encodeName(local() + "/data").constData()), 0);
+        QVERIFY(ftp.download("/FileSave/data", local()));
+        QCOMPARE(outcome(ftp, Ftp::OpDownload), QStringLiteral("error:Can not create directory:data"));
+        QCOMPARE(m_server->logCount("RETR "), 0);
+        QVERIFY(QFile::remove(local() + "/data"));
+        writeFile(local() + "/data", "in the way");
+
+        // A folder that refuses new folders: the one that could not be made
+        // is named, as the system's word alone would not say which.
+        {
+            QTemporaryDir disk;
+            const QByteArray at = QFile::encodeName(disk.path());
+            TestMount mount{at};
+            // Read-only for root too where the test may mount a disk; else
+            // a folder without the right to write.
+            if (geteuid() == 0)
+                mount.mounted = ::mount("tmpfs", at.constData(), "tmpfs", MS_RDONLY, "size=8k") == 0;
+            else
+                QCOMPARE(::chmod(at.constData(), 0500), 0);
+            // (Root with no disk of its own may write every folder.)
+            if (geteuid() != 0 || mount.mounted) {
+                QVERIFY(ftp.download("/FileSave/data", disk.path()));
+                QCOMPARE(outcome(ftp, Ftp::OpDownload), QStringLiteral("error:Can not create directory:data"));
+                QCOMPARE(tree(disk.path()), QStringList());
+            }
+            ::chmod(at.constData(), 0700);
+        }
 
         // A folder where the file should go: the system says why.
         QVERIFY(QDir().mkpath(local() + "/a.csv"));
@@ -960,16 +1003,7 @@ private slots:
         // More than the file device buffers, so that one write meets the end.
         writeFile(root() + "/FileSave/d.bin", QByteArray(room ? 64 * 1024 + 990 : 990, 'c'));
         QTemporaryDir disk;
-        struct Mount
-        {
-            QByteArray path;
-            bool mounted = false;
-            ~Mount()
-            {
-                if (mounted)
-                    ::umount(path.constData());
-            }
-        } mount{QFile::encodeName(disk.path())};
+        TestMount mount{QFile::encodeName(disk.path())};
         // A small disk of our own where the test may mount one.
         if (geteuid() == 0 && ::mount("tmpfs", mount.path.constData(), "tmpfs", 0, "size=8k") == 0)
             mount.mounted = true;
