@@ -427,6 +427,7 @@ void DownloadWorker::run()
 #ifdef Q_OS_UNIX
     m_folder.reset();
     m_holders.clear();
+    m_pendingBase.reset();
 #endif
 }
 
@@ -449,7 +450,138 @@ std::shared_ptr<FolderHandle> DownloadWorker::folder(const QString& path, QStrin
 }
 #endif
 
-QString DownloadWorker::makeFolder(const QString& path)
+#ifdef Q_OS_UNIX
+std::shared_ptr<FolderHandle> DownloadWorker::heldHandle(const QString& path)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_madeMutex);
+        for (const Made& earlier : m_made) {
+            if (earlier.path == path)
+                return earlier.self;
+        }
+    }
+    for (const auto& kept : m_holders) {
+        if (kept->path == path)
+            return kept;
+    }
+    if (m_folder && QDir::cleanPath(m_folder->path) == path)
+        return m_folder;
+    return nullptr;
+}
+
+void DownloadWorker::keepHoldersAbove(const QString& path)
+{
+    m_holders.erase(std::remove_if(m_holders.begin(), m_holders.end(),
+                                   [&path](const std::shared_ptr<FolderHandle>& kept) {
+                                       return kept->path != path &&
+                                              !path.startsWith(kept->path + QLatin1Char('/'));
+                                   }),
+                    m_holders.end());
+}
+
+bool DownloadWorker::takePending(const QString& folder, std::shared_ptr<FolderHandle>* base,
+                                 QStringList* pending)
+{
+    const bool its = !m_pending.isEmpty() && m_pendingBase &&
+                     QDir::cleanPath(m_pending.last()) == QDir::cleanPath(folder);
+    if (its) {
+        *base = std::move(m_pendingBase);
+        *pending = m_pending;
+    }
+    m_pending.clear();
+    m_pendingBase.reset();
+    return its;
+}
+
+void DownloadWorker::keepFolder(std::shared_ptr<FolderHandle> handle)
+{
+    m_folder = std::move(handle);
+}
+#endif
+
+QString DownloadWorker::findFolders(const QStringList& folders, QString* failedAt)
+{
+#ifdef Q_OS_UNIX
+    m_pending.clear();
+    m_pendingBase.reset();
+    if (folders.isEmpty())
+        return QString();
+    *failedAt = folders.first();
+    if (stopping)
+        return qt_error_string(ECANCELED);
+    // Each folder is looked up by its name in the one above (one round
+    // trip on a share), from a handle the worker holds when it can.
+    const QString first = QDir::cleanPath(folders.first());
+    const int slash = first.lastIndexOf(QLatin1Char('/'));
+    std::shared_ptr<FolderHandle> at = heldHandle(slash > 0 ? first.left(slash) : QStringLiteral("/"));
+    if (at && std::find(m_holders.begin(), m_holders.end(), at) == m_holders.end()) {
+        // (The last file's folder: the first folder made in it holds on.)
+        keepHoldersAbove(at->path);
+        m_holders.push_back(at);
+    }
+    if (!at) {
+        pulse();
+        const int fd = openFolderByPath(slash > 0 ? first.left(slash) : QStringLiteral("/"));
+        if (fd < 0)
+            return qt_error_string(errno);
+        at = std::make_shared<FolderHandle>();
+        at->path = slash > 0 ? first.left(slash) : QStringLiteral("/");
+        at->fd = fd;
+        keepHoldersAbove(at->path);
+        m_holders.push_back(at);
+    }
+    for (int i = 0; i < folders.size(); ++i) {
+        const QString path = QDir::cleanPath(folders.at(i));
+        *failedAt = path;
+        const QByteArray name = QFile::encodeName(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+#ifdef O_PATH
+        const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+        pulse();
+        const int fd = ::openat(at->fd, name.constData(), flags);
+        if (fd < 0) {
+            if (errno != ENOENT)
+                return qt_error_string(errno);
+            // A link to nothing under the name is no folder to be made:
+            // told now, as a folder that cannot be made always was, not
+            // after the file's whole transfer.
+            struct stat named;
+            pulse();
+            if (::fstatat(at->fd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0)
+                return qt_error_string(EEXIST);
+            // Not there: neither is any below it. They wait for the file's
+            // end.
+            m_pending = folders.mid(i);
+            m_pendingBase = at;
+            failedAt->clear();
+            return QString();
+        }
+        // There already (a folder, or a link to one): used as it is, and
+        // never the clean-up's.
+        auto found = std::make_shared<FolderHandle>();
+        found->path = path;
+        found->fd = fd;
+        keepHoldersAbove(path);
+        m_holders.push_back(found);
+        at = std::move(found);
+    }
+    failedAt->clear();
+    return QString();
+#else
+    for (const QString& folder : folders) {
+        const QString error = makeFolder(folder);
+        if (!error.isEmpty()) {
+            *failedAt = folder;
+            return error;
+        }
+    }
+    return QString();
+#endif
+}
+
+QString DownloadWorker::makeFolder(const QString& path, std::shared_ptr<FolderHandle>* handle, bool* existed)
 {
     if (stopping)
         return qt_error_string(ECANCELED);
@@ -469,6 +601,10 @@ QString DownloadWorker::makeFolder(const QString& path)
     auto self = std::make_shared<FolderHandle>();
     self->path = QDir::cleanPath(path);
     self->fd = fd;
+    if (handle)
+        *handle = self;
+    if (existed)
+        *existed = !made;
     if (!made)
         return QString();
     quint64 dev = 0;
@@ -478,12 +614,7 @@ QString DownloadWorker::makeFolder(const QString& path)
     const int slash = self->path.lastIndexOf(QLatin1Char('/'));
     const QString parent = slash > 0 ? self->path.left(slash) : QStringLiteral("/");
     // Only the handles on this folder's way down are kept.
-    m_holders.erase(std::remove_if(m_holders.begin(), m_holders.end(),
-                                   [&parent](const std::shared_ptr<FolderHandle>& kept) {
-                                       return kept->path != parent &&
-                                              !parent.startsWith(kept->path + QLatin1Char('/'));
-                                   }),
-                    m_holders.end());
+    keepHoldersAbove(parent);
     std::shared_ptr<FolderHandle> holder;
     {
         std::lock_guard<std::mutex> lock(m_madeMutex);
@@ -512,6 +643,8 @@ QString DownloadWorker::makeFolder(const QString& path)
     m_made.push_back(Made{self->path, dev, ino, QFile::encodeName(self->path.mid(slash + 1)), self, holder});
     return QString();
 #else
+    if (existed)
+        *existed = QFileInfo(path).isDir();
     if (QFileInfo(path).isDir())
         return QString();
     if (!QDir().mkdir(path))
@@ -886,26 +1019,34 @@ bool FtpDownloadHelper::DiskFile::openInFolder(QString* error)
                                : slash == 0 ? QStringLiteral("/")
                                             : QStringLiteral(".");
     const QByteArray name = QFile::encodeName(path.mid(slash + 1));
-    folder = worker->folder(folderPath, error);
-    if (!folder)
-        return true;
     struct stat old;
-    worker->pulse();
-    const bool exists = ::fstatat(folder->fd, name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!exists && errno != ENOENT) {
-        *error = qt_error_string(errno);
-        folder.reset();
-        return true;
-    }
-    if (exists && S_ISLNK(old.st_mode)) {
-        folder.reset();
-        return false;
-    }
-    worker->pulse();
-    if (exists && (S_ISDIR(old.st_mode) || ::faccessat(folder->fd, name.constData(), W_OK, 0) != 0)) {
-        *error = qt_error_string(S_ISDIR(old.st_mode) ? EISDIR : EACCES);
-        folder.reset();
-        return true;
+    bool exists = false;
+    std::shared_ptr<FolderHandle> base;
+    if (worker->takePending(folderPath, &base, &pending)) {
+        // Its folder is not there: nor is its name. The temporary goes into
+        // the deepest folder of the path that is there.
+        folder = std::move(base);
+    } else {
+        folder = worker->folder(folderPath, error);
+        if (!folder)
+            return true;
+        worker->pulse();
+        exists = ::fstatat(folder->fd, name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!exists && errno != ENOENT) {
+            *error = qt_error_string(errno);
+            folder.reset();
+            return true;
+        }
+        if (exists && S_ISLNK(old.st_mode)) {
+            folder.reset();
+            return false;
+        }
+        worker->pulse();
+        if (exists && (S_ISDIR(old.st_mode) || ::faccessat(folder->fd, name.constData(), W_OK, 0) != 0)) {
+            *error = qt_error_string(S_ISDIR(old.st_mode) ? EISDIR : EACCES);
+            folder.reset();
+            return true;
+        }
     }
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QByteArray temporary = QStringLiteral(".%1.part")
@@ -922,9 +1063,10 @@ bool FtpDownloadHelper::DiskFile::openInFolder(QString* error)
             break;
         }
         // A disk without modes refuses, as in openTemporary.
-        worker->pulse();
-        if (exists && S_ISREG(old.st_mode))
+        if (exists && S_ISREG(old.st_mode)) {
+            worker->pulse();
             (void)::fchmod(fd, old.st_mode & 0777);
+        }
         file = new QFile;
         if (!file->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
             *error = file->errorString();
@@ -939,8 +1081,66 @@ bool FtpDownloadHelper::DiskFile::openInFolder(QString* error)
         target = path;
         return true;
     }
+    // The temporary not made in the folder that holds the ones to be made:
+    // that folder refuses them too, and is told as a folder that cannot
+    // be made.
+    if (!pending.isEmpty() && !error->isEmpty()) {
+        qDebug() << "Download Error, can not mkdir" << pending.first() << *error;
+        *error = QStringLiteral("Can not create directory:") + QFileInfo(pending.first()).fileName();
+    }
     folder.reset();
+    pending.clear();
     return true;
+}
+
+QString FtpDownloadHelper::DiskFile::makePending(std::shared_ptr<FolderHandle>* into, bool* wasThere)
+{
+    for (const QString& made : qAsConst(pending)) {
+        // A Cancel meanwhile: no more folders; those made go with the
+        // clean-up.
+        if (dropping)
+            return QString();
+        const QString failure = worker->makeFolder(made, into, wasThere);
+        // (A Cancel that came meanwhile is what the user is told.)
+        if (!failure.isEmpty() && dropping)
+            return QString();
+        if (!failure.isEmpty()) {
+            qDebug() << "Download Error, can not mkdir" << made << failure;
+            return QStringLiteral("Can not create directory:") + QFileInfo(made).fileName();
+        }
+    }
+    return QString();
+}
+
+QString FtpDownloadHelper::DiskFile::takeNameInFoundFolder(const FolderHandle& into, bool* renamed)
+{
+    struct stat old;
+    worker->pulse();
+    if (::fstatat(into.fd, targetName.constData(), &old, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? QString() : qt_error_string(errno);
+    if (S_ISDIR(old.st_mode))
+        return qt_error_string(EISDIR);
+    if (S_ISLNK(old.st_mode)) {
+        QString error;
+        const QString chainEnd = downloadTarget(into.path + QLatin1Char('/') + QFile::decodeName(targetName),
+                                                &error, [this] { worker->pulse(); });
+        if (chainEnd.isEmpty())
+            return error;
+        worker->pulse();
+        if (QFileInfo(chainEnd).isDir())
+            return qt_error_string(EISDIR);
+        worker->pulse();
+        *renamed = true;
+        return takeName(folder->path + QLatin1Char('/') + QFile::decodeName(temporaryName), chainEnd);
+    }
+    worker->pulse();
+    if (::faccessat(into.fd, targetName.constData(), W_OK, 0) != 0)
+        return qt_error_string(EACCES);
+    // As a file replaced at its start: it keeps the mode of the one it
+    // replaces (a disk without modes refuses, and nothing is said).
+    worker->pulse();
+    (void)::fchmodat(folder->fd, temporaryName.constData(), old.st_mode & 0777, 0);
+    return QString();
 }
 #endif
 
@@ -1070,6 +1270,13 @@ void FtpDownloadHelper::DiskFile::finish()
         if (here >= 0)
             ::close(here);
     }
+    // The folders of its path not there yet are made now, each as a
+    // folder of the walk is (the clean-up's until the file has its name:
+    // a Cancel meanwhile takes them away).
+    std::shared_ptr<FolderHandle> into = folder;
+    bool intoWasThere = false;
+    if (folder && error.isEmpty() && !pending.isEmpty())
+        error = makePending(&into, &intoWasThere);
 #endif
 
     // A cancel counts until the name is being taken; from then on the
@@ -1080,20 +1287,28 @@ void FtpDownloadHelper::DiskFile::finish()
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (error.isEmpty())
-            error = cancel;
+            error = reason();
         naming = error.isEmpty();
     }
 #ifdef Q_OS_UNIX
     if (folder) {
-        // Both names in the folder the file was made in.
+        // From the folder the file was made in to its own (the same, or
+        // one just made, which holds no name: the rename replaces nothing
+        // there; one another program made meanwhile is taken as it is).
+        bool renamed = false;
+        if (error.isEmpty() && into != folder && intoWasThere)
+            error = takeNameInFoundFolder(*into, &renamed);
         worker->pulse();
-        if (error.isEmpty() &&
-            ::renameat(folder->fd, temporaryName.constData(), folder->fd, targetName.constData()) != 0)
+        if (error.isEmpty() && !renamed &&
+            ::renameat(folder->fd, temporaryName.constData(), into->fd, targetName.constData()) != 0)
             error = qt_error_string(errno);
         worker->pulse();
         if (!error.isEmpty())
             ::unlinkat(folder->fd, temporaryName.constData(), 0);
+        else if (into != folder)
+            worker->keepFolder(into);
         folder.reset();
+        pending.clear();
     } else
 #endif
     {

@@ -112,13 +112,32 @@ public:
     // --- in the worker thread only ---
 
     // Makes the folder, or finds it there (a folder, or a link to one, as
-    // `cp` takes it): empty, or the system's reason.
-    QString makeFolder(const QString& path);
+    // `cp` takes it): empty, or the system's reason. With `handle`, the
+    // folder's handle, and with `existed`, whether it was there already.
+    QString makeFolder(const QString& path, std::shared_ptr<FolderHandle>* handle = nullptr,
+                       bool* existed = nullptr);
+    // The folders of a file's path not looked at yet, `folders` from the
+    // top down: those there already are used as they are; from the first
+    // one missing on, none is made now. They are made at the file's end,
+    // just before it takes its name, and the file is written meanwhile in
+    // the deepest folder of its path that is there: while it transfers,
+    // a Cancel has only its temporary to take away, however deep the path.
+    // Empty, or the system's reason, with the folder it failed at.
+    QString findFolders(const QStringList& folders, QString* failedAt);
+#ifdef Q_OS_UNIX
+    // The file whose folder is `folder` takes the folders still to be made
+    // for it (none: false), with the folder it is written in meanwhile.
+    bool takePending(const QString& folder, std::shared_ptr<FolderHandle>* base, QStringList* pending);
+    // The folder a file just went into, for the next files of that folder.
+    void keepFolder(std::shared_ptr<FolderHandle> handle);
+#endif
     // A file has taken its name in `folder`, or `folder` is an empty
     // remote folder copied whole: that folder and every one above it hold
     // what the download delivered and are no more the clean-up's. So a
-    // Cancel has only the current path's folders to take away, however far
-    // the download has come and however many empty folders the tree holds.
+    // Cancel has only the current file's temporary (and the folders of its
+    // path, when it comes as they are made at its end) to take away,
+    // however far the download has come and however many empty folders
+    // the tree holds.
     void filled(const QString& folder);
     // The download is over: when it failed, the folders it made that hold
     // no finished file go, deepest first, while they are still the user's.
@@ -197,6 +216,14 @@ private:
     // them takes it as its holder without a look through its path. The
     // worker's alone.
     std::vector<std::shared_ptr<FolderHandle>> m_holders;
+    // The folders of the next file's path still to be made, and the folder
+    // above the first of them. The worker's alone.
+    QStringList m_pending;
+    std::shared_ptr<FolderHandle> m_pendingBase;
+    // A handle on `path` the worker holds already (null: none).
+    std::shared_ptr<FolderHandle> heldHandle(const QString& path);
+    // Only the handles on the way down to `path` are kept.
+    void keepHoldersAbove(const QString& path);
 #endif
 };
 
@@ -240,6 +267,10 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
     std::shared_ptr<FolderHandle> folder;
     QByteArray temporaryName;
     QByteArray targetName;
+    // The folders of its path not there yet: the temporary is in `folder`,
+    // the deepest one that is, and they are made at the end, just before
+    // the file takes its name in the last of them.
+    QStringList pending;
 #endif
     bool prepared = false;
     std::shared_ptr<DownloadWorker> worker;
@@ -368,6 +399,20 @@ struct FtpDownloadHelper::DiskFile : std::enable_shared_from_this<DiskFile>
     // and takes its name, unless the transfer failed, a write failed, the
     // sync failed or a cancel came before the name was taken.
     void finish();
+
+#ifdef Q_OS_UNIX
+    // The pending folders made, the last one's handle in `into`;
+    // `wasThere`: that one was there already (another program made it
+    // meanwhile). Stops, with nothing said, once the file is dropped.
+    QString makePending(std::shared_ptr<FolderHandle>* into, bool* wasThere);
+    // The temporary takes its name in `into`, a folder that was there
+    // already when the pending folders were made: the name there is taken
+    // as at a file's start (a folder refuses, a file that may not be
+    // written refuses, a file is replaced and its mode kept, a link's chain
+    // is followed, and the file renamed there: `renamed`). The error text,
+    // or empty.
+    QString takeNameInFoundFolder(const FolderHandle& into, bool* renamed);
+#endif
 
     // Renames over an existing file in one step; the error text, or empty.
     static QString takeName(const QString& from, const QString& to);

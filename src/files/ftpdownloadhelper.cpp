@@ -349,10 +349,10 @@ void Ftp::walkDownload()
 {
     if (!m_downloadRunning || m_downloadEnding)
         return;
-    // A folder is made when the first file or folder goes into it, and an
-    // empty one when the walk comes to it: a Cancel has only the current
-    // path's folders to take away. A folder that holds something is passed
-    // over here.
+    // A folder is made when the first file that goes into it is complete,
+    // just before the file takes its name, and an empty one when the walk
+    // comes to it: a Cancel while a file transfers has only its temporary
+    // to take away. A folder that holds something is passed over here.
     while (!m_downloadQueue.isEmpty() && m_downloadQueue.first().isDir) {
         const FtpFileInfo& entry = m_downloadQueue.first();
         const QString folder = localFolderOf(entry.path);
@@ -398,23 +398,34 @@ void Ftp::walkDownload()
         const bool emptyFolder = entry.isDir;
         worker->post([worker, folders, emptyFolder] {
             QString error;
-            int made = 0;
-            for (const QString& folder : folders) {
-                if (!error.isEmpty() || worker->stopping)
-                    break;
-                error = worker->makeFolder(folder);
+            if (emptyFolder) {
+                int made = 0;
+                for (const QString& folder : folders) {
+                    if (!error.isEmpty() || worker->stopping)
+                        break;
+                    error = worker->makeFolder(folder);
+                    if (!error.isEmpty()) {
+                        qDebug() << "Download Error, can not mkdir" << folder << error;
+                        error = QStringLiteral("Can not create directory:") + QFileInfo(folder).fileName();
+                    } else {
+                        ++made;
+                    }
+                }
+                // An empty folder copied is delivered as a finished file
+                // is: a Cancel leaves it, and its clean-up does not grow
+                // with the tree's empty folders.
+                if (made == folders.size())
+                    worker->filled(folders.last());
+            } else {
+                // A file's folders: those there are used, the others are
+                // made at the file's end.
+                QString failedAt;
+                error = worker->findFolders(folders, &failedAt);
                 if (!error.isEmpty()) {
-                    qDebug() << "Download Error, can not mkdir" << folder << error;
-                    error = QStringLiteral("Can not create directory:") + QFileInfo(folder).fileName();
-                } else {
-                    ++made;
+                    qDebug() << "Download Error, can not mkdir" << failedAt << error;
+                    error = QStringLiteral("Can not create directory:") + QFileInfo(failedAt).fileName();
                 }
             }
-            // An empty folder copied is delivered as a finished file is:
-            // a Cancel leaves it, and its clean-up does not grow with the
-            // tree's empty folders.
-            if (emptyFolder && made == folders.size())
-                worker->filled(folders.last());
             worker->tell(
                 [serial = worker->serial(), error](Ftp* ftp) { ftp->onFoldersClaimed(serial, error); });
         });

@@ -362,6 +362,19 @@ class TestDownloadDisk : public QObject
         return process.state() == QProcess::NotRunning || process.waitForFinished(ms);
     }
 
+    // With the worker's folders held as they are made (HoldSeam on its
+    // mkdir calls), lets the first `made` of them go: returns once the next
+    // one is held.
+    static void letTheMakingGoTill(int made)
+    {
+        for (int held = 1; held <= made + 1; ++held) {
+            QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::callsHeld().size(), held, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 20000);
+            if (held <= made)
+                HoldSeam::letOneGo();
+        }
+    }
+
     // Pastes `remote` into `folder` in a session of its own: it ends done
     // within `withinMs` of the paste.
     void pasteCompletesWithin(const QString& remote, const QString& folder, qint64 withinMs) const
@@ -549,8 +562,10 @@ private slots:
         QTest::addColumn<QString>("heldCall");
         QTest::newRow("the same path") << false << "write";
         QTest::newRow("through a link") << true << "write";
-        // The clean-up's look at a folder (lstat) held past the Cancel's
-        // answer, the cancelled file gone already.
+        // A look at a folder held past the Cancel's answer, the cancelled
+        // file gone already: the Cancel comes as the file's folder is made
+        // at its end (no folder is made while a file transfers), and the
+        // look at the folder just made is held.
         QTest::newRow("a late look at its folder") << false << "stat";
     }
 
@@ -566,23 +581,22 @@ private slots:
             second = local() + "/link";
             QVERIFY(QFile::link(target, second));
         }
-        FtpServer slow(served());
-        QVERIFY2(slow.start(64 * 1024), qPrintable(slow.errorText()));
         const bool lateLook = heldCall == "stat";
-        if (!lateLook)
-            HoldSeam::holdBelow(target, {heldCall}, true);
+        HoldSeam::holdBelow(target, {lateLook ? QString("mkdir") : heldCall}, true);
         Ftp first;
-        QVERIFY(login(first, lateLook ? slow : *m_server));
+        QVERIFY(login(first, *m_server));
         Ends firstEnds(&first);
         QVERIFY(first.download("/FileSave/tree", target));
         if (lateLook) {
-            QTRY_COMPARE_WITH_TIMEOUT(QDir(target + "/tree/d1").entryList(QDir::Files | QDir::Hidden).size(),
-                                      1, 20000);
+            // tree and tree/e (the empty folder, delivered), then tree/d1
+            // at the end of a.csv: held.
+            letTheMakingGoTill(2);
+            first.cancelDownload("Cancelled.");
             HoldSeam::holdBelow(target, {heldCall}, true);
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 10000);
+            first.cancelDownload("Cancelled.");
         }
-        first.cancelDownload("Cancelled.");
         QTRY_COMPARE_WITH_TIMEOUT(firstLines(firstEnds.list), QStringList{"error:Cancelled."},
                                   2 * FtpDownloadHelper::AnswerWithinMs);
         QCOMPARE(HoldSeam::holding(), 1);
@@ -724,8 +738,9 @@ private slots:
                 QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 20000);
                 QTimer::singleShot(syncMs, [] { HoldSeam::release(); });
             } else {
+                // (Its temporary in tree: d1 is made at the file's end.)
                 QTRY_COMPARE_WITH_TIMEOUT(
-                    QDir(mine + "/tree/d1").entryList(QDir::Files | QDir::Hidden).size(), 1, 20000);
+                    QDir(mine + "/tree").entryList(QDir::Files | QDir::Hidden).size(), 1, 20000);
             }
             ftp.cancelDownload("Cancelled.");
             QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{"error:Cancelled."}, 5000);
@@ -735,22 +750,25 @@ private slots:
         }
     }
 
-    // The user moves a folder of the download's own elsewhere while its
-    // Cancel ends the file (the temporary's removal held a moment): the
-    // folders go only where the download made them, each under its name in
-    // the folder above, from the top down. A chain moved elsewhere stays
-    // whole where it now is; above it, what is the download's own and empty
-    // goes.
+    // A file's folders are made at its end, just before it takes its name:
+    // a Cancel then (here while the last folder's making is held) takes
+    // them away, and the user may move a folder of the download's own
+    // elsewhere meanwhile: the folders go only where the download made
+    // them, each under its name in the folder above, from the top down. A
+    // chain moved elsewhere stays whole where it now is; above it, what is
+    // the download's own and empty goes. The user hears of the Cancel, not
+    // of the folder that could not be made in a moved one.
     void aChainMovedDuringTheCancelStaysWhereItIs_data()
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QStringList>("left");
+        QTest::newRow("nothing moved") << QString() << QString() << QStringList();
         QTest::newRow("the top folder moved to the trash")
             << "deep" << "Trash/files/deep"
             << QStringList{"Trash/", "Trash/files/", "Trash/files/deep/", "Trash/files/deep/p/",
-                           "Trash/files/deep/p/q/", "Trash/files/deep/p/q/r/"};
-        QTest::newRow("a middle folder renamed") << "deep/p/q" << "moved" << QStringList{"moved/", "moved/r/"};
+                           "Trash/files/deep/p/q/"};
+        QTest::newRow("a middle folder renamed") << "deep/p/q" << "moved" << QStringList{"moved/"};
     }
 
     void aChainMovedDuringTheCancelStaysWhereItIs()
@@ -759,21 +777,107 @@ private slots:
         QFETCH(QString, to);
         QFETCH(QStringList, left);
         HoldSeam::Clear clear;
-        FtpServer paced(served());
-        QVERIFY2(paced.start(64 * 1024), qPrintable(paced.errorText()));
         Ftp ftp;
-        QVERIFY(login(ftp, paced));
+        QVERIFY(login(ftp, *m_server));
         Ends ends(&ftp);
-        HoldSeam::holdBelow(local(), {"unlink"});
+        HoldSeam::holdBelow(local(), {"mkdir"}, true);
         QVERIFY(ftp.download("/FileSave/deep", local()));
-        QTRY_VERIFY_WITH_TIMEOUT(onItsWay(local()), 20000);
-        ftp.cancelDownload("Cancelled.");
+        // The file is whole, its temporary in the target: nothing of its
+        // path was made while it transferred.
         QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 20000);
-        QVERIFY(QDir().mkpath(QFileInfo(local() + "/" + to).path()));
-        QVERIFY(QDir().rename(local() + "/" + from, local() + "/" + to));
+        QVERIFY2(onItsWay(local()) && tree(local()).size() == 1, qPrintable(tree(local()).join(' ')));
+        // deep, p and q are made, the making of r is held.
+        letTheMakingGoTill(3);
+        QVERIFY(QFileInfo(local() + "/deep/p/q").isDir());
+        ftp.cancelDownload("Cancelled.");
+        if (!from.isEmpty()) {
+            QVERIFY(QDir().mkpath(QFileInfo(local() + "/" + to).path()));
+            QVERIFY(QDir().rename(local() + "/" + from, local() + "/" + to));
+        }
         HoldSeam::release();
         QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{"error:Cancelled."}, 20000);
         QCOMPARE(tree(local()), left);
+    }
+
+    // A file whose folder is there already (the user's earlier copy of the
+    // tree) is written in that folder as ever: its name there is looked at
+    // first, and a Cancel leaves the copy as it was. One whose folders
+    // another program makes while the file transfers (its temporary in the
+    // deepest folder of its path there was) takes its name there by the
+    // same rules: a file under the name is replaced, its mode kept; a
+    // folder refuses.
+    void aFileGoesIntoTheFolderThatIsThere_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<QString>("act");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("the user's earlier copy, replaced") << "before" << "complete" << QString();
+        QTest::newRow("the user's earlier copy, Cancel") << "before" << "cancel" << "error:Cancelled.";
+        QTest::newRow("made meanwhile, a file under the name") << "meanwhile" << "complete" << QString();
+        QTest::newRow("made meanwhile, a folder under the name")
+            << "meanwhile" << "folder" << "error:" + qt_error_string(EISDIR);
+    }
+
+    void aFileGoesIntoTheFolderThatIsThere()
+    {
+        QFETCH(QString, when);
+        QFETCH(QString, act);
+        QFETCH(QString, end);
+        HoldSeam::Clear clear;
+        const QString folder = local() + "/deep/p/q/r";
+        const auto theirs = [&] {
+            if (act == "folder") {
+                QVERIFY(QDir().mkpath(folder + "/big.bin"));
+                return;
+            }
+            writeFile(folder + "/big.bin", "theirs");
+            QVERIFY(QFile::setPermissions(folder + "/big.bin", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                   QFileDevice::ReadGroup));
+        };
+        if (when == "before") {
+            theirs();
+            if (QTest::currentTestFailed())
+                return;
+        }
+        const QStringList before = tree(local());
+        // The file's first write held until the folders are looked at.
+        HoldSeam::holdBelow(local(), {"write"}, true);
+        Ftp ftp;
+        QVERIFY(login(ftp, *m_server));
+        Ends ends(&ftp);
+        QVERIFY(ftp.download("/FileSave/deep", local()));
+        QTRY_COMPARE_WITH_TIMEOUT(HoldSeam::holding(), 1, 20000);
+        // Where the temporary is: in the file's own folder when it was
+        // there, else in the target.
+        const QStringList inTarget = QDir(local()).entryList({"*.part"}, QDir::Files | QDir::Hidden);
+        const QStringList inFolder = QDir(folder).entryList({"*.part"}, QDir::Files | QDir::Hidden);
+        QCOMPARE(inTarget.size() + inFolder.size(), 1);
+        QCOMPARE(inFolder.size(), when == "before" ? 1 : 0);
+        if (when == "meanwhile") {
+            theirs();
+            if (QTest::currentTestFailed())
+                return;
+        }
+        if (act == "cancel")
+            ftp.cancelDownload("Cancelled.");
+        HoldSeam::release();
+        QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{end}, 20000);
+        FtpDownloadHelper::waitForDisks();
+        if (act == "cancel") {
+            QCOMPARE(tree(local()), before);
+            QFile file(folder + "/big.bin");
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("theirs"));
+            return;
+        }
+        QCOMPARE(tree(local()), QStringList({"deep/", "deep/p/", "deep/p/q/", "deep/p/q/r/",
+                                             act == "folder" ? "deep/p/q/r/big.bin/" : "deep/p/q/r/big.bin"}));
+        if (act == "folder")
+            return;
+        QCOMPARE(QFileInfo(folder + "/big.bin").size(), qint64(1024 * 1024));
+        struct stat st;
+        QVERIFY(::stat(QFile::encodeName(folder + "/big.bin").constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0640));
     }
 
     // As a user meets it in one window: a tree pasted into a folder on a
@@ -784,9 +888,9 @@ private slots:
     // Disks that answer every call, only late (a share at 20-100 ms a
     // call, sshfs, a stick whose last flush takes 5 s): a tree cancelled,
     // closed with the window, or ended by a quit signal half-way leaves
-    // nothing once the Cancel is answered or the end is over. Its folders
-    // are made as the files go into them, so that a Cancel has only the
-    // current path's to take away.
+    // nothing once the Cancel is answered or the end is over. A file's
+    // folders are made at its end, so that a Cancel while it transfers has
+    // only its temporary to take away.
     void aSlowDiskIsLeftClean_data()
     {
         QTest::addColumn<QStringList>("disk");
@@ -855,8 +959,8 @@ private slots:
         QVERIFY(login(*ftp, *m_server));
         Ends ends(ftp.get());
         QVERIFY(ftp->download(remote, target));
-        // Stopped while a file is on its way: every folder of its path is
-        // made then, and the clean-up has them all to take away.
+        // Stopped while a file is on its way: its temporary waits in the
+        // deepest folder of its path there is.
         QTRY_VERIFY_WITH_TIMEOUT(filesDone(seen) >= filesBefore && onItsWay(seen), 120000);
         if (act == "close") {
             ftp.reset();
@@ -876,9 +980,10 @@ private slots:
     // A tree of many empty folders (eNNN/s/e) before one big file's path
     // (z/y/x/big.bin), on a disk that turns slow (every call late) just
     // before the Cancel or the window's close: each empty folder copied is
-    // delivered, as a finished file is, and stays; only the big file's path
-    // goes, so the Cancel (or the end's wait) is over within seconds
-    // whatever the number of empty folders.
+    // delivered, as a finished file is, and stays; only the big file's
+    // temporary goes (its folders are not made before its end), so the
+    // Cancel (or the end's wait) is over within seconds whatever the number
+    // of empty folders and the depth of its path.
     void emptyFoldersCopiedAreDelivered_data()
     {
         QTest::addColumn<QStringList>("disk");
@@ -887,23 +992,25 @@ private slots:
         // How long the answer took, counted in this disk's calls made one
         // after the other (the disk's own pace measured right after, so
         // that a loaded machine, which slows every call, moves neither
-        // side): the file's close and the removal of its temporary and of
-        // the three folders of its path, each removal four round trips on
-        // this disk (the folder above asked twice for its permissions, the
-        // name looked up, the act), the looks at each folder's chain beside
-        // the removal before it: about 20, however many empty folders were
-        // copied. One after the other, the looks cost 33.
+        // side): the file's close and the removal of its temporary, four
+        // round trips on this disk (the folder above asked twice for its
+        // permissions, the name looked up, the act): about 5, however many
+        // empty folders were copied and however deep the file's path (its
+        // folders are made only at its end). Were they made as it started,
+        // their removals would cost about 20.
         QTest::addColumn<int>("mostCalls");
         QTest::newRow("0.1 s a call, 30 empty folders, Cancel")
-            << QStringList{"--call-delay-ms", "100"} << 30 << "cancel" << 26;
+            << QStringList{"--call-delay-ms", "100"} << 30 << "cancel" << 10;
         QTest::newRow("0.1 s a call, 100 empty folders, Cancel")
-            << QStringList{"--call-delay-ms", "100"} << 100 << "cancel" << 26;
+            << QStringList{"--call-delay-ms", "100"} << 100 << "cancel" << 10;
         QTest::newRow("0.3 s a call, 30 empty folders, Cancel")
-            << QStringList{"--call-delay-ms", "300"} << 30 << "cancel" << 26;
+            << QStringList{"--call-delay-ms", "300"} << 30 << "cancel" << 10;
         QTest::newRow("sshfs at 200 ms, 17 empty folders, Cancel")
-            << QStringList{"--call-delay-ms", "200", "--stat-by-path", "--links"} << 17 << "cancel" << 26;
+            << QStringList{"--call-delay-ms", "200", "--stat-by-path", "--links"} << 17 << "cancel" << 10;
         QTest::newRow("0.1 s a call, 30 empty folders, window closed")
-            << QStringList{"--call-delay-ms", "100"} << 30 << "close" << 26;
+            << QStringList{"--call-delay-ms", "100"} << 30 << "close" << 10;
+        QTest::newRow("0.3 s a call, 30 empty folders, window closed")
+            << QStringList{"--call-delay-ms", "300"} << 30 << "close" << 10;
     }
 
     void emptyFoldersCopiedAreDelivered()
@@ -978,9 +1085,9 @@ private slots:
     // A disk that answers every call, each well within the bound, and so
     // slowly that any two calls take longer than the bound together: each
     // call counts on its own. Closed while a file is made, written, looked
-    // at before its name or made through the user's link (the program's end
-    // waits for the clean-up then), the download's folders go and no disk is
-    // given up on.
+    // at before its name, while its folder is made at its end, or made
+    // through the user's link (the program's end waits for the clean-up
+    // then), the download's folders go and no disk is given up on.
     void aDiskSlowAtEveryCallIsWaitedFor_data()
     {
         QTest::addColumn<QString>("remote");
@@ -988,10 +1095,16 @@ private slots:
         // with the last of them under way (the seam names a call by its
         // kind: an open by a folder's handle is an "open", a look a "stat").
         QTest::addColumn<QStringList>("closeAt");
+        // (The target's handle, the look for its folder sub, not there: the
+        // temporary is made in the target.)
         QTest::newRow("as the temporary is made")
-            << "/FileSave/sub" << QStringList{"mkdir", "open", "stat", "open"};
+            << "/FileSave/sub" << QStringList{"open", "open", "open"};
         QTest::newRow("at the first write") << "/FileSave/sub" << QStringList{"write"};
         QTest::newRow("at the look before the name") << "/FileSave/sub" << QStringList{"fsync", "open", "stat"};
+        QTest::newRow("as its folder is made at its end")
+            << "/FileSave/sub" << QStringList{"fsync", "open", "stat", "mkdir"};
+        QTest::newRow("as its folder made at its end is opened")
+            << "/FileSave/sub" << QStringList{"fsync", "open", "stat", "mkdir", "open"};
         // Through the user's link: its folder's handle, the look at the
         // name (a link), the look at the link, at where it points, whether
         // that is a folder, whether it may be written, the temporary.
@@ -1048,11 +1161,12 @@ private slots:
     }
 
     // A disk that holds one call (a hung share, here for as long as the
-    // test likes: 30 s and more): the Cancel is answered within a few
-    // seconds all the same, naming the folders it leaves and where; once
-    // the disk answers no temporary is left, and the folders named stay.
-    // Named are those left and no other: not the folders that hold the
-    // file already done, nor the next path's (not made).
+    // test likes: 30 s and more) while a file transfers: the Cancel is
+    // answered within a few seconds all the same; once the disk answers no
+    // temporary is left. Nothing of the current file's path was made (its
+    // folder c is made only at the file's end), so nothing is named: what
+    // stays is what was delivered (the file done, its folders, the empty
+    // folder copied), and the next path's folders are not made.
     void aHungDiskIsGivenUpOnWithItsFoldersNamed()
     {
         HoldSeam::Clear clear;
@@ -1072,46 +1186,23 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ends.list.size(), 1, 30000);
         QVERIFY2(answer.elapsed() < 2 * FtpDownloadHelper::AnswerWithinMs,
                  qPrintable(QString::number(answer.elapsed())));
-        const QString said = ends.list.first();
-        QVERIFY2(said.startsWith("error:Cancelled.\n"), qPrintable(said));
-        const QString lead = "left there: ";
-        QVERIFY2(said.contains(lead), qPrintable(said));
-        QStringList named = said.mid(said.lastIndexOf(lead) + lead.size()).trimmed().split(", ");
+        QCOMPARE(ends.list.first(), QString("error:Cancelled."));
         HoldSeam::release();
         FtpDownloadHelper::waitForDisks();
-        // What stays is the file done and the folders named: those that
-        // hold no file.
-        const QStringList left = tree(local());
-        QStringList fileless;
-        // The empty folder copied is delivered: it stays, unnamed.
-        QVERIFY2(left.contains("hung/e/"), qPrintable(left.join(' ')));
-        for (const QString& entry : left) {
-            if (entry != "hung/e/" && entry.endsWith('/') && std::none_of(left.begin(), left.end(), [&](const QString& e) {
-                    return !e.endsWith('/') && e.startsWith(entry);
-                })) {
-                fileless << QDir::toNativeSeparators(local() + "/" + entry.chopped(1));
-            }
-        }
-        QVERIFY2(left.contains("hung/b/done.csv") && left.contains("hung/b/c/") &&
-                     !left.contains("hung/b/c/d/"),
-                 qPrintable(left.join(' ')));
-        QVERIFY2(std::none_of(left.begin(), left.end(), [](const QString& e) { return e.endsWith(".part"); }),
-                 qPrintable(left.join(' ')));
-        named.sort();
-        fileless.sort();
-        QCOMPARE(named, fileless);
+        QCOMPARE(tree(local()), QStringList({"hung/", "hung/b/", "hung/b/done.csv", "hung/e/"}));
     }
 
-    // A disk that holds one call of a Cancel's work past the bound: the
-    // answer names the folders left readably (the folder they are in and
-    // how many), each of them in the program's log, and only those that
-    // stay: a removal under way when the disk is given up on goes once the
-    // disk answers, and is not named.
+    // A disk that holds one call of a Cancel's work past the bound, the
+    // Cancel come as the file's folders were made at its end: the answer
+    // names the folders left readably (the folder they are in and how
+    // many), each of them in the program's log, and only those that stay:
+    // a removal under way when the disk is given up on goes once the disk
+    // answers, and is not named.
     void aHungDiskNamesWhatItLeavesReadably_data()
     {
         QTest::addColumn<QString>("heldCall");
         QTest::addColumn<int>("named");
-        QTest::newRow("a write held") << "write" << 4;
+        QTest::newRow("the temporary's removal held") << "unlink" << 4;
         QTest::newRow("a removal held") << "rmdir" << 3;
     }
 
@@ -1121,16 +1212,17 @@ private slots:
         QFETCH(int, named);
         HoldSeam::Clear clear;
         LogCapture log;
-        FtpServer paced(served());
-        QVERIFY2(paced.start(64 * 1024), qPrintable(paced.errorText()));
         Ftp ftp;
-        QVERIFY(login(ftp, paced));
+        QVERIFY(login(ftp, *m_server));
         Ends ends(&ftp);
-        HoldSeam::holdBelow(local(), {heldCall});
+        HoldSeam::holdBelow(local(), {"mkdir"}, true);
         QVERIFY(ftp.download("/FileSave/deep", local()));
-        QTRY_VERIFY_WITH_TIMEOUT(heldCall == "write" ? HoldSeam::holding() == 1 : onItsWay(local()), 20000);
+        // deep, p and q made at the file's end, r held: the Cancel comes.
+        letTheMakingGoTill(3);
         ftp.cancelDownload("Cancelled.");
+        HoldSeam::holdBelow(local(), {heldCall}, true);
         QTRY_COMPARE_WITH_TIMEOUT(ends.list.size(), 1, 30000);
+        QCOMPARE(HoldSeam::holding(), 1);
         const QString deep = QDir::toNativeSeparators(local() + "/deep");
         QCOMPARE(ends.list.first(),
                  QString("error:Cancelled.\nThe disk did not answer: %1 was left there, with the folders made "
@@ -1174,20 +1266,20 @@ private slots:
         {
             ~Quiet() { AbstractMessageBox::clearResponder(); }
         } quiet;
-        FtpServer paced(served());
-        QVERIFY2(paced.start(64 * 1024), qPrintable(paced.errorText()));
         FileExplorer ex;
         const QString into = local() + "/into";
-        copyDeepInto(ex, paced, into);
+        copyDeepInto(ex, *m_server, into);
         QVERIFY(!QTest::currentTestFailed());
-        // Each removal answered 1.1 s late: the four folders take seconds,
-        // no call past the bound.
-        HoldSeam::holdBelow(into, {"rmdir"}, false, 1100);
+        // The Cancel comes as the file's four folders are made at its end;
+        // each removal answered 1.1 s late: they take seconds, no call past
+        // the bound.
+        HoldSeam::holdBelow(into, {"mkdir"}, true);
         ex.doPaste();
         QVERIFY(ex.busy() && ex.busy()->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(onItsWay(into), 20000);
+        letTheMakingGoTill(3);
         auto* button = ex.busy()->findChild<QPushButton*>("cancelButton");
         QTest::mouseClick(button, Qt::LeftButton);
+        HoldSeam::holdBelow(into, {"rmdir"}, false, 1100);
         QTRY_VERIFY_WITH_TIMEOUT(!HoldSeam::callsHeld().isEmpty(), 20000);
         QCOMPARE(ex.busy()->text(), QString("Cancelling..."));
         QVERIFY(ex.busy()->isVisible());
@@ -1334,8 +1426,9 @@ private slots:
         QVERIFY(login(cancelled, slow));
         Ends cancelledEnds(&cancelled);
         QVERIFY(cancelled.download("/FileSave/tree", into));
+        // (Its temporary in tree: d1 is made at the file's end.)
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(into + "/tree/e") &&
-                                     !QDir(into + "/tree/d1").entryList(QDir::Files | QDir::Hidden).isEmpty(),
+                                     !QDir(into + "/tree").entryList(QDir::Files | QDir::Hidden).isEmpty(),
                                  10000);
         cancelled.cancelDownload("Cancelled.");
         QTRY_COMPARE_WITH_TIMEOUT(firstLines(cancelledEnds.list), QStringList{"error:Cancelled."}, 10000);
@@ -1377,16 +1470,16 @@ private slots:
         QTest::addColumn<bool>("secondEndsFirst");
         QTest::addColumn<bool>("thirdStart");
         QTest::newRow("let go while the second runs") << "tree"
-                                                      << "tree/d1" << wholeTree() << false << false;
+                                                      << "tree" << wholeTree() << false << false;
         QTest::newRow("many folders, let go while the second is on the last file")
             << "many"
-            << "many/z" << manyTree() << false << false;
+            << "many" << manyTree() << false << false;
         QTest::newRow("let go after the second completed and ended")
             << "tree"
-            << "tree/d1" << wholeTree() << true << false;
+            << "tree" << wholeTree() << true << false;
         QTest::newRow("let go after the second ended and a third came and went")
             << "tree"
-            << "tree/d1" << wholeTree() << true << true;
+            << "tree" << wholeTree() << true << true;
     }
 
     void aSecondStartLosesNothingToAnEarlierCleanUp()
@@ -1412,8 +1505,9 @@ private slots:
             if (entry.endsWith('/'))
                 folders << entry;
         }
-        // Laid out: the held file's path (its folders made as the file
-        // goes into them), folders of the tree only.
+        // Laid out: the folder the held file's temporary is in (the
+        // deepest of its path there was: the others are made at the
+        // file's end), folders of the tree only.
         const QStringList laidOut = withoutParts(tree(local()));
         QVERIFY2(laidOut.contains(heldFolder + "/"), qPrintable(laidOut.join(' ')));
         for (const QString& entry : laidOut)
@@ -1507,7 +1601,7 @@ private slots:
             QVERIFY(login(ftp, slow));
             Ends ends(&ftp);
             QVERIFY(ftp.download("/FileSave/tree", home));
-            QTRY_VERIFY_WITH_TIMEOUT(!QDir(home + "/tree/d1").entryList(QDir::Files | QDir::Hidden).isEmpty(),
+            QTRY_VERIFY_WITH_TIMEOUT(!QDir(home + "/tree").entryList(QDir::Files | QDir::Hidden).isEmpty(),
                                      20000);
             ftp.cancelDownload("Cancelled.");
             QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{"error:Cancelled."}, 5000);
@@ -1560,7 +1654,7 @@ private slots:
             // the process is gone while the other program still holds its
             // lock, and leaves nothing of the tree.
             QProcess second;
-            startAgain(second, slow, "/FileSave/tree", target, "tree/d1");
+            startAgain(second, slow, "/FileSave/tree", target, "tree");
             QVERIFY2(second.waitForFinished(60000), "the second start did not end beside the foreign lock");
             QCOMPARE(second.exitCode(), 0);
             QCOMPARE(other.state(), QProcess::Running);
@@ -1586,7 +1680,7 @@ private slots:
         QVERIFY(QDir().mkdir(drop));
         QVERIFY(::chmod(QFile::encodeName(drop).constData(), 0333) == 0);
         QProcess user;
-        startAgain(user, slow, "/FileSave/tree", drop, "tree/d1", runAs);
+        startAgain(user, slow, "/FileSave/tree", drop, "tree", runAs);
         QVERIFY(user.waitForFinished(60000));
         if (user.exitCode() != 0 && !runAs.isEmpty() && !QFileInfo::exists(drop + "/tree"))
             QSKIP("the unprivileged user cannot run the test program here (its folders are closed to it)");
@@ -1622,18 +1716,18 @@ private slots:
         {
             ~Quiet() { AbstractMessageBox::clearResponder(); }
         } quiet;
-        FtpServer paced(served());
-        QVERIFY2(paced.start(64 * 1024), qPrintable(paced.errorText()));
         FileExplorer ex;
         const QString into = local() + "/into";
-        copyDeepInto(ex, paced, into);
+        copyDeepInto(ex, *m_server, into);
         QVERIFY(!QTest::currentTestFailed());
-        HoldSeam::holdBelow(into, {"rmdir"}, false, 1100);
+        // The Cancel comes as the file's folders are made at its end.
+        HoldSeam::holdBelow(into, {"mkdir"}, true);
         ex.doPaste();
         QVERIFY(ex.busy() && ex.busy()->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(onItsWay(into), 20000);
+        letTheMakingGoTill(3);
         auto* button = ex.busy()->cancelButton();
         QTest::mouseClick(button, Qt::LeftButton);
+        HoldSeam::holdBelow(into, {"rmdir"}, false, 1100);
         if (act == "double") {
             QTest::mouseClick(button, Qt::LeftButton);
             QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 30000);

@@ -35,6 +35,18 @@
 
 namespace {
 
+// A disk the test mounted, unmounted with it.
+struct TestMount
+{
+    QByteArray path;
+    bool mounted = false;
+    ~TestMount()
+    {
+        if (mounted)
+            ::umount(path.constData());
+    }
+};
+
 // Every message the program writes while a test runs, for the checks that
 // the password never shows.
 QStringList g_messages;
@@ -248,6 +260,37 @@ private slots:
         QCOMPARE(outcome(ftp, Ftp::OpDownload), QStringLiteral("error:Can not create directory:data"));
         QCOMPARE(tree(local()), QStringList{"data"});
         QCOMPARE(m_server->logCount("RETR "), 0);
+
+        // A link to nothing where the folder should go: told before any
+        // file is fetched, not after the first file's whole transfer.
+        QVERIFY(QFile::remove(local() + "/data"));
+        QCOMPARE(::symlink("nowhere", QFile::encodeName(local() + "/data").constData()), 0);
+        QVERIFY(ftp.download("/FileSave/data", local()));
+        QCOMPARE(outcome(ftp, Ftp::OpDownload), QStringLiteral("error:Can not create directory:data"));
+        QCOMPARE(m_server->logCount("RETR "), 0);
+        QVERIFY(QFile::remove(local() + "/data"));
+        writeFile(local() + "/data", "in the way");
+
+        // A folder that refuses new folders: the one that could not be made
+        // is named, as the system's word alone would not say which.
+        {
+            QTemporaryDir disk;
+            const QByteArray at = QFile::encodeName(disk.path());
+            TestMount mount{at};
+            // Read-only for root too where the test may mount a disk; else
+            // a folder without the right to write.
+            if (geteuid() == 0)
+                mount.mounted = ::mount("tmpfs", at.constData(), "tmpfs", MS_RDONLY, "size=8k") == 0;
+            else
+                QCOMPARE(::chmod(at.constData(), 0500), 0);
+            // (Root with no disk of its own may write every folder.)
+            if (geteuid() != 0 || mount.mounted) {
+                QVERIFY(ftp.download("/FileSave/data", disk.path()));
+                QCOMPARE(outcome(ftp, Ftp::OpDownload), QStringLiteral("error:Can not create directory:data"));
+                QCOMPARE(tree(disk.path()), QStringList());
+            }
+            ::chmod(at.constData(), 0700);
+        }
 
         // A folder where the file should go: the system says why.
         QVERIFY(QDir().mkpath(local() + "/a.csv"));
@@ -634,9 +677,9 @@ private slots:
     // A disk that holds one write for long (a share gone quiet): a cancel,
     // or the session closing or going, is answered all the same while the
     // disk still holds the write: the download ends once, as failed, and a
-    // new one may start. What it left (the partial file, the folders it
-    // made) goes once the disk gives the write back, without the event
-    // loop's help.
+    // new one may start. What it left (the partial file) goes once the disk
+    // gives the write back, without the event loop's help; the file's
+    // folders are made only at its end, so there are none to name or leave.
     void aDiskHoldingAWrite_data()
     {
         QTest::addColumn<QString>("stop");
@@ -673,35 +716,25 @@ private slots:
             session.reset();
         }
         if (session) {
-            // Told with the folders the hung disk keeps, and where.
+            // Told at once, and with no folder kept by the hung disk: its
+            // temporary waits in the target.
             QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 5000);
-            QVERIFY2(reports.first().startsWith(said + "\n"), qPrintable(reports.first()));
-            // The folder they are in and how many (each is in the log).
-            QVERIFY2(reports.first().endsWith(QDir::toNativeSeparators(local() + "/deep") +
-                                              " was left there, with the folders made in it (2 in all; each "
-                                              "is named in the program's log)"),
-                     qPrintable(reports.first()));
+            QCOMPARE(reports.first(), said);
         }
         // The disk has not let go: the answer did not wait for it.
         QCOMPARE(WriteSeam::holding(), 1);
         if (session)
             QVERIFY(!session->isDownloading());
         if (stop == "cancel")
-            QVERIFY(session->download("/FileSave/a.csv", local() + "/deep"));
+            QVERIFY(session->download("/FileSave/a.csv", local()));
         QVERIFY(!tree(local()).isEmpty());
 
         WriteSeam::release();
         // No file of the first download is left; the second one's file
-        // (written once the disk came back) arrived. The first one's
-        // folders were no more the user's once its Cancel or close was
-        // answered without the disk: they stay, empty. A session gone
-        // (as at the program's end) gives its clean-up a short while, and
-        // the disk answers within it: they go.
+        // (written once the disk came back) arrived.
         QList<QStringList> lefts{QStringList()};
         if (stop == "cancel")
-            lefts = {QStringList{"deep/", "deep/a.csv", "deep/sub/"}};
-        else if (stop == "close")
-            lefts = {QStringList{"deep/", "deep/sub/"}};
+            lefts = {QStringList{"a.csv"}};
         QElapsedTimer clock;
         clock.start();
         while (!lefts.contains(tree(local())) && clock.elapsed() < 10000) {
@@ -970,16 +1003,7 @@ private slots:
         // More than the file device buffers, so that one write meets the end.
         writeFile(root() + "/FileSave/d.bin", QByteArray(room ? 64 * 1024 + 990 : 990, 'c'));
         QTemporaryDir disk;
-        struct Mount
-        {
-            QByteArray path;
-            bool mounted = false;
-            ~Mount()
-            {
-                if (mounted)
-                    ::umount(path.constData());
-            }
-        } mount{QFile::encodeName(disk.path())};
+        TestMount mount{QFile::encodeName(disk.path())};
         // A small disk of our own where the test may mount one.
         if (geteuid() == 0 && ::mount("tmpfs", mount.path.constData(), "tmpfs", 0, "size=8k") == 0)
             mount.mounted = true;
@@ -1305,22 +1329,27 @@ private slots:
     }
 
     // The user renames, moves (to the trash) or removes the folder a
-    // download writes into while its first file waits for the disk, or
+    // download writes into while a file waits for the disk in it (its
+    // second: the first one's end made the folder), or
     // puts a new folder (or a link to another) under the old name: a file
     // takes its name only where the user's tree still is, so the download
     // ends with the system's reason and nothing is told as done that is
-    // split between two folders. Neither folder keeps a file or anything
-    // hidden, and what is new under the old name stays as the user made it.
+    // split between two folders. Neither folder keeps anything hidden or
+    // the held file (the moved one keeps the file done before), and what is
+    // new under the old name stays as the user made it.
     void aFolderMovedOrRemovedMidDownload_data()
     {
         QTest::addColumn<QString>("act");
         QTest::addColumn<QStringList>("left");
-        QTest::newRow("renamed") << "rename" << QStringList{"moved/"};
-        QTest::newRow("renamed, a new one under the old name") << "remake" << QStringList{"moved/", "two/"};
-        QTest::newRow("moved to the trash") << "trash"
-                                            << QStringList{"Trash/", "Trash/files/", "Trash/files/two/"};
+        QTest::newRow("renamed") << "rename" << QStringList{"moved/", "moved/x.csv"};
+        QTest::newRow("renamed, a new one under the old name")
+            << "remake" << QStringList{"moved/", "moved/x.csv", "two/"};
+        QTest::newRow("moved to the trash")
+            << "trash" << QStringList{"Trash/", "Trash/files/", "Trash/files/two/", "Trash/files/two/x.csv"};
         QTest::newRow("moved to the trash, a link to another folder under the old name")
-            << "link" << QStringList{"Trash/", "Trash/files/", "Trash/files/two/", "elsewhere/", "two/"};
+            << "link"
+            << QStringList{"Trash/", "Trash/files/", "Trash/files/two/", "Trash/files/two/x.csv", "elsewhere/",
+                           "two/"};
         QTest::newRow("removed") << "remove" << QStringList();
     }
 
@@ -1337,9 +1366,10 @@ private slots:
         QStringList reports;
         QObject recording;
         recordDownloads(&ftp, &reports, &recording);
-        SyncSeam::holdBelow(local(), 1);
+        SyncSeam::holdBelow(local(), 2);
         QVERIFY(ftp.download("/FileSave/two", local()));
         QTRY_COMPARE_WITH_TIMEOUT(SyncSeam::waiting(), 1, 10000);
+        QVERIFY(QFileInfo::exists(local() + "/two/x.csv"));
         if (act == "remove") {
             QVERIFY(QDir(local() + "/two").removeRecursively());
         } else if (act == "trash" || act == "link") {

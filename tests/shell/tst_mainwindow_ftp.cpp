@@ -375,9 +375,9 @@ private slots:
     // program does not wait for the disk while its lock is held (the
     // application object's end waits for the global thread pool). Once the
     // disk is done, with no event loop left, nothing of the download
-    // remains: neither the partial file nor, when the disk answered, any
-    // folder it made (a disk that held the write past the end's two
-    // seconds leaves the empty folders).
+    // remains: neither the partial file nor any folder (the first file's
+    // folders are made only at its end, also when the disk held the write
+    // past the end's two seconds).
     // However the program is ended during a download (the window closed,
     // Exit, a signal from outside), the download ends without a word and
     // leaves nothing once the disk answers.
@@ -435,14 +435,15 @@ private slots:
             WriteSeam::slowBelow(m_dir.path(), std::chrono::milliseconds(1));
         ex->doPaste();
         QVERIFY(ex->busy() && ex->busy()->isVisible());
-        // The first file is on its way to the disk, its folders made (the
-        // others are made as their files come).
-        const QString first = m_dir.path() + QStringLiteral("/tree/d01");
+        // The first file is on its way to the disk, its temporary in the
+        // target (its folders are made at its end).
+        const QString first = m_dir.path();
         if (held) {
             QTRY_COMPARE_WITH_TIMEOUT(WriteSeam::holding(), 1, 10000);
         } else {
             const auto partial = [&] {
-                const QFileInfoList files = QDir(first).entryInfoList(QDir::Files | QDir::Hidden);
+                const QFileInfoList files =
+                    QDir(first).entryInfoList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
                 return !files.isEmpty() && files.first().size() > 0;
             };
             QTRY_VERIFY_WITH_TIMEOUT(partial(), 10000);
@@ -483,7 +484,8 @@ private slots:
         QVERIFY(!m_window->worker()->isLinked());
         delete m_window;
         m_window = nullptr;
-        QStringList folders{QStringLiteral("tree/"), QStringLiteral("tree/d01/")};
+        // (No folder of the first file's path is made while it transfers.)
+        QStringList folders;
         // Past the wait for the clean-ups the end lets the process lock go.
         const QString processLock = run.processLockPath();
         QVERIFY(QFile::exists(processLock));
@@ -493,9 +495,7 @@ private slots:
         if (held) {
             // The disk still holds the file's write past its bound: the
             // end gives up on it, and the partial file stays until it lets
-            // go. Then the worker drops the file and, come back too late,
-            // removes no folder: the download's folders made so far (the
-            // first file's path) stay.
+            // go. Then the worker drops the file (no folder was made).
             disk = std::thread([&] {
                 while (QFile::exists(processLock))
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -503,9 +503,6 @@ private slots:
                 leftThen = everything();
                 WriteSeam::release();
             });
-        } else {
-            // The disk answers: the download's folders go with it.
-            folders.clear();
         }
         // The end says through the program's log handler; the test's own
         // is put back after it.

@@ -67,6 +67,10 @@ struct State
     int slowMs = 0;
     std::thread::id heldThread;
     int waiting = 0;
+    // Held calls are numbered as they come; those numbered below `passed`
+    // go on (letOneGo()).
+    int heldCount = 0;
+    int passed = 0;
     // The calls held (or slowed) since the folder was, by name, in the
     // order they came.
     QStringList heldSoFar;
@@ -123,6 +127,8 @@ inline void holdBelow(const QString& folder, const QStringList& calls = {}, bool
     state().oneThread = oneThread;
     state().heldThread = std::thread::id();
     state().heldSoFar.clear();
+    state().heldCount = 0;
+    state().passed = 0;
     noteEngaged();
     state().released.notify_all();
 }
@@ -155,6 +161,16 @@ inline QStringList guiCalls()
     const Inside here;
     std::lock_guard<std::mutex> lock(state().mutex);
     return state().guiCalls;
+}
+
+// The first held call not let go yet goes on; those after it are held
+// as before.
+inline void letOneGo()
+{
+    const Inside here;
+    std::lock_guard<std::mutex> lock(state().mutex);
+    ++state().passed;
+    state().released.notify_all();
 }
 
 inline void release()
@@ -244,14 +260,18 @@ inline void enter(const char* call, const QByteArray& path)
     };
     if (!holds())
         return;
+    const int ticket = s.heldCount++;
+    const auto stillHolds = [&] { return ticket >= s.passed && holds(); };
+    if (!stillHolds())
+        return;
     s.heldSoFar << QString::fromLatin1(call);
     ++s.waiting;
     if (gui)
-        s.released.wait_for(lock, std::chrono::milliseconds(GuiHoldMs), [&] { return !holds(); });
+        s.released.wait_for(lock, std::chrono::milliseconds(GuiHoldMs), [&] { return !stillHolds(); });
     else if (s.slowMs > 0)
-        s.released.wait_for(lock, std::chrono::milliseconds(s.slowMs), [&] { return !holds(); });
+        s.released.wait_for(lock, std::chrono::milliseconds(s.slowMs), [&] { return !stillHolds(); });
     else
-        s.released.wait(lock, [&] { return !holds(); });
+        s.released.wait(lock, [&] { return !stillHolds(); });
     --s.waiting;
 }
 
