@@ -1150,6 +1150,13 @@ void TestKvtFile::csvSavedWhileAskedStays_data()
     QTest::newRow("edited in its middle, times put back") << "edit middle, times back" << false << asked;
     QTest::newRow("edited in its middle, times put back, at once") << "edit middle, times back" << true << asked;
     QTest::newRow("truncated") << "truncate" << false << asked;
+    // Times from before the question (a server's clock behind, cp -p or
+    // rsync -t of an older file) are no sign that a change came before
+    // it: whatever the question's look found is what the user was asked
+    // about. (Where the share shows no change time of its own, the words
+    // cannot say when it came.)
+    QTest::newRow("saved and renamed over at once, its times 10 s back") << "save, times back" << true << "changed";
+    QTest::newRow("truncated at once, its times 10 s back") << "truncate, times back" << true << "changed";
     QTest::newRow("appended to") << "append" << false << asked;
     // Nothing put under the name holds the conversion or the share: a FIFO
     // is told from the file asked about without waiting for a writer.
@@ -1309,8 +1316,12 @@ void TestKvtFile::csvSavedWhileAskedStays()
             }
             return;
         }
-        if (meanwhile == QLatin1String("truncate")) {
+        const qint64 tenBack = QDateTime::currentSecsSinceEpoch() - 10;
+        const struct timespec backThen[2] = {{time_t(tenBack), 0}, {time_t(tenBack), 0}};
+        if (meanwhile == QLatin1String("truncate") || meanwhile == QLatin1String("truncate, times back")) {
             QCOMPARE(::truncate(theirsName.constData(), old.size() / 2), 0);
+            if (meanwhile != QLatin1String("truncate"))
+                QCOMPARE(::utimensat(AT_FDCWD, theirsName.constData(), backThen, 0), 0);
             kept = old.left(old.size() / 2);
             return;
         }
@@ -1322,6 +1333,8 @@ void TestKvtFile::csvSavedWhileAskedStays()
         }
         const QString tmp = theirs + QStringLiteral(".tmp");
         write(tmp, meanwhile == QLatin1String("copy") ? saved : "their own save\n");
+        if (meanwhile == QLatin1String("save, times back"))
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(tmp).constData(), backThen, 0), 0);
         if (meanwhile == QLatin1String("copy")) {
             // cp -p, rsync -t: the size and times of the file it replaces.
             struct stat st;
@@ -1434,8 +1447,13 @@ void TestKvtFile::csvSavedWhileAskedStays()
         QVERIFY(content.startsWith("Model,"));
     } else {
         QVERIFY(!ok);
-        QCOMPARE(reader.errorString(),
-                 csv + QLatin1Char(' ') + error + QStringLiteral("; it was not replaced."));
+        if (error == QLatin1String("changed"))
+            QVERIFY2(reader.errorString().startsWith(csv + QStringLiteral(" was changed by another program ")) &&
+                         reader.errorString().endsWith(QStringLiteral("; it was not replaced.")),
+                     qPrintable(reader.errorString()));
+        else
+            QCOMPARE(reader.errorString(),
+                     csv + QLatin1Char(' ') + error + QStringLiteral("; it was not replaced."));
         QCOMPARE(content, meanwhile == QLatin1String("copy") ? saved : kept);
     }
     QCOMPARE(filesOnceReleased(folder.path()), QStringList{"ASKED.csv"});
