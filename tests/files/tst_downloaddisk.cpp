@@ -799,6 +799,26 @@ private slots:
         QCOMPARE(tree(local()), left);
     }
 
+    // A Cancel while the file's end makes its folders makes no more of
+    // them: the one under way is the last, and goes with the rest.
+    void aCancelWhileAFolderIsMadeMakesNoMore()
+    {
+        HoldSeam::Clear clear;
+        Ftp ftp;
+        QVERIFY(login(ftp, *m_server));
+        Ends ends(&ftp);
+        HoldSeam::holdBelow(local(), {"mkdir"}, true);
+        QVERIFY(ftp.download("/FileSave/deep", local()));
+        // deep is made, the making of p is held.
+        letTheMakingGoTill(1);
+        ftp.cancelDownload("Cancelled.");
+        HoldSeam::letOneGo();
+        QTRY_COMPARE_WITH_TIMEOUT(ends.list, QStringList{"error:Cancelled."}, 20000);
+        QCOMPARE(HoldSeam::callsHeld().size(), 2);
+        HoldSeam::release();
+        QCOMPARE(tree(local()), QStringList());
+    }
+
     // A file whose folder is there already (the user's earlier copy of the
     // tree) is written in that folder as ever: its name there is looked at
     // first, and a Cancel leaves the copy as it was. One whose folders
