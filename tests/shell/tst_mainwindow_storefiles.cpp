@@ -745,8 +745,9 @@ private slots:
 
     // A CSV converted over one on a share far away (its folder the share's
     // top, one look-up away): "already exists, replace?" comes after that
-    // one look-up, whatever the earlier file's size; the window's thread
-    // asks the share nothing for it. The answer is kept as before.
+    // look-up and the file's status, whatever the earlier file's size; the
+    // window's thread asks the share nothing for it. The answer is kept as
+    // before.
     void questionNeverWaitsForTheShare()
     {
         QFETCH(qint64, size);
