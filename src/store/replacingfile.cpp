@@ -7,9 +7,13 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
-#include <functional>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -123,6 +127,7 @@ namespace {
 // How a status is asked for.
 enum class Ask
 {
+    Kept,  // what the kernel holds, without asking the file system
     Usual, // as stat() asks
     Fresh  // of the file system past the kernel's cache (a share keeps
            // what it was told for a while)
@@ -133,7 +138,9 @@ enum class Ask
 bool statusOf(int dirfd, const char* path, int flags, Ask ask, FileLook* look)
 {
     struct stat* st = &look->st;
-    const int sync = ask == Ask::Fresh ? AT_STATX_FORCE_SYNC : AT_STATX_SYNC_AS_STAT;
+    const int sync = ask == Ask::Fresh  ? AT_STATX_FORCE_SYNC
+                     : ask == Ask::Kept ? AT_STATX_DONT_SYNC
+                                        : AT_STATX_SYNC_AS_STAT;
     struct statx x;
     if (::statx(dirfd, path, flags | sync, STATX_BASIC_STATS, &x) != 0) {
         if (errno != ENOSYS)
@@ -295,6 +302,43 @@ bool lookNow(const QByteArray& path, FileLook* look)
 
 } // namespace
 
+namespace {
+
+// How long the question waits for a status from the file system itself.
+constexpr std::chrono::milliseconds kFreshLookWithin{1000};
+
+// The status of the file `held` holds, asked of the file system itself,
+// where it answers within kFreshLookWithin. A look it holds longer ends on
+// its own thread, which keeps the file held until then.
+bool freshLook(const std::shared_ptr<const int>& held, FileLook* look)
+{
+    struct Asked
+    {
+        std::mutex mutex;
+        std::condition_variable answered;
+        bool done = false;
+        bool ok = false;
+        FileLook look;
+    };
+    const auto asked = std::make_shared<Asked>();
+    std::thread([asked, held] {
+        FileLook found;
+        const bool ok = statusOf(*held, "", AT_EMPTY_PATH, Ask::Fresh, &found);
+        const std::lock_guard<std::mutex> lock(asked->mutex);
+        asked->done = true;
+        asked->ok = ok;
+        asked->look = found;
+        asked->answered.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(asked->mutex);
+    if (!asked->answered.wait_for(lock, kFreshLookWithin, [&] { return asked->done; }) || !asked->ok)
+        return false;
+    *look = asked->look;
+    return true;
+}
+
+} // namespace
+
 FileIdentity FileIdentity::of(const QString& path)
 {
     FileIdentity id = held(path);
@@ -327,7 +371,17 @@ FileIdentity FileIdentity::held(const QString& path)
         // one's) reached the server, and would look changed at the yes.
         // That is one round trip more than the look-up, before the
         // question, whatever the file's size.
-        if (statusOf(fd, "", AT_EMPTY_PATH, Ask::Fresh, &look))
+        // But a share that stops answering just then (a name the kernel
+        // still knows needs no look-up) must not hold the question: after
+        // kFreshLookWithin the user is asked about what the kernel kept,
+        // and can still say no. The status that comes later is not taken:
+        // the question is shown by then, and a file put under the name
+        // meanwhile is not the one asked about.
+        const bool kept = statusOf(fd, "", AT_EMPTY_PATH, Ask::Kept, &look);
+        FileLook fresh;
+        if (freshLook(id.m_held, &fresh))
+            id.note(fresh);
+        else if (kept)
             id.note(look);
     } else if (errno != ENOENT && errno != ENOTDIR) {
         // Not held (no descriptor left, no permission to the folder): the

@@ -27,8 +27,9 @@ struct FileIdentity
     static FileIdentity of(const QString& path);
     // The same in two steps, for a question that must not wait for a share:
     // held() looks the name up and holds what it reaches, noting its
-    // status as the file system has it (a look-up and a status: two round
-    // trips at most, whatever the file's size); takeSample() then notes its
+    // status as the file system has it (a look-up and a status, whatever
+    // the file's size; what the kernel kept where that status takes over a
+    // second); takeSample() then notes its
     // bytes: the first and last ones, then a digest of them all, which
     // `stop` may call off between two reads (the question answered). Neither
     // belongs on the window's thread.

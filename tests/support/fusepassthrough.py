@@ -65,10 +65,6 @@ attr_timeout, NFS's attribute cache):
                         with --stat-by-path or a slow disk; the status of a
                         file changed on the server's side, or written
                         through the mount, shows so late
-A share as sshfs mounts it by default:
-  --rights-on-server    the server alone checks rights (no default_permissions):
-                        the kernel asks no folder's status before a name, so a
-                        path costs its look-ups alone
 
 With VANTREL_FUSE_CALL_LOG naming a file, every call the kernel makes of
 the file system is written there as a line: the call's name and its path
@@ -100,7 +96,6 @@ CALL_DELAY_ENV = "VANTREL_FUSE_CALL_DELAY_MS"
 SYNC_DELAY_ENV = "VANTREL_FUSE_SYNC_DELAY_MS"
 CACHE_ENV = "VANTREL_FUSE_CACHE_S"
 SLOW_WHEN_ENV = "VANTREL_FUSE_SLOW_WHEN"
-RIGHTS_ON_SERVER_ENV = "VANTREL_FUSE_RIGHTS_ON_SERVER"
 CALL_LOG_ENV = "VANTREL_FUSE_CALL_LOG"
 _write_lock = threading.Lock()
 _log_lock = threading.Lock()
@@ -108,16 +103,13 @@ _log_lock = threading.Lock()
 
 def take_slow_disk_options(args):
     """Takes --write-delay-ms, --write-rate, --call-delay-ms,
-    --sync-delay-ms, --cache-s and --rights-on-server off the arguments."""
+    --sync-delay-ms and --cache-s off the arguments."""
     rest = []
     keys = {"--write-delay-ms": WRITE_DELAY_ENV, "--write-rate": WRITE_RATE_ENV, "--call-delay-ms": CALL_DELAY_ENV,
             "--sync-delay-ms": SYNC_DELAY_ENV, "--cache-s": CACHE_ENV}
     i = 0
     while i < len(args):
-        if args[i] == "--rights-on-server":
-            os.environ[RIGHTS_ON_SERVER_ENV] = "1"
-            i += 1
-        elif args[i] == "--slow-when" and i + 1 < len(args):
+        if args[i] == "--slow-when" and i + 1 < len(args):
             os.environ[SLOW_WHEN_ENV] = args[i + 1]
             i += 2
         elif args[i] in keys and i + 1 < len(args):
@@ -342,9 +334,7 @@ def serve(root, mountpoint, no_chmod=False, stat_by_path=False, links=False, ren
                 os.fsync(fh)
 
     # The kernel checks the permissions, as a local disk does: the server
-    # itself may write anywhere. Unless the server checks them, as sshfs
-    # mounts by default.
-    default_permissions = not os.environ.get(RIGHTS_ON_SERVER_ENV)
+    # itself may write anywhere.
     # By path, the kernel asks every time: what the server did shows at once.
     far = call_delay > 0
     options = dict(attr_timeout=0, entry_timeout=0, negative_timeout=0) if stat_by_path or far or renumber else {}
@@ -356,8 +346,7 @@ def serve(root, mountpoint, no_chmod=False, stat_by_path=False, links=False, ren
     if slow_disk():
         options["big_writes"] = True
     operations = like_sshfs(Passthrough) if links else Passthrough
-    FUSE(operations(root), mountpoint, foreground=True, nothreads=False, default_permissions=default_permissions,
-         **options)
+    FUSE(operations(root), mountpoint, foreground=True, nothreads=False, default_permissions=True, **options)
 
 
 def unmount(mountpoint):
