@@ -825,22 +825,36 @@ private slots:
         }
     }
 
+    void aStoppedShareStillAsks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saved"); // another program saves its own file over the CSV meanwhile
+        QTest::newRow("no") << 0 << false;
+        QTest::newRow("yes, nothing changed") << 1 << false;
+        QTest::newRow("yes, another program's save renamed over meanwhile") << 1 << true;
+    }
+
     // A name the kernel still knows (a share that keeps names and statuses
     // a minute, as sshfs with attr_timeout and NFS do) on a share that stops
     // answering right before the conversion: "already exists, replace?"
     // comes all the same, a second later, about what the kernel kept, and
-    // a "No" ends the batch; the earlier file stays. The share answers again
+    // a "No" ends the batch; the earlier file stays. What the kernel kept is
+    // what the yes compares: a file another program renamed over the name
+    // while the share held is kept. Unanswered, the share answers again
     // after 10 s: a question that waits for it comes then.
     void aStoppedShareStillAsks()
     {
+        QFETCH(int, answer);
+        QFETCH(bool, saved);
         const QString server = qEnvironmentVariable("TESMOND_FUSE_SERVER_TMPDIR");
         const pid_t serverPid = pid_t(qEnvironmentVariableIntValue("TESMOND_FUSE_SERVER_PID"));
         if (server.isEmpty() || serverPid <= 0 || qEnvironmentVariableIsEmpty("VANTREL_FUSE_CACHE_S"))
             QSKIP("needs the FUSE pass-through keeping statuses (shell/tst_mainwindow_storefiles_on_long_cache)");
         const QString out = QDir::cleanPath(QDir::tempPath() + QStringLiteral("/.."));
         const QString serverOut = QDir::cleanPath(server + QStringLiteral("/.."));
-        const QString name = QStringLiteral("stopped.csv");
-        const auto removed = qScopeGuard([&] { QFile::remove(serverOut + QLatin1Char('/') + name); });
+        const QString name = QStringLiteral("stopped-%1-%2.csv").arg(answer).arg(saved);
+        const QString onServer = serverOut + QLatin1Char('/') + name;
+        const auto removed = qScopeGuard([&] { QFile::remove(onServer); });
         QTemporaryDir local(qEnvironmentVariable("TESMOND_TEST_ROOT") + QStringLiteral("/kvtXXXXXX"));
         const QString source = earlierCsvAndItsKvt(serverOut, name, 1 << 20, local);
         QVERIFY(!source.isEmpty());
@@ -854,9 +868,27 @@ private slots:
         QElapsedTimer clock;
         qint64 askedAt = -1;
         AbstractMessageBox::setResponder([&](AbstractMessageBox* box) {
-            if (askedAt < 0)
-                askedAt = clock.elapsed();
-            box->reject();
+            if (askedAt >= 0) {
+                box->reject();
+                return;
+            }
+            askedAt = clock.elapsed();
+            if (saved) {
+                // On the server's side, which the stopped share does not
+                // hold.
+                QFile theirs(onServer + QStringLiteral(".tmp"));
+                QVERIFY(theirs.open(QIODevice::WriteOnly));
+                QCOMPARE(theirs.write("their own save\n"), qint64(15));
+                theirs.close();
+                QCOMPARE(std::rename(qPrintable(theirs.fileName()), qPrintable(onServer)), 0);
+            }
+            if (answer == 1) {
+                // The share answers again before the yes is looked at.
+                ::kill(serverPid, SIGCONT);
+                box->confirmButton()->click();
+            } else {
+                box->reject();
+            }
         });
         QCOMPARE(::kill(serverPid, SIGSTOP), 0);
         resume.start(10000);
@@ -865,17 +897,28 @@ private slots:
         const qint64 endedAt = clock.elapsed();
         QVERIFY2(askedAt >= 0 && askedAt < 5000,
                  qPrintable(QStringLiteral("the question came after %1 ms").arg(askedAt)));
-        QVERIFY2(endedAt < 5000, qPrintable(QStringLiteral("the batch ended after %1 ms").arg(endedAt)));
+        if (answer == 0)
+            QVERIFY2(endedAt < 5000, qPrintable(QStringLiteral("the batch ended after %1 ms").arg(endedAt)));
         QVERIFY(!w.conversionProgress());
         const QStringList texts = boxTexts();
         QCOMPARE(texts.first(), out + QLatin1Char('/') + name +
                                     QStringLiteral(" already exists, do you want to replace it?"));
-        QCOMPARE(texts.last(), QStringLiteral("Format transfer cancelled."));
         ::kill(serverPid, SIGCONT);
-        QFile csv(serverOut + QLatin1Char('/') + name);
+        QFile csv(onServer);
         QVERIFY(csv.open(QIODevice::ReadOnly));
-        QCOMPARE(csv.size(), qint64(1 << 20));
-        QVERIFY(csv.read(4) == "old\n");
+        if (answer == 0) {
+            QCOMPARE(texts.last(), QStringLiteral("Format transfer cancelled."));
+            QCOMPARE(csv.size(), qint64(1 << 20));
+            QVERIFY(csv.read(4) == "old\n");
+        } else if (saved) {
+            QVERIFY2(texts.last().startsWith(QStringLiteral("Format transfer failed!")) &&
+                         texts.last().contains(QStringLiteral(" was changed by another program ")),
+                     qPrintable(texts.last()));
+            QCOMPARE(csv.readAll(), QByteArray("their own save\n"));
+        } else {
+            QCOMPARE(texts.last(), QStringLiteral("Format transfer success!"));
+            QVERIFY(csv.readAll().startsWith("Model,"));
+        }
     }
 
     void linkLostWhileConverting()
