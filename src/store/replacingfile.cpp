@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
@@ -300,10 +301,6 @@ bool lookNow(const QByteArray& path, FileLook* look)
     return statusOf(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, Ask::Fresh, look);
 }
 
-} // namespace
-
-namespace {
-
 // How long the question waits for a status from the file system itself.
 constexpr std::chrono::milliseconds kFreshLookWithin{1000};
 
@@ -321,15 +318,19 @@ bool freshLook(const std::shared_ptr<const int>& held, FileLook* look)
         FileLook look;
     };
     const auto asked = std::make_shared<Asked>();
-    std::thread([asked, held] {
-        FileLook found;
-        const bool ok = statusOf(*held, "", AT_EMPTY_PATH, Ask::Fresh, &found);
-        const std::lock_guard<std::mutex> lock(asked->mutex);
-        asked->done = true;
-        asked->ok = ok;
-        asked->look = found;
-        asked->answered.notify_all();
-    }).detach();
+    try {
+        std::thread([asked, held] {
+            FileLook found;
+            const bool ok = statusOf(*held, "", AT_EMPTY_PATH, Ask::Fresh, &found);
+            const std::lock_guard<std::mutex> lock(asked->mutex);
+            asked->done = true;
+            asked->ok = ok;
+            asked->look = found;
+            asked->answered.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return false; // no thread to be had: what the kernel kept
+    }
     std::unique_lock<std::mutex> lock(asked->mutex);
     if (!asked->answered.wait_for(lock, kFreshLookWithin, [&] { return asked->done; }) || !asked->ok)
         return false;
