@@ -4,15 +4,17 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
-#include <QHash>
-#include <QMutex>
-#include <QPair>
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
-#include <functional>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -126,11 +128,10 @@ namespace {
 // How a status is asked for.
 enum class Ask
 {
-    Cached, // what the kernel holds, which right after a look-up is what
-            // that look-up brought, without another round trip
-    Usual,  // as stat() asks
-    Fresh   // of the file system past the kernel's cache (a share keeps
-            // what it was told for a while)
+    Kept,  // what the kernel holds, without asking the file system
+    Usual, // as stat() asks
+    Fresh  // of the file system past the kernel's cache (a share keeps
+           // what it was told for a while)
 };
 
 // The status of what `path` names relative to `dirfd` (`fd` itself with an
@@ -138,9 +139,9 @@ enum class Ask
 bool statusOf(int dirfd, const char* path, int flags, Ask ask, FileLook* look)
 {
     struct stat* st = &look->st;
-    const int sync = ask == Ask::Fresh    ? AT_STATX_FORCE_SYNC
-                     : ask == Ask::Cached ? AT_STATX_DONT_SYNC
-                                          : AT_STATX_SYNC_AS_STAT;
+    const int sync = ask == Ask::Fresh  ? AT_STATX_FORCE_SYNC
+                     : ask == Ask::Kept ? AT_STATX_DONT_SYNC
+                                        : AT_STATX_SYNC_AS_STAT;
     struct statx x;
     if (::statx(dirfd, path, flags | sync, STATX_BASIC_STATS, &x) != 0) {
         if (errno != ENOSYS)
@@ -294,56 +295,59 @@ bool digestOf(const QByteArray& path, const FileLook& expected, QByteArray* out,
     return ok;
 }
 
-// The files this program itself put in place, by device and number. What
-// the system keeps of such a file's status on a share may be from before
-// its last bytes or its rename reached the server (sshfs writes on while
-// the call returns), and stays so for as long as the share keeps a status
-// (a mount's attribute timeout, up to a minute on NFS and on sshfs as
-// users mount it): a question about one of them asks the file system
-// itself, however long ago it was placed. The oldest are let go past a
-// number no user's batches reach.
-constexpr int kMostPlaced = 65536;
-QMutex placedLock;
-QHash<QPair<quint64, quint64>, quint64> placedAt; // by the order placed
-quint64 placedCount = 0;
-
-void notePlaced(const struct stat& st)
-{
-    const QMutexLocker locked(&placedLock);
-    placedAt.insert({quint64(st.st_dev), quint64(st.st_ino)}, ++placedCount);
-    if (placedAt.size() > kMostPlaced) {
-        for (auto it = placedAt.begin(); it != placedAt.end();)
-            it = placedCount - it.value() >= quint64(kMostPlaced / 2) ? placedAt.erase(it) : std::next(it);
-    }
-}
-
-bool placedHere(const struct stat& st)
-{
-    const QMutexLocker locked(&placedLock);
-    return placedAt.contains({quint64(st.st_dev), quint64(st.st_ino)});
-}
-
 // What a name reaches now, the name itself where it is a link.
 bool lookNow(const QByteArray& path, FileLook* look)
 {
     return statusOf(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, Ask::Fresh, look);
 }
 
+// How long the question waits for a status from the file system itself.
+constexpr std::chrono::milliseconds kFreshLookWithin{1000};
+
+// The status of the file `held` holds, asked of the file system itself,
+// where it answers within kFreshLookWithin. A look it holds longer ends on
+// its own thread, which keeps the file held until then.
+bool freshLook(const std::shared_ptr<const int>& held, FileLook* look)
+{
+    struct Asked
+    {
+        std::mutex mutex;
+        std::condition_variable answered;
+        bool done = false;
+        bool ok = false;
+        FileLook look;
+    };
+    const auto asked = std::make_shared<Asked>();
+    try {
+        std::thread([asked, held] {
+            FileLook found;
+            const bool ok = statusOf(*held, "", AT_EMPTY_PATH, Ask::Fresh, &found);
+            const std::lock_guard<std::mutex> lock(asked->mutex);
+            asked->done = true;
+            asked->ok = ok;
+            asked->look = found;
+            asked->answered.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return false; // no thread to be had: what the kernel kept
+    }
+    std::unique_lock<std::mutex> lock(asked->mutex);
+    if (!asked->answered.wait_for(lock, kFreshLookWithin, [&] { return asked->done; }) || !asked->ok)
+        return false;
+    *look = asked->look;
+    return true;
+}
+
 } // namespace
 
 FileIdentity FileIdentity::of(const QString& path)
 {
-    FileIdentity id = holding(path, false);
+    FileIdentity id = held(path);
     id.takeSample(path);
     return id;
 }
 
 FileIdentity FileIdentity::held(const QString& path)
-{
-    return holding(path, true);
-}
-
-FileIdentity FileIdentity::holding(const QString& path, bool quick)
 {
     FileIdentity id;
     id.m_askedNs = QDateTime::currentMSecsSinceEpoch() * 1000000;
@@ -358,24 +362,32 @@ FileIdentity FileIdentity::holding(const QString& path, bool quick)
             ::close(*held);
             delete held;
         });
-        // What the look-up saw, which is what the user is asked about: a
-        // file another program puts under the name from now on differs.
-        // Quick: what the look-up brought, without another round trip to a
-        // share (the question must not wait for one more); where the name
-        // was known already, that status may be older than this program's
-        // last write through the same mount.
-        bool known = statusOf(fd, "", AT_EMPTY_PATH, quick ? Ask::Cached : Ask::Usual, &look);
-        // A file this program put there itself would look changed at the
-        // yes (see placedHere): its status is asked of the file system
-        // once more, as the yes asks it. Any other file costs no round trip.
-        if (known && quick && placedHere(look.st))
-            known = statusOf(fd, "", AT_EMPTY_PATH, Ask::Fresh, &look);
-        if (known)
+        // What the user is asked about is the file as the file system
+        // itself has it now, asked as the yes asks it: a file another
+        // program puts under the name from now on differs. What the kernel
+        // kept of it would not do: on a share that keeps a status (sshfs's
+        // attr_timeout, NFS's attribute cache) it can be from before the
+        // last bytes or the rename of any program's write through the
+        // mount (an earlier conversion's, this start's or an earlier
+        // one's) reached the server, and would look changed at the yes.
+        // That is one round trip more than the look-up, before the
+        // question, whatever the file's size.
+        // But a share that stops answering just then (a name the kernel
+        // still knows needs no look-up) must not hold the question: after
+        // kFreshLookWithin the user is asked about what the kernel kept,
+        // and can still say no. The status that comes later is not taken:
+        // the question is shown by then, and a file put under the name
+        // meanwhile is not the one asked about.
+        const bool kept = statusOf(fd, "", AT_EMPTY_PATH, Ask::Kept, &look);
+        FileLook fresh;
+        if (freshLook(id.m_held, &fresh))
+            id.note(fresh);
+        else if (kept)
             id.note(look);
     } else if (errno != ENOENT && errno != ENOTDIR) {
         // Not held (no descriptor left, no permission to the folder): the
         // look at its status tells.
-        id.exists = statusOf(AT_FDCWD, name.constData(), 0, Ask::Usual, &look);
+        id.exists = statusOf(AT_FDCWD, name.constData(), 0, Ask::Fresh, &look);
         if (id.exists)
             id.note(look);
     }
@@ -413,16 +425,16 @@ void FileIdentity::takeSample(const QString& path, const std::function<bool()>& 
         return;
     const QByteArray name = QFile::encodeName(path);
     if (m_size < 0) {
-        // The look-up's status was not to be had: the file's own, now.
+        // The look's status was not to be had: the file's own, now.
         FileLook look;
-        if (!(m_held && statusOf(*m_held, "", AT_EMPTY_PATH, Ask::Usual, &look)) &&
-            !statusOf(AT_FDCWD, name.constData(), 0, Ask::Usual, &look))
+        if (!(m_held && statusOf(*m_held, "", AT_EMPTY_PATH, Ask::Fresh, &look)) &&
+            !statusOf(AT_FDCWD, name.constData(), 0, Ask::Fresh, &look))
             return;
         note(look);
     }
     if (m_kind != S_IFREG)
         return;
-    // The status stays the look-up's: a file put under the name since then
+    // The status stays the look's: a file put under the name since then
     // has other bytes and another status, which the yes compares. What the
     // name holds now is read only where it is a regular file of that size
     // (see openAsked). The ends first, which the yes reads again: they are
@@ -836,10 +848,6 @@ bool ReplacingFile::commit()
     // close that fails now (a network file system telling of a write it
     // could not make) cannot undo that: the file is in place, and is said to
     // be so, with the failure.
-    // Its number is what the system holds already: no round trip.
-    FileLook mine;
-    if (statusOf(m_fd, "", AT_EMPTY_PATH, Ask::Cached, &mine))
-        notePlaced(mine.st);
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0 && errno != EINTR)

@@ -26,8 +26,10 @@ struct FileIdentity
 
     static FileIdentity of(const QString& path);
     // The same in two steps, for a question that must not wait for a share:
-    // held() looks the name up and holds what it reaches (one round trip),
-    // noting the status that look-up brought; takeSample() then notes its
+    // held() looks the name up and holds what it reaches, noting its
+    // status as the file system has it (a look-up and a status, whatever
+    // the file's size; what the kernel kept where that status takes over a
+    // second); takeSample() then notes its
     // bytes: the first and last ones, then a digest of them all, which
     // `stop` may call off between two reads (the question answered). Neither
     // belongs on the window's thread.
@@ -48,7 +50,6 @@ struct FileIdentity
     bool stillAt(const QString& path, const std::function<bool()>& stop = {}) const;
 
 private:
-    static FileIdentity holding(const QString& path, bool quick);
     void note(const FileLook& look);
     // How a status compares with the one noted: another file's (or this
     // one changed), this very file's, or one only the bytes can tell.

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -745,16 +746,20 @@ private slots:
 
     // A CSV converted over one on a share far away (its folder the share's
     // top, one look-up away): "already exists, replace?" comes after that
-    // one look-up, whatever the earlier file's size; the window's thread
-    // asks the share nothing for it. The answer is kept as before.
+    // look-up and the file's status, whatever the earlier file's size: two
+    // round trips (about 400 ms at 200 ms a call), and none for its
+    // content. They are counted in the share's own log of its calls, which
+    // a loaded machine does not change as it changes a time. The answer is
+    // kept as before.
     void questionNeverWaitsForTheShare()
     {
         QFETCH(qint64, size);
         QFETCH(int, answer);
         const double delayMs = qEnvironmentVariable("VANTREL_FUSE_CALL_DELAY_MS").toDouble(); // "200.0"
         const QString server = qEnvironmentVariable("TESMOND_FUSE_SERVER_TMPDIR");
-        if (delayMs < 200 || server.isEmpty())
-            QSKIP("needs the FUSE pass-through at 200 ms a call "
+        const QString callLog = qEnvironmentVariable("VANTREL_FUSE_CALL_LOG");
+        if (delayMs < 200 || server.isEmpty() || callLog.isEmpty())
+            QSKIP("needs the FUSE pass-through at 200 ms a call, logging its calls "
                   "(shell/tst_mainwindow_storefiles_on_far_share)");
         // The share's top, as the pass-through shows it and as its server
         // holds it; the KVT is on the local disk.
@@ -766,13 +771,29 @@ private slots:
         const QString source = earlierCsvAndItsKvt(serverOut, name, size, local);
         QVERIFY(!source.isEmpty());
         MainWindow w;
-        // The window's own time (a loaded machine's turns taken out): the
-        // question is asked there.
-        UnloadedClock clock;
+        const qint64 logFrom = QFileInfo(callLog).size();
+        // The calls that name the CSV, from the log's line "call /path".
+        const auto callsOnTheCsv = [&] {
+            QStringList calls;
+            QFile log(callLog);
+            if (!log.open(QIODevice::ReadOnly) || !log.seek(logFrom))
+                return QStringList{QStringLiteral("(the call log cannot be read)")};
+            const QByteArray csvPath = "/" + QFile::encodeName(name);
+            for (const QByteArray& line : log.readAll().split('\n')) {
+                const int space = line.indexOf(' ');
+                if (space > 0 && line.mid(space + 1) == csvPath)
+                    calls << QString::fromLatin1(line.left(space));
+            }
+            return calls;
+        };
+        QElapsedTimer clock;
         qint64 askedAfter = -1;
+        QStringList callsBefore;
         AbstractMessageBox::setResponder([&](AbstractMessageBox* box) {
-            if (askedAfter < 0)
+            if (askedAfter < 0) {
                 askedAfter = clock.elapsed();
+                callsBefore = callsOnTheCsv();
+            }
             if (answer == 1)
                 box->confirmButton()->click();
             else
@@ -780,19 +801,120 @@ private slots:
         });
         clock.start();
         w.kvtToCsv(QStringList{source}, out, false);
-        qInfo("the question came after %lld ms", askedAfter);
+        qInfo("the question came after %lld ms and these calls of the share: %s", askedAfter,
+              qPrintable(callsBefore.join(QStringLiteral(", "))));
         const QStringList texts = boxTexts();
         QVERIFY(!texts.isEmpty());
         QCOMPARE(texts.first(), out + QLatin1Char('/') + name +
                                     QStringLiteral(" already exists, do you want to replace it?"));
-        QVERIFY2(askedAfter >= 0 && askedAfter < 500,
-                 qPrintable(QStringLiteral("the question came after %1 ms").arg(askedAfter)));
+        // A look-up and a status, both "getattr" to the share: no open or
+        // read of the earlier file, nor a third round trip.
+        QVERIFY2(askedAfter >= 0 && callsBefore.size() <= 2 &&
+                     callsBefore.count(QStringLiteral("getattr")) == callsBefore.size(),
+                 qPrintable(QStringLiteral("the question came after these calls of the share: ") +
+                            callsBefore.join(QStringLiteral(", "))));
         QFile csv(serverOut + QLatin1Char('/') + name);
         QVERIFY(csv.open(QIODevice::ReadOnly));
         if (answer == 0) {
             QCOMPARE(texts.last(), QStringLiteral("Format transfer cancelled."));
             QCOMPARE(csv.size(), size);
             QVERIFY(csv.read(4) == "old\n");
+        } else {
+            QCOMPARE(texts.last(), QStringLiteral("Format transfer success!"));
+            QVERIFY(csv.readAll().startsWith("Model,"));
+        }
+    }
+
+    void aStoppedShareStillAsks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saved"); // another program saves its own file over the CSV meanwhile
+        QTest::newRow("no") << 0 << false;
+        QTest::newRow("yes, nothing changed") << 1 << false;
+        QTest::newRow("yes, another program's save renamed over meanwhile") << 1 << true;
+    }
+
+    // A name the kernel still knows (a share that keeps names and statuses
+    // a minute, as sshfs with attr_timeout and NFS do) on a share that stops
+    // answering right before the conversion: "already exists, replace?"
+    // comes all the same, a second later, about what the kernel kept, and
+    // a "No" ends the batch; the earlier file stays. What the kernel kept is
+    // what the yes compares: a file another program renamed over the name
+    // while the share held is kept. Unanswered, the share answers again
+    // after 10 s: a question that waits for it comes then.
+    void aStoppedShareStillAsks()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, saved);
+        const QString server = qEnvironmentVariable("TESMOND_FUSE_SERVER_TMPDIR");
+        const pid_t serverPid = pid_t(qEnvironmentVariableIntValue("TESMOND_FUSE_SERVER_PID"));
+        if (server.isEmpty() || serverPid <= 0 || qEnvironmentVariableIsEmpty("VANTREL_FUSE_CACHE_S"))
+            QSKIP("needs the FUSE pass-through keeping statuses (shell/tst_mainwindow_storefiles_on_long_cache)");
+        const QString out = QDir::cleanPath(QDir::tempPath() + QStringLiteral("/.."));
+        const QString serverOut = QDir::cleanPath(server + QStringLiteral("/.."));
+        const QString name = QStringLiteral("stopped-%1-%2.csv").arg(answer).arg(saved);
+        const QString onServer = serverOut + QLatin1Char('/') + name;
+        const auto removed = qScopeGuard([&] { QFile::remove(onServer); });
+        QTemporaryDir local(qEnvironmentVariable("TESMOND_TEST_ROOT") + QStringLiteral("/kvtXXXXXX"));
+        const QString source = earlierCsvAndItsKvt(serverOut, name, 1 << 20, local);
+        QVERIFY(!source.isEmpty());
+        // The kernel learns the name and its status.
+        QCOMPARE(QFileInfo(out + QLatin1Char('/') + name).size(), qint64(1 << 20));
+        MainWindow w;
+        QTimer resume;
+        resume.setSingleShot(true);
+        connect(&resume, &QTimer::timeout, [serverPid] { ::kill(serverPid, SIGCONT); });
+        const auto resumed = qScopeGuard([serverPid] { ::kill(serverPid, SIGCONT); });
+        QElapsedTimer clock;
+        qint64 askedAt = -1;
+        AbstractMessageBox::setResponder([&](AbstractMessageBox* box) {
+            if (askedAt >= 0) {
+                box->reject();
+                return;
+            }
+            askedAt = clock.elapsed();
+            if (saved) {
+                // On the server's side, which the stopped share does not
+                // hold.
+                QFile theirs(onServer + QStringLiteral(".tmp"));
+                QVERIFY(theirs.open(QIODevice::WriteOnly));
+                QCOMPARE(theirs.write("their own save\n"), qint64(15));
+                theirs.close();
+                QCOMPARE(std::rename(qPrintable(theirs.fileName()), qPrintable(onServer)), 0);
+            }
+            if (answer == 1) {
+                // The share answers again before the yes is looked at.
+                ::kill(serverPid, SIGCONT);
+                box->confirmButton()->click();
+            } else {
+                box->reject();
+            }
+        });
+        QCOMPARE(::kill(serverPid, SIGSTOP), 0);
+        resume.start(10000);
+        clock.start();
+        w.kvtToCsv(QStringList{source}, out, false);
+        const qint64 endedAt = clock.elapsed();
+        QVERIFY2(askedAt >= 0 && askedAt < 5000,
+                 qPrintable(QStringLiteral("the question came after %1 ms").arg(askedAt)));
+        if (answer == 0)
+            QVERIFY2(endedAt < 5000, qPrintable(QStringLiteral("the batch ended after %1 ms").arg(endedAt)));
+        QVERIFY(!w.conversionProgress());
+        const QStringList texts = boxTexts();
+        QCOMPARE(texts.first(), out + QLatin1Char('/') + name +
+                                    QStringLiteral(" already exists, do you want to replace it?"));
+        ::kill(serverPid, SIGCONT);
+        QFile csv(onServer);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        if (answer == 0) {
+            QCOMPARE(texts.last(), QStringLiteral("Format transfer cancelled."));
+            QCOMPARE(csv.size(), qint64(1 << 20));
+            QVERIFY(csv.read(4) == "old\n");
+        } else if (saved) {
+            QVERIFY2(texts.last().startsWith(QStringLiteral("Format transfer failed!")) &&
+                         texts.last().contains(QStringLiteral(" was changed by another program ")),
+                     qPrintable(texts.last()));
+            QCOMPARE(csv.readAll(), QByteArray("their own save\n"));
         } else {
             QCOMPARE(texts.last(), QStringLiteral("Format transfer success!"));
             QVERIFY(csv.readAll().startsWith("Model,"));

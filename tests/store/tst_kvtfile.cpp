@@ -1436,13 +1436,6 @@ void TestKvtFile::csvSavedWhileAskedStays()
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray content = f.readAll();
     if (error.isEmpty()) {
-        // Known: the question's look takes what the system kept of the
-        // file (a round trip more would cost the question its speed on a
-        // far share), which after an earlier start's write through a mount
-        // that keeps a status long is older than what the yes finds.
-        if (meanwhile == QLatin1String("converted by another process") &&
-            !qEnvironmentVariableIsEmpty("VANTREL_FUSE_CACHE_S"))
-            QEXPECT_FAIL("", "an earlier start's CSV on a share that keeps a status long is refused", Abort);
         QVERIFY2(ok, qPrintable(reader.errorString()));
         QVERIFY(content.startsWith("Model,"));
     } else {
