@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <ctime>
 
 namespace {
@@ -114,8 +115,14 @@ bool SingleInstance::acquire()
     qint64 pid = 0;
     QString host;
     QString app;
+    // A file that tells no owner: its holder let go of it between the two
+    // looks (an earlier start ending this moment: the name is free again),
+    // or it was left abandoned.
+    struct stat there;
     if (m_lock->error() == QLockFile::LockFailedError && !m_lock->getLockInfo(&pid, &host, &app) &&
-        removeAbandoned(m_path) && m_lock->tryLock(0))
+        ((::lstat(QFile::encodeName(m_path).constData(), &there) != 0 && errno == ENOENT) ||
+         removeAbandoned(m_path)) &&
+        m_lock->tryLock(0))
         return true;
     struct stat st;
     if (m_lock->error() == QLockFile::LockFailedError && m_lock->getLockInfo(&pid, &host, &app)) {
