@@ -32,17 +32,19 @@
 namespace {
 
 // What another program does between two of this process's looks at a
-// file: `act` runs once, right before this process next opens `path` to
-// read it.
+// file: `act` runs once, right before this process opens `path` to read it
+// for the (`skip` + 1)th time from now.
 std::mutex g_beforeReadingMutex;
 QByteArray g_beforeReadingPath;
 std::function<void()> g_beforeReading;
+int g_readsBefore = 0;
 
-void beforeReading(const QString& path, std::function<void()> act)
+void beforeReading(const QString& path, std::function<void()> act, int skip = 0)
 {
     const std::lock_guard<std::mutex> lock(g_beforeReadingMutex);
     g_beforeReadingPath = QFile::encodeName(path);
     g_beforeReading = std::move(act);
+    g_readsBefore = skip;
 }
 
 void opening(const char* path, int flags)
@@ -54,18 +56,23 @@ void opening(const char* path, int flags)
         const std::lock_guard<std::mutex> lock(g_beforeReadingMutex);
         if (!g_beforeReading || g_beforeReadingPath != path)
             return;
+        if (g_readsBefore > 0) {
+            --g_readsBefore;
+            return;
+        }
         act = std::move(g_beforeReading);
         g_beforeReading = nullptr;
     }
     act();
 }
 
-template <typename Open>
-int openNext(const char* name, const char* path, int flags, va_list more)
+using Open = int (*)(const char*, int, ...);
+
+int openNext(Open next, const char* path, int flags, va_list more)
 {
-    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(more, unsigned)) : 0;
+    const bool withMode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
+    const mode_t mode = withMode ? mode_t(va_arg(more, unsigned)) : 0;
     opening(path, flags);
-    static const auto next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, name));
     return next(path, flags, mode);
 }
 
@@ -74,18 +81,20 @@ int openNext(const char* name, const char* path, int flags, va_list more)
 extern "C" {
 int open(const char* path, int flags, ...)
 {
+    static const auto next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open"));
     va_list more;
     va_start(more, flags);
-    const int fd = openNext<int (*)(const char*, int, ...)>("open", path, flags, more);
+    const int fd = openNext(next, path, flags, more);
     va_end(more);
     return fd;
 }
 
 int open64(const char* path, int flags, ...)
 {
+    static const auto next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open64"));
     va_list more;
     va_start(more, flags);
-    const int fd = openNext<int (*)(const char*, int, ...)>("open64", path, flags, more);
+    const int fd = openNext(next, path, flags, more);
     va_end(more);
     return fd;
 }
@@ -290,8 +299,17 @@ private slots:
     // A start that looks just as the copy holding the lock lets go of it (an
     // earlier start ending this moment) takes the lock, rather than being
     // turned away as if a copy still ran.
+    void lockLetGoWhileLookedAtIsTaken_data()
+    {
+        QTest::addColumn<int>("looksBefore");
+        QTest::newRow("before the lock's own look") << 0;
+        QTest::newRow("before the first look for the owner") << 1;
+        QTest::newRow("before the second look for the owner") << 2;
+    }
+
     void lockLetGoWhileLookedAtIsTaken()
     {
+        QFETCH(int, looksBefore);
         const QString path = TestEnv::root() + QStringLiteral("/runtime/Malvorn");
         QFile::remove(path);
         QLockFile ending(path);
@@ -300,7 +318,7 @@ private slots:
         beforeReading(path, [&] {
             ending.unlock();
             letGo = true;
-        });
+        }, looksBefore);
         const auto cleared = qScopeGuard([] { beforeReading(QString(), {}); });
         SingleInstance guard(QStringLiteral("Malvorn"));
         const bool taken = guard.acquire();
