@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <ctime>
 
 namespace {
@@ -109,14 +110,27 @@ bool SingleInstance::acquire()
     // Never stale by age: the program may run for weeks. A lock whose owner
     // process no longer exists is still recognised as stale and removed.
     m_lock->setStaleLockTime(0);
-    if (m_lock->tryLock(0))
-        return true;
     qint64 pid = 0;
     QString host;
     QString app;
-    if (m_lock->error() == QLockFile::LockFailedError && !m_lock->getLockInfo(&pid, &host, &app) &&
-        removeAbandoned(m_path) && m_lock->tryLock(0))
-        return true;
+    // A holder may let go at any moment between the looks below: a name
+    // found gone at the end is free, and taken again (a few times at most).
+    for (int round = 0;; ++round) {
+        if (m_lock->tryLock(0))
+            return true;
+        if (m_lock->error() == QLockFile::LockFailedError && !m_lock->getLockInfo(&pid, &host, &app) &&
+            removeAbandoned(m_path) && m_lock->tryLock(0))
+            return true;
+        if (m_lock->error() == QLockFile::LockFailedError && m_lock->getLockInfo(&pid, &host, &app)) {
+            m_owner = pid;
+            m_problem = QStringLiteral("Already running (process %1); lock file %2").arg(pid).arg(m_path);
+            return false;
+        }
+        struct stat gone;
+        if (round >= 3 || m_lock->error() != QLockFile::LockFailedError ||
+            !(::lstat(QFile::encodeName(m_path).constData(), &gone) != 0 && errno == ENOENT))
+            break;
+    }
     struct stat st;
     if (m_lock->error() == QLockFile::LockFailedError && m_lock->getLockInfo(&pid, &host, &app)) {
         m_owner = pid;

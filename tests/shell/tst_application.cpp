@@ -19,10 +19,86 @@
 #include <memory>
 #include <thread>
 
+#include <cstdarg>
+#include <functional>
+#include <mutex>
+
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// What another program does between two of this process's looks at a
+// file: `act` runs once, right before this process opens `path` to read it
+// for the (`skip` + 1)th time from now.
+std::mutex g_beforeReadingMutex;
+QByteArray g_beforeReadingPath;
+std::function<void()> g_beforeReading;
+int g_readsBefore = 0;
+
+void beforeReading(const QString& path, std::function<void()> act, int skip = 0)
+{
+    const std::lock_guard<std::mutex> lock(g_beforeReadingMutex);
+    g_beforeReadingPath = QFile::encodeName(path);
+    g_beforeReading = std::move(act);
+    g_readsBefore = skip;
+}
+
+void opening(const char* path, int flags)
+{
+    if ((flags & O_ACCMODE) != O_RDONLY)
+        return;
+    std::function<void()> act;
+    {
+        const std::lock_guard<std::mutex> lock(g_beforeReadingMutex);
+        if (!g_beforeReading || g_beforeReadingPath != path)
+            return;
+        if (g_readsBefore > 0) {
+            --g_readsBefore;
+            return;
+        }
+        act = std::move(g_beforeReading);
+        g_beforeReading = nullptr;
+    }
+    act();
+}
+
+using Open = int (*)(const char*, int, ...);
+
+int openNext(Open next, const char* path, int flags, va_list more)
+{
+    const bool withMode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
+    const mode_t mode = withMode ? mode_t(va_arg(more, unsigned)) : 0;
+    opening(path, flags);
+    return next(path, flags, mode);
+}
+
+} // namespace
+
+extern "C" {
+int open(const char* path, int flags, ...)
+{
+    static const auto next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open"));
+    va_list more;
+    va_start(more, flags);
+    const int fd = openNext(next, path, flags, more);
+    va_end(more);
+    return fd;
+}
+
+int open64(const char* path, int flags, ...)
+{
+    static const auto next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open64"));
+    va_list more;
+    va_start(more, flags);
+    const int fd = openNext(next, path, flags, more);
+    va_end(more);
+    return fd;
+}
+}
 
 // Start-up pieces of the program: the single-instance lock, the log with its
 // line format and rotation, the resource bundle and the pop-up handling.
@@ -218,6 +294,39 @@ private slots:
             QVERIFY(still.open(QIODevice::ReadOnly));
             QCOMPARE(QString::fromLatin1(still.readAll()), content);
         }
+    }
+
+    // A start that looks just as the copy holding the lock lets go of it (an
+    // earlier start ending this moment) takes the lock, rather than being
+    // turned away as if a copy still ran.
+    void lockLetGoWhileLookedAtIsTaken_data()
+    {
+        QTest::addColumn<int>("looksBefore");
+        QTest::newRow("before the lock's own look") << 0;
+        QTest::newRow("before the first look for the owner") << 1;
+        QTest::newRow("before the second look for the owner") << 2;
+    }
+
+    void lockLetGoWhileLookedAtIsTaken()
+    {
+        QFETCH(int, looksBefore);
+        const QString path = TestEnv::root() + QStringLiteral("/runtime/Malvorn");
+        QFile::remove(path);
+        QLockFile ending(path);
+        QVERIFY(ending.tryLock(0));
+        bool letGo = false;
+        beforeReading(path, [&] {
+            ending.unlock();
+            letGo = true;
+        }, looksBefore);
+        const auto cleared = qScopeGuard([] { beforeReading(QString(), {}); });
+        SingleInstance guard(QStringLiteral("Malvorn"));
+        const bool taken = guard.acquire();
+        QVERIFY(letGo);
+        QVERIFY2(taken, qPrintable(guard.problem()));
+        SingleInstance later(QStringLiteral("Malvorn"));
+        QVERIFY(!later.acquire());
+        QCOMPARE(later.owner(), QCoreApplication::applicationPid());
     }
 
     // Not a lock file where the lock goes: the start is refused with that
