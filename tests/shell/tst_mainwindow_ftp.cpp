@@ -851,7 +851,8 @@ private slots:
         // into one stretch. Such a lump hits one stretch; the
         // window's own cost of a download comes with every write and every
         // report of one, hundreds of times. So a stretch at the bound is
-        // counted, and one is borne; none may come near a frozen window.
+        // counted, and one is borne, up to twice the bound: what such a lump
+        // adds to one turn's own work.
         const qint64 workBoundMs = 100;
         const auto cpuMs = [] {
             timespec t{};
@@ -939,7 +940,7 @@ private slots:
         QCOMPARE(SyncSeam::watchedCalls(), 0);
         // Nor does the GUI thread work long between two turns: a fifth of
         // the half second at which a window counts as frozen, but for one
-        // stretch the machine may have filled, and never that half second.
+        // stretch the machine may have filled, and never twice that.
         // A sanitizer makes the program itself several times slower (its
         // idle window alone works over a second between two turns), so
         // there the bounds on the thread's time say nothing and are left
@@ -957,7 +958,7 @@ private slots:
                                        .arg(stretches.join(QStringLiteral(", ")))
                                        .arg(idleLongestCpu);
             QVERIFY2(longCpu.size() <= 1, qPrintable(worked));
-            QVERIFY2(longestCpu < 500, qPrintable(worked));
+            QVERIFY2(longestCpu < 2 * workBoundMs, qPrintable(worked));
             if (!BlockedClock::told(lastMoment))
                 qInfo("the scheduler's account of the thread is not to be had here: its blocked stretches "
                       "are not "
