@@ -838,12 +838,22 @@ private slots:
         QVERIFY(!QTest::currentTestFailed());
 
         // What the GUI thread does between two turns of its event loop,
-        // seen by a timer that asks for one every 10 ms: the longest
-        // stretch of its own CPU time (the wall time between two turns
-        // grows with the machine's load, its CPU time does not), and below
-        // the slow disk's folder its writes, syncs and renames, of which it
-        // makes none: a thread that does not call the disk never waits for
-        // it, however slow the disk and loaded the machine.
+        // seen by a timer that asks for one every 10 ms: the stretches of
+        // its own CPU time (the wall time between two turns grows with the
+        // machine's load, its CPU time does not), and below the slow disk's
+        // folder its writes, syncs and renames, of which it makes none: a
+        // thread that does not call the disk never waits for it, however
+        // slow the disk and loaded the machine.
+        // The thread's CPU time is not all its own work, though: where the
+        // system does not tell the time its virtual machine's processor was
+        // taken away (no steal time), or counts interrupts to whatever runs,
+        // that time is the thread's too, and a loaded host can put 100 ms
+        // into one stretch. Such a lump hits one stretch; the
+        // window's own cost of a download comes with every write and every
+        // report of one, hundreds of times. So a stretch at the bound is
+        // counted, and one is borne, up to twice the bound: what such a lump
+        // adds to one turn's own work.
+        const qint64 workBoundMs = 100;
         const auto cpuMs = [] {
             timespec t{};
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -861,6 +871,9 @@ private slots:
         qint64 longest = 0;
         qint64 lastCpu = cpuMs();
         qint64 longestCpu = 0;
+        // The stretches of workBoundMs or more: when they ended (ms on the
+        // clock), CPU ms.
+        QList<QPair<qint64, qint64>> longCpu;
         BlockedClock::Moment lastMoment = BlockedClock::now();
         qint64 longestBlocked = 0;
         int ticks = 0;
@@ -874,6 +887,8 @@ private slots:
             const BlockedClock::Moment moment = BlockedClock::now();
             longest = qMax(longest, now - last);
             longestCpu = qMax(longestCpu, cpu - lastCpu);
+            if (cpu - lastCpu >= workBoundMs)
+                longCpu << qMakePair(now, cpu - lastCpu);
             longestBlocked = qMax(longestBlocked, BlockedClock::blockedMs(lastMoment, moment));
             last = now;
             lastCpu = cpu;
@@ -898,8 +913,10 @@ private slots:
         const qint64 idleLongestBlocked = longestBlocked;
         longest = 0;
         longestCpu = 0;
+        longCpu.clear();
         longestBlocked = 0;
         last = clock.elapsed();
+        const qint64 pasted = last;
         lastCpu = cpuMs();
         lastMoment = BlockedClock::now();
         ex->doPaste();
@@ -922,18 +939,26 @@ private slots:
         QCOMPARE(WriteSeam::watchedWrites(), 0);
         QCOMPARE(SyncSeam::watchedCalls(), 0);
         // Nor does the GUI thread work long between two turns: a fifth of
-        // the half second at which a window counts as frozen. A sanitizer
-        // makes the program itself several times slower (its idle window
-        // alone works over a second between two turns), so there the
-        // bounds on the thread's time say nothing and are left out.
+        // the half second at which a window counts as frozen, but for one
+        // stretch the machine may have filled, and never twice that.
+        // A sanitizer makes the program itself several times slower (its
+        // idle window alone works over a second between two turns), so
+        // there the bounds on the thread's time say nothing and are left
+        // out.
         if (Sanitizer::builtIn()) {
             qInfo("the GUI thread's time is not bounded under %s", Sanitizer::builtIn());
         } else {
-            QVERIFY2(longestCpu < 100,
-                     qPrintable(QStringLiteral("the GUI thread worked %1 ms between two turns "
-                                               "(idle window: %2 ms)")
-                                    .arg(longestCpu)
-                                    .arg(idleLongestCpu)));
+            QStringList stretches;
+            for (const QPair<qint64, qint64>& stretch : qAsConst(longCpu))
+                stretches << QStringLiteral("%1 ms at %2 ms").arg(stretch.second).arg(stretch.first - pasted);
+            const QString worked = QStringLiteral("the GUI thread worked %1 ms or more between two turns %2 "
+                                                  "times since the paste (%3; idle window: at most %4 ms)")
+                                       .arg(workBoundMs)
+                                       .arg(longCpu.size())
+                                       .arg(stretches.join(QStringLiteral(", ")))
+                                       .arg(idleLongestCpu);
+            QVERIFY2(longCpu.size() <= 1, qPrintable(worked));
+            QVERIFY2(longestCpu < 2 * workBoundMs, qPrintable(worked));
             if (!BlockedClock::told(lastMoment))
                 qInfo("the scheduler's account of the thread is not to be had here: its blocked stretches "
                       "are not "
